@@ -1,0 +1,103 @@
+#include "platform/ErrorReport.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Timer.h"
+#include "support/ErrorCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+struct Recorder : LogImpl {
+    std::vector<std::pair<std::string, std::string>> lines;
+    void log(const char* category, const char* text) override { lines.emplace_back(category, text); }
+};
+
+TEST(ErrorReport, ContextLinesPrecedeTheMessageAndOnlyTheMessageIsLogged)
+{
+    StrongPtr<LogImpl> previous = logImpl();
+    StrongPtr<Recorder> rec(new Recorder);
+    setLogImpl(rec);
+    ErrorCapture capture;
+    {
+        ErrorContext a("Loading GoTempl a : (f.xml:3)\n");
+        ErrorContext b("child\n");
+        reportError("Requested missing component shape");
+    }
+    reportError("plain");
+    setLogImpl(previous);
+
+    ASSERT_EQ(capture.count(), 2u);
+    EXPECT_EQ(capture.texts()[0], "Loading GoTempl a : (f.xml:3)\nchild\nRequested missing component shape");
+    EXPECT_EQ(capture.messages()[0], "Requested missing component shape");
+    EXPECT_EQ(capture.texts()[1], "plain");
+    ASSERT_EQ(rec->lines.size(), 2u);
+    EXPECT_EQ(rec->lines[0].first, "zibError");
+    EXPECT_EQ(rec->lines[0].second, "Requested missing component shape");
+}
+
+TEST(ErrorReport, MultiLineMessageIsLoggedLineByLine)
+{
+    StrongPtr<LogImpl> previous = logImpl();
+    StrongPtr<Recorder> rec(new Recorder);
+    setLogImpl(rec);
+    ErrorCapture capture;
+    reportError("one\ntwo");
+    setLogImpl(previous);
+    ASSERT_EQ(rec->lines.size(), 2u);
+    EXPECT_EQ(rec->lines[1].second, "two");
+}
+
+TEST(ErrorReport, AssertionsAreAlwaysEvaluatedAndReported)
+{
+    ErrorCapture capture;
+    int evaluated = 0;
+    ZIB_ASSERT(++evaluated == 1);
+    EXPECT_EQ(capture.count(), 0u);
+    ZIB_ASSERT(++evaluated == 5);
+    EXPECT_EQ(evaluated, 2);
+    ASSERT_EQ(capture.count(), 1u);
+    EXPECT_NE(capture.messages()[0].find("++evaluated == 5"), std::string::npos);
+    EXPECT_NE(capture.messages()[0].find("ErrorReportTest.cpp"), std::string::npos);
+}
+
+TEST(ErrorReport, WithoutHookTheAutomaticRetryReturns)
+{
+    // HALVOREEN_AUTO_RETRY is set for every test: the report must return, not wait.
+    reportError("nobody answers");
+    SUCCEED();
+}
+
+TEST(Paths, SplitPath)
+{
+    struct {
+        const char* path;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {"/levels/spLevels/production", {"levels", "spLevels", "production"}},
+        {"a//b/", {"a", "b"}},
+        {"", {}},
+        {"/", {}},
+        {"../x", {"..", "x"}},
+    };
+    std::vector<std::string> out{"stale"};
+    for (auto& c : cases) {
+        splitPath(c.path, out);
+        EXPECT_EQ(out, c.parts) << c.path;
+    }
+}
+
+TEST(Timer, MillisecondsSinceStart)
+{
+    initTimer();
+    EXPECT_LE(elapsedMilliseconds(), 1u);
+    int64_t t0 = perfCounter();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    double ms = perfCounterToMs(perfCounter() - t0);
+    EXPECT_GE(ms, 49.0);
+    EXPECT_GE(elapsedMilliseconds(), 49u);
+}
+
+} // namespace
