@@ -1,0 +1,81 @@
+#pragma once
+#include "core/Component.h"
+#include "core/PropertyDef.h"
+#include "core/RefCounted.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class ComponentDef;
+class GoTempl;
+class TiXmlElement;
+
+// A component element of a template held in memory: per property a value and a "set" flag.
+class CoTempl : public RefCounted {
+public:
+    virtual void write(TiXmlElement* element) const {}
+    virtual bool isSetInherited(const std::string& name) const { return false; }
+    virtual bool isSet(const std::string& name) const { return false; }
+    // The existing component (or a new one with the class defaults) with every set value applied.
+    virtual StrongPtr<Component> instantiate(Component* existing) const { return nullptr; }
+
+    // Belongs in its template's XML element: only such component templates are written back.
+    bool m_inDocument = false;
+    GoTempl* m_goTempl = nullptr;
+};
+
+// The component template of a class whose properties its definition declares: one value per
+// property, in declaration order.
+class CoTemplProps : public CoTempl {
+public:
+    explicit CoTemplProps(const ComponentDef* def);
+    ~CoTemplProps() override;
+
+    // Reads the first child element of each property's name; sets m_inDocument.
+    void parse(const TiXmlElement* element);
+
+    void write(TiXmlElement* element) const override;
+    bool isSetInherited(const std::string& name) const override;
+    bool isSet(const std::string& name) const override;
+    StrongPtr<Component> instantiate(Component* existing) const override;
+
+    // Direct access for code that edits templates; null for a name the class does not have.
+    PropertyValue* property(const std::string& name);
+    const PropertyValue* property(const std::string& name) const;
+    // The kept value of a property whose kept type is S (paths are kept as text), or null.
+    template <class S>
+    S* value(const std::string& name)
+    {
+        auto* v = dynamic_cast<PropertyValueT<S>*>(property(name));
+        return v ? &v->m_value : nullptr;
+    }
+    template <class S>
+    const S* value(const std::string& name) const
+    {
+        auto* v = dynamic_cast<const PropertyValueT<S>*>(property(name));
+        return v ? &v->m_value : nullptr;
+    }
+    // Stores a value and marks it set; false when the class has no such property of that type.
+    template <class S>
+    bool setValue(const std::string& name, const S& v)
+    {
+        auto* p = dynamic_cast<PropertyValueT<S>*>(property(name));
+        if (!p)
+            return false;
+        p->m_value = v;
+        p->m_set = true;
+        return true;
+    }
+
+    const ComponentDef* m_def;
+    std::vector<std::unique_ptr<PropertyValue>> m_values;
+};
+
+// The component template class of CoX (CoTemplCoX). A class that needs more than the declared
+// properties specialises it.
+template <class CoX>
+class CoTemplOf : public CoTemplProps {
+public:
+    explicit CoTemplOf(const ComponentDef* def) : CoTemplProps(def) {}
+};

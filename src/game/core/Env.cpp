@@ -1,0 +1,94 @@
+#include "core/Env.h"
+
+#include "core/ComponentDef.h"
+#include "core/EnvDir.h"
+#include "core/NameBit.h"
+#include "core/TemplDir.h"
+#include "core/WoThinker.h"
+#include "physical/WoPhysical.h"
+#include "render/WoGraphical.h"
+
+StrongPtr<Env> currentEnv;
+
+Env::Env(const StrongPtr<TemplDir>& root) : m_rootTemplDir(root), m_layerMask(nameBit("default"))
+{
+    m_rootDir = new EnvDir(this, m_rootTemplDir);
+    m_woThinker = new WoThinker;
+    m_woThinker->m_env = this;
+    m_woPhysical = new WoPhysical;
+    m_woPhysical->m_env = this;
+}
+
+Env::~Env() = default;
+
+WoGraphical* Env::getWoGraphical(const std::string& spaceName)
+{
+    StrongPtr<WoGraphical>& world = m_woGraphicals[spaceName];
+    if (!world)
+        world = new WoGraphical(this);
+    return world.get();
+}
+
+CoGoList* Env::prunedList(const std::string& elementName)
+{
+    ComponentDef* def = findComponentDef(elementName);
+    if (!def)
+        return nullptr;
+    StrongPtr<CoGoList>& list = m_goLists[def];
+    if (!list)
+        list = new CoGoList;
+    std::vector<StrongPtr<GameObject>>& gos = list->m_gos;
+    for (size_t i = 0; i < gos.size();) {
+        if (!gos[i] || gos[i]->isDestroyed())
+            gos.erase(gos.begin() + std::ptrdiff_t(i));
+        else
+            ++i;
+    }
+    return list.get();
+}
+
+const std::vector<StrongPtr<GameObject>>& Env::gosWithComponent(const std::string& elementName)
+{
+    static const std::vector<StrongPtr<GameObject>> none;
+    CoGoList* list = prunedList(elementName);
+    return list ? list->m_gos : none;
+}
+
+GameObject* Env::findGoWithComponent(const std::string& elementName)
+{
+    CoGoList* list = prunedList(elementName);
+    return list && !list->m_gos.empty() ? list->m_gos.front().get() : nullptr;
+}
+
+void Env::addGo(GameObject* go)
+{
+    m_gos.emplace_back(go);
+}
+
+void Env::addToTypeList(ComponentDef* def, GameObject* go)
+{
+    StrongPtr<CoGoList>& list = m_goLists[def];
+    if (!list)
+        list = new CoGoList;
+    list->m_gos.emplace_back(go);
+}
+
+void Env::pruneDead()
+{
+    std::erase_if(m_gos, [](const StrongPtr<GameObject>& go) { return !go || go->isDestroyed(); });
+}
+
+void Env::killAll()
+{
+    StrongPtr<Env> self(refCount() > 0 ? this : nullptr);
+    for (size_t i = 0; i < m_gos.size();) {
+        StrongPtr<GameObject> go = m_gos[i];
+        if (go && !go->isDestroyed()) {
+            go->kill();
+            ++i;
+        } else {
+            m_gos.erase(m_gos.begin() + std::ptrdiff_t(i));
+        }
+    }
+    m_woPhysical->destroyWorld();
+}

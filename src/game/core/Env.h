@@ -1,0 +1,59 @@
+#pragma once
+#include "core/CoGoList.h"
+#include "core/GameObject.h"
+#include "core/RefCounted.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class ComponentDef;
+class EnvDir;
+class TemplDir;
+class WoGraphical;
+class WoPhysical;
+class WoThinker;
+
+// One running world: its think scheduler, physics layer, render worlds, directory tree, the
+// objects it has initialised, per-type object lists, layer mask and clock.
+class Env : public RefCounted {
+public:
+    explicit Env(const StrongPtr<TemplDir>& root);
+    ~Env() override;
+    Env(const Env&) = delete;
+    Env& operator=(const Env&) = delete;
+
+    // The render world of that space, made on first request; never null.
+    WoGraphical* getWoGraphical(const std::string& spaceName);
+    WoPhysical* woPhysical() const { return m_woPhysical.get(); }
+
+    // The live objects with that component type (only types whose definition asks for a list);
+    // killed ones are pruned on the way.
+    const std::vector<StrongPtr<GameObject>>& gosWithComponent(const std::string& elementName);
+    GameObject* findGoWithComponent(const std::string& elementName);
+
+    void addGo(GameObject* go);
+    void addToTypeList(ComponentDef* def, GameObject* go);
+    // Drops the killed objects from m_gos, keeping the order of the rest.
+    void pruneDead();
+    // Kills every live object, then tears down the physics world.
+    void killAll();
+    void resetTime() { m_time = 0; }
+
+    StrongPtr<WoThinker> m_woThinker;
+    StrongPtr<WoPhysical> m_woPhysical;
+    std::map<std::string, StrongPtr<WoGraphical>> m_woGraphicals;
+    StrongPtr<EnvDir> m_rootDir;
+    StrongPtr<TemplDir> m_rootTemplDir;
+    std::map<ComponentDef*, StrongPtr<CoGoList>> m_goLists;
+    std::vector<StrongPtr<GameObject>> m_gos;
+    uint32_t m_layerMask;
+    float m_time = 0;
+
+private:
+    CoGoList* prunedList(const std::string& elementName);
+};
+
+// The environment the frame loop thinks, steps and draws; only the game-flow step writes it.
+extern StrongPtr<Env> currentEnv;

@@ -1,0 +1,83 @@
+#pragma once
+#include "core/PropertyTraits.h"
+#include "core/RefCounted.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class Component;
+class TiXmlElement;
+
+// One property's value inside a component template, with its "set" flag.
+class PropertyValue {
+public:
+    virtual ~PropertyValue() = default;
+    // Reads the value from the property's element; the caller sets the flag.
+    virtual void read(const TiXmlElement* element) = 0;
+    // Appends the value's text form to an emptied property element.
+    virtual void write(TiXmlElement* element) const = 0;
+    // Hands the value (paths resolved) to the component's setter.
+    virtual void apply(Component* target) const = 0;
+
+    bool m_set = false;
+};
+
+// The value as the template keeps it: paths stay text until a component is made.
+template <class Stored>
+class PropertyValueT : public PropertyValue {
+public:
+    Stored m_value{};
+};
+
+// One property of a component class: its declaration index, XML name and setter.
+class PropertyDef : public RefCounted {
+public:
+    explicit PropertyDef(std::string name) : m_name(std::move(name)) {}
+
+    // An XML-schema element describing the property, for tools.
+    virtual std::unique_ptr<TiXmlElement> schemaElement() const { return nullptr; }
+    virtual std::unique_ptr<PropertyValue> makeValue() const = 0;
+
+    int m_index = 0;
+    std::string m_name;
+};
+
+template <class T, class CoX>
+class PropertyDefConcrete : public PropertyDef {
+public:
+    using Traits = PropertyTraits<T>;
+    using Setter = std::function<void(CoX*, const T&)>;
+
+    PropertyDefConcrete(std::string name, Setter setter) : PropertyDef(std::move(name)), m_setter(std::move(setter)) {}
+
+    std::unique_ptr<TiXmlElement> schemaElement() const override { return Traits::schema(); }
+    std::unique_ptr<PropertyValue> makeValue() const override;
+
+    Setter m_setter;
+};
+
+template <class T, class CoX>
+class PropertyValueConcrete : public PropertyValueT<typename PropertyTraits<T>::Stored> {
+public:
+    using Traits = PropertyTraits<T>;
+    explicit PropertyValueConcrete(const PropertyDefConcrete<T, CoX>* def) : m_def(def) {}
+
+    void read(const TiXmlElement* element) override { Traits::read(this->m_value, element); }
+    void write(TiXmlElement* element) const override { Traits::write(this->m_value, element); }
+    void apply(Component* target) const override
+    {
+        if (CoX* co = dynamic_cast<CoX*>(target))
+            m_def->m_setter(co, Traits::resolve(this->m_value));
+    }
+
+private:
+    // Definitions live for the whole run.
+    const PropertyDefConcrete<T, CoX>* m_def;
+};
+
+template <class T, class CoX>
+std::unique_ptr<PropertyValue> PropertyDefConcrete<T, CoX>::makeValue() const
+{
+    return std::make_unique<PropertyValueConcrete<T, CoX>>(this);
+}
