@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Collision/phBroadPhase.h"
+#include "Common/phSettings.h"
+
+#include <atomic>
+#include <semaphore>
+#include <thread>
+
+class phContact;
+class phContactFilter;
+class phContactListener;
+class phBlockAllocator;
+
+// Owns the broad phase and the world's contacts: makes a contact for every new pair the broad
+// phase reports, destroys contacts on request, and once per step updates every contact.
+//
+// The update runs on two worker threads that live as long as the manager. The main thread hands
+// them the contact list and waits; each worker takes short runs of contacts from a lock-free work
+// list and either updates a contact or lists it for destruction. During a pass a worker writes only
+// the contacts it took and the slots it reserved in the destroy and wake lists; the work list head
+// and the lists' counters are the only words both change, and only atomically. Wakes of bodies are collected and applied after the pass, which keeps the pass's
+// result independent of which worker ran first: a contact between two sleeping bodies is updated
+// only from the pass after one of them woke. Ended contacts are destroyed in creation order. The
+// result of a step is therefore the same from run to run, with or without workers.
+class phContactManager
+{
+public:
+	// With useWorkers false the update runs on the calling thread and no thread is started.
+	explicit phContactManager(bool useWorkers = true);
+	~phContactManager();
+
+	phContactManager(const phContactManager&) = delete;
+	phContactManager& operator=(const phContactManager&) = delete;
+
+	// The broad phase's pair callback: a contact for the two fixtures unless they already have one
+	// or must not collide.
+	void AddPair(void* proxyUserDataA, void* proxyUserDataB);
+
+	// Pairs the proxies that moved since the last call.
+	void FindNewContacts();
+
+	// Unlinks and frees one contact (main thread).
+	void Destroy(phContact* contact);
+
+	// Updates every contact, then destroys the ones that ended (main thread).
+	void Collide();
+
+	// Stops and joins the workers and frees the broad phase's buffers; run by the destructor.
+	void shutdown();
+
+	// Number of worker threads running the update (0 in serial mode).
+	int32 GetWorkerCount() const { return m_workerCount; }
+
+	phBroadPhase m_broadPhase;
+	phContact* m_contactList;
+	int32 m_contactCount;
+	phContactFilter* m_contactFilter;
+	phContactListener* m_contactListener;
+	phBlockAllocator* m_allocator;
+
+private:
+	static constexpr int32 ph_maxWorkers = 2;
+	// Contacts a worker takes from the work list at once.
+	static constexpr int32 ph_workBatch = 8;
+
+	void WorkerMain();
+
+	// Takes one done signal.
+	void WaitDone();
+
+	// Takes contacts from the work list until it is empty.
+	void DrainWorkList();
+
+	void CollideContact(phContact* contact);
+
+	void PushDestroy(phContact* contact);
+	void PushWake(phContact* contact);
+
+	// Makes room for every contact in the destroy and wake lists before a pass.
+	void ReserveLists();
+
+	// Work list and list counters: written by both workers, kept off the lines the workers read.
+	alignas(64) std::atomic<phContact*> m_workList;
+	alignas(64) std::atomic<int32> m_destroyCount;
+	std::atomic<int32> m_wakeCount;
+
+	alignas(64) phContact** m_destroyList;
+	// Contacts whose bodies must be woken after the pass.
+	phContact** m_wakeList;
+	// Entries of each list; never less than the contact count during a pass.
+	int32 m_listCapacity;
+
+	uint32 m_nextSerial;
+
+	std::atomic<bool> m_stop;
+	bool m_shutDown;
+	int32 m_workerCount;
+	std::thread m_threads[ph_maxWorkers];
+	std::counting_semaphore<10> m_workSemaphore;
+	std::counting_semaphore<10> m_doneSemaphore;
+};

@@ -1,0 +1,252 @@
+#include "Dynamics/phIsland.h"
+
+#include "Common/phStackAllocator.h"
+#include "Dynamics/Contacts/phContact.h"
+#include "Dynamics/Contacts/phContactSolver.h"
+#include "Dynamics/Joints/phJoint.h"
+#include "Dynamics/phBody.h"
+#include "Dynamics/phTimeStep.h"
+#include "Dynamics/phWorldCallbacks.h"
+
+namespace
+{
+// The squared limits the sleep test compares against.
+constexpr float32 ph_linearSleepToleranceSquared = ph_linearSleepTolerance * ph_linearSleepTolerance;
+constexpr float32 ph_angularSleepToleranceSquared = ph_angularSleepTolerance * ph_angularSleepTolerance;
+}
+
+phIsland::phIsland(int32 bodyCapacity, int32 contactCapacity, int32 jointCapacity,
+	phStackAllocator* allocator, phContactListener* listener)
+{
+	m_bodyCapacity = bodyCapacity;
+	m_contactCapacity = contactCapacity;
+	m_jointCapacity = jointCapacity;
+	m_bodyCount = 0;
+	m_contactCount = 0;
+	m_jointCount = 0;
+
+	m_allocator = allocator;
+	m_listener = listener;
+
+	m_bodies = static_cast<phBody**>(m_allocator->Allocate(bodyCapacity * static_cast<int32>(sizeof(phBody*))));
+	m_contacts = static_cast<phContact**>(m_allocator->Allocate(contactCapacity * static_cast<int32>(sizeof(phContact*))));
+	m_joints = static_cast<phJoint**>(m_allocator->Allocate(jointCapacity * static_cast<int32>(sizeof(phJoint*))));
+}
+
+phIsland::~phIsland()
+{
+	// Last in, first out.
+	m_allocator->Free(m_joints);
+	m_allocator->Free(m_contacts);
+	m_allocator->Free(m_bodies);
+}
+
+void phIsland::Add(phBody* body)
+{
+	phAssert(m_bodyCount < m_bodyCapacity);
+	body->m_islandIndex = m_bodyCount;
+	m_bodies[m_bodyCount++] = body;
+}
+
+void phIsland::Solve(const phTimeStep& step, const phVec2& gravity, bool allowSleep)
+{
+	const float32 dt = step.dt;
+
+	// Forces, gravity and damping into velocities.
+	for (int32 i = 0; i < m_bodyCount; ++i)
+	{
+		phBody* b = m_bodies[i];
+
+		if (b->GetType() != ph_dynamicBody)
+		{
+			continue;
+		}
+
+		b->m_linearVelocity += dt * (b->m_invMass * b->m_force);
+		if (b->m_gravityEffected)
+		{
+			b->m_linearVelocity += dt * gravity;
+		}
+		b->m_angularVelocity += dt * b->m_invI * b->m_torque;
+
+		b->m_linearVelocity *= phClamp(1.0f - dt * b->m_linearDamping, 0.0f, 1.0f);
+		b->m_angularVelocity *= phClamp(1.0f - dt * b->m_angularDamping, 0.0f, 1.0f);
+	}
+
+	// Contacts between two moving bodies go first, so the ones against static bodies are solved
+	// last and have the final say.
+	int32 i1 = -1;
+	for (int32 i2 = 0; i2 < m_contactCount; ++i2)
+	{
+		phFixture* fixtureA = m_contacts[i2]->GetFixtureA();
+		phFixture* fixtureB = m_contacts[i2]->GetFixtureB();
+		phBody* bodyA = fixtureA->GetBody();
+		phBody* bodyB = fixtureB->GetBody();
+		bool nonStatic = bodyA->GetType() != ph_staticBody && bodyB->GetType() != ph_staticBody;
+		if (nonStatic)
+		{
+			++i1;
+			phSwap(m_contacts[i1], m_contacts[i2]);
+		}
+	}
+
+	// The velocity constraints work on a compact copy of the bodies' velocities.
+	phSolverVelocity* velocities = static_cast<phSolverVelocity*>(
+		m_allocator->Allocate(m_bodyCount * static_cast<int32>(sizeof(phSolverVelocity))));
+	for (int32 i = 0; i < m_bodyCount; ++i)
+	{
+		velocities[i].v = m_bodies[i]->m_linearVelocity;
+		velocities[i].w = m_bodies[i]->m_angularVelocity;
+	}
+
+	{
+		phContactSolver contactSolver(m_contacts, m_contactCount, velocities, m_bodyCount, m_allocator, step.dtRatio);
+		contactSolver.WarmStart();
+		for (int32 i = 0; i < m_jointCount; ++i)
+		{
+			m_joints[i]->InitVelocityConstraints(step, velocities);
+		}
+
+		for (int32 i = 0; i < step.velocityIterations; ++i)
+		{
+			for (int32 j = 0; j < m_jointCount; ++j)
+			{
+				m_joints[j]->SolveVelocityConstraints(step, velocities);
+			}
+			contactSolver.SolveVelocityConstraints();
+		}
+
+		contactSolver.StoreImpulses();
+
+		for (int32 i = 0; i < m_bodyCount; ++i)
+		{
+			m_bodies[i]->m_linearVelocity = velocities[i].v;
+			m_bodies[i]->m_angularVelocity = velocities[i].w;
+		}
+
+		// Integrate positions, with the speed limits applied to the stored velocities.
+		for (int32 i = 0; i < m_bodyCount; ++i)
+		{
+			phBody* b = m_bodies[i];
+
+			if (b->GetType() == ph_staticBody)
+			{
+				continue;
+			}
+
+			phVec2 translation = dt * b->m_linearVelocity;
+			if (phDot(translation, translation) > ph_maxTranslationSquared)
+			{
+				float32 ratio = ph_maxTranslation / translation.Length();
+				b->m_linearVelocity *= ratio;
+			}
+
+			float32 rotation = dt * b->m_angularVelocity;
+			if (rotation * rotation > ph_maxRotationSquared)
+			{
+				float32 ratio = ph_maxRotation / phAbs(rotation);
+				b->m_angularVelocity *= ratio;
+			}
+
+			b->m_sweep.c0 = b->m_sweep.c;
+			b->m_sweep.a0 = b->m_sweep.a;
+
+			b->m_sweep.c += dt * b->m_linearVelocity;
+			b->m_sweep.a += dt * b->m_angularVelocity;
+
+			b->SynchronizeTransform();
+		}
+
+		for (int32 i = 0; i < step.positionIterations; ++i)
+		{
+			bool contactsOkay = contactSolver.SolvePositionConstraints(ph_contactBaumgarte);
+
+			bool jointsOkay = true;
+			for (int32 j = 0; j < m_jointCount; ++j)
+			{
+				bool jointOkay = m_joints[j]->SolvePositionConstraints(ph_contactBaumgarte);
+				jointsOkay = jointsOkay && jointOkay;
+			}
+
+			if (contactsOkay && jointsOkay)
+			{
+				break;
+			}
+		}
+
+		Report(contactSolver);
+	}
+
+	// After the contact solver, which took its constraints from the stack later.
+	m_allocator->Free(velocities);
+
+	if (allowSleep)
+	{
+		float32 minSleepTime = ph_maxFloat;
+
+		for (int32 i = 0; i < m_bodyCount; ++i)
+		{
+			phBody* b = m_bodies[i];
+			if (b->GetType() == ph_staticBody)
+			{
+				continue;
+			}
+
+			if ((b->m_flags & phBody::e_autoSleepFlag) == 0)
+			{
+				b->m_sleepTime = 0.0f;
+				minSleepTime = 0.0f;
+			}
+
+			if ((b->m_flags & phBody::e_autoSleepFlag) == 0 ||
+				b->m_angularVelocity * b->m_angularVelocity > ph_angularSleepToleranceSquared ||
+				phDot(b->m_linearVelocity, b->m_linearVelocity) > ph_linearSleepToleranceSquared)
+			{
+				b->m_sleepTime = 0.0f;
+				minSleepTime = 0.0f;
+			}
+			else
+			{
+				b->m_sleepTime += dt;
+				minSleepTime = phMin(minSleepTime, b->m_sleepTime);
+			}
+		}
+
+		if (minSleepTime >= ph_timeToSleep)
+		{
+			for (int32 i = 0; i < m_bodyCount; ++i)
+			{
+				m_bodies[i]->SetAwake(false);
+			}
+		}
+	}
+}
+
+void phIsland::Report(const phContactSolver& solver)
+{
+	if (m_listener == nullptr)
+	{
+		return;
+	}
+
+	const phContactConstraint* constraints = solver.m_constraints;
+	for (int32 i = 0; i < m_contactCount; ++i)
+	{
+		phContact* c = m_contacts[i];
+		const phContactConstraint* cc = constraints + i;
+
+		phContactImpulse impulse;
+		for (int32 j = 0; j < cc->pointCount; ++j)
+		{
+			impulse.normalImpulses[j] = cc->points[j].normalImpulse;
+			impulse.tangentImpulses[j] = cc->points[j].tangentImpulse;
+		}
+		for (int32 j = cc->pointCount; j < ph_maxManifoldPoints; ++j)
+		{
+			impulse.normalImpulses[j] = 0.0f;
+			impulse.tangentImpulses[j] = 0.0f;
+		}
+
+		m_listener->PostSolve(c, &impulse);
+	}
+}
