@@ -1,0 +1,56 @@
+#pragma once
+// What the configuration fuzzer does with one input; the regression tests replay saved inputs
+// through it.
+#include "fs/fileSystem.h"
+#include "platform/Config.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace fuzz {
+
+// Well-formed UTF-8: each lead byte followed by as many continuation bytes as it announces.
+inline bool validUtf8(const uint8_t* p, size_t n)
+{
+    for (size_t i = 0; i < n;) {
+        uint8_t b = p[i];
+        size_t extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : 9;
+        if (extra == 9 || extra > n - 1 - i)
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Makes the bytes the configuration file "/config/config.xml" (the mount table must be built)
+// and reads, writes and re-reads keys of every kind through Config.
+inline void exerciseConfig(const uint8_t* data, size_t size)
+{
+    if (!fs::writeFileAtomic("/config/config.xml", data, int(size)))
+        std::abort();
+    {
+        StrongPtr<Config> config(new Config("/config/config.xml"));
+        config->peekInt("crashTest", 0);
+        config->getInt("maxFrameRate", 60);
+        config->getBool("sound.sfxOn", true);
+        config->getString("language", "");
+        config->getInt("levels.3.score", 7);
+        config->getInt("screenSize.x", 1280);
+        config->setBool("fullScreen", true);
+        config->setInt("screenSize.y", 720);
+    }
+    // What was written reads back. The XML library takes its input to be UTF-8 and steps over a
+    // sequence by its lead byte, so invalid UTF-8 (a lead byte before a quote, say) can make it
+    // print a file that it reads differently; such input is only run for crashes.
+    if (!validUtf8(data, size))
+        return;
+    StrongPtr<Config> again(new Config("/config/config.xml"));
+    if (again->peekInt("screenSize.y", -1) != 720 || !again->getBool("fullScreen", false))
+        std::abort();
+}
+
+} // namespace fuzz

@@ -1,0 +1,43 @@
+#pragma once
+#include "fs/File.h"
+
+#include <cstdio>
+#include <string>
+
+namespace fs {
+
+class MountImplPack;
+
+// Writes one member of a pack into a temporary file beside the pack; closing hands the finished
+// bytes to the pack, which appends them.
+class FilePackWrite : public File {
+public:
+    FilePackWrite(MountImplPack* pack, std::string memberPath, bool textMode);
+    ~FilePackWrite() override;
+
+    bool isOpen() const { return m_stream != nullptr; }
+
+    int read(void* buffer, int length) override;
+    // Returns length when the whole block was written, else 0.
+    int write(const void* data, int length) override;
+    int tell() override;
+    void seek(int position) override;
+    void seekEnd(int offset) override;
+    void flush() override {}
+    void close() override;
+
+    // Closes and hands the member over; true when the pack took it. A second call does nothing.
+    bool commit();
+    // Closes and drops the bytes written.
+    void discard();
+
+private:
+    WeakPtr<MountImplPack> m_pack;
+    bool m_handedOver = false;
+    std::string m_memberPath;
+    std::string m_tempPath;
+    FILE* m_stream = nullptr;
+    bool m_failed = false;
+};
+
+} // namespace fs

@@ -1,0 +1,37 @@
+#pragma once
+#include "core/RefCounted.h"
+#include "fs/File.h"
+#include "fs/WalkInfo.h"
+
+#include <cstdint>
+#include <string>
+
+namespace fs {
+
+class Node;
+class OpenOpts;
+
+// The backend serving the virtual paths below one node of the mount tree. Every request comes
+// with the node the path resolved to (the mount's own node or one below it) and the rest.
+class MountImpl : public RefCounted {
+public:
+    virtual StrongPtr<File> open(Node* node, const std::string& rest, const OpenOpts& opts) = 0;
+    virtual bool queryPath(Node* node, const std::string& rest) { return false; }
+    virtual std::string osPath(Node* node, const std::string& rest) { return rest; }
+    // Seconds since 1970 UTC; 0 when there is no such file.
+    virtual int64_t modTime(Node* node, const std::string& rest) { return 0; }
+    virtual void remove(Node* node, const std::string& rest) {}
+    // folder is relative to the node: "/" for the node itself, "/a/" below it.
+    virtual void walk(Node* node, const WalkInfo& info, const std::string& folder) {}
+    // Replaces the file with the bytes in one step: afterwards it holds either its old or its new
+    // content. False, reported, when it failed. The default opens a new file and writes it.
+    virtual bool writeAtomic(Node* node, const std::string& rest, const void* data, int size, bool textMode);
+
+    // The node's path relative to the mount's node, then "/" and the rest.
+    std::string relativePath(const Node* node, const std::string& rest) const;
+
+    // Set by fs::mount.
+    WeakPtr<Node> m_node;
+};
+
+} // namespace fs

@@ -1,0 +1,19 @@
+#include "fs/MountImplError.h"
+
+#include "fs/Node.h"
+#include "fs/OpenOpts.h"
+#include "platform/ErrorReport.h"
+#include "platform/Format.h"
+
+namespace fs {
+
+StrongPtr<File> MountImplError::open(Node* node, const std::string& rest, const OpenOpts& opts)
+{
+    if (!opts.m_read || opts.m_reportErrors) {
+        reportError(formatString("Bad File at %s, %d %d %d: no mount for path", virtualPath(node, rest),
+                                 int(opts.m_read), int(opts.m_textMode), int(opts.m_newFile)));
+    }
+    return StrongPtr<File>();
+}
+
+} // namespace fs

@@ -1,0 +1,164 @@
+#include "fs/MountImplFopen.h"
+
+#include "fs/FileFopen.h"
+#include "fs/Node.h"
+#include "fs/OpenOpts.h"
+#include "os/Files.h"
+#include "platform/ErrorReport.h"
+#include "platform/Format.h"
+#include "platform/Log.h"
+
+#include <cerrno>
+#include <vector>
+
+namespace fs {
+
+namespace {
+
+// Joins root and a relative path, reading "\" as a separator and resolving "." and ".." by text;
+// false when ".." would climb above the root.
+bool joinInside(const std::string& root, const std::string& relative, std::string& out)
+{
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= relative.size()) {
+        size_t end = i;
+        while (end < relative.size() && relative[end] != '/' && relative[end] != '\\')
+            ++end;
+        std::string part = relative.substr(i, end - i);
+        if (part == "..") {
+            if (parts.empty())
+                return false;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        i = end + 1;
+    }
+    out = root;
+    for (const std::string& part : parts) {
+        if (out.empty() || out.back() != '/')
+            out += '/';
+        out += part;
+    }
+    if (parts.empty() && (out.empty() || out.back() != '/'))
+        out += '/';
+    return true;
+}
+
+// Errors that may clear by themselves, worth a short wait and another try.
+bool isTransient(int err)
+{
+    return err == EINTR || err == EAGAIN || err == EBUSY || err == ETXTBSY || err == EMFILE || err == ENFILE;
+}
+
+std::string badFile(const Node* node, const std::string& rest, bool read, bool textMode, bool newFile)
+{
+    return formatString("Bad File at %s, %d %d %d: ", virtualPath(node, rest), int(read), int(textMode), int(newFile));
+}
+
+} // namespace
+
+bool MountImplFopen::osFilePath(const Node* node, const std::string& rest, std::string& out) const
+{
+    return joinInside(m_root, relativePath(node, rest), out);
+}
+
+StrongPtr<File> MountImplFopen::open(Node* node, const std::string& rest, const OpenOpts& opts)
+{
+    bool report = !opts.m_read || opts.m_reportErrors;
+    std::string path;
+    if (!osFilePath(node, rest, path)) {
+        if (report)
+            reportError(badFile(node, rest, opts.m_read, opts.m_textMode, opts.m_newFile) + "path leaves its mount");
+        return StrongPtr<File>();
+    }
+
+    std::string mode = opts.m_read ? "r" : opts.m_newFile ? "w+" : opts.m_append ? "a+" : "r+";
+    if (!opts.m_textMode)
+        mode += "b";
+
+    FILE* stream = os::openFile(path, mode.c_str());
+    if (!stream && !opts.m_read) {
+        makeDirs(os::folderOf(path) + "/");
+        stream = os::openFile(path, mode.c_str());
+        for (int tries = 0; !stream && tries < 50 && isTransient(errno); ++tries) {
+            os::sleepMs(100);
+            stream = os::openFile(path, mode.c_str());
+        }
+    }
+    if (!stream) {
+        if (report)
+            reportError(badFile(node, rest, opts.m_read, opts.m_textMode, opts.m_newFile) + "os path " + path);
+        return StrongPtr<File>();
+    }
+    return StrongPtr<File>(new FileFopen(stream));
+}
+
+int64_t MountImplFopen::modTime(Node* node, const std::string& rest)
+{
+    std::string path;
+    if (!osFilePath(node, rest, path))
+        return 0;
+    return os::modTime(path);
+}
+
+void MountImplFopen::remove(Node* node, const std::string& rest)
+{
+    std::string path;
+    if (osFilePath(node, rest, path))
+        os::removeFile(path);
+}
+
+void MountImplFopen::walk(Node* node, const WalkInfo& info, const std::string& folder)
+{
+    if (info.skips())
+        return;
+    std::string path;
+    if (!osFilePath(node, folder, path))
+        return;
+    for (const os::DirEntry& e : os::listDir(path)) {
+        // Hidden names (and our temporary files) are never listed.
+        if (e.name[0] == '.')
+            continue;
+        if (e.isDir)
+            walk(node, info.dir(e.name), folder + e.name + "/");
+        else
+            info.file(e.name);
+    }
+}
+
+bool MountImplFopen::writeAtomic(Node* node, const std::string& rest, const void* data, int size, bool textMode)
+{
+    std::string path;
+    if (!osFilePath(node, rest, path)) {
+        reportError(badFile(node, rest, false, textMode, true) + "path leaves its mount");
+        return false;
+    }
+    std::string folder = os::folderOf(path);
+    if (!os::isDirectory(folder))
+        makeDirs(folder + "/");
+    std::string error;
+    if (size < 0 || !os::replaceFile(path, data, size_t(size > 0 ? size : 0), error)) {
+        logFormat("fs", "write failed %s: %s", path, error);
+        reportError(badFile(node, rest, false, textMode, true) + "os path " + path);
+        return false;
+    }
+    return true;
+}
+
+void makeDirs(const std::string& path)
+{
+    if (path.empty())
+        return;
+    os::MakeDirResult r = os::makeDir(path);
+    if (r != os::MakeDirResult::MissingParent)
+        return;
+    std::string parent = path.substr(0, path.size() - 1);
+    while (!parent.empty() && parent.back() != '/')
+        parent.pop_back();
+    makeDirs(parent);
+    os::makeDir(path);
+}
+
+} // namespace fs

@@ -1,0 +1,30 @@
+#pragma once
+#include "fs/MountImpl.h"
+
+namespace fs {
+
+// A mount onto an OS folder. The OS path of a request is the root folder, "/" and the request's
+// mount-relative path; "\" separates there too, and a ".." that would climb above the root folder
+// makes the request fail instead of leaving the mount.
+class MountImplFopen : public MountImpl {
+public:
+    explicit MountImplFopen(std::string root) : m_root(std::move(root)) {}
+
+    StrongPtr<File> open(Node* node, const std::string& rest, const OpenOpts& opts) override;
+    int64_t modTime(Node* node, const std::string& rest) override;
+    void remove(Node* node, const std::string& rest) override;
+    void walk(Node* node, const WalkInfo& info, const std::string& folder) override;
+    // Temporary file in the target's folder, put on the disk, renamed over the target.
+    bool writeAtomic(Node* node, const std::string& rest, const void* data, int size, bool textMode) override;
+
+    // The OS path of a request; false when it would leave the root folder.
+    bool osFilePath(const Node* node, const std::string& rest, std::string& out) const;
+
+    // Exactly as given.
+    std::string m_root;
+};
+
+// Creates an OS folder and its missing parents; failures show later as failed opens.
+void makeDirs(const std::string& path);
+
+} // namespace fs

@@ -1,0 +1,383 @@
+#include "fs/MountImplPack.h"
+
+#include "fs/FilePack.h"
+#include "fs/FilePackWrite.h"
+#include "fs/Node.h"
+#include "fs/OpenOpts.h"
+#include "os/Files.h"
+#include "platform/ErrorReport.h"
+#include "platform/Format.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <vector>
+
+namespace fs {
+
+StrongPtr<MountImplPack> g_pack;
+
+namespace {
+
+std::vector<std::string> memberParts(const std::string& path)
+{
+    // Only "/" separates inside a pack.
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < path.size()) {
+        size_t end = path.find('/', i);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > i)
+            parts.push_back(path.substr(i, end - i));
+        i = end + 1;
+    }
+    return parts;
+}
+
+int64_t streamSize(FILE* f)
+{
+    if (std::fseek(f, 0, SEEK_END) != 0)
+        return -1;
+    long size = std::ftell(f);
+    return size < 0 ? -1 : int64_t(size);
+}
+
+bool readExactly(FILE* f, int64_t offset, void* buffer, size_t size)
+{
+    if (std::fseek(f, long(offset), SEEK_SET) != 0)
+        return false;
+    return std::fread(buffer, 1, size, f) == size;
+}
+
+void walkFolder(const StrongPtr<MountImplPackNode>& dir, const WalkInfo& info)
+{
+    if (info.skips())
+        return;
+    // Copies: a callback may change the pack.
+    std::vector<std::string> files;
+    for (const auto& entry : dir->m_files)
+        files.push_back(entry.first);
+    std::vector<std::pair<std::string, StrongPtr<MountImplPackNode>>> dirs(dir->m_dirs.begin(), dir->m_dirs.end());
+    for (const std::string& name : files)
+        info.file(name);
+    for (auto& [name, child] : dirs)
+        walkFolder(child, info.dir(name));
+}
+
+} // namespace
+
+MountImplPack::MountImplPack(std::string path) : m_path(std::move(path)), m_rootDir(new MountImplPackNode())
+{
+    if (!load()) {
+        m_damaged = true;
+        m_rootDir = new MountImplPackNode();
+        if (m_file) {
+            std::fclose(m_file);
+            m_file = nullptr;
+        }
+    }
+}
+
+MountImplPack::~MountImplPack()
+{
+    if (m_file)
+        std::fclose(m_file);
+    // Changes never put in place by writeToc are dropped; the pack file keeps its last table.
+    if (!m_workPath.empty())
+        os::removeFile(m_workPath);
+}
+
+bool MountImplPack::load()
+{
+    m_file = os::openFile(m_path, "rb");
+    if (!m_file) {
+        if (errno != ENOENT) {
+            reportPackError(true, false, "cannot open os path " + m_path);
+            return false;
+        }
+        // A new pack: the header 0 and nothing else.
+        static const unsigned char empty[4] = {0, 0, 0, 0};
+        std::string error;
+        if (!os::replaceFile(m_path, empty, sizeof empty, error) || !(m_file = os::openFile(m_path, "rb"))) {
+            reportPackError(false, true, "cannot create os path " + m_path);
+            return false;
+        }
+        m_dataEnd = 4;
+        return true;
+    }
+
+    int64_t size = streamSize(m_file);
+    if (size < 0 || size > INT_MAX) {
+        reportPackError(true, false, "damaged pack, size outside 0 to 2 GiB");
+        return false;
+    }
+    unsigned char header[4];
+    if (size < 4 || !readExactly(m_file, 0, header, 4)) {
+        reportPackError(true, false, formatString("damaged pack, header truncated (%d bytes)", int(size)));
+        return false;
+    }
+    int32_t tableOffset = int32_t(uint32_t(header[0]) | uint32_t(header[1]) << 8 | uint32_t(header[2]) << 16 |
+                                  uint32_t(header[3]) << 24);
+    if (tableOffset < 4 || tableOffset > size) {
+        reportPackError(true, false, formatString("damaged pack, table offset %d outside 4 to %d", int(tableOffset), int(size)));
+        return false;
+    }
+    std::vector<unsigned char> table(size_t(size - tableOffset));
+    if (!table.empty() && !readExactly(m_file, tableOffset, table.data(), table.size())) {
+        reportPackError(true, false, "damaged pack, table unreadable");
+        return false;
+    }
+    std::string error;
+    StrongPtr<MountImplPackNode> root = MountImplPackNode::read(table.data(), table.size(), tableOffset, tableOffset, error);
+    if (!root) {
+        reportPackError(true, false, "damaged pack, " + error);
+        return false;
+    }
+    m_rootDir = root;
+    m_dataEnd = tableOffset;
+    m_streamPos = -1;
+    return true;
+}
+
+void MountImplPack::reportPackError(bool read, bool newFile, const std::string& what) const
+{
+    reportError(formatString("Bad File at %s, %d %d %d: ", m_path, int(read), 0, int(newFile)) + what);
+}
+
+MountImplPack::Found MountImplPack::find(const std::string& path, bool folder, bool create)
+{
+    std::vector<std::string> parts = memberParts(path);
+    if (!folder && parts.empty())
+        return Found();
+    size_t folders = folder ? parts.size() : parts.size() - 1;
+    if (create) {
+        // Never make a table that reading would reject.
+        ZIB_ASSERT(folders <= size_t(MountImplPackNode::kMaxDepth));
+        if (folders > size_t(MountImplPackNode::kMaxDepth))
+            return Found();
+        for (const std::string& part : parts) {
+            ZIB_ASSERT(part.size() < 1000);
+            if (part.size() > size_t(MountImplPackNode::kMaxNameLength))
+                return Found();
+        }
+    }
+    MountImplPackNode* dir = m_rootDir.get();
+    for (size_t i = 0; i < folders; ++i) {
+        auto it = dir->m_dirs.find(parts[i]);
+        if (it == dir->m_dirs.end()) {
+            if (!create)
+                return Found();
+            it = dir->m_dirs.emplace(parts[i], StrongPtr<MountImplPackNode>(new MountImplPackNode())).first;
+        }
+        dir = it->second.get();
+    }
+    if (folder)
+        return Found{true, dir, nullptr};
+    auto it = dir->m_files.find(parts.back());
+    if (it == dir->m_files.end()) {
+        if (!create)
+            return Found();
+        PackEntry e;
+        e.m_offset = m_dataEnd;
+        it = dir->m_files.emplace(parts.back(), e).first;
+    }
+    return Found{true, dir, &it->second};
+}
+
+StrongPtr<File> MountImplPack::open(Node* node, const std::string& rest, const OpenOpts& opts)
+{
+    std::string member = relativePath(node, rest);
+    StrongPtr<File> result;
+    if (opts.m_read) {
+        ZIB_ASSERT(!opts.m_textMode);
+        Found f = find(member, false, false);
+        if (f.m_found)
+            result = new FilePack(this, f.m_entry->m_offset, f.m_entry->m_size);
+    } else {
+        ZIB_ASSERT(opts.m_newFile);
+        if (m_damaged) {
+            reportPackError(false, true, "damaged pack is never written");
+        } else if (find(member, false, true).m_found) {
+            StrongPtr<FilePackWrite> w(new FilePackWrite(this, member, opts.m_textMode));
+            if (w->isOpen())
+                result = w;
+        }
+    }
+    if (!result && opts.m_reportErrors)
+        reportError(formatString("Bad file at %s in pack file %s", member, m_path));
+    return result;
+}
+
+int64_t MountImplPack::modTime(Node* node, const std::string& rest)
+{
+    Found f = find(relativePath(node, rest), false, false);
+    return f.m_found ? f.m_entry->m_modTime : 0;
+}
+
+void MountImplPack::remove(Node* node, const std::string& rest)
+{
+    std::vector<std::string> parts = memberParts(relativePath(node, rest));
+    Found f = find(relativePath(node, rest), false, false);
+    if (f.m_found)
+        f.m_dir->m_files.erase(parts.back());
+}
+
+void MountImplPack::walk(Node* node, const WalkInfo& info, const std::string& folder)
+{
+    if (info.skips())
+        return;
+    Found f = find(node->pathFrom(m_node.get()) + folder, true, false);
+    if (f.m_found)
+        walkFolder(StrongPtr<MountImplPackNode>(f.m_dir), info);
+}
+
+bool MountImplPack::writeAtomic(Node* node, const std::string& rest, const void* data, int size, bool textMode)
+{
+    OpenOpts opts(virtualPath(node, rest));
+    opts.m_read = false;
+    opts.m_textMode = textMode;
+    StrongPtr<File> f = open(node, rest, opts);
+    if (!f)
+        return false;
+    auto* w = static_cast<FilePackWrite*>(f.get());
+    if (size > 0 && w->write(data, size) != size) {
+        w->discard();
+        reportPackError(false, true, "member " + relativePath(node, rest) + " could not be written");
+        return false;
+    }
+    return w->commit();
+}
+
+void MountImplPack::setFrozen(bool frozen)
+{
+    // The stream is the pack file (read only) or the working copy; freezing only forbids adding.
+    m_frozen = frozen;
+}
+
+bool MountImplPack::ensureWorkingCopy()
+{
+    if (!m_workPath.empty())
+        return true;
+    if (!m_file || m_damaged) {
+        reportPackError(false, true, "damaged pack is never written");
+        return false;
+    }
+    std::string temp;
+    FILE* copy = os::makeTempStream(m_path, temp);
+    if (!copy) {
+        reportPackError(false, true, "cannot make a working copy beside the pack (" + os::lastErrorText() + ")");
+        return false;
+    }
+    // Header and member data; the old table is rewritten by writeToc.
+    bool ok = std::fseek(m_file, 0, SEEK_SET) == 0;
+    std::vector<char> buffer(65536);
+    for (int64_t left = m_dataEnd; ok && left > 0;) {
+        size_t n = size_t(std::min<int64_t>(left, int64_t(buffer.size())));
+        ok = std::fread(buffer.data(), 1, n, m_file) == n && std::fwrite(buffer.data(), 1, n, copy) == n;
+        left -= int64_t(n);
+    }
+    m_streamPos = -1;
+    if (!ok || std::fflush(copy) != 0) {
+        std::fclose(copy);
+        os::removeFile(temp);
+        reportPackError(false, true, "cannot copy the pack to its working copy");
+        return false;
+    }
+    std::fclose(m_file);
+    m_file = copy;
+    m_workPath = temp;
+    return true;
+}
+
+bool MountImplPack::addFile(const std::string& memberPath, const std::string& tempPath)
+{
+    ZIB_ASSERT(!m_frozen);
+    if (m_frozen) {
+        os::removeFile(tempPath);
+        return false;
+    }
+    Found f = find(memberPath, false, false);
+    if (!f.m_found) {
+        // Removed while it was being written.
+        ZIB_ASSERT(false);
+        os::removeFile(tempPath);
+        return false;
+    }
+    int64_t now = int64_t(std::time(nullptr));
+
+    std::string bytes;
+    bool readOk = false;
+    if (FILE* t = os::openFile(tempPath, "rb")) {
+        int64_t length = streamSize(t);
+        if (length >= 0 && length <= INT_MAX) {
+            bytes.resize(size_t(length));
+            readOk = length == 0 || readExactly(t, 0, bytes.data(), bytes.size());
+        }
+        std::fclose(t);
+    }
+    os::removeFile(tempPath);
+    if (!readOk) {
+        reportPackError(false, true, "member " + memberPath + " could not be read back");
+        return false;
+    }
+    if (int64_t(m_dataEnd) + int64_t(bytes.size()) > INT_MAX) {
+        reportPackError(false, true, "member " + memberPath + " would take the pack past 2 GiB");
+        return false;
+    }
+    if (!ensureWorkingCopy())
+        return false;
+    m_streamPos = -1;
+    bool ok = std::fseek(m_file, m_dataEnd, SEEK_SET) == 0 &&
+              std::fwrite(bytes.data(), 1, bytes.size(), m_file) == bytes.size() && std::fflush(m_file) == 0;
+    if (!ok) {
+        reportPackError(false, true, "member " + memberPath + " could not be written (" + os::lastErrorText() + ")");
+        return false;
+    }
+    f.m_entry->m_offset = m_dataEnd;
+    f.m_entry->m_size = int32_t(bytes.size());
+    f.m_entry->m_modTime = now;
+    m_dataEnd += int(bytes.size());
+    return true;
+}
+
+bool MountImplPack::writeToc()
+{
+    if (!ensureWorkingCopy())
+        return false;
+    std::string table;
+    m_rootDir->write(table);
+    unsigned char header[4];
+    for (int i = 0; i < 4; ++i)
+        header[i] = (unsigned char)((uint32_t(m_dataEnd) >> (8 * i)) & 0xff);
+    m_streamPos = -1;
+    bool ok = std::fseek(m_file, 0, SEEK_SET) == 0 && std::fwrite(header, 1, 4, m_file) == 4 &&
+              std::fseek(m_file, m_dataEnd, SEEK_SET) == 0 &&
+              std::fwrite(table.data(), 1, table.size(), m_file) == table.size() && os::syncStream(m_file);
+    std::string error;
+    if (!ok || !os::commitTempFile(m_workPath, m_path, error)) {
+        reportPackError(false, true, "table of contents not written (" + (ok ? error : os::lastErrorText()) + ")");
+        return false;
+    }
+    // The working copy is now the pack file; the next change makes a new copy.
+    m_workPath.clear();
+    return true;
+}
+
+int MountImplPack::readAt(int64_t offset, void* buffer, int length)
+{
+    if (!m_file || length <= 0)
+        return 0;
+    if (m_streamPos != offset) {
+        if (std::fseek(m_file, long(offset), SEEK_SET) != 0) {
+            m_streamPos = -1;
+            return 0;
+        }
+    }
+    size_t got = std::fread(buffer, 1, size_t(length), m_file);
+    m_streamPos = got == size_t(length) ? offset + int64_t(got) : -1;
+    return int(got);
+}
+
+} // namespace fs

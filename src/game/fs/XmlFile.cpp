@@ -1,0 +1,77 @@
+#include "fs/XmlFile.h"
+
+#include "fs/fileSystem.h"
+#include "os/Files.h"
+#include "platform/ErrorReport.h"
+#include "platform/Format.h"
+
+#include <tinyxml.h>
+
+namespace fs {
+
+namespace {
+constexpr size_t kParsePadding = 16;
+}
+
+bool loadXml(TiXmlDocument& doc, const std::string& path)
+{
+    doc.Clear();
+    doc.ClearError();
+    doc.SetValue(path);
+    OpenOpts opts(path);
+    opts.m_reportErrors = false;
+    StrongPtr<File> f = opts.open();
+    if (!f) {
+        doc.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    int length = f->size();
+    if (length <= 0) {
+        f->close();
+        doc.SetError(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    std::string bytes(size_t(length), '\0');
+    int got = f->read(bytes.data(), length);
+    f->close();
+    if (got != length) {
+        doc.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+
+    // The library's newline rule: CR LF and a lone CR become LF.
+    std::string text;
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            text += '\n';
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            text += bytes[i];
+        }
+    }
+    // The library steps over a whole UTF-8 sequence by its lead byte without looking for the
+    // terminator, so a text that ends inside a sequence would make it read past the buffer: the
+    // zero bytes after the text keep every such step inside it.
+    text.append(kParsePadding, '\0');
+    doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    return !doc.Error();
+}
+
+bool saveXml(const TiXmlDocument& doc, const std::string& path)
+{
+    std::string text;
+    if (!os::printToString([&doc](FILE* f) { doc.SaveFile(f); }, text)) {
+        reportError(formatString("Bad File at %s, %d %d %d: cannot print the document", path, 0, 1, 1));
+        return false;
+    }
+    return writeFileAtomic(path, text, true);
+}
+
+bool saveXml(const TiXmlDocument& doc)
+{
+    return saveXml(doc, doc.ValueStr());
+}
+
+} // namespace fs

@@ -1,0 +1,68 @@
+#pragma once
+#include "core/RefCounted.h"
+#include "fs/File.h"
+#include "fs/MountImpl.h"
+#include "fs/Node.h"
+#include "fs/OpenOpts.h"
+#include "fs/WalkInfo.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The virtual file system: every file the program reads or writes is named by a virtual path.
+namespace fs {
+
+// Builds the start-up mount table over the install folder and the user's save folder.
+void init();
+// The same table over given folders (tests build it over temporary trees). Any earlier table is
+// dropped first.
+void initMounts(const std::string& installFolder, const std::string& saveFolder);
+
+// "CORVATH_DIR", else the executable's folder; always ends in a separator.
+std::string installDir();
+// The parent of the install folder, with its trailing separator.
+std::string projRootDir();
+// The parent folder of an install folder, with its trailing separator.
+std::string parentFolder(const std::string& folder);
+// The user's application-data folder + "/halvoreen/save".
+std::string saveDir();
+
+// Seconds since 1970 UTC; 0 when there is no such file or the path is under no mount.
+int64_t modTime(const std::string& path);
+void remove(const std::string& path);
+
+// Reads the source whole and writes it over the destination with writeFileAtomic, so copying a
+// file onto itself (two paths of one OS file) leaves it as it was. False when nothing was copied;
+// every failure has been reported.
+bool copyFile(const std::string& destination, const std::string& source);
+
+// The one way to replace a whole file: the bytes go to a temporary file in the same folder, which
+// is put on the disk and renamed over the old file, so a crash or a full disk never leaves a torn
+// or empty file. Missing folders are made. A failure is reported, the old file stays, and the
+// result is false.
+bool writeFileAtomic(const std::string& path, const void* data, int size, bool textMode = false);
+bool writeFileAtomic(const std::string& path, const std::string& bytes, bool textMode = false);
+
+// Opens with the options and reads the file whole; false when it cannot be opened or read.
+bool readFile(const OpenOpts& opts, std::string& out);
+
+// Attaches a mount to the path's node (made as needed).
+void mount(const std::string& path, StrongPtr<MountImpl> mount);
+// Makes the alias path reach the target path's node; later nodes and mounts below either path
+// are seen below both.
+void link(const std::string& alias, const std::string& target);
+
+// Lists a virtual folder: what its mount holds, then the child nodes as subfolders.
+void walk(const std::string& folder, const WalkInfo& info);
+
+// One file found by glob: its folder relative to the globbed one ("/" or "/a/b/") and its name.
+struct GlobRet {
+    std::string m_dir;
+    std::string m_name;
+};
+// Appends every file of the folder tree whose name ends in one of the extensions (".wav.mp3" has
+// the pieces ".wav" and ".mp3"; an empty text keeps every file), in walk order.
+void glob(const std::string& folder, const std::string& extensions, std::vector<GlobRet>* out);
+
+} // namespace fs

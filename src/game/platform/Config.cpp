@@ -1,0 +1,164 @@
+#include "platform/Config.h"
+
+#include "fs/XmlFile.h"
+#include "platform/Format.h"
+
+#include <tinyxml.h>
+
+#include <climits>
+
+StrongPtr<Config> g_config;
+
+namespace {
+
+// XML names cannot begin with a digit.
+std::string elementName(const std::string& segment)
+{
+    if (!segment.empty() && segment[0] >= '0' && segment[0] <= '9')
+        return "e" + segment;
+    return segment;
+}
+
+std::vector<std::string> segments(const std::string& key)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        size_t dot = key.find('.', start);
+        out.push_back(elementName(key.substr(start, dot == std::string::npos ? std::string::npos : dot - start)));
+        if (dot == std::string::npos)
+            return out;
+        start = dot + 1;
+    }
+}
+
+// atoi without its undefined overflow: leading blanks, a sign, digits; clamped to the int range.
+int parseInt(const char* s)
+{
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+        ++s;
+    bool negative = *s == '-';
+    if (*s == '-' || *s == '+')
+        ++s;
+    long long v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) {
+        v = v * 10 + (*s - '0');
+        if (v > (long long)INT_MAX + 1)
+            v = (long long)INT_MAX + 1;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT_MAX)
+        return INT_MAX;
+    if (v < INT_MIN)
+        return INT_MIN;
+    return int(v);
+}
+
+} // namespace
+
+Config::Config(std::string path) : m_path(std::move(path)) {}
+
+Config::~Config() = default;
+
+TiXmlDocument& Config::document()
+{
+    if (!m_doc) {
+        m_doc = std::make_unique<TiXmlDocument>();
+        // A missing or unparsable file gives an empty document, silently.
+        if (!fs::loadXml(*m_doc, m_path))
+            m_doc->Clear();
+    }
+    return *m_doc;
+}
+
+TiXmlElement* Config::find(const std::string& key)
+{
+    TiXmlElement* node = document().FirstChildElement();
+    for (const std::string& name : segments(key)) {
+        if (!node)
+            break;
+        node = node->FirstChildElement(name);
+    }
+    return node;
+}
+
+TiXmlElement* Config::create(const std::string& key)
+{
+    TiXmlDocument& doc = document();
+    TiXmlElement* node = doc.FirstChildElement();
+    if (!node)
+        node = doc.LinkEndChild(new TiXmlElement("settings"))->ToElement();
+    for (const std::string& name : segments(key)) {
+        TiXmlElement* child = node->FirstChildElement(name);
+        if (!child)
+            child = node->LinkEndChild(new TiXmlElement(name))->ToElement();
+        node = child;
+    }
+    node->Clear();
+    return node;
+}
+
+void Config::set(const std::string& key, const std::string& text)
+{
+    create(key)->LinkEndChild(new TiXmlText(text));
+    save();
+}
+
+void Config::save()
+{
+    // A failed save has been reported; the document in memory keeps the change.
+    fs::saveXml(document(), m_path);
+}
+
+const char* Config::text(const std::string& key)
+{
+    TiXmlElement* node = find(key);
+    return node ? node->GetText() : nullptr;
+}
+
+bool Config::getBool(const std::string& key, bool defaultValue)
+{
+    const char* t = text(key);
+    if (!t) {
+        setBool(key, defaultValue);
+        return defaultValue;
+    }
+    return std::string(t) == "true";
+}
+
+int Config::getInt(const std::string& key, int defaultValue)
+{
+    const char* t = text(key);
+    if (!t) {
+        setInt(key, defaultValue);
+        return defaultValue;
+    }
+    return parseInt(t);
+}
+
+std::string Config::getString(const std::string& key, const std::string& defaultValue)
+{
+    const char* t = text(key);
+    if (!t) {
+        set(key, defaultValue);
+        return defaultValue;
+    }
+    return t;
+}
+
+void Config::setBool(const std::string& key, bool value)
+{
+    set(key, value ? "true" : "false");
+}
+
+void Config::setInt(const std::string& key, int value)
+{
+    set(key, formatString("%d", value));
+}
+
+int Config::peekInt(const std::string& key, int fallback)
+{
+    const char* t = text(key);
+    return t ? parseInt(t) : fallback;
+}

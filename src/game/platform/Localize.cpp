@@ -1,0 +1,171 @@
+#include "platform/Localize.h"
+
+#include "fs/fileSystem.h"
+#include "platform/Config.h"
+#include "platform/Format.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int kExpansionLimit = 10000;
+// Bounds on one expansion: nesting depth and the number of names looked up. Far above what any
+// text needs, low enough that strings referring to each other cannot exhaust the stack or time.
+constexpr size_t kMaxDepth = 64;
+constexpr int kMaxLookups = 20000;
+
+bool isBlank(char c)
+{
+    // ASCII whitespace only: bytes of UTF-8 sequences are never trimmed.
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
+}
+
+std::string trimRight(const std::string& s)
+{
+    size_t end = s.size();
+    while (end > 0 && isBlank(s[end - 1]))
+        --end;
+    return s.substr(0, end);
+}
+
+size_t skipBlanks(const std::string& s, size_t i)
+{
+    while (i < s.size() && isBlank(s[i]))
+        ++i;
+    return i;
+}
+
+struct Expansion {
+    char* buffer;
+    int& position;
+    int limit;
+    const StringTable* variables;
+    const StringTable& strings;
+    std::vector<const std::string*> active;
+    int lookups = 0;
+};
+
+const std::string* lookUp(const Expansion& x, const std::string& name)
+{
+    if (x.variables) {
+        auto it = x.variables->find(name);
+        if (it != x.variables->end())
+            return &it->second;
+    }
+    auto it = x.strings.find(name);
+    return it != x.strings.end() ? &it->second : nullptr;
+}
+
+void expand(Expansion& x, const std::string& text)
+{
+    const size_t n = text.size();
+    for (size_t i = 0; i < n && x.position < x.limit; ++i) {
+        char c = text[i];
+        if (i + 1 < n) {
+            if (c == '\\') {
+                ++i;
+                x.buffer[x.position++] = text[i];
+                continue;
+            }
+            if (c == '$' && text[i + 1] == '(') {
+                size_t close = text.find(')', i + 2);
+                std::string name = text.substr(i + 2, close == std::string::npos ? std::string::npos : close - (i + 2));
+                i = close == std::string::npos ? n - 1 : close;
+                const std::string* value = lookUp(x, name);
+                if (!value || x.active.size() >= kMaxDepth || ++x.lookups > kMaxLookups)
+                    continue;
+                bool repeat = false;
+                for (const std::string* v : x.active)
+                    repeat = repeat || v == value;
+                if (repeat)
+                    continue;
+                x.active.push_back(value);
+                expand(x, *value);
+                x.active.pop_back();
+                continue;
+            }
+        }
+        x.buffer[x.position++] = c;
+    }
+}
+
+} // namespace
+
+std::string language()
+{
+    std::string lang = g_config ? g_config->getString("language", "") : std::string();
+    return lang.empty() ? std::string("en") : lang;
+}
+
+void parseStrings(const char* data, size_t size, StringTable& table)
+{
+    std::string key;
+    size_t i = 0;
+    while (i < size) {
+        while (i < size && (data[i] == '\r' || data[i] == '\n'))
+            ++i;
+        if (i >= size)
+            break;
+        size_t end = i;
+        while (end < size && data[end] != '\r' && data[end] != '\n')
+            ++end;
+        std::string raw(data + i, end - i);
+        i = end;
+
+        size_t first = skipBlanks(raw, 0);
+        std::string line = trimRight(raw.substr(first));
+
+        std::string value;
+        size_t start = 0;
+        size_t at = 0;
+        while ((at = line.find('=', at)) != std::string::npos) {
+            if (at > start && line[at - 1] == '\\')
+                value += line.substr(start, at - 1 - start) + "=";
+            else
+                key = trimRight(line.substr(start, at - start));
+            start = skipBlanks(line, at + 1);
+            at = start;
+        }
+        value += line.substr(start);
+
+        auto it = table.find(key);
+        if (it != table.end())
+            it->second += "\n" + value;
+        else
+            table.emplace(key, value);
+    }
+}
+
+const StringTable& loadStrings()
+{
+    static StringTable table;
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        std::string bytes;
+        // A file that cannot be opened has been reported; the table stays empty.
+        if (fs::readFile(fs::OpenOpts(formatString("/assets/text/%sStrings.txt", language())), bytes))
+            parseStrings(bytes.data(), bytes.size(), table);
+    }
+    return table;
+}
+
+void expandText(char* buffer, int& position, int limit, const std::string& text, const StringTable* variables,
+                const StringTable& strings)
+{
+    Expansion x{buffer, position, limit, variables, strings, {}, 0};
+    expand(x, text);
+}
+
+void expandText(char* buffer, int& position, int limit, const std::string& text, const StringTable* variables)
+{
+    expandText(buffer, position, limit, text, variables, loadStrings());
+}
+
+std::string localize(const std::string& text, const StringTable* variables)
+{
+    static char buffer[kExpansionLimit];
+    int position = 0;
+    expandText(buffer, position, kExpansionLimit, text, variables);
+    return std::string(buffer, size_t(position));
+}

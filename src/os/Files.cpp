@@ -1,0 +1,295 @@
+#include "os/Files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <thread>
+#include <unistd.h>
+
+namespace os {
+
+std::optional<std::string> getEnv(const char* name)
+{
+    const char* v = std::getenv(name);
+    if (!v)
+        return std::nullopt;
+    return std::string(v);
+}
+
+std::string executablePath()
+{
+    std::string buf(1024, '\0');
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0)
+            return std::string();
+        if (size_t(n) < buf.size()) {
+            buf.resize(size_t(n));
+            return buf;
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::string userDataDir()
+{
+    auto xdg = getEnv("XDG_DATA_HOME");
+    if (xdg && !xdg->empty())
+        return *xdg;
+    std::string home;
+    if (auto h = getEnv("HOME"); h && !h->empty()) {
+        home = *h;
+    } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) {
+        home = pw->pw_dir;
+    }
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    return home + "/.local/share";
+}
+
+MakeDirResult makeDir(const std::string& path)
+{
+    if (mkdir(path.c_str(), 0777) == 0)
+        return MakeDirResult::Made;
+    if (errno == EEXIST)
+        return MakeDirResult::Exists;
+    if (errno == ENOENT)
+        return MakeDirResult::MissingParent;
+    return MakeDirResult::Failed;
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int64_t modTime(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return int64_t(st.st_mtime);
+}
+
+bool removeFile(const std::string& path)
+{
+    return unlink(path.c_str()) == 0;
+}
+
+std::vector<DirEntry> listDir(const std::string& path)
+{
+    std::vector<DirEntry> out;
+    DIR* d = opendir(path.c_str());
+    if (!d)
+        return out;
+    std::string base = path;
+    if (!base.empty() && base.back() != '/')
+        base += '/';
+    while (const dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st;
+        if (stat((base + name).c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            out.push_back({name, true});
+        else if (S_ISREG(st.st_mode))
+            out.push_back({name, false});
+    }
+    closedir(d);
+    // Byte order, so that what a walk finds first never depends on the file system.
+    std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return out;
+}
+
+FILE* openFile(const std::string& path, const char* mode)
+{
+    FILE* f = std::fopen(path.c_str(), mode);
+    if (!f)
+        return nullptr;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return f;
+}
+
+int makeTempFile(const std::string& folder, const std::string& stem, std::string& pathOut)
+{
+    std::string tmpl = (folder.empty() ? std::string(".") : folder) + "/." + stem + ".XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    int fd = mkstemp(buf.data());
+    if (fd < 0)
+        return -1;
+    pathOut.assign(buf.data());
+    return fd;
+}
+
+bool syncStream(FILE* f)
+{
+    if (std::fflush(f) != 0)
+        return false;
+    return fsync(fileno(f)) == 0;
+}
+
+namespace {
+
+bool writeAll(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+void syncFolder(const std::string& folder)
+{
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// The mode a plain create would give: the old file's, or 0666 less the umask.
+mode_t modeFor(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 07777;
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+std::string baseName(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+bool setCreateMode(int fd, const std::string& target)
+{
+    return fchmod(fd, modeFor(target)) == 0;
+}
+
+bool commitTempFile(const std::string& tempPath, const std::string& path, std::string& errorOut)
+{
+    if (std::rename(tempPath.c_str(), path.c_str()) != 0) {
+        errorOut = lastErrorText();
+        return false;
+    }
+    syncFolder(folderOf(path));
+    return true;
+}
+
+bool replaceFile(const std::string& path, const void* data, size_t size, std::string& errorOut)
+{
+    std::string temp;
+    int fd = makeTempFile(folderOf(path), baseName(path), temp);
+    if (fd < 0) {
+        errorOut = lastErrorText();
+        return false;
+    }
+    bool ok = setCreateMode(fd, path) && writeAll(fd, data, size) && fsync(fd) == 0;
+    if (!ok)
+        errorOut = lastErrorText();
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        errorOut = lastErrorText();
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    if (!commitTempFile(temp, path, errorOut)) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+FILE* makeTempStream(const std::string& target, std::string& pathOut)
+{
+    int fd = makeTempFile(folderOf(target), baseName(target), pathOut);
+    if (fd < 0)
+        return nullptr;
+    FILE* f = setCreateMode(fd, target) ? fdopen(fd, "w+b") : nullptr;
+    if (!f) {
+        close(fd);
+        unlink(pathOut.c_str());
+        return nullptr;
+    }
+    return f;
+}
+
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string lastErrorText()
+{
+    return std::strerror(errno);
+}
+
+bool printToString(const std::function<void(FILE*)>& print, std::string& out)
+{
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&buffer, &size);
+    if (!f)
+        return false;
+    print(f);
+    bool ok = std::ferror(f) == 0;
+    ok = std::fclose(f) == 0 && ok;
+    if (buffer)
+        out.assign(buffer, size);
+    std::free(buffer);
+    return ok;
+}
+
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace os

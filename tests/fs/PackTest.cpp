@@ -1,0 +1,339 @@
+#include "fs/FsTestTree.h"
+#include "fs/FilePackWrite.h"
+#include "fs/MountImplPack.h"
+#include "fs/PackExercise.h"
+#include "fs/fileSystem.h"
+#include "support/ErrorCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::string i32(int32_t v)
+{
+    std::string s;
+    for (int i = 0; i < 4; ++i)
+        s += char((uint32_t(v) >> (8 * i)) & 0xff);
+    return s;
+}
+
+std::string i64(int64_t v)
+{
+    return i32(int32_t(uint64_t(v) & 0xffffffff)) + i32(int32_t(uint64_t(v) >> 32));
+}
+
+std::string name(const std::string& n)
+{
+    return i32(int32_t(n.size())) + n;
+}
+
+std::string member(const std::string& n, int32_t offset, int32_t size, int64_t time = 0)
+{
+    return name(n) + i32(offset) + i32(size) + i64(time);
+}
+
+std::string readMember(const std::string& path, bool report = true)
+{
+    fs::OpenOpts o(path);
+    o.m_reportErrors = report;
+    std::string bytes;
+    return fs::readFile(o, bytes) ? bytes : std::string("<none>");
+}
+
+bool writeMember(const std::string& path, const std::string& bytes)
+{
+    fs::OpenOpts o(path);
+    o.m_read = false;
+    StrongPtr<fs::File> f = o.open();
+    if (!f)
+        return false;
+    f->write(bytes.data(), int(bytes.size()));
+    f->close();
+    return true;
+}
+
+class PackTest : public ::testing::Test {
+protected:
+    std::string packPath() const { return m_tree.save() + "/p.pack"; }
+    StrongPtr<fs::MountImplPack> mountPack()
+    {
+        std::filesystem::create_directories(m_tree.save());
+        StrongPtr<fs::MountImplPack> pack(new fs::MountImplPack(packPath()));
+        fs::mount("/pk", pack);
+        return pack;
+    }
+    std::string onDisk() const { return m_tree.get("save/p.pack"); }
+    void putPack(const std::string& bytes) const { m_tree.put("save/p.pack", bytes); }
+    std::vector<std::string> folderNames() const
+    {
+        auto names = m_tree.list("save");
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    FsTestTree m_tree;
+};
+
+} // namespace
+
+TEST_F(PackTest, NewPackAndItsFirstTable)
+{
+    StrongPtr<fs::MountImplPack> pack = mountPack();
+    EXPECT_EQ(onDisk(), i32(0));
+    ASSERT_TRUE(pack->writeToc());
+    EXPECT_EQ(onDisk(), i32(4) + i32(0) + i32(0));
+}
+
+TEST_F(PackTest, MemberWrittenReadAndReopened)
+{
+    StrongPtr<fs::MountImplPack> pack = mountPack();
+    pack->setFrozen(false);
+    int64_t before = std::time(nullptr);
+    ASSERT_TRUE(writeMember("/pk/a/b.txt", "xyz"));
+    int64_t after = std::time(nullptr);
+    fs::MountImplPack::Found found = pack->find("a/b.txt", false, false);
+    ASSERT_TRUE(found.m_found);
+    EXPECT_EQ(found.m_entry->m_offset, 4);
+    EXPECT_EQ(found.m_entry->m_size, 3);
+    int64_t added = found.m_entry->m_modTime;
+    EXPECT_TRUE(added >= before && added <= after);
+
+    ASSERT_TRUE(pack->writeToc());
+    pack->setFrozen(true);
+    EXPECT_EQ(onDisk(), i32(7) + "xyz" + i32(0) + i32(1) + name("a") + i32(1) + member("b.txt", 4, 3, added) + i32(0));
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"p.pack"});
+
+    EXPECT_EQ(readMember("/pk/a/b.txt"), "xyz");
+    EXPECT_EQ(fs::modTime("/pk/a/b.txt"), added);
+
+    // A pack opened from disk shows the same members and times.
+    StrongPtr<fs::MountImplPack> again(new fs::MountImplPack(packPath()));
+    fs::mount("/pk2", again);
+    EXPECT_FALSE(again->isDamaged());
+    EXPECT_EQ(readMember("/pk2/a/b.txt"), "xyz");
+    EXPECT_EQ(fs::modTime("/pk2/a/b.txt"), added);
+}
+
+TEST_F(PackTest, ReadersShareTheStreamAndStayInsideTheirMembers)
+{
+    StrongPtr<fs::MountImplPack> pack = mountPack();
+    pack->setFrozen(false);
+    ASSERT_TRUE(fs::writeFileAtomic("/pk/one.txt", "0123456789"));
+    ASSERT_TRUE(fs::writeFileAtomic("/pk/two.txt", "abcdefghij"));
+    StrongPtr<fs::File> one = fs::OpenOpts("/pk/one.txt").open();
+    StrongPtr<fs::File> two = fs::OpenOpts("/pk/two.txt").open();
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(one->size(), 10);
+    char buf[32];
+    EXPECT_EQ(one->read(buf, 3), 3);
+    EXPECT_EQ(two->read(buf, 4), 4);
+    EXPECT_EQ(std::string(buf, 4), "abcd");
+    EXPECT_EQ(one->read(buf, 3), 3);
+    EXPECT_EQ(std::string(buf, 3), "345");
+    // Never past the member's end, nor before its start.
+    EXPECT_EQ(one->read(buf, 32), 4);
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    EXPECT_EQ(one->read(buf, 32), 0);
+    one->seek(-5);
+    EXPECT_EQ(one->read(buf, 32), 0);
+    one->seekEnd(0);
+    EXPECT_EQ(one->tell(), 10);
+
+    // Writing a member again appends its new bytes; reading gives the new ones.
+    ASSERT_TRUE(fs::writeFileAtomic("/pk/one.txt", "new"));
+    EXPECT_EQ(readMember("/pk/one.txt"), "new");
+    EXPECT_EQ(pack->m_dataEnd, 4 + 10 + 10 + 3);
+    EXPECT_EQ(readMember("/pk/two.txt"), "abcdefghij");
+}
+
+TEST_F(PackTest, WalkGlobModTimeAndRemove)
+{
+    StrongPtr<fs::MountImplPack> pack = mountPack();
+    pack->setFrozen(false);
+    for (const char* p : {"/pk/z.wav", "/pk/a.wav", "/pk/sub/deep/c.wav", "/pk/sub/b.mp3", "/pk/a/x.wav"})
+        ASSERT_TRUE(fs::writeFileAtomic(p, "x"));
+    std::vector<std::string> seen;
+    std::function<fs::WalkInfo(const std::string&)> info = [&](const std::string& at) {
+        return fs::WalkInfo([&seen, at](const std::string& n) { seen.push_back("f:" + at + n); },
+                            [&seen, &info, at](const std::string& n) {
+                                seen.push_back("d:" + at + n);
+                                return info(at + n + "/");
+                            });
+    };
+    fs::walk("/pk", info(""));
+    EXPECT_EQ(seen, (std::vector<std::string>{"f:a.wav", "f:z.wav", "d:a", "f:a/x.wav", "d:sub", "f:sub/b.mp3", "d:sub/deep",
+                                              "f:sub/deep/c.wav"}));
+    std::vector<fs::GlobRet> found;
+    fs::glob("/pk/sub", ".wav", &found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].m_dir + found[0].m_name, "/deep/c.wav");
+
+    EXPECT_GT(fs::modTime("/pk/a.wav"), 0);
+    EXPECT_EQ(fs::modTime("/pk/missing.wav"), 0);
+    fs::remove("/pk/a.wav");
+    fs::remove("/pk/missing.wav");
+    EXPECT_EQ(fs::modTime("/pk/a.wav"), 0);
+    EXPECT_EQ(readMember("/pk/a.wav", false), "<none>");
+}
+
+TEST_F(PackTest, MissingMembersAndMisuse)
+{
+    StrongPtr<fs::MountImplPack> pack = mountPack();
+    ErrorCapture errors;
+    EXPECT_EQ(readMember("/pk/a/missing.txt"), "<none>");
+    EXPECT_EQ(errors.messages(), std::vector<std::string>{"Bad file at /a/missing.txt in pack file " + packPath()});
+    errors.clear();
+    EXPECT_EQ(readMember("/pk/a/missing.txt", false), "<none>");
+    EXPECT_EQ(errors.count(), 0u);
+
+    // Closing a writer while the pack is frozen adds nothing and leaves no temporary file.
+    ASSERT_TRUE(writeMember("/pk/frozen.txt", "abc"));
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_NE(errors.messages()[0].find("!m_frozen"), std::string::npos);
+    EXPECT_EQ(onDisk(), i32(0));
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"p.pack"});
+
+    // Overlong names and over-deep folders would make a table that cannot be read back.
+    pack->setFrozen(false);
+    errors.clear();
+    EXPECT_FALSE(fs::writeFileAtomic("/pk/" + std::string(1000, 'n'), "x"));
+    std::string deep = "/pk";
+    for (int i = 0; i < fs::MountImplPackNode::kMaxDepth + 1; ++i)
+        deep += "/d";
+    EXPECT_FALSE(fs::writeFileAtomic(deep + "/f", "x"));
+    EXPECT_GE(errors.count(), 2u);
+
+    // A member removed while it is being written is not added.
+    fs::OpenOpts o("/pk/gone.txt");
+    o.m_read = false;
+    StrongPtr<fs::File> w = o.open();
+    ASSERT_TRUE(w);
+    fs::remove("/pk/gone.txt");
+    errors.clear();
+    w->close();
+    EXPECT_EQ(errors.count(), 1u);
+    EXPECT_EQ(fs::modTime("/pk/gone.txt"), 0);
+}
+
+TEST_F(PackTest, ThePackFileChangesOnlyWhenItsTableIsWritten)
+{
+    {
+        StrongPtr<fs::MountImplPack> pack = mountPack();
+        pack->setFrozen(false);
+        ASSERT_TRUE(fs::writeFileAtomic("/pk/a.txt", "first"));
+        ASSERT_TRUE(pack->writeToc());
+    }
+    const std::string published = onDisk();
+    {
+        StrongPtr<fs::MountImplPack> pack = mountPack();
+        pack->setFrozen(false);
+        ASSERT_TRUE(fs::writeFileAtomic("/pk/b.txt", "second"));
+        // Until the table is written the file on disk is the last complete pack...
+        EXPECT_EQ(onDisk(), published);
+        EXPECT_EQ(readMember("/pk/b.txt"), "second");
+        fs::mount("/pk", StrongPtr<fs::MountImpl>());
+    }
+    // ...and changes never put in place are dropped with the mount.
+    EXPECT_EQ(onDisk(), published);
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"p.pack"});
+
+    StrongPtr<fs::MountImplPack> pack = mountPack();
+    EXPECT_EQ(readMember("/pk/a.txt"), "first");
+    EXPECT_EQ(readMember("/pk/b.txt", false), "<none>");
+    pack->setFrozen(false);
+    ASSERT_TRUE(fs::writeFileAtomic("/pk/b.txt", "second"));
+    ASSERT_TRUE(pack->writeToc());
+    ASSERT_TRUE(fs::writeFileAtomic("/pk/c.txt", "third"));
+    ASSERT_TRUE(pack->writeToc());
+    StrongPtr<fs::MountImplPack> again(new fs::MountImplPack(packPath()));
+    fs::mount("/pk2", again);
+    EXPECT_EQ(readMember("/pk2/a.txt") + readMember("/pk2/b.txt") + readMember("/pk2/c.txt"), "firstsecondthird");
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"p.pack"});
+}
+
+TEST_F(PackTest, DamagedPacksAreReportedAndReadAsAbsent)
+{
+    // A sound pack: member "a/b.txt" = "xyz", table at 7.
+    const std::string table = i32(0) + i32(1) + name("a") + i32(1) + member("b.txt", 4, 3) + i32(0);
+    const std::string sound = i32(7) + "xyz" + table;
+    std::string deep = i32(0) + i32(1);
+    for (int i = 0; i < 100; ++i)
+        deep += name("d") + i32(0) + i32(1);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"empty file", "", "header truncated"},
+        {"truncated header", "\x07\x00", "header truncated"},
+        {"table offset past the end", i32(100) + "xyz" + table, "table offset 100"},
+        {"table offset inside the header", i32(2) + "xyz" + table, "table offset 2"},
+        {"negative table offset", i32(-8) + "xyz" + table, "table offset -8"},
+        {"truncated table", sound.substr(0, sound.size() - 3), "table ends"},
+        {"no table", i32(7) + "xyz", "table ends"},
+        {"huge file count", i32(7) + "xyz" + i32(0x7fffffff), "file count 2147483647"},
+        {"negative file count", i32(7) + "xyz" + i32(-1), "file count -1"},
+        {"huge folder count", i32(7) + "xyz" + i32(0) + i32(0x10000000), "folder count"},
+        {"name length 1000", i32(7) + "xyz" + i32(1) + i32(1000) + std::string(1100, 'n'), "name length 1000"},
+        {"negative name length", i32(7) + "xyz" + i32(1) + i32(-3) + std::string(40, 'n'), "name length -3"},
+        {"name past the table", i32(7) + "xyz" + i32(0) + i32(1) + i32(50) + "ab" + std::string(10, '\0'), "runs past the table"},
+        {"member past the data", i32(7) + "xyz" + i32(1) + member("b", 5, 3) + i32(0), "outside the data"},
+        {"member in the header", i32(7) + "xyz" + i32(1) + member("b", 0, 3) + i32(0), "outside the data"},
+        {"negative member size", i32(7) + "xyz" + i32(1) + member("b", 4, -1) + i32(0), "outside the data"},
+        {"member offset overflow", i32(7) + "xyz" + i32(1) + member("b", 0x7ffffff0, 0x7ffffff0) + i32(0), "outside the data"},
+        {"deep nesting", i32(7) + "xyz" + deep, "nested deeper than 64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        putPack(c.bytes);
+        ErrorCapture errors;
+        StrongPtr<fs::MountImplPack> pack = mountPack();
+        EXPECT_TRUE(pack->isDamaged());
+        ASSERT_EQ(errors.count(), 1u);
+        const std::string& m = errors.messages()[0];
+        EXPECT_EQ(m.rfind("Bad File at " + packPath() + ", 1 0 0: damaged pack", 0), 0u) << m;
+        EXPECT_NE(m.find(c.reason), std::string::npos) << m;
+
+        errors.clear();
+        EXPECT_EQ(readMember("/pk/a/b.txt", false), "<none>");
+        std::vector<std::string> listed;
+        fuzz::listFiles("/pk", listed);
+        EXPECT_TRUE(listed.empty());
+        // Never written: the damaged file stays for whoever wants to look at it.
+        pack->setFrozen(false);
+        EXPECT_FALSE(fs::writeFileAtomic("/pk/new.txt", "x"));
+        EXPECT_FALSE(pack->writeToc());
+        EXPECT_GE(errors.count(), 2u);
+        EXPECT_EQ(onDisk(), c.bytes);
+        fs::mount("/pk", StrongPtr<fs::MountImpl>());
+    }
+
+    // The sound pack itself loads, and bytes after the table are never read.
+    putPack(sound + "trailing");
+    ErrorCapture errors;
+    StrongPtr<fs::MountImplPack> pack = mountPack();
+    EXPECT_FALSE(pack->isDamaged());
+    EXPECT_EQ(readMember("/pk/a/b.txt"), "xyz");
+    EXPECT_EQ(errors.count(), 0u);
+}
+
+// Every input that ever crashed the pack fuzzer.
+TEST_F(PackTest, FuzzRegressions)
+{
+    std::string dir = std::string(HV_FS_TEST_DATA) + "/pack";
+    if (!std::filesystem::exists(dir))
+        return;
+    std::filesystem::create_directories(m_tree.save());
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        SCOPED_TRACE(e.path().string());
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        ErrorCapture quiet;
+        fuzz::exercisePack(m_tree.save(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+}

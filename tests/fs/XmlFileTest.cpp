@@ -1,0 +1,82 @@
+#include "fs/FsTestTree.h"
+#include "fs/XmlFile.h"
+#include "support/ErrorCapture.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+TEST(XmlFile, SaveMakesFoldersAndLoadsBackUnchanged)
+{
+    FsTestTree tree;
+    TiXmlDocument doc;
+    TiXmlElement* gos = doc.LinkEndChild(new TiXmlElement("gos"))->ToElement();
+    TiXmlElement* go = gos->LinkEndChild(new TiXmlElement("go"))->ToElement();
+    go->SetAttribute("name", "ship");
+    TiXmlElement* prop = go->LinkEndChild(new TiXmlElement("placement"))->ToElement();
+    prop->LinkEndChild(new TiXmlText("1 < 2"));
+
+    ErrorCapture errors;
+    ASSERT_TRUE(fs::saveXml(doc, "/save/a/b/c.xml"));
+    EXPECT_EQ(errors.count(), 0u);
+    // Lines end with the platform's text translation: a line feed here.
+    const std::string expected = "<gos>\n    <go name=\"ship\">\n        <placement>1 &lt; 2</placement>\n    </go>\n</gos>\n";
+    EXPECT_EQ(tree.get("save/a/b/c.xml"), expected);
+
+    TiXmlDocument back;
+    ASSERT_TRUE(fs::loadXml(back, "/save/a/b/c.xml"));
+    EXPECT_EQ(back.ValueStr(), "/save/a/b/c.xml");
+    EXPECT_STREQ(back.FirstChildElement("gos")->FirstChildElement("go")->FirstChildElement("placement")->GetText(), "1 < 2");
+    ASSERT_TRUE(fs::saveXml(back));
+    EXPECT_EQ(tree.get("save/a/b/c.xml"), expected);
+}
+
+TEST(XmlFile, LoadTurnsCrLfAndLoneCrIntoLf)
+{
+    FsTestTree tree;
+    tree.put("save/nl.xml", "<a><![CDATA[x\r\ny\rz\n]]></a>\r\n");
+    TiXmlDocument doc;
+    ASSERT_TRUE(fs::loadXml(doc, "/save/nl.xml"));
+    EXPECT_STREQ(doc.FirstChildElement("a")->GetText(), "x\ny\nz\n");
+}
+
+TEST(XmlFile, MissingAndEmptyFilesFailSilently)
+{
+    FsTestTree tree;
+    tree.put("save/empty.xml", "");
+    tree.put("save/bad.xml", "<a><b></a>");
+    ErrorCapture errors;
+    TiXmlDocument doc;
+    EXPECT_FALSE(fs::loadXml(doc, "/save/missing.xml"));
+    EXPECT_EQ(doc.ErrorId(), TiXmlBase::TIXML_ERROR_OPENING_FILE);
+    EXPECT_STREQ(doc.ErrorDesc(), "Failed to open file");
+    EXPECT_FALSE(fs::loadXml(doc, "/save/empty.xml"));
+    EXPECT_EQ(doc.ErrorId(), TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY);
+    EXPECT_STREQ(doc.ErrorDesc(), "Error document empty.");
+    EXPECT_FALSE(fs::loadXml(doc, "/save/bad.xml"));
+    EXPECT_FALSE(fs::loadXml(doc, "/nowhere/x.xml"));
+    EXPECT_EQ(errors.count(), 0u);
+}
+
+TEST(XmlFile, ByteOrderMarkIsKept)
+{
+    FsTestTree tree;
+    tree.put("save/bom.xml", "\xEF\xBB\xBF<a>\xC3\xA9</a>\n");
+    TiXmlDocument doc;
+    ASSERT_TRUE(fs::loadXml(doc, "/save/bom.xml"));
+    ASSERT_TRUE(fs::saveXml(doc, "/save/bom2.xml"));
+    EXPECT_EQ(tree.get("save/bom2.xml"), "\xEF\xBB\xBF<a>\xC3\xA9</a>\n");
+}
+
+// The XML library steps over UTF-8 sequences by their lead byte; a file that stops inside one
+// must not make it read past the text (the sanitizers catch that).
+TEST(XmlFile, TextEndingInsideAUtf8SequenceIsReadSafely)
+{
+    FsTestTree tree;
+    for (const char* text : {"<a>&\xD1", "<a>x\xF0", "<a b=\"\xE2", "<!-- \xF4", "<a>\xD1", "<a>\xD1s\xD1",
+                             "<settings>\xE2\x82", "<a>te\xD1s\xD1"}) {
+        // Long enough that the loader's buffer is allocated to the byte.
+        tree.put("save/cut.xml", "<!--" + std::string(80, '-') + "-->" + text);
+        TiXmlDocument doc;
+        fs::loadXml(doc, "/save/cut.xml");
+    }
+}
