@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
   libtinyxml-dev libfreetype-dev libglew-dev libdevil-dev libgl-dev libglu1-mesa-dev
   libboost-dev libboost-thread-dev libcgal-dev libgmp-dev libmpfr-dev
-  libsdl2-dev libsdl2-mixer-dev
+  libsdl2-dev libsdl2-mixer-dev libx11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libchipmunk-dev
   xvfb xauth mesa-utils libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core python3
 )

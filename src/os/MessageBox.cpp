@@ -5,6 +5,21 @@
 
 namespace os {
 
+namespace {
+bool haveDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (display && *display) || (wayland && *wayland);
+}
+} // namespace
+
+void showWarningBox(const std::string& caption, const std::string& text)
+{
+    if (haveDisplay())
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption.c_str(), text.c_str(), nullptr);
+}
+
 BoxAnswer showRetryCancelBox(const std::string& caption, const std::string& text)
 {
     // No display: nobody could answer.

@@ -9,4 +9,7 @@ enum class BoxAnswer { Retry, Cancel, NotShown };
 // display to show it on.
 BoxAnswer showRetryCancelBox(const std::string& caption, const std::string& text);
 
+// A modal warning box with an OK button; nothing when there is no display.
+void showWarningBox(const std::string& caption, const std::string& text);
+
 } // namespace os

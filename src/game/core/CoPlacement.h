@@ -12,6 +12,13 @@ class CoPlacement : public Component {
 public:
     // Stores the transform and fires m_transformChanged; true when a handler returned true.
     bool setTransform(const Mat3& transform);
+    // Stores the transform that makes parallaxedTransform give the value back (with the camera
+    // where it is now).
+    bool setParallaxedTransform(const Mat3& transform);
+    // The camera centre of the object's space times the parallax scale, on the parallax axis.
+    Vec2 parallaxOffset();
+    // The transform shifted by parallaxOffset; the transform itself without parallax.
+    const Mat3& parallaxedTransform();
 
     GoEvent<CombinerBool, bool(const Mat3&)> m_transformChanged;
     bool m_inverseStale = true;
@@ -24,3 +31,6 @@ public:
     int m_parallaxAxis = -1;
 };
 HV_COMPONENT_TEMPL(CoPlacement);
+
+// The translation of the object's parallaxed transform; (0, 0) for null.
+Vec2 goPosition(GameObject* go);

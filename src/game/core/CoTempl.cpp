@@ -67,10 +67,13 @@ bool CoTemplProps::isSetInherited(const std::string& name) const
         return true;
     if (!m_goTempl)
         return false;
+    // The collected list already holds every template up the inheritance, so each one's own flag
+    // answers; asking each for its inheritance again would only walk the same templates (and a
+    // cycle for ever).
     std::vector<CoTempl*> inherited;
     m_goTempl->collectCoTempls<CoTempl>(m_def->m_name, inherited);
     for (CoTempl* t : inherited)
-        if (t->isSetInherited(name))
+        if (t->isSet(name))
             return true;
     return false;
 }

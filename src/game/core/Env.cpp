@@ -2,10 +2,12 @@
 
 #include "core/ComponentDef.h"
 #include "core/EnvDir.h"
+#include "core/GoTempl.h"
 #include "core/NameBit.h"
 #include "core/TemplDir.h"
 #include "core/WoThinker.h"
 #include "physical/WoPhysical.h"
+#include "platform/ErrorReport.h"
 #include "render/WoGraphical.h"
 
 StrongPtr<Env> currentEnv;
@@ -27,6 +29,26 @@ WoGraphical* Env::getWoGraphical(const std::string& spaceName)
     if (!world)
         world = new WoGraphical(this);
     return world.get();
+}
+
+GameObject* Env::findGo(const std::string& path)
+{
+    return m_rootDir->findGo(path, true, nullptr, nullptr);
+}
+
+GoTempl* Env::findTempl(const std::string& path)
+{
+    return m_rootDir->findTempl(path, nullptr, nullptr);
+}
+
+EnvDir* Env::getEnvDir(const std::string& path)
+{
+    return m_rootDir->getDir(path);
+}
+
+TemplDir* Env::findTemplDir(const std::string& path)
+{
+    return m_rootTemplDir ? m_rootTemplDir->getSubdir(path) : nullptr;
 }
 
 CoGoList* Env::prunedList(const std::string& elementName)
@@ -91,4 +113,21 @@ void Env::killAll()
         }
     }
     m_woPhysical->destroyWorld();
+}
+
+StrongPtr<Env> buildLevelEnv(Env* oldEnv, const std::string& levelPath, const std::map<std::string, std::string>& params)
+{
+    if (oldEnv)
+        oldEnv->killAll();
+    // A new tree per level, so files written during the last one (saved ships, progress) are seen.
+    StrongPtr<TemplDir> root(new TemplDir);
+    root->open("/objects/");
+    StrongPtr<Env> env(new Env(root));
+    for (const auto& [alias, target] : params)
+        env->m_rootDir->link(alias, target);
+    env->m_rootDir->link("/activeLevel", levelPath);
+    GameObject* game = env->findGo("/templs/game/game");
+    ZIB_ASSERT(game);
+    env->getEnvDir("/activeLevel")->instantiateAll();
+    return env;
 }

@@ -10,6 +10,7 @@
 
 class ComponentDef;
 class EnvDir;
+class GoTempl;
 class TemplDir;
 class WoGraphical;
 class WoPhysical;
@@ -27,6 +28,15 @@ public:
     // The render world of that space, made on first request; never null.
     WoGraphical* getWoGraphical(const std::string& spaceName);
     WoPhysical* woPhysical() const { return m_woPhysical.get(); }
+
+    // An object path from the root, named templates made into objects on first request.
+    GameObject* findGo(const std::string& path);
+    GoTempl* findTempl(const std::string& path);
+    // The directory of the path, made where missing.
+    EnvDir* getEnvDir(const std::string& path);
+    // The template directory of a "/"-separated path below the root one; a missing one is an
+    // assertion and gives null.
+    TemplDir* findTemplDir(const std::string& path);
 
     // The live objects with that component type (only types whose definition asks for a list);
     // killed ones are pruned on the way.
@@ -54,6 +64,13 @@ public:
 private:
     CoGoList* prunedList(const std::string& elementName);
 };
+
+// Builds a level's environment: kills the old environment's objects and tears down its world,
+// opens a new template tree on "/objects/", links each level parameter (alias -> directory) and
+// "/activeLevel" (-> the level's directory), makes "/templs/game/game" and instantiates the
+// level's templates, subdirectories first. The caller makes the result current and lets the old
+// environment go.
+StrongPtr<Env> buildLevelEnv(Env* oldEnv, const std::string& levelPath, const std::map<std::string, std::string>& params);
 
 // The environment the frame loop thinks, steps and draws; only the game-flow step writes it.
 extern StrongPtr<Env> currentEnv;

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/CoTempl.h"
 #include "core/RefCounted.h"
+#include "core/TemplDoc.h"
 
 #include <map>
 #include <string>
@@ -21,31 +22,66 @@ public:
     GoTempl(const GoTempl&) = delete;
     GoTempl& operator=(const GoTempl&) = delete;
 
+    // Makes an object from the template, or applies the template onto target: parent templates
+    // first and in order, then the components, the active flag and the children; initialises
+    // the object when asked. setTempl makes this the object's template.
+    StrongPtr<GameObject> create(EnvDir* envDir, GameObject* parentGo, bool init, StrongPtr<GameObject> target,
+                                 bool setTempl);
+    StrongPtr<GameObject> instantiateUnder(EnvDir* envDir, GameObject* parentGo, bool init);
+    StrongPtr<GameObject> instantiate(EnvDir* envDir, bool init);
+    // The object as a child of parentGo, in parentGo's directory; null parentGo is reported.
+    StrongPtr<GameObject> instantiateChild(GameObject* parentGo, bool init);
+
     // The absolute template path: the directory's relative path and the name, a child adding
     // "." and its own name.
     std::string fullName() const;
+    // False only for the attribute text "false".
+    bool isInstance() const;
+    bool isActive() const;
     GoTempl* findChild(const std::string& name) const;
     // The named child, made (with a new "go" element) when there is none.
     GoTempl* getOrCreateChild(const std::string& name);
 
     // Every template this one inherits from, in lookup order; the template itself is not in it.
+    // A parent reference through a missing folder raises TemplNotFoundException.
     void collectParents(std::vector<GoTempl*>& out);
     void collectChildParents(std::vector<GoTempl*>& out, const std::string& name);
     void collectGrandchildParents(std::vector<GoTempl*>& out, const std::string& childName, const std::string& name);
 
-    // The component templates of one element name along the inheritance, as T.
+    // The component templates of one element name along the inheritance, as T. References
+    // that cannot be resolved contribute nothing.
     template <class T>
     void collectCoTempls(const std::string& elementName, std::vector<T*>& out)
     {
         static std::vector<GoTempl*> parents;
         parents.clear();
-        collectParents(parents);
+        collectResolvableParents(parents);
         for (GoTempl* p : parents) {
             auto it = p->m_coTempls.find(elementName);
             if (it != p->m_coTempls.end())
                 out.push_back(static_cast<T*>(it->second.get()));
         }
     }
+    // Whether this template or one it inherits from has a component element of that name.
+    bool hasCoTempl(const std::string& elementName);
+    // The component template of that element name, made empty when absent; null for a name no
+    // component class has.
+    CoTempl* getOrCreateCoTempl(const std::string& elementName);
+
+    // A new unnamed template inheriting from this one, in dir (or as a child of parentTempl).
+    // Nothing reaches a file before save.
+    StrongPtr<GoTempl> createDerived(TemplDir* dir, GoTempl* parentTempl);
+    void rename(const std::string& name);
+    // Detaches the template from its directory, document and enclosing template.
+    void remove();
+    // Writes the component templates and the children back into the element.
+    void write();
+    // Writes the template and saves its whole document.
+    void save();
+
+    // Replaces a "swfSource" whose sprite has a pre-rendered image by a sprite source and sprite
+    // render for that image; true when it did.
+    bool swapSwfSource(CoTempl* swfSourceTempl, GameObject* go);
 
     TemplDir* m_dir = nullptr;
     TiXmlElement* m_element = nullptr;
@@ -56,15 +92,30 @@ public:
     std::string m_name;
     std::vector<std::string> m_templs;
     int m_serial = 0;
+    // Keeps the document of m_element alive (null for an element outside a template file).
+    StrongPtr<TemplDoc> m_doc;
 
 private:
     GoTempl() = default;
+    StrongPtr<GameObject> createStep(EnvDir* envDir, GameObject* parentGo, bool init, StrongPtr<GameObject> target,
+                                     bool setTempl);
+    // collectParents that skips references through missing folders.
+    void collectResolvableParents(std::vector<GoTempl*>& out);
+    void collectParentsImpl(std::vector<GoTempl*>& out, bool raise);
+    void collectChildParentsImpl(std::vector<GoTempl*>& out, const std::string& name, bool raise);
+    void collectGrandchildParentsImpl(std::vector<GoTempl*>& out, const std::string& childName,
+                                      const std::string& name, bool raise);
+    GoTempl* resolveParent(const std::string& ref, bool raise);
 };
+
+// Whether "/assets/swfSprites" holds a pre-rendered image for the SWF sprite name.
+bool hasPreRenderedSwfImage(const std::string& spriteName);
 
 // The environment directory and the object of each template creation under way, innermost
 // last; object and template references in templates are resolved from their tops.
 extern std::vector<EnvDir*> envDirContextStack;
 extern std::vector<GameObject*> goContextStack;
 
+// Null while no creation runs.
 GameObject* findGoInContext(const std::string& path, bool create, EnvDir** outDir = nullptr);
 GoTempl* findTemplInContext(const std::string& path, EnvDir** outDir = nullptr);

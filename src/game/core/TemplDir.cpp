@@ -1,17 +1,121 @@
 #include "core/TemplDir.h"
 
+#include "fs/XmlFile.h"
+#include "fs/fileSystem.h"
+#include "platform/ErrorReport.h"
+#include "platform/Log.h"
+#include "swf/SwfTemplContext.h"
 
 #include <tinyxml.h>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+std::vector<std::string> splitNonEmpty(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(separator, start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+bool isTemplFileName(const std::string& name)
+{
+    return name.size() >= 4 && name.compare(name.size() - 4, 4, ".xml") == 0;
+}
+
+// The files directly in a folder, in listing order; subfolders are not entered.
+std::vector<std::string> listFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    fs::walk(folder, fs::WalkInfo([&names](const std::string& name) { names.push_back(name); },
+                                  [](const std::string&) { return fs::WalkInfo(1); }));
+    return names;
+}
+
+// Cleared before the SWF templates are generated, so the directory that pass opens does not
+// start it again.
+bool s_firstOpen = true;
+
+} // namespace
 
 TemplDir::TemplDir() = default;
 
 TemplDir::~TemplDir() = default;
+
+void TemplDir::open(const std::string& path)
+{
+    if (s_firstOpen) {
+        s_firstOpen = false;
+        logFormat("tlog", "%s %d", "src/game/TemplDir", 83);
+        generateSwfTemplates();
+        logFormat("tlog", "%s %d", "src/game/TemplDir", 85);
+    }
+    m_root = this;
+    m_parent = nullptr;
+    m_loaded = false;
+    m_path = path;
+    m_relPath = "/";
+    fs::walk(path, fs::WalkInfo([this](const std::string& name) { onFile(name); },
+                                [this](const std::string& name) { return onDir(name); }));
+}
+
+void TemplDir::onFile(const std::string& name)
+{
+    if (isTemplFileName(name))
+        m_files.push_back(name);
+}
+
+TemplDir* TemplDir::makeSubdir(const std::string& name)
+{
+    StrongPtr<TemplDir>& slot = m_subdirs[name];
+    if (!slot) {
+        slot = new TemplDir;
+        slot->m_parent = this;
+        slot->m_root = m_root;
+        slot->m_path = m_path + name + "/";
+        slot->m_relPath = m_relPath + name + "/";
+    }
+    return slot.get();
+}
+
+fs::WalkInfo TemplDir::onDir(const std::string& name)
+{
+    TemplDir* sub = makeSubdir(name);
+    return fs::WalkInfo([sub](const std::string& n) { sub->onFile(n); },
+                        [sub](const std::string& n) { return sub->onDir(n); });
+}
 
 void TemplDir::load()
 {
     if (m_loaded)
         return;
     m_loaded = true;
+    for (const std::string& name : m_files) {
+        StrongPtr<TemplDoc> doc(new TemplDoc);
+        // A file that cannot be read or parsed contributes no template, silently.
+        fs::loadXml(*doc, m_path + name);
+        m_docs.push_back(doc);
+        TiXmlElement* root = doc->FirstChildElement();
+        if (!root)
+            continue;
+        for (TiXmlElement* e = root->FirstChildElement("go"); e; e = e->NextSiblingElement("go")) {
+            StrongPtr<GoTempl> t(new GoTempl(this, e));
+            if (e->Attribute("name"))
+                m_templs[t->m_name] = t;
+            else
+                m_unnamed.push_back(t);
+        }
+    }
 }
 
 std::map<std::string, StrongPtr<GoTempl>>& TemplDir::templs()
@@ -26,19 +130,25 @@ std::vector<StrongPtr<GoTempl>>& TemplDir::unnamedTempls()
     return m_unnamed;
 }
 
-static std::vector<std::string> splitNonEmpty(const std::string& text, char separator)
+TemplDir* TemplDir::getSubdir(const std::string& path)
 {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(separator, start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > start)
-            parts.push_back(text.substr(start, end - start));
-        start = end + 1;
+    TemplDir* dir = this;
+    for (const std::string& part : splitNonEmpty(path, '/')) {
+        auto it = dir->m_subdirs.find(part);
+        dir = it == dir->m_subdirs.end() ? nullptr : it->second.get();
+        ZIB_ASSERT(dir);
+        if (!dir)
+            return nullptr;
     }
-    return parts;
+    return dir;
+}
+
+TemplDir* TemplDir::getOrCreateDir(const std::string& path)
+{
+    TemplDir* dir = this;
+    for (const std::string& part : splitNonEmpty(path, '/'))
+        dir = dir->makeSubdir(part);
+    return dir;
 }
 
 GoTempl* TemplDir::resolveTemplPath(const std::string& path, GoTempl* relative)
@@ -78,4 +188,49 @@ GoTempl* TemplDir::resolveTemplRef(const std::string& ref, GoTempl* relative)
     for (size_t i = 1; i < parts.size() && t; ++i)
         t = parts[i] == "parent" ? t->m_parent : t->findChild(parts[i]);
     return t;
+}
+
+void TemplDir::copyTo(TemplDir* source)
+{
+    // Every source file is read before anything here changes, each copy replaces its file
+    // whole, and the files the source lacks go only once every copy is in place: a failure on
+    // the way leaves the old files (or whole new ones), never a folder emptied of them.
+    std::vector<std::string> names = source ? listFiles(source->m_path) : std::vector<std::string>();
+    std::vector<std::string> contents(names.size());
+    bool complete = true;
+    for (size_t i = 0; i < names.size() && complete; ++i)
+        complete = fs::readFile(fs::OpenOpts(source->m_path + names[i]), contents[i]);
+    for (size_t i = 0; i < names.size() && complete; ++i)
+        complete = fs::writeFileAtomic(m_path + names[i], contents[i]);
+    if (complete) {
+        std::set<std::string> copied(names.begin(), names.end());
+        for (const std::string& name : listFiles(m_path))
+            if (!copied.count(name))
+                fs::remove(m_path + name);
+    }
+
+    // Read again on next use, from the folder as it is now: the documents read before no longer
+    // match its files, and saving one of them would write over a copy.
+    m_templs.clear();
+    m_unnamed.clear();
+    m_docs.clear();
+    m_loaded = false;
+    m_files.clear();
+    for (const std::string& name : listFiles(m_path))
+        onFile(name);
+}
+
+void TemplDir::forEachTempl(const std::function<void(const std::string& name, StrongPtr<GoTempl> templ)>& visitor)
+{
+    load();
+    std::vector<std::pair<std::string, StrongPtr<GoTempl>>> all;
+    all.reserve(m_templs.size() + m_unnamed.size());
+    for (const auto& [name, t] : m_templs)
+        all.emplace_back(name, t);
+    for (const StrongPtr<GoTempl>& t : m_unnamed)
+        all.emplace_back(std::string(), t);
+    std::stable_sort(all.begin(), all.end(),
+                     [](const auto& a, const auto& b) { return a.second->m_serial < b.second->m_serial; });
+    for (const auto& [name, t] : all)
+        visitor(name, t);
 }

@@ -1,17 +1,20 @@
 #pragma once
 #include "core/GoTempl.h"
 #include "core/RefCounted.h"
+#include "core/TemplDoc.h"
+#include "fs/WalkInfo.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-class TiXmlDocument;
-
 // Raised when a template path passes through a directory that does not exist.
 class TemplNotFoundException {};
 
-// The in-memory mirror of one folder of template XML files, read on first use.
+// The in-memory mirror of one folder of template XML files. Opening walks the whole tree and
+// notes each folder's ".xml" files; a folder's files are read the first time one of its
+// templates is needed.
 class TemplDir : public RefCounted {
 public:
     TemplDir();
@@ -19,10 +22,18 @@ public:
     TemplDir(const TemplDir&) = delete;
     TemplDir& operator=(const TemplDir&) = delete;
 
+    // Makes this directory the root of a tree over the virtual folder (given with a trailing "/").
+    void open(const std::string& path);
     // Reads the directory's files once.
     void load();
     std::map<std::string, StrongPtr<GoTempl>>& templs();
     std::vector<StrongPtr<GoTempl>>& unnamedTempls();
+
+    // The subdirectory of a "/"-separated path below this one; a missing part fails an
+    // assertion and gives null. Never adds entries.
+    TemplDir* getSubdir(const std::string& path);
+    // The same, making the directories that are missing (in memory only).
+    TemplDir* getOrCreateDir(const std::string& path);
 
     // The template named by a "/"-separated path (".." goes up, a leading "/" starts at the
     // root), or null; a missing directory raises TemplNotFoundException.
@@ -30,14 +41,28 @@ public:
     // The template named by a "."-separated reference inside this directory, or null.
     GoTempl* resolveTemplRef(const std::string& ref, GoTempl* relative);
 
+    // Replaces this folder's files by copies of the source folder's files; subfolders of both
+    // are left alone. The directory is read again on next use.
+    void copyTo(TemplDir* source);
+
+    // Every top-level template in load order; unnamed ones with the name "".
+    void forEachTempl(const std::function<void(const std::string& name, StrongPtr<GoTempl> templ)>& visitor);
+
+    // The callbacks of the opening walk.
+    fs::WalkInfo onDir(const std::string& name);
+    void onFile(const std::string& name);
+
     std::map<std::string, StrongPtr<TemplDir>> m_subdirs;
     std::map<std::string, StrongPtr<GoTempl>> m_templs;
     std::vector<StrongPtr<GoTempl>> m_unnamed;
-    std::vector<TiXmlDocument*> m_docs;
+    std::vector<StrongPtr<TemplDoc>> m_docs;
     std::vector<std::string> m_files;
     bool m_loaded = false;
     std::string m_path;
     std::string m_relPath;
     TemplDir* m_root = nullptr;
     TemplDir* m_parent = nullptr;
+
+private:
+    TemplDir* makeSubdir(const std::string& name);
 };

@@ -1,0 +1,21 @@
+#pragma once
+#include "core/RefCounted.h"
+
+#include <tinyxml.h>
+
+// A template file's document. Templates keep plain pointers to their elements, so each template
+// holds its document too: a document lives while its directory or any template made from it does.
+class TemplDoc : public RefCounted, public TiXmlDocument {
+public:
+    TemplDoc() = default;
+    explicit TemplDoc(const std::string& name) : TiXmlDocument(name) {}
+    TemplDoc(const TemplDoc&) = delete;
+    TemplDoc& operator=(const TemplDoc&) = delete;
+
+    // The document holding the element, when it is a template file's.
+    static TemplDoc* of(TiXmlNode* node)
+    {
+        TiXmlDocument* doc = node ? node->GetDocument() : nullptr;
+        return doc ? dynamic_cast<TemplDoc*>(doc) : nullptr;
+    }
+};

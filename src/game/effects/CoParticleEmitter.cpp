@@ -1,0 +1,3 @@
+#include "effects/CoParticleEmitter.h"
+
+int particleEmitterUpdates = 0;

@@ -1,0 +1,3 @@
+#include "effects/CoParticleSystem.h"
+
+int particleUpdates = 0;

@@ -1,0 +1,6 @@
+#include "platform/Startup.h"
+
+int main()
+{
+    gameMain();
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include "core/Matrix.h"
+#include "core/RefCounted.h"
+
+#include <vector>
+
+class GameObject;
+
+// The pointer: mouse buttons with the capture that keeps drags inside the window, the position in
+// design units, and the game's own cursor objects.
+
+namespace os {
+struct Event;
+}
+
+// A mouse event from the window: presses and releases of buttons 1 to 3, and a wheel notch
+// (button 4 or 5: a press at once followed by a release). False for events it does not handle.
+bool mouseMessage(const os::Event& event);
+int mouseCaptureCount();
+
+// The system pointer in design units; positions in the letterbox bars lie outside 0..1920, 0..1080.
+Vec2 cursorPos();
+void showCursor(bool show);
+
+// Registers a cursor object; its sprite (if it has one) is made invisible.
+void pushCursorGo(GameObject* object);
+// The last registered cursor object that is active in its tree; killed ones are dropped.
+GameObject* activeCursorGo();
+// Whether an active cursor object exists (it is expected to have a "spriteSource").
+bool hasCursorGo();
+std::vector<StrongPtr<GameObject>>& cursorGos();

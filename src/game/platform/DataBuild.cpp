@@ -1,0 +1,91 @@
+#include "platform/DataBuild.h"
+
+#include "fs/fileSystem.h"
+#include "platform/Log.h"
+
+#include <map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+std::unordered_set<std::string>& buildProducts()
+{
+    static std::unordered_set<std::string> s;
+    return s;
+}
+
+std::map<std::string, std::string>& sourceOf()
+{
+    static std::map<std::string, std::string> m;
+    return m;
+}
+
+bool endsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+} // namespace
+
+void dataBuildKeepFile(const std::string& dataPath)
+{
+    buildProducts().insert(dataPath);
+}
+
+void dataBuildCopyBack(const std::string& dataPath)
+{
+    auto it = sourceOf().find(dataPath);
+    if (it != sourceOf().end())
+        fs::copyFile(it->second, dataPath);
+}
+
+void syncNewer(const std::string& source, const std::string& data, const std::string& extensions, bool remember)
+{
+    std::vector<fs::GlobRet> files;
+    fs::glob(source, extensions, &files);
+    for (const fs::GlobRet& f : files) {
+        std::string rel = f.m_dir + f.m_name;
+        std::string target = data + rel;
+        std::string origin = source + rel;
+        buildProducts().insert(target);
+        if (remember)
+            sourceOf()[target] = origin;
+        if (fs::modTime(target) < fs::modTime(origin))
+            fs::copyFile(target, origin);
+    }
+}
+
+void deleteStale(const std::string& data)
+{
+    std::vector<fs::GlobRet> files;
+    fs::glob(data, "", &files);
+    for (const fs::GlobRet& f : files) {
+        std::string path = data + f.m_dir + f.m_name;
+        if (path.size() > 4 && endsWith(path, ".pyc"))
+            continue;
+        if (buildProducts().count(path))
+            continue;
+        logFormat("dataBuild", "deleting %s", path);
+        fs::remove(path);
+    }
+}
+
+void runDataBuild()
+{
+    fs::OpenOpts probe("/root/setup.py");
+    probe.m_reportErrors = false;
+    const bool developer = bool(probe.open());
+    if (developer) {
+        syncNewer("/objectsSrc", "/objects", ".xml", true);
+        syncNewer("/assetsSrc", "/assets", ".swf.ttf.anm.vert.frag.wav.ogg.mp3.txt", false);
+        // The sprite packs are not built here yet, so "/spritePack" is not pruned: every pack in
+        // it would count as stale.
+        deleteStale("/objects");
+        deleteStale("/assets");
+        buildProducts().clear();
+    }
+    fs::link("/objects/save", "/save/objects");
+    fs::link("/objects/swf", "/data/swfTempls");
+    fs::link("/objectsSrc/swf", "/data/swfTempls");
+}

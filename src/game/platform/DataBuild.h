@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+
+// The developer data build: when the install folder holds "/root/setup.py", changed files of the
+// developer's tree are copied into the data folders and data files that no source produces any
+// more are deleted. Every run adds the three folder links the game needs ("/objects/save" in the
+// user's save folder, "/objects/swf" and "/objectsSrc/swf").
+void runDataBuild();
+// Copies the source files (ending in one of the extensions) that are newer than their copies.
+void syncNewer(const std::string& sourceFolder, const std::string& dataFolder, const std::string& extensions,
+               bool remember);
+// Deletes the data files that are not build products (".pyc" files stay).
+void deleteStale(const std::string& dataFolder);
+// Marks a data file as produced by this run's build.
+void dataBuildKeepFile(const std::string& dataPath);
+// Copies a data file that was synced from a source file back over that source.
+void dataBuildCopyBack(const std::string& dataPath);

@@ -1,0 +1,168 @@
+#include "platform/Input.h"
+
+#include "platform/Cursor.h"
+#include "platform/InputButtonHandler.h"
+#include "platform/InputFocusGroup.h"
+#include "platform/Joypad.h"
+
+#include <cstring>
+
+unsigned char keyStates[kNumKeyCodes];
+int mouseButtons = 0;
+Vec2 mousePosition;
+std::map<std::string, bool> buttonStates;
+InputQueue inputQueue;
+
+const std::vector<ButtonBinding>& buttonBindings()
+{
+    static const std::vector<ButtonBinding> table = {
+        {"buildLeft", 97, -1},
+        {"buildRight", 100, -1},
+        {"buildUp", 119, -1},
+        {"buildDown", 115, -1},
+        {"buildLeft", 276, -1},
+        {"buildRight", 275, -1},
+        {"buildUp", 273, -1},
+        {"buildDown", 274, -1},
+        {"buildSelect", 106, 1},
+        {"buildSelect", 13, -1},
+        {"buildCancel", 120, -1},
+        {"buildAlt", 107, 3},
+        {"buildAutoRivet", 32, -1},
+        {"buildStartMenu", 27, -1},
+        {"cutsceneSkip", 27, -1},
+        {"buildStart", 109, -1},
+        {"buildRivetMode", 116, -1},
+        {"villageJump", 106, -1},
+        {"fire", 106, 1},
+        {"mousePan", kNoKey, 2},
+        {"recall", 120, 3},
+        {"knock", 107, -1},
+        {"board", 108, 2},
+        {"cameraZoomIn", 112, 4},
+        {"cameraZoomOut", 108, 5},
+        {"levelSelectPrev", 112, 4},
+        {"levelSelectNext", 108, 5},
+        {"editorGrab", 103, -1},
+        {"editorSelectToggleMod", 304, -1},
+        {"buildGrabModSelect", 304, -1},
+        {"buildModMultiGrab", 308, -1},
+        {"buildModDelete", 306, -1},
+        {"buildModMultiGrab", 307, -1},
+        {"buildModDelete", 305, -1},
+        {"buildNewPieceMenu", 32, -1},
+        {"buildCancel", 27, -1},
+        {"cameraCycle", 9, -1},
+        {"buildGrab", 49, -1},
+        {"restartLevel", 290, -1},
+        {"buildModEnemyEdit", 292, -1},
+        {"buildModClone", 303, -1},
+        {"editorUndo", 122, -1},
+        {"editorRedo", 121, -1},
+        {"cheatShop", 283, -1},
+        {"cheatSelectWinLevel", 306, -1},
+        {"cheatRealLevelSelect", 289, -1},
+        {"buildRotate", 279, 3},
+    };
+    return table;
+}
+
+namespace {
+
+void dispatchAction(const std::string& action, bool pressed)
+{
+    if (InputFocusGroup* group = InputFocusGroup::current())
+        group->dispatch(action, pressed, inputQueue);
+}
+
+void keyEvent(int key, bool down)
+{
+    // Codes outside the table (none are produced) change nothing.
+    if (key < 0 || key >= kNumKeyCodes)
+        return;
+    keyStates[key] = down ? 1 : 0;
+    for (const ButtonBinding& row : buttonBindings())
+        if (row.key == key)
+            dispatchAction(row.action, down);
+}
+
+void mouseEvent(int button, bool down)
+{
+    if (button < 1 || button > 31)
+        return;
+    if (down)
+        mouseButtons |= 1 << (button - 1);
+    else
+        mouseButtons &= ~(1 << (button - 1));
+    for (const ButtonBinding& row : buttonBindings())
+        if (row.mouseButton == button)
+            dispatchAction(row.action, down);
+}
+
+} // namespace
+
+void initInput()
+{
+    enumerateJoypads();
+    printJoypadNames();
+    std::memset(keyStates, 0, sizeof keyStates);
+    for (const ButtonBinding& row : buttonBindings())
+        buttonStates[row.action] = false;
+}
+
+void onKeyDown(int key)
+{
+    keyEvent(key, true);
+}
+
+void onKeyUp(int key)
+{
+    keyEvent(key, false);
+}
+
+void onMouseDown(int button)
+{
+    mouseEvent(button, true);
+}
+
+void onMouseUp(int button)
+{
+    mouseEvent(button, false);
+}
+
+void pollInput()
+{
+    const std::vector<ButtonBinding>& table = buttonBindings();
+    for (const ButtonBinding& row : table)
+        buttonStates[row.action] = false;
+    for (const ButtonBinding& row : table)
+        if (row.key != kNoKey && keyStates[row.key] == 1)
+            buttonStates[row.action] = true;
+    mousePosition = cursorPos();
+    for (const ButtonBinding& row : table)
+        if (row.mouseButton != -1 && (mouseButtons & (1 << (row.mouseButton - 1))))
+            buttonStates[row.action] = true;
+
+    // A callback may press on (open a menu, kill its owner, queue more input): run a swapped-out
+    // batch, so entries queued while it runs wait for the next poll instead of being lost.
+    InputQueue batch;
+    batch.swap(inputQueue);
+    for (auto& [handler, pressed] : batch)
+        if (handler->isLiveAndActive())
+            handler->call(pressed);
+}
+
+bool inputButton(const std::string& action)
+{
+    return buttonStates[action];
+}
+
+Vec2 inputMouse()
+{
+    return mousePosition;
+}
+
+const unsigned char* getKeyStates()
+{
+    return keyStates;
+}

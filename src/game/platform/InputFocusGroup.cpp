@@ -1,0 +1,88 @@
+#include "platform/InputFocusGroup.h"
+
+#include "core/GameObject.h"
+#include "platform/InputButtonHandler.h"
+
+#include <algorithm>
+
+namespace {
+
+// A handler holds its group and the group holds its handlers: a group that leaves the stack (or
+// the stack at exit) lets its handlers go, so neither keeps the other alive for ever.
+struct FocusStack {
+    std::vector<StrongPtr<InputFocusGroup>> groups;
+    ~FocusStack()
+    {
+        for (auto& g : groups)
+            g->m_handlers.clear();
+    }
+};
+
+struct GlobalHandlers {
+    std::map<std::string, InputHandlerList> byAction;
+};
+
+FocusStack& stack()
+{
+    static FocusStack s;
+    return s;
+}
+
+bool groupIsDead(const InputFocusGroup& g)
+{
+    return !g.m_owner || g.m_owner->isDestroyed();
+}
+
+void queueLive(InputHandlerList& list, bool pressed, InputQueue& queue)
+{
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const StrongPtr<InputButtonHandler>& h) { return h->isDead(); }),
+               list.end());
+    // A copy: queueing does not run callbacks, but the list must not move under the walk.
+    InputHandlerList copy = list;
+    for (const auto& h : copy)
+        if (!h->m_pressOnly || pressed)
+            queue.emplace_back(h, pressed);
+}
+
+} // namespace
+
+std::vector<StrongPtr<InputFocusGroup>>& focusStack()
+{
+    return stack().groups;
+}
+
+std::map<std::string, InputHandlerList>& globalInputHandlers()
+{
+    static GlobalHandlers handlers;
+    return handlers.byAction;
+}
+
+InputFocusGroup::InputFocusGroup(GameObject* owner) : m_owner(owner)
+{
+    focusStack().push_back(StrongPtr<InputFocusGroup>(this));
+}
+
+InputFocusGroup::~InputFocusGroup() = default;
+
+InputFocusGroup* InputFocusGroup::current()
+{
+    auto& groups = focusStack();
+    while (!groups.empty() && groupIsDead(*groups.back())) {
+        StrongPtr<InputFocusGroup> top = groups.back();
+        groups.pop_back();
+        top->m_handlers.clear();
+    }
+    return groups.empty() ? nullptr : groups.back().get();
+}
+
+bool InputFocusGroup::hasFocus()
+{
+    return current() == this;
+}
+
+void InputFocusGroup::dispatch(const std::string& action, bool pressed, InputQueue& queue)
+{
+    queueLive(m_handlers[action], pressed, queue);
+    queueLive(globalInputHandlers()[action], pressed, queue);
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include "core/RefCounted.h"
+#include "platform/Input.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class GameObject;
+class InputButtonHandler;
+
+using InputHandlerList = std::vector<StrongPtr<InputButtonHandler>>;
+
+// A group of input handlers on the focus stack: only the group on top receives action events (and
+// the handlers without a group with it), so a menu opened over the game takes the input and gives
+// it back when its owner dies.
+class InputFocusGroup : public RefCounted {
+public:
+    // Pushes the group on top of the focus stack.
+    explicit InputFocusGroup(GameObject* owner);
+    ~InputFocusGroup() override;
+
+    // The top group after popping the groups whose owner is gone or killed; null when none is left.
+    static InputFocusGroup* current();
+    bool hasFocus();
+    // Queues the calls of one action event: this group's live handlers, then the global ones, each
+    // in registration order; releases reach only handlers that are not press-only.
+    void dispatch(const std::string& action, bool pressed, InputQueue& queue);
+
+    GameObject* owner() const { return m_owner.get(); }
+
+    std::map<std::string, InputHandlerList> m_handlers;
+    StrongPtr<GameObject> m_owner;
+};
+
+// The focus stack, bottom first.
+std::vector<StrongPtr<InputFocusGroup>>& focusStack();
+// The handlers made without a group, by action.
+std::map<std::string, InputHandlerList>& globalInputHandlers();

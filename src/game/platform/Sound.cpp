@@ -1,0 +1,227 @@
+#include "platform/Sound.h"
+
+#include "fs/fileSystem.h"
+#include "os/Audio.h"
+#include "platform/Config.h"
+#include "platform/Log.h"
+
+#include <vector>
+
+float soundClock = 0.0f;
+
+namespace {
+
+bool g_started = false;
+StrongPtr<SoundPlay> g_currentMusic;
+std::string g_currentMusicName;
+
+// The channels asked of the mixer: far more than ever sound at once.
+constexpr int kChannels = 3000;
+
+} // namespace
+
+std::unordered_map<std::string, StrongPtr<EventSound>>& eventSounds()
+{
+    static std::unordered_map<std::string, StrongPtr<EventSound>> registry;
+    return registry;
+}
+
+std::vector<StrongPtr<MixerPlatformSoundPlay>>& livePlays()
+{
+    static std::vector<StrongPtr<MixerPlatformSoundPlay>> plays;
+    return plays;
+}
+
+EventSound* findEventSound(const std::string& name)
+{
+    auto it = eventSounds().find(name);
+    return it == eventSounds().end() ? nullptr : it->second.get();
+}
+
+const std::string& currentMusicName()
+{
+    return g_currentMusicName;
+}
+
+bool& sfxMuted()
+{
+    static bool muted = !g_config->getBool("sound.sfxOn", true);
+    return muted;
+}
+
+bool& musicMuted()
+{
+    static bool muted = !g_config->getBool("sound.musicOn", true);
+    return muted;
+}
+
+void setSfxMuted(bool muted)
+{
+    sfxMuted() = muted;
+    g_config->setBool("sound.sfxOn", !muted);
+}
+
+void setMusicMuted(bool muted)
+{
+    musicMuted() = muted;
+    g_config->setBool("sound.musicOn", !muted);
+}
+
+void updateSound(float dt)
+{
+    initSound();
+    soundClock += dt;
+    updateSoundDevice(dt);
+}
+
+void initSound()
+{
+    if (g_started)
+        return;
+    g_started = true;
+    initSoundDevice();
+    scanSoundDir("/assets/sfx", ".wav", false);
+    scanSoundDir("/assets/music", ".mp3", true);
+}
+
+void initSoundDevice()
+{
+    std::string error;
+    if (!os::audioInit(kChannels, &error))
+        logFormat("sound", "no audio device, running silent: %s", error);
+}
+
+void updateSoundDevice(float dt)
+{
+    auto& plays = livePlays();
+    for (size_t i = 0; i < plays.size();) {
+        plays[i]->update();
+        if (!plays[i]->hasChannel()) {
+            plays[i] = plays.back();
+            plays.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+
+std::string soundEventName(const std::string& fileName)
+{
+    std::string name = fileName.substr(0, fileName.find('.'));
+    return name.substr(0, name.find('_'));
+}
+
+void scanSoundDir(const std::string& folder, const std::string& extension, bool isMusic)
+{
+    std::vector<fs::GlobRet> files;
+    fs::glob(folder, extension, &files);
+    for (const fs::GlobRet& f : files) {
+        std::string path = folder + f.m_dir + f.m_name;
+        std::string name = soundEventName(f.m_name);
+        StrongPtr<EventSound>& event = eventSounds()[name];
+        if (!event) {
+            bool looping = isMusic || name.find("Loop") != std::string::npos;
+            event = new EventSound(3, 0.1f, looping);
+        }
+        event->addVariant(path);
+    }
+}
+
+StrongPtr<PlatformSound> createPlatformSound(const std::string& path, bool looping)
+{
+    fs::OpenOpts opts(path);
+    opts.m_read = true;
+    opts.m_textMode = false;
+    std::string bytes;
+    if (!fs::readFile(opts, bytes))
+        return nullptr;
+    // The mixer decodes its own copy, so the file image goes right away.
+    auto sound = std::make_unique<os::AudioSound>(bytes.data(), bytes.size());
+    sound->setLooping(looping);
+    return StrongPtr<PlatformSound>(new MixerPlatformSound(std::move(sound)));
+}
+
+StrongPtr<SoundPlay> playSfx(const std::string& name)
+{
+    return playEvent(name, false);
+}
+
+StrongPtr<SoundPlay> playEvent(const std::string& name, bool isMusic)
+{
+    EventSound* event = findEventSound(name);
+    return event ? event->play(isMusic) : nullptr;
+}
+
+void playMusic(const std::string& name)
+{
+    initSound();
+    logFormat("sfxAndroid", "music start %s", name);
+    if (name == g_currentMusicName)
+        return;
+    g_currentMusicName = name;
+    if (g_currentMusic && g_currentMusic->m_platformPlay)
+        g_currentMusic->m_platformPlay->stop();
+    g_currentMusic = playEvent(name, true);
+    logFormat("sfxAndroid", "music start end %s", name);
+}
+
+void stopMusic()
+{
+    if (g_currentMusic && g_currentMusic->m_platformPlay)
+        g_currentMusic->m_platformPlay->stop();
+    g_currentMusic = nullptr;
+    g_currentMusicName.clear();
+}
+
+MixerPlatformSound::MixerPlatformSound(std::unique_ptr<os::AudioSound> sound) : m_sound(std::move(sound))
+{
+}
+
+MixerPlatformSound::~MixerPlatformSound() = default;
+
+StrongPtr<SoundPlay> MixerPlatformSound::play(bool isMusic)
+{
+    bool muted = isMusic ? musicMuted() : sfxMuted();
+    os::AudioChannel channel = os::audioPlay(*m_sound, muted ? 0.0f : 1.0f);
+    StrongPtr<MixerPlatformSoundPlay> p(new MixerPlatformSoundPlay(channel, isMusic, muted));
+    livePlays().push_back(p);
+    return StrongPtr<SoundPlay>(new SoundPlay(p));
+}
+
+MixerPlatformSoundPlay::MixerPlatformSoundPlay(const os::AudioChannel& channel, bool isMusic, bool mutedApplied)
+    : m_isMusic(isMusic), m_mutedApplied(mutedApplied)
+{
+    // A play that found no channel is born ended and leaves livePlays at the next update.
+    if (channel.valid())
+        m_channel = std::make_unique<os::AudioChannel>(channel);
+}
+
+MixerPlatformSoundPlay::~MixerPlatformSoundPlay() = default;
+
+bool MixerPlatformSoundPlay::hasChannel() const
+{
+    return m_channel != nullptr;
+}
+
+void MixerPlatformSoundPlay::stop()
+{
+    if (m_channel) {
+        os::audioStop(*m_channel);
+        m_channel.reset();
+    }
+}
+
+void MixerPlatformSoundPlay::update()
+{
+    if (!m_channel)
+        return;
+    if (!os::audioIsPlaying(*m_channel)) {
+        m_channel.reset();
+        return;
+    }
+    bool muted = m_isMusic ? musicMuted() : sfxMuted();
+    if (muted != m_mutedApplied) {
+        m_mutedApplied = muted;
+        os::audioSetVolume(*m_channel, muted ? 0.0f : 1.0f);
+    }
+}

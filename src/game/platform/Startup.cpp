@@ -1,0 +1,86 @@
+#include "platform/Startup.h"
+
+#include "fs/fileSystem.h"
+#include "platform/Config.h"
+#include "platform/ConsoleLog.h"
+#include "platform/DataBuild.h"
+#include "platform/ErrorReport.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/Screen.h"
+#include "platform/Timer.h"
+#include "platform/Window.h"
+#include "render/RenderManager.h"
+
+#include <GL/glew.h>
+#include <IL/il.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+void startupLog(const char* text)
+{
+    logFormat("startup", text);
+}
+
+} // namespace
+
+void initPlatform()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    consoleConnect();
+    fs::init();
+    g_config = new Config("/config/config.xml");
+}
+
+void startupDisplay(bool show)
+{
+    startupLog("begin");
+    (void)g_config->getBool("mouseControl", true);
+    int height = g_config->getInt("screenSize.y", 720);
+    int width = g_config->getInt("screenSize.x", 1280);
+    setScreenSize(float(std::max(width, 640)), float(std::max(height, 480)));
+
+    startupLog("time");
+    initTimer();
+    startupLog("input");
+    initInput();
+    startupLog("display");
+    initDisplay(show);
+    glEnable(GL_TEXTURE_2D);
+    pollInput();
+    // The extension entry points; a compatibility context may report a harmless GL error here.
+    glewExperimental = GL_TRUE;
+    GLenum glewStatus = glewInit();
+    if (glewStatus != GLEW_OK)
+        logFormat("startup", "glewInit failed: %s", reinterpret_cast<const char*>(glewGetErrorString(glewStatus)));
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    ilInit();
+    runDataBuild();
+    GLint maxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    // The developer's crash test: stops start-up with a fatal error.
+    if (g_config->peekInt("crashTest", 0) != 0) {
+        logFormat("startup", "crashTest");
+        std::abort();
+    }
+    logFormat("startup", "max texture size %d", int(maxTextureSize));
+}
+
+void gameMain()
+{
+    initPlatform();
+    maxFrameRate = sanitizeFrameRate(g_config->getInt("maxFrameRate", 60));
+    fixedFrameTime = 1.0f / float(maxFrameRate);
+    RenderManager::create();
+    startupDisplay(true);
+    renderManager()->initGl();
+    runMainLoop();
+}

@@ -1,0 +1,170 @@
+#include "platform/Window.h"
+
+#include "os/Events.h"
+#include "os/MessageBox.h"
+#include "os/Window.h"
+#include "platform/Config.h"
+#include "platform/Cursor.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/Screen.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+bool g_pointerOverClient = false;
+
+void startupLog(const char* text)
+{
+    logFormat("startup", text);
+}
+
+void warningBox(const char* text)
+{
+    // Unattended runs have nobody to close a box: the log has the text.
+    logFormat("startup", "%s", text);
+    const char* unattended = std::getenv("HALVOREEN_AUTO_RETRY");
+    if (!unattended || !*unattended || std::string(unattended) == "0")
+        os::showWarningBox("Error", text);
+}
+
+} // namespace
+
+bool pointerOverClient()
+{
+    return g_pointerOverClient;
+}
+
+bool createGameWindow(bool show, bool multisample)
+{
+    // "fullScreen" reads false while the window is made, so the size the window reports on the
+    // way is remembered even in full screen (a full-screen start stores the desktop size).
+    bool full = g_config->getBool("fullScreen", false);
+    g_config->setBool("fullScreen", false);
+
+    os::GlWindowParams params;
+    params.title = "Halvoreen";
+    params.fullScreen = full;
+    params.show = show;
+    params.multisample = multisample;
+    if (full) {
+        os::desktopSize(params.width, params.height);
+    } else {
+        params.width = g_config->getInt("screenSize.x", 1280);
+        params.height = g_config->getInt("screenSize.y", 720);
+    }
+    startupLog("cw1");
+    std::string error;
+    bool ok = os::createGlWindow(params, &error);
+    startupLog("cw9");
+    if (!ok) {
+        startupLog("cw10");
+        logFormat("startup", "%s", error);
+        // The caller may try again with another format: it must see the same setting.
+        g_config->setBool("fullScreen", full);
+        return false;
+    }
+    startupLog("cw25");
+    int w = 0, h = 0;
+    os::windowClientSize(w, h);
+    setScreenSize(float(w), float(h));
+    if (show)
+        startupLog("cw26");
+    startupLog("cw27");
+    g_config->setBool("fullScreen", full);
+    return true;
+}
+
+void initDisplay(bool show)
+{
+    startupLog("registerWndClass");
+    std::string error;
+    if (!os::videoInit(&error)) {
+        logFormat("startup", "%s", error);
+        warningBox("Register window class failed");
+    }
+    startupLog("createWindow");
+    if (createGameWindow(show, true))
+        return;
+    // The display has no multisampled format: the plain one.
+    startupLog("wgl choose pixel format failed");
+    if (createGameWindow(show, false))
+        return;
+    warningBox("Create window failed");
+    // Nothing can be drawn without a window and a GL context.
+    logFormat("startup", "no window, exiting");
+    std::exit(1);
+}
+
+void handleWindowEvent(const os::Event& e)
+{
+    switch (e.type) {
+    case os::EventType::Resize:
+        setScreenSize(float(e.x), float(e.y));
+        break;
+    case os::EventType::Close:
+        quitRequested = true;
+        break;
+    case os::EventType::KeyDown:
+        // Holding a key gives one press; the repeats are dropped.
+        if (!e.repeat)
+            onKeyDown(e.key);
+        break;
+    case os::EventType::KeyUp:
+        onKeyUp(e.key);
+        break;
+    case os::EventType::MouseDown:
+    case os::EventType::MouseUp:
+    case os::EventType::Wheel:
+        mouseMessage(e);
+        break;
+    case os::EventType::MouseMove:
+        // The pointer moving over the client area asks after the cursor object, as the window
+        // does whenever it sets the pointer shape.
+        if (g_pointerOverClient)
+            hasCursorGo();
+        break;
+    case os::EventType::PointerEnter:
+        g_pointerOverClient = true;
+        break;
+    case os::EventType::PointerLeave:
+        g_pointerOverClient = false;
+        break;
+    case os::EventType::None:
+        break;
+    }
+}
+
+void pumpMessages()
+{
+    if (g_pointerOverClient)
+        hasCursorGo();
+    os::Event e;
+    while (os::pollEvent(e))
+        handleWindowEvent(e);
+}
+
+void swapBuffers()
+{
+    os::swapWindow();
+}
+
+void applyFullScreen()
+{
+    bool full = g_config->getBool("fullScreen", false);
+    if (full) {
+        os::setWindowFullScreen(true);
+        return;
+    }
+    os::setWindowFullScreen(false);
+    // Windowed at (80, 80) with an outer size 80 pixels larger than the remembered screen size;
+    // the resize that follows stores the new client size.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    os::windowBorders(left, top, right, bottom);
+    int w = g_config->getInt("screenSize.x", 1280) + 80 - left - right;
+    int h = g_config->getInt("screenSize.y", 720) + 80 - top - bottom;
+    os::setWindowGeometry(80 + left, 80 + top, w, h);
+}

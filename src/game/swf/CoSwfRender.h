@@ -1,0 +1,26 @@
+#pragma once
+#include "core/ComponentDecl.h"
+#include "core/Matrix.h"
+
+class CoPlacement;
+class CoSwfSource;
+
+// Draws the sibling SWF source's sprite at the placement, scaled per axis and tinted.
+class CoSwfRender : public Component {
+    HV_COMPONENT(CoSwfRender)
+public:
+    void setScale(float scale) { m_scaleV = Vec2(scale, scale); }
+
+    CoPlacement* m_placement = nullptr;
+    CoSwfSource* m_swfSource = nullptr;
+    Vec2 m_scaleV{1, 1};
+    StrongPtr<GameObject> m_shapeGo;
+    Vec4 m_outlineColor;
+    Vec4 m_colorScale{1, 1, 1, 1};
+    Vec4 m_colorAdd{0, 0, 0, 0};
+    bool m_useShape = false;
+    bool m_instanceable = false;
+    // Extra scale of the pre-rendered image that replaces the sprite.
+    float m_swfOverrideExtraScale = 1.0f;
+};
+HV_COMPONENT_TEMPL(CoSwfRender);

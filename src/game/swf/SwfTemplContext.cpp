@@ -1,0 +1,7 @@
+#include "swf/SwfTemplContext.h"
+
+void generateSwfTemplates()
+{
+    // SWF files are not read yet: no sprite is exported, so there is nothing to write and the
+    // templates already below "/objects/swf" stay as they are.
+}

@@ -1,0 +1,113 @@
+#include "os/Audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cmath>
+#include <vector>
+
+namespace os {
+
+namespace {
+
+bool g_open = false;
+// The serial of the latest play started on each channel.
+std::vector<uint32_t> g_serials;
+
+int volumeOf(float v)
+{
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= 1.0f)
+        return MIX_MAX_VOLUME;
+    return int(std::lround(v * MIX_MAX_VOLUME));
+}
+
+bool owns(const AudioChannel& ch)
+{
+    return g_open && ch.channel >= 0 && ch.channel < int(g_serials.size()) &&
+           g_serials[ch.channel] == ch.serial;
+}
+
+} // namespace
+
+bool audioInit(int channels, std::string* error)
+{
+    if (g_open)
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (error)
+            *error = SDL_GetError();
+        return false;
+    }
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        if (error)
+            *error = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    int n = Mix_AllocateChannels(channels > 0 ? channels : 1);
+    g_serials.assign(n, 0);
+    g_open = true;
+    return true;
+}
+
+bool audioAvailable()
+{
+    return g_open;
+}
+
+AudioSound::AudioSound(const void* data, size_t size)
+{
+    if (!g_open || !data || size == 0)
+        return;
+    SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
+    if (rw)
+        m_chunk = Mix_LoadWAV_RW(rw, 1);
+}
+
+AudioSound::~AudioSound()
+{
+    if (m_chunk && g_open)
+        Mix_FreeChunk(static_cast<Mix_Chunk*>(m_chunk));
+}
+
+AudioChannel audioPlay(const AudioSound& sound, float volume)
+{
+    AudioChannel out;
+    if (!g_open || !sound.valid())
+        return out;
+    // Pick the channel first, so the volume is right from the first sample.
+    int ch = Mix_GroupAvailable(-1);
+    if (ch < 0 || ch >= int(g_serials.size()))
+        return out;
+    Mix_Volume(ch, volumeOf(volume));
+    if (Mix_PlayChannel(ch, static_cast<Mix_Chunk*>(sound.chunk()), sound.looping() ? -1 : 0) < 0)
+        return out;
+    out.channel = ch;
+    out.serial = ++g_serials[ch];
+    return out;
+}
+
+bool audioIsPlaying(const AudioChannel& ch)
+{
+    return owns(ch) && Mix_Playing(ch.channel) != 0;
+}
+
+void audioSetVolume(const AudioChannel& ch, float volume)
+{
+    if (owns(ch))
+        Mix_Volume(ch.channel, volumeOf(volume));
+}
+
+void audioStop(const AudioChannel& ch)
+{
+    if (owns(ch)) {
+        Mix_HaltChannel(ch.channel);
+        // The handle is spent: a later stop must not reach a play that reuses the channel.
+        ++g_serials[ch.channel];
+    }
+}
+
+} // namespace os

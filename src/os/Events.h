@@ -1,0 +1,42 @@
+#pragma once
+
+union SDL_Event;
+
+namespace os {
+
+// Window events in the game's terms. Keys carry the game's key codes: the SDL 1.2 key numbering
+// (lower-case ASCII for printable keys, 256 to 272 the keypad, 273 to 276 the arrows, 282 to 296
+// F1 to F15, 303 to 308 shift, control and alt; 0 for a key without a code).
+enum class EventType {
+    None,
+    Close,        // the window's close box, Alt+F4 or a quit request from the system
+    Resize,       // x, y: the new drawable size in pixels
+    KeyDown,      // key; repeat is set for auto-repeats
+    KeyUp,        // key
+    MouseDown,    // button 1 left, 2 middle, 3 right
+    MouseUp,      // button
+    Wheel,        // button 4 (away from the user) or 5 (towards)
+    MouseMove,    // x, y in window pixels
+    PointerEnter, // the pointer came over the client area
+    PointerLeave,
+};
+
+struct Event {
+    EventType type = EventType::None;
+    int key = 0;
+    bool repeat = false;
+    int button = 0;
+    int x = 0;
+    int y = 0;
+};
+
+// Starts SDL's event queue (also without a window, for tests).
+bool eventsInit();
+// Takes the next event that the game has a meaning for; false when the queue is empty.
+bool pollEvent(Event& out);
+// One SDL event in the game's terms; type None for events the game ignores.
+Event translateEvent(const SDL_Event& e);
+// An SDL key (keycode and scancode) to the game's key code; 0 when it has none.
+int translateKey(int sdlKeycode, int sdlScancode);
+
+} // namespace os

@@ -1,0 +1,213 @@
+#include "os/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace os {
+
+namespace {
+
+SDL_Window* g_window = nullptr;
+SDL_GLContext g_context = nullptr;
+
+// The window icon, drawn here rather than shipped: a balloon lifting a small wooden hull.
+std::vector<uint32_t> iconPixels(int size)
+{
+    std::vector<uint32_t> px(size * size, 0);
+    auto put = [&](int x, int y, uint8_t r, uint8_t g, uint8_t b) {
+        if (x >= 0 && y >= 0 && x < size && y < size)
+            px[y * size + x] = 0xFF000000u | (uint32_t(b) << 16) | (uint32_t(g) << 8) | r;
+    };
+    const float s = size / 32.0f;
+    // Balloon: a shaded disc.
+    const float cx = 16 * s, cy = 11 * s, rad = 9.5f * s;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
+            float d = std::sqrt(dx * dx + dy * dy);
+            if (d <= rad) {
+                float light = 1.0f - 0.45f * ((dx + dy) / (2 * rad) + 0.5f);
+                put(x, y, uint8_t(230 * light), uint8_t(70 * light), uint8_t(50 * light));
+            }
+        }
+    // Ropes from the balloon down to the hull.
+    for (int y = int(19 * s); y < int(24 * s); ++y) {
+        put(int(10 * s), y, 60, 45, 30);
+        put(int(21 * s), y, 60, 45, 30);
+    }
+    // Hull: a trapezoid of planks.
+    for (int y = int(24 * s); y < int(30 * s); ++y) {
+        int inset = int((y - 24 * s) * 0.8f);
+        for (int x = int(5 * s) + inset; x < int(27 * s) - inset; ++x) {
+            bool seam = (y - int(24 * s)) % std::max(1, int(2 * s)) == 0;
+            put(x, y, seam ? 110 : 150, seam ? 70 : 95, seam ? 35 : 50);
+        }
+    }
+    return px;
+}
+
+void setIcon(SDL_Window* w)
+{
+    const int size = 32;
+    std::vector<uint32_t> px = iconPixels(size);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), size, size, 32, size * 4,
+                                                              SDL_PIXELFORMAT_ABGR8888);
+    if (surface) {
+        SDL_SetWindowIcon(w, surface);
+        SDL_FreeSurface(surface);
+    }
+}
+
+} // namespace
+
+bool videoInit(std::string* error)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (error)
+            *error = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+bool createGlWindow(const GlWindowParams& params, std::string* error)
+{
+    // The renderer uses fixed-function state and client-side index arrays: a legacy
+    // (compatibility) context, no version asked for.
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, params.multisample ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, params.multisample ? 4 : 0);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+    flags |= params.show ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    int w = params.width, h = params.height;
+    if (params.fullScreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        desktopSize(w, h);
+    }
+    SDL_Window* window = SDL_CreateWindow(params.title, 0, 0, w, h, flags);
+    if (!window) {
+        if (error)
+            *error = SDL_GetError();
+        return false;
+    }
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+        if (error)
+            *error = SDL_GetError();
+        SDL_DestroyWindow(window);
+        return false;
+    }
+    if (SDL_GL_MakeCurrent(window, context) != 0) {
+        if (error)
+            *error = SDL_GetError();
+        SDL_GL_DeleteContext(context);
+        SDL_DestroyWindow(window);
+        return false;
+    }
+    if (g_context)
+        SDL_GL_DeleteContext(g_context);
+    if (g_window)
+        SDL_DestroyWindow(g_window);
+    g_window = window;
+    g_context = context;
+    setIcon(window);
+    return true;
+}
+
+bool hasGlWindow()
+{
+    return g_window != nullptr;
+}
+
+void showWindow()
+{
+    if (g_window)
+        SDL_ShowWindow(g_window);
+}
+
+void swapWindow()
+{
+    if (g_window)
+        SDL_GL_SwapWindow(g_window);
+}
+
+void windowClientSize(int& width, int& height)
+{
+    width = height = 0;
+    if (g_window)
+        SDL_GL_GetDrawableSize(g_window, &width, &height);
+}
+
+void desktopSize(int& width, int& height)
+{
+    SDL_DisplayMode mode;
+    int display = g_window ? SDL_GetWindowDisplayIndex(g_window) : 0;
+    if (SDL_GetDesktopDisplayMode(display < 0 ? 0 : display, &mode) == 0) {
+        width = mode.w;
+        height = mode.h;
+    } else {
+        width = 1280;
+        height = 720;
+    }
+}
+
+void windowBorders(int& left, int& top, int& right, int& bottom)
+{
+    left = top = right = bottom = 0;
+    if (!g_window || SDL_GetWindowBordersSize(g_window, &top, &left, &bottom, &right) != 0)
+        left = top = right = bottom = 0;
+}
+
+void setWindowFullScreen(bool fullScreen)
+{
+    if (g_window)
+        SDL_SetWindowFullscreen(g_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void setWindowGeometry(int x, int y, int width, int height)
+{
+    if (!g_window)
+        return;
+    SDL_SetWindowSize(g_window, width > 0 ? width : 1, height > 0 ? height : 1);
+    SDL_SetWindowPosition(g_window, x, y);
+}
+
+void showSystemCursor(bool show)
+{
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void captureMouse(bool capture)
+{
+    SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+void mousePosition(int& x, int& y)
+{
+    SDL_GetMouseState(&x, &y);
+    // Window coordinates to drawable pixels (they differ on high-density displays).
+    if (g_window) {
+        int ww = 0, wh = 0, dw = 0, dh = 0;
+        SDL_GetWindowSize(g_window, &ww, &wh);
+        SDL_GL_GetDrawableSize(g_window, &dw, &dh);
+        if (ww > 0 && wh > 0 && (ww != dw || wh != dh)) {
+            x = int(int64_t(x) * dw / ww);
+            y = int(int64_t(y) * dh / wh);
+        }
+    }
+}
+
+} // namespace os

@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+
+namespace os {
+
+// The game's one window with its OpenGL context (SDL2). Only one window exists at a time.
+
+// Starts SDL's video subsystem; false with the reason when there is no display.
+bool videoInit(std::string* error);
+
+struct GlWindowParams {
+    const char* title = "";
+    int width = 1280;  // client size, ignored in full screen
+    int height = 720;
+    bool fullScreen = false; // borderless over the whole desktop, display mode unchanged
+    bool show = true;
+    bool multisample = true; // 4 samples; the caller retries without when this fails
+};
+
+// Creates the window and a compatibility-profile context (24-bit colour, 16-bit depth, double
+// buffered) and makes the context current. False (nothing left behind) with the reason.
+bool createGlWindow(const GlWindowParams& params, std::string* error);
+bool hasGlWindow();
+void showWindow();
+void swapWindow();
+
+// The GL drawable size in pixels.
+void windowClientSize(int& width, int& height);
+void desktopSize(int& width, int& height);
+// Frame sizes around the client area (0 where the window system does not tell).
+void windowBorders(int& left, int& top, int& right, int& bottom);
+
+void setWindowFullScreen(bool fullScreen);
+// Windowed geometry: client size and the position of the client area.
+void setWindowGeometry(int x, int y, int width, int height);
+
+void showSystemCursor(bool show);
+// Keeps mouse events coming while a button is held outside the window.
+void captureMouse(bool capture);
+// The pointer in client pixels (may lie outside the window while captured).
+void mousePosition(int& x, int& y);
+
+} // namespace os

@@ -1,0 +1,353 @@
+#include "Probes.h"
+#include "TemplTestTree.h"
+
+#include "core/CoAnimator.h"
+#include "core/CoPlacement.h"
+#include "core/GoTempl.h"
+#include "core/TemplDir.h"
+#include "support/ErrorCapture.h"
+#include "swf/CoSwfRender.h"
+#include "swf/SwfSprite.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <memory>
+
+// Objects made from the fixture's templates in an environment over "/objects/".
+class GoTemplTest : public ::testing::Test {
+protected:
+    GoTemplTest()
+    {
+        root->open("/objects/");
+        env = new Env(root);
+    }
+
+    GameObject* go(const std::string& path) { return env->findGo(path); }
+    static CoProbeValues* values(GameObject* o) { return o ? o->getComponentOrWarn<CoProbeValues>("probeValues") : nullptr; }
+
+    TemplTestTree tree;
+    StrongPtr<TemplDir> root{new TemplDir};
+    StrongPtr<Env> env;
+};
+
+TEST_F(GoTemplTest, ParentsApplyInOrderAndTheTemplatesOwnValuesWin)
+{
+    GameObject* ship = go("/levels/one/ship");
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(ship->m_templ->fullName(), "/levels/one/ship");
+    EXPECT_EQ(ship->m_state, GameObject::Initialised);
+    // thing < fast < red < ship: the later reference beats the earlier, the template beats both.
+    EXPECT_EQ(values(ship)->m_text, "red");
+    EXPECT_FLOAT_EQ(values(ship)->m_speed, 7);
+    EXPECT_EQ(values(ship)->m_count, 9);
+    EXPECT_FLOAT_EQ(values(go("/levels/one/boat"))->m_speed, 3);
+    EXPECT_EQ(ship->getPlacement()->m_transform.m[6], 1);
+    EXPECT_EQ(ship->getPlacement()->m_transform.m[7], 2);
+
+    GoTempl* t = ship->templ();
+    CoTempl* own = t->m_coTempls["probeValues"].get();
+    EXPECT_TRUE(own->isSet("count"));
+    EXPECT_FALSE(own->isSet("speed"));
+    EXPECT_TRUE(own->isSetInherited("speed"));
+    EXPECT_FALSE(own->isSetInherited("flag"));
+    EXPECT_TRUE(t->hasCoTempl("placement"));
+    EXPECT_FALSE(t->hasCoTempl("probeLate"));
+    std::vector<GoTempl*> parents;
+    t->collectParents(parents);
+    std::vector<std::string> names;
+    for (GoTempl* p : parents)
+        names.push_back(p->fullName());
+    EXPECT_EQ(names, (std::vector<std::string>{"/templs/base/red", "/templs/base/thing", "/templs/base/fast",
+                                               "/templs/base/thing"}));
+}
+
+TEST_F(GoTemplTest, ChildrenOfParentsAndTemplateMergeIntoOneObject)
+{
+    GameObject* car = go("/levels/one/car");
+    ASSERT_NE(car, nullptr);
+    // wheel and hidden from the vehicle, its unnamed child, and no second wheel.
+    ASSERT_EQ(car->m_children.size(), 3u);
+    GameObject* wheel = car->findChild("wheel");
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(values(wheel)->m_count, 4);
+    EXPECT_EQ(values(wheel)->m_text, "carWheel");
+    EXPECT_EQ(wheel->m_templ.get(), car->templ()->findChild("wheel"));
+    EXPECT_EQ(wheel->m_parent, car);
+    // The car's own "hidden" is not an instance; the vehicle's still makes one, inactive.
+    GameObject* hidden = car->findChild("hidden");
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_FALSE(hidden->m_active);
+    EXPECT_TRUE(hidden->hasComponent("probeLate"));
+    EXPECT_EQ(std::count_if(car->m_children.begin(), car->m_children.end(),
+                            [&](const StrongPtr<GameObject>& c) { return c != wheel && c != hidden; }),
+              1);
+    // A relative parent path ("../../templs/base/fast") resolves from the template's folder.
+    EXPECT_FLOAT_EQ(values(car)->m_speed, 5);
+    EXPECT_EQ(wheel->m_state, GameObject::Initialised);
+}
+
+TEST_F(GoTemplTest, TheNamedTemplatesActiveFlagDecides)
+{
+    EXPECT_FALSE(go("/templs/base/sleeper")->m_active);
+    EXPECT_TRUE(go("/levels/one/awake")->m_active);
+    EXPECT_FALSE(go("/levels/one/dozing")->m_active);
+}
+
+TEST_F(GoTemplTest, AnExistingObjectOfTheNameStaysFiled)
+{
+    GameObject* first = go("/templs/ui/gameHud");
+    ASSERT_NE(first, nullptr);
+    EnvDir* ui = env->getEnvDir("/templs/ui");
+    StrongPtr<GameObject> second = ui->templDir()->templs()["gameHud"]->instantiate(ui, false);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second.get(), first);
+    EXPECT_EQ(ui->m_gosByName["gameHud"].get(), first);
+    EXPECT_EQ(second->m_state, GameObject::Created);
+    EXPECT_NE(second->findChild("hud"), nullptr);
+}
+
+TEST_F(GoTemplTest, MissingParentsAreReportedUnderTheTemplatesLineAndSkipped)
+{
+    ErrorCapture errors;
+    GameObject* orphan = go("/templs/cycle/orphan");
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_TRUE(orphan->hasComponent("probeLate"));
+    EXPECT_EQ(values(orphan)->m_count, 1);
+    ASSERT_TRUE(errors.contains("Parent templ /templs/nosuch/x not found"));
+    ASSERT_TRUE(errors.contains("Parent templ nothere not found"));
+    EXPECT_EQ(errors.texts()[0],
+              "Loading GoTempl /templs/cycle/orphan : (/objects/templs/cycle/cycle.xml:8)\n"
+              "Parent templ /templs/nosuch/x not found");
+    // An inherited-value query passes over the reference through the missing folder.
+    EXPECT_TRUE(orphan->templ()->hasCoTempl("probeValues"));
+    EXPECT_FALSE(orphan->templ()->m_coTempls["probeLate"]->isSetInherited("x"));
+    EXPECT_THROW(
+        {
+            std::vector<GoTempl*> parents;
+            orphan->templ()->collectParents(parents);
+        },
+        TemplNotFoundException);
+    EXPECT_TRUE(envDirContextStack.empty());
+    EXPECT_TRUE(goContextStack.empty());
+    EXPECT_EQ(errorContextText(), "");
+}
+
+TEST_F(GoTemplTest, InheritanceCyclesAreReportedOnceAndBroken)
+{
+    ErrorCapture errors;
+    GameObject* ping = go("/templs/cycle/ping");
+    ASSERT_NE(ping, nullptr);
+    EXPECT_EQ(values(ping)->m_count, 1);
+    EXPECT_FLOAT_EQ(values(ping)->m_speed, 2);
+    GameObject* selfish = go("/templs/cycle/selfish");
+    ASSERT_NE(selfish, nullptr);
+    EXPECT_TRUE(selfish->hasComponent("probeLate"));
+    // A child that inherits from its enclosing template would nest for ever.
+    GameObject* nest = go("/templs/cycle/nest");
+    ASSERT_NE(nest, nullptr);
+    ASSERT_NE(nest->findChild("inner"), nullptr);
+
+    // Queries walk the same cycles without going round.
+    std::vector<GoTempl*> parents;
+    ping->templ()->collectParents(parents);
+    EXPECT_EQ(parents.size(), 2u);
+    EXPECT_FALSE(selfish->templ()->m_coTempls["probeLate"]->isSetInherited("x"));
+    StrongPtr<GameObject> again = env->findTempl("/templs/cycle/selfish")->instantiate(env->getEnvDir("/templs/cycle"), true);
+
+    EXPECT_EQ(errors.messages(), (std::vector<std::string>{"Templ /templs/cycle/ping inherits from itself",
+                                                           "Templ /templs/cycle/selfish inherits from itself",
+                                                           "Templ /templs/cycle/nest.inner inherits from itself"}));
+}
+
+TEST_F(GoTemplTest, InstantiateChildNeedsAParent)
+{
+    ErrorCapture errors;
+    GoTempl* hud = env->findTempl("/templs/ui/gameHud.hud");
+    ASSERT_NE(hud, nullptr);
+    EXPECT_FALSE(hud->instantiateChild(nullptr, true));
+    EXPECT_EQ(errors.messages(), std::vector<std::string>{"GoTempl cannot create with Null parentGo"});
+
+    GameObject* parent = go("/levels/one/ship");
+    StrongPtr<GameObject> child = hud->instantiateChild(parent, true);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->m_parent, parent);
+    EXPECT_EQ(parent->findChild("hud"), child.get());
+    EXPECT_EQ(child->m_envDir, parent->m_envDir);
+    EXPECT_EQ(child->m_state, GameObject::Initialised);
+}
+
+TEST_F(GoTemplTest, DerivedTemplatesAreSavedAndReadBack)
+{
+    // The folder's file was not read yet: the new template must go into it, not replace it.
+    TemplDir* ships = root->getSubdir("save/ships");
+    ASSERT_FALSE(ships->m_loaded);
+    StrongPtr<GoTempl> derived = env->findTempl("/templs/base/fast")->createDerived(ships, nullptr);
+    ASSERT_TRUE(derived);
+    EXPECT_EQ(derived->m_templs, std::vector<std::string>{"/templs/base/fast"});
+    derived->rename("fresh");
+    EXPECT_EQ(ships->templs()["fresh"], derived);
+    EXPECT_TRUE(std::find(ships->m_unnamed.begin(), ships->m_unnamed.end(), derived) == ships->m_unnamed.end());
+    auto* values = static_cast<CoTemplProps*>(derived->getOrCreateCoTempl("probeValues"));
+    values->setValue<int>("count", 42);
+    values->m_inDocument = true;
+    // Made by code and never marked for the document: not written.
+    static_cast<CoTemplProps*>(derived->getOrCreateCoTempl("probeLate"))->m_inDocument = false;
+    StrongPtr<GoTempl> child = env->findTempl("/templs/base/thing")->createDerived(ships, derived.get());
+    child->rename("part");
+    derived->save();
+    EXPECT_FALSE(tree.exists("proj/bin/data/objects/save/ships/objects.xml"));
+
+    // A folder without documents gets "objects.xml".
+    TemplDir* fresh = root->getOrCreateDir("save/brandNew");
+    StrongPtr<GoTempl> lone = env->findTempl("/templs/base/red")->createDerived(fresh, nullptr);
+    lone->rename("lone");
+    lone->save();
+    ASSERT_TRUE(tree.exists("proj/bin/data/objects/save/brandNew/objects.xml"));
+
+    StrongPtr<TemplDir> reread(new TemplDir);
+    reread->open("/objects/");
+    auto& saved = reread->getSubdir("save/ships")->templs();
+    ASSERT_EQ(saved.count("old"), 1u);
+    ASSERT_EQ(saved.count("fresh"), 1u);
+    GoTempl* back = saved["fresh"].get();
+    EXPECT_EQ(back->m_templs, std::vector<std::string>{"/templs/base/fast"});
+    EXPECT_EQ(back->m_coTempls.count("probeLate"), 0u);
+    ASSERT_EQ(back->m_children.size(), 1u);
+    EXPECT_EQ(back->m_children[0]->m_templs, std::vector<std::string>{"/templs/base/thing"});
+    EXPECT_EQ(reread->getSubdir("save/brandNew")->templs().count("lone"), 1u);
+
+    StrongPtr<Env> next(new Env(reread));
+    GameObject* o = next->findGo("/save/ships/fresh");
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(GoTemplTest::values(o)->m_count, 42);
+    EXPECT_FLOAT_EQ(GoTemplTest::values(o)->m_speed, 5);
+    ASSERT_NE(o->findChild("part"), nullptr);
+    EXPECT_EQ(GoTemplTest::values(o->findChild("part"))->m_text, "thing");
+    EXPECT_EQ(GoTemplTest::values(next->findGo("/save/brandNew/lone"))->m_text, "red");
+}
+
+TEST_F(GoTemplTest, RemovedTemplatesLeaveTheirDirectoryAndFile)
+{
+    TemplDir* ships = root->getSubdir("save/ships");
+    StrongPtr<GoTempl> old = ships->templs()["old"];
+    GameObject* made = go("/save/ships/old");
+    ASSERT_NE(made, nullptr);
+    old->remove();
+    EXPECT_EQ(old->m_element, nullptr);
+    EXPECT_EQ(ships->templs().count("old"), 0u);
+    EXPECT_EQ(made->templ(), old.get());
+    // Still usable by the objects that hold it.
+    EXPECT_EQ(old->fullName(), "/save/ships/old");
+    EXPECT_TRUE(old->isInstance());
+    old->save();
+
+    StrongPtr<TemplDir> reread(new TemplDir);
+    reread->open("/objects/");
+    EXPECT_TRUE(reread->getSubdir("save/ships")->templs().empty());
+
+    // Removing an enclosing template also forgets the elements of its children.
+    GoTempl* car = env->findTempl("/levels/one/car");
+    StrongPtr<GoTempl> wheel = car->findChild("wheel");
+    StrongPtr<GoTempl> carHeld = car;
+    car->remove();
+    EXPECT_EQ(wheel->m_element, nullptr);
+    EXPECT_TRUE(wheel->isActive());
+}
+
+// Stand-ins for the sprite components while the renderer's are not linked in.
+class CoProbeSpriteSource : public Component {
+    HV_COMPONENT(CoProbeSpriteSource)
+public:
+    std::string m_sprite;
+};
+HV_COMPONENT_TEMPL(CoProbeSpriteSource);
+
+class CoProbeSpriteRender : public Component {
+    HV_COMPONENT(CoProbeSpriteRender)
+public:
+    Vec2 m_scale{1, 1};
+};
+HV_COMPONENT_TEMPL(CoProbeSpriteRender);
+
+void connectInstalled(CoAnimator* animator, CoProbeSpriteSource* source) {}
+
+HV_DEFINE_COMPONENT(CoProbeSpriteSource)
+{
+    addInstaller<CoAnimator>();
+    addProperty("sprite", &CoProbeSpriteSource::m_sprite);
+}
+
+HV_DEFINE_COMPONENT(CoProbeSpriteRender)
+{
+    addProperty("scaleV", &CoProbeSpriteRender::m_scale);
+}
+
+// The loaded sprite "/ships/hull" and, where the renderer's are missing, the stand-ins registered
+// under the sprite components' names, for the life of a test.
+struct SpriteStandIns {
+    SpriteStandIns()
+    {
+        if (fakeSource)
+            componentRegistry()["spriteSource"] = CoProbeSpriteSource::MyDef::instance();
+        if (fakeRender)
+            componentRegistry()["spriteRender"] = CoProbeSpriteRender::MyDef::instance();
+        StrongPtr<SwfSprite> hull(new SwfSprite);
+        hull->m_name = "/ships/hull";
+        hull->m_maxScale = 0.25f;
+        swfSpriteMap()["/ships/hull"] = hull;
+    }
+    ~SpriteStandIns()
+    {
+        swfSpriteMap().erase("/ships/hull");
+        if (fakeSource)
+            componentRegistry().erase("spriteSource");
+        if (fakeRender)
+            componentRegistry().erase("spriteRender");
+    }
+    const bool fakeSource = !findComponentDef("spriteSource");
+    const bool fakeRender = !findComponentDef("spriteRender");
+};
+
+TEST_F(GoTemplTest, SwfSourcesWithAPreRenderedImageBecomeSprites)
+{
+    auto standIns = std::make_unique<SpriteStandIns>();
+    const bool fakeSource = standIns->fakeSource;
+    const bool fakeRender = standIns->fakeRender;
+
+    EXPECT_TRUE(hasPreRenderedSwfImage("/ships/hull"));
+    EXPECT_FALSE(hasPreRenderedSwfImage("/ships/deck"));
+    for (const char* path : {"/templs/base/art", "/templs/base/plainArt"}) {
+        GameObject* art = go(path);
+        ASSERT_NE(art, nullptr) << path;
+        EXPECT_FALSE(art->hasComponent("swfSource")) << path;
+        EXPECT_TRUE(art->hasComponent("swfRender")) << path;
+        EXPECT_TRUE(art->hasComponent("animator")) << path;
+        if (fakeSource) {
+            auto* source = dynamic_cast<CoProbeSpriteSource*>(art->m_components["spriteSource"].get());
+            ASSERT_NE(source, nullptr);
+            EXPECT_EQ(source->m_sprite, "/swfSprites/ships/hull.png");
+        }
+        if (fakeRender) {
+            auto* render = dynamic_cast<CoProbeSpriteRender*>(art->m_components["spriteRender"].get());
+            ASSERT_NE(render, nullptr);
+            // extra scale 2 x scale 0.5 / maximum scale 0.25
+            EXPECT_EQ(render->m_scale, Vec2(4, 4));
+        }
+    }
+    // The template keeps its sprite text when written back.
+    TiXmlElement out("swfSource");
+    env->findTempl("/templs/base/art")->m_coTempls["swfSource"]->write(&out);
+    EXPECT_STREQ(out.FirstChildElement("sprite")->GetText(), "/ships/hull");
+
+    standIns.reset();
+    // Read without the sprite loaded, the path is kept for writing back and nothing is swapped.
+    StrongPtr<TemplDir> reread(new TemplDir);
+    reread->open("/objects/");
+    StrongPtr<Env> next(new Env(reread));
+    TiXmlElement unresolved("swfSource");
+    next->findTempl("/templs/base/art")->m_coTempls["swfSource"]->write(&unresolved);
+    EXPECT_STREQ(unresolved.FirstChildElement("sprite")->GetText(), "/ships/hull");
+    EXPECT_TRUE(next->findGo("/templs/base/art")->hasComponent("swfSource"));
+}

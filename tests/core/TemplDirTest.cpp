@@ -1,0 +1,121 @@
+#include "Probes.h"
+#include "TemplTestTree.h"
+
+#include "core/TemplDir.h"
+#include "support/ErrorCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+class TemplDirTest : public ::testing::Test {
+protected:
+    TemplDirTest() { root->open("/objects/"); }
+
+    TemplTestTree tree;
+    StrongPtr<TemplDir> root{new TemplDir};
+};
+
+TEST_F(TemplDirTest, OpeningBuildsTheTreeAndReadsNoFile)
+{
+    TemplDir* base = root->getSubdir("templs/base");
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->m_path, "/objects/templs/base/");
+    EXPECT_EQ(base->m_relPath, "/templs/base/");
+    EXPECT_EQ(base->m_root, root.get());
+    EXPECT_EQ(base->m_parent, root->getSubdir("templs"));
+    // Only lower-case ".xml" names, in name order; nothing read yet.
+    EXPECT_EQ(base->m_files, (std::vector<std::string>{"parts.xml", "zlater.xml"}));
+    EXPECT_FALSE(base->m_loaded);
+    EXPECT_TRUE(base->m_docs.empty());
+    EXPECT_EQ(root->getSubdir("/levels//one/sub/")->m_relPath, "/levels/one/sub/");
+}
+
+TEST_F(TemplDirTest, LoadingReadsEveryFileOnceAndTheLaterDuplicateWins)
+{
+    TemplDir* base = root->getSubdir("templs/base");
+    auto& named = base->templs();
+    EXPECT_TRUE(base->m_loaded);
+    EXPECT_EQ(base->m_docs.size(), 2u);
+    EXPECT_EQ(named.count("shouting"), 0u);
+    EXPECT_EQ(named.count("notATemplate"), 0u);
+    ASSERT_EQ(named.count("dup"), 1u);
+    auto* dupValues = static_cast<CoTemplCoProbeValues*>(named["dup"]->m_coTempls["probeValues"].get());
+    EXPECT_EQ(*dupValues->value<std::string>("text"), "second");
+
+    std::vector<std::string> visited;
+    base->forEachTempl([&](const std::string& name, StrongPtr<GoTempl>) { visited.push_back(name); });
+    EXPECT_EQ(visited, (std::vector<std::string>{"thing", "fast", "red", "vehicle", "sleeper", "art", "dup", "plainArt"}));
+
+    base->load();
+    EXPECT_EQ(base->m_docs.size(), 2u);
+}
+
+TEST_F(TemplDirTest, TemplatePathsAndReferences)
+{
+    TemplDir* one = root->getSubdir("levels/one");
+    GoTempl* hud = root->resolveTemplPath("/templs/ui/gameHud.hud", nullptr);
+    ASSERT_NE(hud, nullptr);
+    EXPECT_EQ(hud->fullName(), "/templs/ui/gameHud.hud");
+    EXPECT_EQ(one->resolveTemplPath("../../templs//ui/gameHud.hud", nullptr), hud);
+    EXPECT_EQ(one->resolveTemplPath("/templs/ui/gameHud.hud.parent.hud", nullptr), hud);
+    EXPECT_EQ(root->resolveTemplPath("templs/ui/gameHud.nosuch", nullptr), nullptr);
+    EXPECT_EQ(root->resolveTemplPath("/templs/nothere", nullptr), nullptr);
+    EXPECT_EQ(root->resolveTemplPath("", nullptr), nullptr);
+    EXPECT_THROW(root->resolveTemplPath("/templs/missing/x", nullptr), TemplNotFoundException);
+    EXPECT_THROW(root->resolveTemplPath("../x", nullptr), TemplNotFoundException);
+    // "self" and "parent" are steps from the relative template.
+    TemplDir* ui = root->getSubdir("templs/ui");
+    EXPECT_EQ(ui->resolveTemplRef("self", hud), hud);
+    EXPECT_EQ(ui->resolveTemplRef("self.parent.hud", hud), hud);
+    EXPECT_EQ(ui->resolveTemplRef("self", nullptr), nullptr);
+    EXPECT_EQ(ui->resolveTemplRef("..", hud), nullptr);
+}
+
+TEST_F(TemplDirTest, SubdirLookupsAndCreation)
+{
+    ErrorCapture errors;
+    EXPECT_EQ(root->getSubdir("templs/nosuch"), nullptr);
+    EXPECT_EQ(errors.count(), 1u);
+    EXPECT_EQ(root->getSubdir("templs")->m_subdirs.count("nosuch"), 0u);
+
+    TemplDir* ship = root->getOrCreateDir("save/playerShips/levelShip_a");
+    EXPECT_EQ(ship->m_path, "/objects/save/playerShips/levelShip_a/");
+    EXPECT_EQ(ship->m_relPath, "/save/playerShips/levelShip_a/");
+    EXPECT_EQ(root->getSubdir("save/playerShips/levelShip_a"), ship);
+    EXPECT_TRUE(ship->templs().empty());
+}
+
+TEST_F(TemplDirTest, CopyToReplacesTheFilesAndLeavesSubfoldersAlone)
+{
+    tree.put("proj/bin/data/objects/copy/from/a.xml", "<gos><go name=\"fromA\"/></gos>");
+    tree.put("proj/bin/data/objects/copy/from/b.xml", "<gos><go name=\"fromB\"/></gos>");
+    tree.put("proj/bin/data/objects/copy/from/inner/x.xml", "<gos/>");
+    tree.put("proj/bin/data/objects/copy/to/b.xml", "<gos><go name=\"oldB\"/></gos>");
+    tree.put("proj/bin/data/objects/copy/to/c.xml", "<gos><go name=\"oldC\"/></gos>");
+    tree.put("proj/bin/data/objects/copy/to/keep/y.xml", "<gos/>");
+    StrongPtr<TemplDir> fresh(new TemplDir);
+    fresh->open("/objects/");
+    TemplDir* to = fresh->getSubdir("copy/to");
+    EXPECT_EQ(to->templs().count("oldC"), 1u);
+
+    to->copyTo(fresh->getSubdir("copy/from"));
+    EXPECT_EQ(tree.get("proj/bin/data/objects/copy/to/a.xml"), "<gos><go name=\"fromA\"/></gos>");
+    EXPECT_EQ(tree.get("proj/bin/data/objects/copy/to/b.xml"), "<gos><go name=\"fromB\"/></gos>");
+    EXPECT_FALSE(tree.exists("proj/bin/data/objects/copy/to/c.xml"));
+    EXPECT_TRUE(tree.exists("proj/bin/data/objects/copy/to/keep/y.xml"));
+    EXPECT_FALSE(tree.exists("proj/bin/data/objects/copy/to/inner"));
+    // Read again from the folder as it is now.
+    EXPECT_EQ(to->templs().size(), 2u);
+    EXPECT_EQ(to->templs().count("fromA"), 1u);
+    EXPECT_EQ(to->templs().count("oldC"), 0u);
+}
+
+TEST_F(TemplDirTest, CopyingAFolderOntoItselfKeepsItsFiles)
+{
+    TemplDir* ships = root->getSubdir("save/ships");
+    std::string before = tree.get("proj/bin/data/objects/save/ships/ships.xml");
+    ships->copyTo(ships);
+    EXPECT_EQ(tree.get("proj/bin/data/objects/save/ships/ships.xml"), before);
+    EXPECT_EQ(ships->templs().count("old"), 1u);
+}

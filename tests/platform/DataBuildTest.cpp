@@ -1,0 +1,87 @@
+#include "fs/fileSystem.h"
+#include "platform/DataBuild.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace sfs = std::filesystem;
+
+void writeText(const sfs::path& p, const std::string& text)
+{
+    sfs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+}
+
+std::string readText(const sfs::path& p)
+{
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A developer's tree: projRoot/objects and projRoot/assets are the sources, projRoot/install the
+// install folder with its data.
+class DataBuildTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/hvDataBuildXXXXXX";
+        root = mkdtemp(tmpl);
+        install = root / "install";
+        sfs::create_directories(install / "data/objects");
+        sfs::create_directories(root / "save");
+    }
+    void TearDown() override { sfs::remove_all(root); }
+    void mountAll() { fs::initMounts(install.string() + "/", (root / "save").string()); }
+
+    sfs::path root, install;
+};
+
+TEST_F(DataBuildTest, APlayersInstallOnlyGetsTheFolderLinks)
+{
+    writeText(install / "data/objects/levels/a.xml", "<gos/>");
+    writeText(root / "objects/levels/b.xml", "<gos/>");
+    mountAll();
+    runDataBuild();
+    // Nothing copied, nothing deleted.
+    EXPECT_TRUE(sfs::exists(install / "data/objects/levels/a.xml"));
+    EXPECT_FALSE(sfs::exists(install / "data/objects/levels/b.xml"));
+    // The template folder "save" lives in the user's save folder.
+    ASSERT_TRUE(fs::writeFileAtomic("/objects/save/playerData/p.xml", std::string("<gos/>")));
+    EXPECT_EQ(readText(root / "save/objects/playerData/p.xml"), "<gos/>");
+    writeText(install / "data/swfTempls/s.xml", "swf");
+    std::string got;
+    EXPECT_TRUE(fs::readFile(fs::OpenOpts("/objects/swf/s.xml"), got));
+    EXPECT_EQ(got, "swf");
+}
+
+TEST_F(DataBuildTest, ADevelopersTreeIsSyncedAndStaleDataDeleted)
+{
+    writeText(install / "setup.py", "");
+    writeText(root / "objects/levels/new.xml", "<gos>new</gos>");
+    writeText(root / "assets/text/enStrings.txt", "title = Halvoreen");
+    writeText(root / "assets/sfx/readme.md", "not a data file");
+    writeText(install / "data/objects/levels/gone.xml", "<gos/>");
+    writeText(install / "data/objects/cache.pyc", "keep");
+    mountAll();
+    runDataBuild();
+    EXPECT_EQ(readText(install / "data/objects/levels/new.xml"), "<gos>new</gos>");
+    EXPECT_EQ(readText(install / "data/assets/text/enStrings.txt"), "title = Halvoreen");
+    EXPECT_FALSE(sfs::exists(install / "data/assets/sfx/readme.md"));
+    EXPECT_FALSE(sfs::exists(install / "data/objects/levels/gone.xml"));
+    EXPECT_TRUE(sfs::exists(install / "data/objects/cache.pyc"));
+
+    // A template saved at run time goes back to the source it came from.
+    writeText(install / "data/objects/levels/new.xml", "<gos>edited</gos>");
+    dataBuildCopyBack("/objects/levels/new.xml");
+    EXPECT_EQ(readText(root / "objects/levels/new.xml"), "<gos>edited</gos>");
+}
+
+} // namespace

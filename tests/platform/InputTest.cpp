@@ -1,0 +1,283 @@
+#include "core/GameObject.h"
+#include "os/Events.h"
+#include "platform/Cursor.h"
+#include "platform/Input.h"
+#include "platform/InputButtonHandler.h"
+#include "platform/InputFocusGroup.h"
+#include "platform/Window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the handlers saw, in call order: "action+" for a press, "action-" for a release.
+struct Recorder {
+    std::vector<std::string> calls;
+    InputButtonHandler::Callback on(const std::string& action)
+    {
+        return [this, action](bool pressed) { calls.push_back(action + (pressed ? "+" : "-")); };
+    }
+};
+
+class InputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(os::eventsInit());
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        initInput();
+        mouseButtons = 0;
+        inputQueue.clear();
+        owner = new GameObject();
+    }
+    void TearDown() override
+    {
+        // Kill every owner so the focus stack and the handler lists let go of them.
+        for (auto& g : focusStack())
+            if (g->m_owner)
+                g->m_owner->kill();
+        InputFocusGroup::current();
+        globalInputHandlers().clear();
+        inputQueue.clear();
+    }
+
+    static void pushKey(Uint32 type, SDL_Keycode sym, SDL_Scancode scan, bool repeat = false)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = scan;
+        e.key.repeat = repeat ? 1 : 0;
+        SDL_PushEvent(&e);
+    }
+    static void pushButton(Uint32 type, Uint8 button)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = button;
+        SDL_PushEvent(&e);
+    }
+    static void pushWheel(int y)
+    {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = y;
+        SDL_PushEvent(&e);
+    }
+    // One frame's input: the window's events, then the poll.
+    static void frame()
+    {
+        pumpMessages();
+        pollInput();
+    }
+
+    StrongPtr<GameObject> owner;
+    Recorder rec;
+};
+
+TEST_F(InputTest, OneKeySendsEveryActionItIsBoundTo)
+{
+    StrongPtr<InputFocusGroup> group(new InputFocusGroup(owner.get()));
+    StrongPtr<InputButtonHandler> select(new InputButtonHandler("buildSelect", group.get(), owner.get(), rec.on("buildSelect"), false));
+    StrongPtr<InputButtonHandler> jump(new InputButtonHandler("villageJump", group.get(), owner.get(), rec.on("villageJump"), false));
+    StrongPtr<InputButtonHandler> fire(new InputButtonHandler("fire", group.get(), owner.get(), rec.on("fire"), false));
+
+    pushKey(SDL_KEYDOWN, SDLK_j, SDL_SCANCODE_J);
+    frame();
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"buildSelect+", "villageJump+", "fire+"}));
+    EXPECT_TRUE(inputButton("fire"));
+    EXPECT_TRUE(inputButton("villageJump"));
+    EXPECT_FALSE(inputButton("buildCancel"));
+    EXPECT_EQ(getKeyStates()[106], 1);
+
+    rec.calls.clear();
+    pushKey(SDL_KEYDOWN, SDLK_j, SDL_SCANCODE_J, true); // auto-repeat: dropped
+    pushKey(SDL_KEYUP, SDLK_j, SDL_SCANCODE_J);
+    frame();
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"buildSelect-", "villageJump-", "fire-"}));
+    EXPECT_FALSE(inputButton("fire"));
+}
+
+TEST_F(InputTest, PressAndReleaseBetweenPollsAreBothDeliveredButTheStateReadsReleased)
+{
+    StrongPtr<InputFocusGroup> group(new InputFocusGroup(owner.get()));
+    StrongPtr<InputButtonHandler> fire(new InputButtonHandler("fire", group.get(), owner.get(), rec.on("fire"), false));
+    pushKey(SDL_KEYDOWN, SDLK_j, SDL_SCANCODE_J);
+    pushKey(SDL_KEYUP, SDLK_j, SDL_SCANCODE_J);
+    frame();
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"fire+", "fire-"}));
+    EXPECT_FALSE(inputButton("fire"));
+}
+
+TEST_F(InputTest, MouseButtonsAndKeysShareAnAction)
+{
+    StrongPtr<InputFocusGroup> group(new InputFocusGroup(owner.get()));
+    StrongPtr<InputButtonHandler> fire(new InputButtonHandler("fire", group.get(), owner.get(), rec.on("fire"), false));
+    StrongPtr<InputButtonHandler> pan(new InputButtonHandler("mousePan", group.get(), owner.get(), rec.on("mousePan"), false));
+
+    pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+    pushKey(SDL_KEYDOWN, SDLK_j, SDL_SCANCODE_J);
+    frame();
+    EXPECT_TRUE(inputButton("fire"));
+    EXPECT_EQ(mouseCaptureCount(), 1);
+
+    // Releasing one of the two sends a release, yet the action is still held by the other.
+    pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    frame();
+    EXPECT_TRUE(inputButton("fire"));
+    EXPECT_EQ(mouseCaptureCount(), 0);
+    pushKey(SDL_KEYUP, SDLK_j, SDL_SCANCODE_J);
+    frame();
+    EXPECT_FALSE(inputButton("fire"));
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"fire+", "fire+", "fire-", "fire-"}));
+
+    // "mousePan" has no key: only the middle button holds it.
+    rec.calls.clear();
+    pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE);
+    frame();
+    EXPECT_TRUE(inputButton("mousePan"));
+    pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE);
+    frame();
+    EXPECT_FALSE(inputButton("mousePan"));
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"mousePan+", "mousePan-"}));
+}
+
+TEST_F(InputTest, AWheelNotchIsAPressAndARelease)
+{
+    StrongPtr<InputFocusGroup> group(new InputFocusGroup(owner.get()));
+    StrongPtr<InputButtonHandler> in(new InputButtonHandler("cameraZoomIn", group.get(), owner.get(), rec.on("in"), false));
+    StrongPtr<InputButtonHandler> out(new InputButtonHandler("cameraZoomOut", group.get(), owner.get(), rec.on("out"), false));
+    pushWheel(1);
+    pushWheel(-1);
+    frame();
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"in+", "in-", "out+", "out-"}));
+    EXPECT_EQ(mouseButtons, 0);
+    EXPECT_EQ(mouseCaptureCount(), 0);
+    EXPECT_FALSE(inputButton("cameraZoomIn"));
+}
+
+TEST_F(InputTest, CaptureLastsUntilTheLastButtonIsReleased)
+{
+    pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+    pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT);
+    pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    frame();
+    EXPECT_EQ(mouseCaptureCount(), 1);
+    pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT);
+    frame();
+    EXPECT_EQ(mouseCaptureCount(), 0);
+}
+
+TEST_F(InputTest, WithoutAFocusGroupKeysChangeStateButQueueNothing)
+{
+    StrongPtr<InputButtonHandler> global(new InputButtonHandler("fire", nullptr, owner.get(), rec.on("fire"), false));
+    pushKey(SDL_KEYDOWN, SDLK_j, SDL_SCANCODE_J);
+    frame();
+    EXPECT_TRUE(inputButton("fire"));
+    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_FALSE(inputButton("noSuchAction"));
+    pushKey(SDL_KEYUP, SDLK_j, SDL_SCANCODE_J);
+    frame();
+}
+
+TEST_F(InputTest, PressOnlyHandlersAndInactiveOwners)
+{
+    StrongPtr<InputFocusGroup> group(new InputFocusGroup(owner.get()));
+    StrongPtr<GameObject> child(new GameObject());
+    owner->addChild(child.get());
+    child->m_parent = owner.get();
+    StrongPtr<InputButtonHandler> once(new InputButtonHandler("buildSelect", group.get(), owner.get(), rec.on("once"), true));
+    StrongPtr<InputButtonHandler> quiet(new InputButtonHandler("buildSelect", group.get(), child.get(), rec.on("child"), false));
+
+    pushKey(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN);
+    pushKey(SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN);
+    frame();
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"once+", "child+", "child-"}));
+
+    // An inactive parent silences the child's handler; the events are lost, not postponed.
+    rec.calls.clear();
+    owner->setActive(false);
+    pushKey(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN);
+    frame();
+    owner->setActive(true);
+    frame();
+    EXPECT_TRUE(rec.calls.empty());
+    pushKey(SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN);
+    frame();
+}
+
+TEST_F(InputTest, OnlyTheTopGroupAndTheGlobalHandlersHearEvents)
+{
+    StrongPtr<GameObject> menuOwner(new GameObject());
+    StrongPtr<GameObject> deadOwner(new GameObject());
+    StrongPtr<InputFocusGroup> game(new InputFocusGroup(owner.get()));
+    StrongPtr<InputFocusGroup> dead(new InputFocusGroup(deadOwner.get()));
+    StrongPtr<InputFocusGroup> menu(new InputFocusGroup(menuOwner.get()));
+    StrongPtr<InputButtonHandler> a(new InputButtonHandler("buildCancel", game.get(), owner.get(), rec.on("game"), false));
+    StrongPtr<InputButtonHandler> b(new InputButtonHandler("buildCancel", dead.get(), deadOwner.get(), rec.on("dead"), false));
+    StrongPtr<InputButtonHandler> c(new InputButtonHandler("buildCancel", menu.get(), menuOwner.get(), rec.on("menu"), false));
+    StrongPtr<InputButtonHandler> g(new InputButtonHandler("buildCancel", nullptr, owner.get(), rec.on("global"), false));
+
+    // A dead group under the live top stays where it is.
+    deadOwner->kill();
+    EXPECT_EQ(InputFocusGroup::current(), menu.get());
+    EXPECT_EQ(focusStack().size(), 3u);
+    EXPECT_TRUE(menu->hasFocus());
+    EXPECT_FALSE(game->hasFocus());
+
+    pushKey(SDL_KEYDOWN, SDLK_x, SDL_SCANCODE_X);
+    frame();
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"menu+", "global+"}));
+
+    // Once the menu's owner dies, the dead group below is popped too and the game has the focus.
+    rec.calls.clear();
+    menuOwner->kill();
+    pushKey(SDL_KEYUP, SDLK_x, SDL_SCANCODE_X);
+    frame();
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"game-", "global-"}));
+    EXPECT_EQ(focusStack().size(), 1u);
+    EXPECT_TRUE(game->hasFocus());
+}
+
+TEST_F(InputTest, DeadHandlersAreDroppedByTheNextEventOfTheirAction)
+{
+    StrongPtr<GameObject> other(new GameObject());
+    StrongPtr<InputFocusGroup> group(new InputFocusGroup(owner.get()));
+    StrongPtr<InputButtonHandler> gone(new InputButtonHandler("cameraCycle", group.get(), other.get(), rec.on("gone"), false));
+    StrongPtr<InputButtonHandler> cut(new InputButtonHandler("cameraCycle", group.get(), owner.get(), rec.on("cut"), false));
+    StrongPtr<InputButtonHandler> stays(new InputButtonHandler("cameraCycle", group.get(), owner.get(), rec.on("stays"), false));
+    other->kill();
+    cut->disconnect();
+    EXPECT_TRUE(gone->isDead());
+    EXPECT_TRUE(cut->isDead());
+    EXPECT_EQ(group->m_handlers["cameraCycle"].size(), 3u);
+    pushKey(SDL_KEYDOWN, SDLK_TAB, SDL_SCANCODE_TAB);
+    pushKey(SDL_KEYUP, SDLK_TAB, SDL_SCANCODE_TAB);
+    frame();
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"stays+", "stays-"}));
+    EXPECT_EQ(group->m_handlers["cameraCycle"].size(), 1u);
+}
+
+TEST_F(InputTest, TheLastActiveCursorObjectIsTheActiveOne)
+{
+    StrongPtr<GameObject> first(new GameObject());
+    StrongPtr<GameObject> second(new GameObject());
+    pushCursorGo(first.get());
+    pushCursorGo(second.get());
+    EXPECT_EQ(activeCursorGo(), second.get());
+    second->setActive(false);
+    EXPECT_EQ(activeCursorGo(), first.get());
+    second->setActive(true);
+    second->kill();
+    EXPECT_EQ(activeCursorGo(), first.get());
+    EXPECT_EQ(cursorGos().size(), 1u);
+    first->kill();
+    EXPECT_EQ(activeCursorGo(), nullptr);
+    EXPECT_FALSE(hasCursorGo());
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+#include "core/Env.h"
+#include "core/GameObject.h"
+#include "core/EnvDir.h"
+#include "core/TemplDir.h"
+#include "flow/CoGame.h"
+#include "fs/fileSystem.h"
+#include "os/Window.h"
+#include "platform/Config.h"
+#include "platform/Input.h"
+#include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/Screen.h"
+#include "platform/Timer.h"
+#include "platform/Window.h"
+#include "render/RenderManager.h"
+#include "render/WoGraphical.h"
+
+#include "support/ErrorCapture.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(FrameLimiter, WaitsWholeMillisecondsPerFrame)
+{
+    const struct {
+        int rate, wait;
+    } cases[] = {{60, 16}, {144, 6}, {1000, 1}, {1001, 0}, {5000, 0}, {1, 1000}, {0, 16}, {-30, 16}};
+    for (const auto& c : cases)
+        EXPECT_EQ(frameWaitMs(c.rate), c.wait) << "rate " << c.rate;
+    EXPECT_EQ(sanitizeFrameRate(0), 60);
+    EXPECT_EQ(sanitizeFrameRate(144), 144);
+}
+
+class LogRecorder : public LogImpl {
+public:
+    void log(const char* category, const char* text) override
+    {
+        lines.push_back(std::string(category) + ": " + text);
+    }
+    std::vector<std::string> lines;
+};
+
+// One hidden window with its GL context and the renderer's resources, shared by the tests.
+class FrameLoopTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char tmpl[] = "/tmp/hvLoopXXXXXX";
+        s_root = mkdtemp(tmpl);
+        fs::initMounts(std::string(HV_INSTALL_DIR) + "/", s_root);
+        g_config = new Config("/config/config.xml");
+        initTimer();
+        initInput();
+        RenderManager::create();
+        initDisplay(false);
+        glewExperimental = GL_TRUE;
+        ASSERT_EQ(glewInit(), GLenum(GLEW_OK));
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        renderManager()->initGl();
+    }
+    static void TearDownTestSuite()
+    {
+        currentEnv = nullptr;
+        fastForwardGo = nullptr;
+        g_config = nullptr;
+        std::filesystem::remove_all(s_root);
+    }
+    void SetUp() override
+    {
+        std::fill(std::begin(keyStates), std::end(keyStates), 0);
+        fastForwardGo = nullptr;
+        currentEnv = new Env(StrongPtr<TemplDir>(new TemplDir()));
+    }
+
+    static std::string s_root;
+};
+std::string FrameLoopTest::s_root;
+
+TEST_F(FrameLoopTest, PassesFollowF12BackquoteAndFastForward)
+{
+    const float dt = 1.0f / 60;
+    simulateAndRender(dt);
+    EXPECT_FLOAT_EQ(currentEnv->m_time, dt);
+
+    keyStates[kKeyF12] = 1; // frozen: no pass, the clock stands still, the screen still draws
+    simulateAndRender(dt);
+    EXPECT_FLOAT_EQ(currentEnv->m_time, dt);
+    keyStates[kKeyBackquote] = 1; // F12 wins over fast-forward
+    simulateAndRender(dt);
+    EXPECT_FLOAT_EQ(currentEnv->m_time, dt);
+
+    keyStates[kKeyF12] = 0;
+    simulateAndRender(dt);
+    EXPECT_FLOAT_EQ(currentEnv->m_time, 6 * dt);
+    keyStates[kKeyBackquote] = 0;
+
+    StrongPtr<GameObject> hud(new GameObject());
+    fastForwardGo = hud;
+    EXPECT_EQ(simulationPasses(), 5);
+    hud->kill();
+    EXPECT_EQ(simulationPasses(), 1);
+}
+
+TEST_F(FrameLoopTest, RenderLeavesTheLetterboxAndTheGreyForTheNextFrame)
+{
+    setScreenSize(1280, 1024);
+    simulateAndRender(1.0f / 60);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 0);
+    EXPECT_EQ(viewport[1], 152);
+    EXPECT_EQ(viewport[2], 1280);
+    EXPECT_EQ(viewport[3], 720);
+    GLfloat clear[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_FLOAT_EQ(clear[0], 0.3f);
+    EXPECT_FLOAT_EQ(clear[3], 1.0f);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    GLint depthFunc = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+    EXPECT_EQ(depthFunc, GL_LEQUAL);
+    // The projection maps the design area's corners onto the clip square, y downward.
+    Vec3 topLeft = renderManager()->m_projection.transformPoint(Vec3(0, 0, 0));
+    Vec3 bottomRight = renderManager()->m_projection.transformPoint(Vec3(1920, 1080, 0));
+    EXPECT_FLOAT_EQ(topLeft.x(), -1);
+    EXPECT_FLOAT_EQ(topLeft.y(), 1);
+    EXPECT_FLOAT_EQ(bottomRight.x(), 1);
+    EXPECT_FLOAT_EQ(bottomRight.y(), -1);
+    // The "new" world is drawn with the camera of "default".
+    WoGraphical* world = currentEnv->getWoGraphical("default");
+    world->m_center = Vec2(100, 200);
+    world->m_zoom = 2;
+    simulateAndRender(1.0f / 60);
+    EXPECT_EQ(currentEnv->getWoGraphical("new")->m_center, Vec2(100, 200));
+    EXPECT_EQ(currentEnv->getWoGraphical("new")->m_zoom, 2.0f);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(FrameLoopTest, EveryHundredthFrameLogsTheStatistics)
+{
+    currentEnv = nullptr; // the first frame's game-flow step makes the first level
+    maxFrameRate = 1000;
+    StrongPtr<LogRecorder> rec(new LogRecorder());
+    StrongPtr<LogImpl> previous = logImpl();
+    setLogImpl(StrongPtr<LogImpl>(rec.get()));
+    std::vector<std::string> stats;
+    for (int frame = 1; frame <= 200; ++frame) {
+        runFrame();
+        for (const std::string& l : rec->lines)
+            if (l.rfind("fps: ", 0) == 0 || l.rfind("render: ", 0) == 0)
+                stats.push_back(std::to_string(frame) + " " + l.substr(0, l.find(':')));
+        rec->lines.clear();
+    }
+    setLogImpl(previous);
+    // The first level is the start screen, with the game object of "/templs/game/game".
+    ASSERT_TRUE(currentEnv);
+    EXPECT_NE(CoGame::findGameGo(currentEnv.get()), nullptr);
+    EXPECT_EQ(currentEnv->getEnvDir("/activeLevel")->m_gosByName.count("startScreen"), 1u);
+    EXPECT_EQ(stats, (std::vector<std::string>{"100 fps", "100 render", "200 fps", "200 render"}));
+}
+
+TEST_F(FrameLoopTest, ARequestedLevelIsLoadedByTheNextGameFlowStep)
+{
+    ErrorCapture errors;
+    currentEnv = nullptr;
+    CoGame::tick();
+    StrongPtr<Env> first = currentEnv;
+    ASSERT_TRUE(first);
+    StrongPtr<GameObject> firstGame(CoGame::findGameGo(first.get()));
+    ASSERT_TRUE(firstGame);
+
+    int loaded = 0;
+    // A path that names no directory is no error: the level is the game object alone.
+    firstGame->getComponentOrWarn<CoGame>()->requestLevel("/levels/nothingHere", [&] {
+        ++loaded;
+        EXPECT_NE(currentEnv, first);
+    });
+    EXPECT_EQ(currentEnv, first); // only recorded
+    CoGame::tick();
+    EXPECT_EQ(loaded, 1);
+    ASSERT_NE(currentEnv, first);
+    EXPECT_TRUE(firstGame->isDestroyed());
+    GameObject* game = CoGame::findGameGo(currentEnv.get());
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(game->getComponentOrWarn<CoGame>()->m_nextLevel.empty());
+
+    StrongPtr<Env> second = currentEnv;
+    CoGame::tick(); // no request: nothing changes
+    EXPECT_EQ(currentEnv, second);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(errors.count(), 0u);
+}
+
+} // namespace

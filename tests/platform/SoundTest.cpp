@@ -1,0 +1,237 @@
+#include "fs/fileSystem.h"
+#include "platform/Config.h"
+#include "platform/Log.h"
+#include "platform/Sound.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A mono 16-bit PCM WAV file of the given length.
+void writeWav(const std::string& path, int milliseconds)
+{
+    const int rate = 22050;
+    const int samples = rate * milliseconds / 1000;
+    const uint32_t dataBytes = uint32_t(samples) * 2;
+    std::string out;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(char(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        out.push_back(char(v));
+        out.push_back(char(v >> 8));
+    };
+    out += "RIFF";
+    u32(36 + dataBytes);
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out += "data";
+    u32(dataBytes);
+    for (int i = 0; i < samples; ++i)
+        u16(uint16_t(int16_t((i % 40) * 300 - 6000)));
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << out;
+}
+
+class LogRecorder : public LogImpl {
+public:
+    void log(const char* category, const char* text) override { lines.push_back(std::string(category) + ": " + text); }
+    std::vector<std::string> lines;
+};
+
+std::string g_root;
+StrongPtr<LogRecorder> g_log;
+
+MixerPlatformSoundPlay* platformPlay(const StrongPtr<SoundPlay>& p)
+{
+    return static_cast<MixerPlatformSoundPlay*>(p->m_platformPlay.get());
+}
+
+std::string configText()
+{
+    std::ifstream in(g_root + "/save/config/config.xml");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The tests run in order over one sound system: it starts once per process.
+class SoundTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char tmpl[] = "/tmp/hvSoundXXXXXX";
+        g_root = mkdtemp(tmpl);
+        const std::string assets = g_root + "/install/data/assets";
+        writeWav(assets + "/sfx/hit_1.wav", 2000);
+        writeWav(assets + "/sfx/hit_2.wav", 2000);
+        writeWav(assets + "/sfx/engineLoop_1.wav", 50);
+        writeWav(assets + "/sfx/loop.wav", 50);
+        writeWav(assets + "/sfx/weapons/zap.big.wav", 50);
+        writeWav(assets + "/sfx/stray.mp3", 50); // music files count only under music
+        std::ofstream(assets + "/sfx/readme.txt") << "not a sound";
+        // WAV data under an .mp3 name: the mixer tells the format from the bytes.
+        writeWav(assets + "/music/mTheme.mp3", 50);
+        writeWav(assets + "/music/menu/mOther_2.mp3", 50);
+        std::filesystem::create_directories(g_root + "/save");
+        fs::initMounts(g_root + "/install/", g_root + "/save");
+        g_config = new Config("/config/config.xml");
+        // Music starts muted: the flag is read on first use.
+        g_config->setBool("sound.musicOn", false);
+        g_log = new LogRecorder();
+        setLogImpl(StrongPtr<LogImpl>(g_log.get()));
+    }
+    static void TearDownTestSuite()
+    {
+        stopMusic();
+        setLogImpl(nullptr);
+        g_log = nullptr;
+        std::filesystem::remove_all(g_root);
+    }
+};
+
+TEST_F(SoundTest, NothingPlaysBeforeTheFirstUpdate)
+{
+    EXPECT_FALSE(playSfx("hit"));
+    EXPECT_TRUE(eventSounds().empty());
+}
+
+TEST_F(SoundTest, FilesBecomeEventsWithVariants)
+{
+    updateSound(1.0f / 60);
+    EXPECT_FLOAT_EQ(soundClock, 1.0f / 60);
+    ASSERT_NE(findEventSound("hit"), nullptr);
+    EXPECT_EQ(findEventSound("hit")->m_variants.size(), 2u);
+    EXPECT_FALSE(findEventSound("hit")->m_looping);
+    EXPECT_EQ(findEventSound("hit")->m_maxPlays, 3);
+    EXPECT_FLOAT_EQ(findEventSound("hit")->m_minInterval, 0.1f);
+    ASSERT_NE(findEventSound("engineLoop"), nullptr);
+    EXPECT_TRUE(findEventSound("engineLoop")->m_looping);
+    ASSERT_NE(findEventSound("loop"), nullptr);
+    EXPECT_FALSE(findEventSound("loop")->m_looping); // "Loop" is case-sensitive
+    ASSERT_NE(findEventSound("zap"), nullptr);         // a subfolder's file by its name alone
+    ASSERT_NE(findEventSound("mTheme"), nullptr);
+    EXPECT_TRUE(findEventSound("mTheme")->m_looping); // music loops
+    ASSERT_NE(findEventSound("mOther"), nullptr);
+    EXPECT_EQ(findEventSound("stray"), nullptr);
+    EXPECT_EQ(findEventSound("readme"), nullptr);
+    EXPECT_EQ(findEventSound("Hit"), nullptr);
+    EXPECT_EQ(eventSounds().size(), 6u);
+
+    EXPECT_EQ(soundEventName("hit_10.wav"), "hit");
+    EXPECT_EQ(soundEventName("big_gun.boom_1.wav"), "big");
+    EXPECT_EQ(soundEventName("a.b_c.wav"), "a");
+}
+
+TEST_F(SoundTest, AnEventPlaysAtMostOncePerTenthOfASecondAndThreeAtATime)
+{
+    soundClock = 10.0f;
+    StrongPtr<SoundPlay> first = playSfx("hit");
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(platformPlay(first)->hasChannel());
+    EXPECT_FALSE(playSfx("hit")); // same sound time
+    soundClock = 10.05f;
+    EXPECT_FALSE(playSfx("hit"));
+    soundClock = 10.0f + 0.1f; // exactly the interval later passes
+    StrongPtr<SoundPlay> second = playSfx("hit");
+    ASSERT_TRUE(second);
+    soundClock = 11.0f;
+    StrongPtr<SoundPlay> third = playSfx("hit");
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(platformPlay(first)->hasChannel());
+
+    // The fourth stops the oldest, which is still sounding.
+    soundClock = 12.0f;
+    StrongPtr<SoundPlay> fourth = playSfx("hit");
+    ASSERT_TRUE(fourth);
+    EXPECT_FALSE(platformPlay(first)->hasChannel());
+    EXPECT_TRUE(platformPlay(second)->hasChannel());
+    EXPECT_EQ(findEventSound("hit")->m_plays.size(), 3u);
+    EXPECT_EQ(findEventSound("hit")->m_plays.front(), second);
+
+    // Stopping a stopped play does nothing; the play that took its channel goes on.
+    first->m_platformPlay->stop();
+    EXPECT_TRUE(platformPlay(fourth)->hasChannel());
+    EXPECT_FALSE(playSfx("noSuchEvent"));
+    for (auto& p : {second, third, fourth})
+        p->m_platformPlay->stop();
+    updateSound(0);
+    EXPECT_TRUE(livePlays().empty());
+}
+
+TEST_F(SoundTest, MutingReachesPlayingSoundsAndIsWrittenToTheConfiguration)
+{
+    soundClock = 20.0f;
+    StrongPtr<SoundPlay> p = playSfx("engineLoop");
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(platformPlay(p)->m_mutedApplied);
+
+    setSfxMuted(true);
+    EXPECT_NE(configText().find("<sfxOn>false</sfxOn>"), std::string::npos) << configText();
+    updateSound(0);
+    EXPECT_TRUE(platformPlay(p)->m_mutedApplied);
+    soundClock = 21.0f;
+    StrongPtr<SoundPlay> quiet = playSfx("engineLoop");
+    ASSERT_TRUE(quiet);
+    EXPECT_TRUE(platformPlay(quiet)->m_mutedApplied);
+
+    setSfxMuted(false);
+    EXPECT_NE(configText().find("<sfxOn>true</sfxOn>"), std::string::npos) << configText();
+    updateSound(0);
+    EXPECT_FALSE(platformPlay(p)->m_mutedApplied);
+    EXPECT_FALSE(platformPlay(quiet)->m_mutedApplied);
+    p->m_platformPlay->stop();
+    quiet->m_platformPlay->stop();
+}
+
+TEST_F(SoundTest, MusicLoopsAndSwitchesByName)
+{
+    soundClock = 30.0f;
+    g_log->lines.clear();
+    playMusic("mTheme");
+    EXPECT_EQ(currentMusicName(), "mTheme");
+    ASSERT_EQ(findEventSound("mTheme")->m_plays.size(), 1u);
+    StrongPtr<SoundPlay> theme = findEventSound("mTheme")->m_plays.back();
+    // "sound.musicOn" was false before the flag was first read: music starts at volume 0.
+    EXPECT_TRUE(platformPlay(theme)->m_mutedApplied);
+
+    soundClock = 31.0f;
+    playMusic("mTheme"); // the same music goes on
+    EXPECT_EQ(findEventSound("mTheme")->m_plays.size(), 1u);
+    EXPECT_TRUE(platformPlay(theme)->hasChannel());
+    EXPECT_EQ(g_log->lines, (std::vector<std::string>{"sfxAndroid: music start mTheme", "sfxAndroid: music start end mTheme",
+                                                      "sfxAndroid: music start mTheme"}));
+
+    // The music is longer than its file: it loops.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    updateSound(0.01f);
+    EXPECT_TRUE(platformPlay(theme)->hasChannel());
+
+    playMusic("mOther");
+    EXPECT_FALSE(platformPlay(theme)->hasChannel());
+    EXPECT_EQ(currentMusicName(), "mOther");
+
+    playMusic("noSuchMusic"); // silence
+    EXPECT_EQ(currentMusicName(), "noSuchMusic");
+    StrongPtr<SoundPlay> other = findEventSound("mOther")->m_plays.back();
+    EXPECT_FALSE(platformPlay(other)->hasChannel());
+}
+
+} // namespace
