@@ -74,3 +74,32 @@ TEST(BitCollection, WritesEntriesThenRemovesByName)
     EXPECT_STREQ(printer.CStr(), "<w><entry>a</entry><entry>groundPhysical</entry><remove>b</remove></w>");
     EXPECT_EQ(read(printer.CStr()).m_add, value.m_add);
 }
+
+TEST(BitCollection, EveryFormRoundTripsThroughXml)
+{
+    // Each value is written and read back to the same bits; "*" stays "*" whatever names exist.
+    struct Case {
+        const char* xml;
+        const char* written;
+    } cases[] = {
+        {"<w><entry>groundPhysical</entry><entry>shipPhysical</entry></w>",
+         "<w><entry>groundPhysical</entry><entry>shipPhysical</entry></w>"},
+        {"<w merge=\"true\"><remove>shipSensor</remove></w>", "<w><remove>shipSensor</remove></w>"},
+        {"<w><entry>*</entry><remove>shipSensor</remove></w>", "<w><entry>*</entry><remove>shipSensor</remove></w>"},
+        {"<w><entry>*</entry><remove>*</remove></w>", "<w><entry>*</entry><remove>*</remove></w>"},
+        {"<w/>", "<w />"},
+    };
+    for (const Case& c : cases) {
+        CollisionBits value = read(c.xml);
+        TiXmlElement e("w");
+        CollisionBits::writeXml(value, &e);
+        TiXmlPrinter printer;
+        printer.SetIndent("");
+        printer.SetLineBreak("");
+        e.Accept(&printer);
+        EXPECT_STREQ(printer.CStr(), c.written) << c.xml;
+        CollisionBits back = read(printer.CStr());
+        EXPECT_EQ(back.m_add, value.m_add) << c.xml;
+        EXPECT_EQ(back.m_remove, value.m_remove) << c.xml;
+    }
+}

@@ -21,9 +21,11 @@ StrongPtr<GameObject> holdWhileRunning(GameObject* go)
 {
     return go->refCount() > 0 ? StrongPtr<GameObject>(go) : StrongPtr<GameObject>();
 }
+
+uint64_t s_lastGoSerial = 0;
 } // namespace
 
-GameObject::GameObject() = default;
+GameObject::GameObject() : m_serial(++s_lastGoSerial) {}
 
 GameObject::~GameObject()
 {

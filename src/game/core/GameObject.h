@@ -5,6 +5,7 @@
 #include "core/RefCounted.h"
 #include "platform/ErrorReport.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -77,6 +78,9 @@ public:
     GoEvent<CombinerBool, bool()> m_killed;
     StrongPtr<GoTempl> m_templ;
     int m_state = Created;
+    // Creation number, unique in the process: sets of objects that are walked in order are
+    // ordered by it, so that the order is the same from run to run.
+    const uint64_t m_serial;
 
 private:
     Component* findComponent(const std::string& elementName) const;

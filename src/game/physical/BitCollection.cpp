@@ -2,10 +2,27 @@
 
 #include "core/PropertyValues.h"
 #include "platform/ErrorReport.h"
+#include "platform/Format.h"
 
 #include <tinyxml.h>
 
 #include <strings.h>
+
+template <class Tag, class Word>
+int BitCollection<Tag, Word>::bitIndex(const std::string& name)
+{
+    auto& indices = bitIndexMap();
+    auto it = indices.find(name);
+    if (it != indices.end())
+        return it->second;
+    int index = int(bitStringMap().size());
+    indices.emplace(name, index);
+    bitStringMap().push_back(name);
+    // Folding it onto a used bit would make unrelated objects collide.
+    if (index >= kBits)
+        reportError(formatString("Too many collision bit names: %s gets no bit (at most %d names)", name, kBits));
+    return index;
+}
 
 template <class Tag, class Word>
 std::string BitCollection<Tag, Word>::bitName(int index)
@@ -42,10 +59,10 @@ template <class Tag, class Word>
 void BitCollection<Tag, Word>::writeXml(const BitCollection& value, TiXmlElement* element)
 {
     auto writeBits = [element](Word word, const char* childName) {
-        // A word of every bit read from "*" while fewer names than bits are registered has
-        // bits without a name: it is written back as "*".
+        // Every bit is written "*": it reads back as every bit, whatever names exist then, while
+        // a list of names could run past the limit or leave bits out in another run.
         int named = int(bitStringMap().size());
-        if (word == Word(~Word(0)) && named < kBits) {
+        if (word == Word(~Word(0))) {
             appendTextElement(element, childName, "*");
             return;
         }

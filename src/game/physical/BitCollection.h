@@ -30,18 +30,9 @@ public:
         return indices;
     }
 
-    // The number of the name; a new name is registered.
-    static int bitIndex(const std::string& name)
-    {
-        auto& indices = bitIndexMap();
-        auto it = indices.find(name);
-        if (it != indices.end())
-            return it->second;
-        int index = int(bitStringMap().size());
-        indices.emplace(name, index);
-        bitStringMap().push_back(name);
-        return index;
-    }
+    // The number of the name; a new name is registered. Names past the word's bits are reported
+    // once, when they are registered, and name no bit.
+    static int bitIndex(const std::string& name);
     // The name of a registered bit number; "" (with an assertion report) for any other.
     static std::string bitName(int index);
     // All bits for a name starting with "*", else the bit of the name.
@@ -49,7 +40,8 @@ public:
     {
         if (!name.empty() && name[0] == '*')
             return Word(~Word(0));
-        return Word(Word(1) << (unsigned(bitIndex(name)) % unsigned(kBits)));
+        int index = bitIndex(name);
+        return index < kBits ? Word(Word(1) << unsigned(index)) : Word(0);
     }
     static void setBit(Word& word, const std::string& name, bool on)
     {

@@ -1,0 +1,211 @@
+#include "physical/ShapeXml.h"
+
+#include "core/PropertyValues.h"
+#include "physical/ShapeCircle.h"
+#include "physical/ShapeConvexPoly.h"
+#include "physical/ShapeLine.h"
+#include "physical/ShapeMulti.h"
+#include "physical/ShapePoly.h"
+#include "physical/ShapePolyLine.h"
+#include "physical/ShapeSpline.h"
+#include "platform/ErrorReport.h"
+#include "platform/Format.h"
+
+#include <tinyxml.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+const char* textOf(const TiXmlElement* e)
+{
+    const char* t = e ? e->GetText() : nullptr;
+    return t ? t : "";
+}
+
+// The first two numbers of the text, cut at every run of commas and blanks; a missing one is 0.
+Vec2 readPoint(const TiXmlElement* e)
+{
+    std::string text = textOf(e);
+    float v[2] = {0, 0};
+    int count = 0;
+    size_t i = 0;
+    while (count < 2) {
+        i = text.find_first_not_of(", ", i);
+        if (i == std::string::npos)
+            break;
+        size_t end = text.find_first_of(", ", i);
+        v[count++] = float(std::atof(text.substr(i, end - i).c_str()));
+        if (end == std::string::npos)
+            break;
+        i = end;
+    }
+    return Vec2(v[0], v[1]);
+}
+
+float readFloat(const TiXmlElement* e)
+{
+    return float(std::atof(textOf(e)));
+}
+
+std::vector<Vec2> readPoints(const TiXmlElement* list)
+{
+    std::vector<Vec2> points;
+    if (!list)
+        return points;
+    for (const TiXmlElement* e = list->FirstChildElement("entry"); e; e = e->NextSiblingElement("entry"))
+        points.push_back(readPoint(e));
+    return points;
+}
+
+std::vector<int> readInts(const TiXmlElement* list)
+{
+    std::vector<int> values;
+    if (!list)
+        return values;
+    for (const TiXmlElement* e = list->FirstChildElement("entry"); e; e = e->NextSiblingElement("entry"))
+        values.push_back(std::atoi(textOf(e)));
+    return values;
+}
+
+// The shape of one kind element, recalculated; null for a name that is no kind.
+StrongPtr<Shape> readKind(const TiXmlElement* kindElement)
+{
+    const char* name = kindElement->Value();
+    if (strcasecmp(name, "poly") == 0) {
+        StrongPtr<ShapePoly> poly(new ShapePoly);
+        std::vector<ShapePoly::Ring> rings;
+        if (const TiXmlElement* list = kindElement->FirstChildElement("rings"))
+            for (const TiXmlElement* e = list->FirstChildElement("entry"); e; e = e->NextSiblingElement("entry"))
+                rings.push_back(readPoints(e));
+        poly->assignRings(rings);
+        poly->recalc();
+        return poly;
+    }
+    if (strcasecmp(name, "convexPoly") == 0) {
+        StrongPtr<ShapeConvexPoly> convex(new ShapeConvexPoly);
+        convex->assignVertices(readPoints(kindElement->FirstChildElement("vertices")));
+        convex->recalc();
+        return convex;
+    }
+    if (strcasecmp(name, "circle") == 0) {
+        StrongPtr<ShapeCircle> circle(new ShapeCircle);
+        circle->setCenter(readPoint(kindElement->FirstChildElement("center")));
+        circle->setRadius(readFloat(kindElement->FirstChildElement("radius")));
+        circle->recalc();
+        return circle;
+    }
+    if (strcasecmp(name, "line") == 0) {
+        StrongPtr<ShapeLine> line(new ShapeLine);
+        line->setV0(readPoint(kindElement->FirstChildElement("v0")));
+        line->setV1(readPoint(kindElement->FirstChildElement("v1")));
+        line->recalc();
+        return line;
+    }
+    if (std::strcmp(name, "polyLine") == 0) {
+        StrongPtr<ShapePolyLine> polyLine(new ShapePolyLine);
+        polyLine->assignVertices(readPoints(kindElement->FirstChildElement("vertices")));
+        polyLine->recalc();
+        return polyLine;
+    }
+    if (std::strcmp(name, "spline") == 0) {
+        StrongPtr<ShapeSpline> spline(new ShapeSpline);
+        spline->assignVertices(readPoints(kindElement->FirstChildElement("vertices")));
+        spline->assignHandleTypes(readInts(kindElement->FirstChildElement("handleTypes")));
+        const TiXmlElement* cyclic = kindElement->FirstChildElement("cyclic");
+        spline->setCyclic(std::strcmp(textOf(cyclic), "true") == 0);
+        spline->recalc();
+        return spline;
+    }
+    if (strcasecmp(name, "multi") == 0) {
+        StrongPtr<ShapeMulti> multi(new ShapeMulti);
+        for (const TiXmlElement* e = kindElement->FirstChildElement("entry"); e; e = e->NextSiblingElement("entry")) {
+            StrongPtr<Shape> child;
+            const TiXmlElement* childKind = e->FirstChildElement();
+            if (childKind)
+                child = readKind(childKind);
+            else
+                reportError("Shape list entry holds no shape; it is skipped");
+            // A list never holds an empty place: every user of a list walks its children.
+            if (child)
+                multi->m_children.push_back(child);
+        }
+        multi->recalc();
+        return multi;
+    }
+    reportError(formatString("Unknown shape kind %s", name));
+    return nullptr;
+}
+
+TiXmlElement* addChild(TiXmlElement* parent, const char* name)
+{
+    return parent->LinkEndChild(new TiXmlElement(name))->ToElement();
+}
+
+void writePoints(const std::vector<Vec2>& points, TiXmlElement* list)
+{
+    for (const Vec2& p : points)
+        writeVec2Value(p, addChild(list, "entry"));
+}
+} // namespace
+
+void readShape(StrongPtr<Shape>& out, const TiXmlElement* shapeElement)
+{
+    const TiXmlElement* kindElement = shapeElement ? shapeElement->FirstChildElement() : nullptr;
+    if (!kindElement)
+        return;
+    out = readKind(kindElement);
+}
+
+void writeShape(const Shape* shape, TiXmlElement* parent)
+{
+    if (!shape)
+        return;
+    switch (shape->kind()) {
+    case Shape::kMulti: {
+        TiXmlElement* e = addChild(parent, "multi");
+        for (const auto& child : static_cast<const ShapeMulti*>(shape)->m_children)
+            writeShape(child.get(), addChild(e, "entry"));
+        break;
+    }
+    case Shape::kPoly: {
+        TiXmlElement* rings = addChild(addChild(parent, "poly"), "rings");
+        for (const auto& ring : static_cast<const ShapePoly*>(shape)->m_rings)
+            writePoints(ring, addChild(rings, "entry"));
+        break;
+    }
+    case Shape::kPolyLine:
+        writePoints(static_cast<const ShapePolyLine*>(shape)->m_vertices, addChild(addChild(parent, "polyLine"), "vertices"));
+        break;
+    case Shape::kSpline: {
+        const auto* spline = static_cast<const ShapeSpline*>(shape);
+        TiXmlElement* e = addChild(parent, "spline");
+        writePoints(spline->m_vertices, addChild(e, "vertices"));
+        writeIntListValue(spline->m_handleTypes, addChild(e, "handleTypes"));
+        writeBoolValue(spline->m_cyclic, addChild(e, "cyclic"));
+        break;
+    }
+    case Shape::kConvexPoly:
+        writePoints(static_cast<const ShapeConvexPoly*>(shape)->m_vertices,
+                    addChild(addChild(parent, "convexPoly"), "vertices"));
+        break;
+    case Shape::kCircle: {
+        const auto* circle = static_cast<const ShapeCircle*>(shape);
+        TiXmlElement* e = addChild(parent, "circle");
+        writeVec2Value(circle->m_center, addChild(e, "center"));
+        writeFloatValue(circle->m_radius, addChild(e, "radius"));
+        break;
+    }
+    case Shape::kLine: {
+        // Written in the form the reader takes, so line shapes survive a save.
+        const auto* line = static_cast<const ShapeLine*>(shape);
+        TiXmlElement* e = addChild(parent, "line");
+        writeVec2Value(line->m_v0, addChild(e, "v0"));
+        writeVec2Value(line->m_v1, addChild(e, "v1"));
+        break;
+    }
+    default:
+        break;
+    }
+}

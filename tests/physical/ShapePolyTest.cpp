@@ -1,0 +1,239 @@
+#include "physical/ShapePoly.h"
+#include "physical/ShapeSpline.h"
+#include "physical/Triangulator.h"
+#include "support/ErrorCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+using Ring = ShapePoly::Ring;
+
+StrongPtr<ShapePoly> poly(std::vector<Ring> rings)
+{
+    StrongPtr<ShapePoly> p(new ShapePoly);
+    p->assignRings(rings);
+    p->recalc();
+    return p;
+}
+
+float ringArea(const Ring& r)
+{
+    return std::fabs(shapeMath::signedAreaSum(r)) / 2;
+}
+
+// Every piece convex (each corner turns positively), of 3 to 8 vertices, positively wound; the
+// pieces' areas add up to the expected area.
+void expectConvexCover(const std::vector<StrongPtr<ShapeConvexPoly>>& pieces, float expectedArea, const char* what)
+{
+    SCOPED_TRACE(what);
+    float total = 0;
+    for (const auto& piece : pieces) {
+        const auto& v = piece->m_vertices;
+        ASSERT_GE(v.size(), 3u);
+        EXPECT_LE(v.size(), 8u);
+        EXPECT_GT(shapeMath::signedAreaSum(v), 0.0f);
+        for (size_t i = 0; i < v.size(); ++i) {
+            const Vec2& a = v[i];
+            const Vec2& b = v[(i + 1) % v.size()];
+            const Vec2& c = v[(i + 2) % v.size()];
+            EXPECT_GT(cross(b - a, c - b), 0.0f) << "corner " << i + 1 << " of a piece of " << v.size();
+        }
+        total += std::fabs(shapeMath::signedAreaSum(v)) / 2;
+    }
+    EXPECT_NEAR(total, expectedArea, expectedArea * 1e-5f);
+}
+
+Ring regular(int n, float radius, Vec2 c = {0, 0})
+{
+    Ring r;
+    for (int i = 0; i < n; ++i) {
+        double a = 2 * M_PI * i / n;
+        r.emplace_back(c.m[0] + float(radius * std::cos(a)), c.m[1] + float(radius * std::sin(a)));
+    }
+    return r;
+}
+} // namespace
+
+TEST(ShapePoly, ConcaveOutlinesBecomeConvexPieces)
+{
+    Ring square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    auto sq = poly({square});
+    ASSERT_EQ(sq->m_convexPieces.size(), 1u) << "the two triangles merge";
+    EXPECT_EQ(sq->m_convexPieces[0]->m_vertices.size(), 4u);
+    expectConvexCover(sq->m_convexPieces, 100, "square");
+
+    Ring l{{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}};
+    auto lShape = poly({l});
+    EXPECT_GE(lShape->m_convexPieces.size(), 2u);
+    expectConvexCover(lShape->m_convexPieces, 300, "L");
+
+    auto twelve = poly({regular(12, 50)});
+    EXPECT_GE(twelve->m_convexPieces.size(), 2u);
+    expectConvexCover(twelve->m_convexPieces, ringArea(regular(12, 50)), "12-gon");
+
+    // A ring with a square hole: no piece covers the hole.
+    Ring outer{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    Ring hole{{40, 40}, {40, 60}, {60, 60}, {60, 40}};
+    auto ring = poly({outer, hole});
+    expectConvexCover(ring->m_convexPieces, 10000 - 400, "ring");
+    EXPECT_EQ(ring->closestPoint({50, 50}, 0) == Vec2(50, 50), false);
+    EXPECT_EQ(ring->closestPoint({20, 20}, 0), Vec2(20, 20));
+    // The area is that of the first ring alone.
+    EXPECT_EQ(ring->m_area, 10000.0f);
+
+    // Collinear points on an edge are never merged across.
+    Ring withMid{{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}};
+    auto mid = poly({withMid});
+    expectConvexCover(mid->m_convexPieces, 100, "collinear");
+    EXPECT_GE(mid->m_convexPieces.size(), 2u);
+
+    // Two outlines, and a hole inside only the first.
+    Ring second{{200, 0}, {210, 0}, {210, 10}, {200, 10}};
+    auto two = poly({outer, second, hole});
+    expectConvexCover(two->m_convexPieces, 10000 - 400 + 100, "two outlines");
+}
+
+TEST(ShapePoly, HolesAndBadRings)
+{
+    // A ring listed first with negative winding is a hole: nothing to cut, but its area counts.
+    Ring cw{{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+    auto onlyHole = poly({cw});
+    EXPECT_TRUE(onlyHole->m_convexPieces.empty());
+    EXPECT_EQ(onlyHole->m_area, 100.0f);
+
+    // A hole outside every outline cuts nothing.
+    Ring square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    Ring farHole{{50, 50}, {50, 60}, {60, 60}, {60, 50}};
+    expectConvexCover(poly({square, farHole})->m_convexPieces, 100, "far hole");
+
+    EXPECT_TRUE(poly({})->m_convexPieces.empty());
+    EXPECT_EQ(poly({})->m_area, 0.0f);
+
+    struct Case {
+        const char* name;
+        std::vector<Ring> rings;
+    } bad[] = {
+        {"self-crossing bow tie", {{{0, 0}, {10, 10}, {10, 0}, {0, 10}, {-5, 5}}}},
+        {"hole crossing the outline", {square, {{5, 5}, {5, 20}, {20, 20}, {20, 5}}}},
+        {"hole of two points", {square, {{2, 2}, {3, 3}}}},
+        {"repeated point", {{{0, 0}, {10, 0}, {10, 10}, {10, 0}, {0, 10}}}},
+        {"hole with a point that is no number", {square, {{2, 2}, {2, 4}, {NAN, 3}, {4, 4}}}},
+    };
+    for (const Case& c : bad) {
+        ErrorCapture errors;
+        auto p = poly(c.rings);
+        EXPECT_TRUE(p->m_convexPieces.empty()) << c.name;
+        EXPECT_EQ(errors.count(), 1u) << c.name;
+    }
+}
+
+TEST(Triangulator, TrianglesCoverTheOutlineLessItsHoles)
+{
+    Triangulator t({{0, 0}, {4, 0}, {4, 4}, {0, 4}});
+    t.addHole({{1, 1}, {1, 3}, {3, 3}, {3, 1}});
+    ASSERT_TRUE(t.triangulate());
+    double area = 0;
+    for (const auto& tri : t.triangles()) {
+        const auto& a = t.points()[size_t(tri[0])];
+        const auto& b = t.points()[size_t(tri[1])];
+        const auto& c = t.points()[size_t(tri[2])];
+        double twice = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        EXPECT_GT(twice, 0);
+        area += twice / 2;
+    }
+    EXPECT_DOUBLE_EQ(area, 12.0);
+    EXPECT_EQ(t.triangles().size(), 8u);
+
+    ErrorCapture errors;
+    Triangulator tooFew({{0, 0}, {1, 0}});
+    EXPECT_FALSE(tooFew.triangulate());
+    EXPECT_TRUE(tooFew.triangles().empty());
+    EXPECT_EQ(errors.count(), 1u);
+}
+
+namespace {
+StrongPtr<ShapeSpline> spline(std::vector<Vec2> v, bool cyclic)
+{
+    StrongPtr<ShapeSpline> s(new ShapeSpline);
+    s->assignVertices(v);
+    s->setCyclic(cyclic);
+    s->recalc();
+    return s;
+}
+} // namespace
+
+TEST(ShapeSpline, StraightOpenSplineIsOneBandOnTheRight)
+{
+    // Anchors (0, 0) and (300, 0) with their handles on the line between them.
+    auto s = spline({{-50, 0}, {0, 0}, {100, 0}, {200, 0}, {300, 0}, {350, 0}}, false);
+    std::vector<Vec2> poly = s->flatten(ShapeSpline::kFlatness);
+    ASSERT_EQ(poly.size(), 2u);
+    // S is 0, so the polyline is reversed.
+    EXPECT_EQ(poly[0], Vec2(300, 0));
+    EXPECT_EQ(poly[1], Vec2(0, 0));
+    ASSERT_EQ(s->m_convexPieces.size(), 1u);
+    const auto& piece = *s->m_convexPieces[0];
+    // Travelling from (300, 0) to (0, 0), the right (y drawn upward) is +y.
+    EXPECT_EQ(piece.m_vertices, (std::vector<Vec2>{{300, 100}, {0, 100}, {0, 0}, {300, 0}}));
+    EXPECT_EQ(piece.m_faceNormalVertices, std::vector<bool>(4, false));
+    EXPECT_GT(shapeMath::signedAreaSum(piece.m_vertices), 0.0f);
+
+    // Handle types change nothing.
+    StrongPtr<ShapeSpline> typed(new ShapeSpline);
+    typed->assignVertices(s->m_vertices);
+    typed->assignHandleTypes({3, 1, 4});
+    typed->recalc();
+    ASSERT_EQ(typed->m_convexPieces.size(), 1u);
+    EXPECT_EQ(typed->m_convexPieces[0]->m_vertices, piece.m_vertices);
+}
+
+TEST(ShapeSpline, CurvesAndClosedLoops)
+{
+    // A closed curve of one anchor is one segment from the anchor back to itself.
+    auto loop = spline({{-100, -200}, {0, 0}, {100, -200}}, true);
+    std::vector<Vec2> poly = loop->flatten(ShapeSpline::kFlatness);
+    ASSERT_GE(poly.size(), 2u);
+    EXPECT_EQ(poly.front(), poly.back());
+
+    auto arc = spline({{0, 0}, {0, 0}, {0, -300}, {300, -300}, {300, 0}, {300, 0}}, false);
+    std::vector<Vec2> arcPoly = arc->flatten(ShapeSpline::kFlatness);
+    // A symmetric arch: its apex B(0.5) = (150, -225) is on the polyline, and every point of the
+    // curve is within the flatness of it.
+    EXPECT_GT(arcPoly.size(), 4u);
+    EXPECT_NE(std::find(arcPoly.begin(), arcPoly.end(), Vec2(150, -225)), arcPoly.end());
+    for (int i = 0; i <= 100; ++i) {
+        float t = i / 100.0f, u = 1 - t;
+        Vec2 p = Vec2(0, -300) * (3 * u * u * t) + Vec2(300, -300) * (3 * u * t * t) + Vec2(300, 0) * (t * t * t);
+        float best = 1e9f;
+        for (size_t k = 0; k + 1 < arcPoly.size(); ++k)
+            best = std::min(best, length(shapeMath::closestOnSegment(arcPoly[k], arcPoly[k + 1], p) - p));
+        EXPECT_LT(best, 1.01f) << t;
+    }
+    EXPECT_EQ(arc->m_convexPieces.size(), arcPoly.size() - 1);
+    for (const auto& piece : arc->m_convexPieces) {
+        EXPECT_GT(shapeMath::signedAreaSum(piece->m_vertices), 0.0f);
+        EXPECT_EQ(piece->m_faceNormalVertices.size(), piece->m_vertices.size());
+    }
+
+    // A hairpin turning away from the band: the short segment's offset rays meet, so its piece
+    // is a triangle. Every anchor carries its handles on itself, so every segment is straight.
+    std::vector<Vec2> anchors{{0, 0}, {1000, 0}, {1000, 1000}, {500, 1000}, {500, 400}, {495, 400}, {495, 1000}, {0, 1000}};
+    std::vector<Vec2> controls;
+    for (const Vec2& a : anchors)
+        controls.insert(controls.end(), 3, a);
+    auto bend = spline(controls, false);
+    ASSERT_EQ(bend->m_convexPieces.size(), anchors.size() - 1);
+    EXPECT_EQ(bend->m_convexPieces[4]->m_vertices.size(), 3u);
+    EXPECT_EQ(bend->m_convexPieces[0]->m_vertices.size(), 4u);
+
+    // Too few control points for one segment: no pieces, no crash.
+    for (size_t n : {0, 1, 2, 4, 5}) {
+        std::vector<Vec2> v(n, Vec2(1, 1));
+        EXPECT_TRUE(spline(v, false)->m_convexPieces.empty()) << n;
+    }
+    for (size_t n : {0, 1, 2})
+        EXPECT_TRUE(spline(std::vector<Vec2>(n, Vec2(1, 1)), true)->m_convexPieces.empty()) << n;
+}
