@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cfloat>
 #include <cstdint>
+#include <set>
 
 namespace {
 phVec2 toEngine(const Vec2& v)
@@ -163,6 +165,9 @@ void CoBody::start(int phase)
 
 void CoBody::think(float dt)
 {
+    pollContacts();
+    if (!m_callbacks.empty())
+        dispatchContacts();
     if (!m_body || !m_placement || !m_body->IsAwake() || m_body->GetType() == ph_staticBody)
         return;
     Mat3 b = transformOf(m_body);
@@ -187,6 +192,10 @@ bool CoBody::onPlacementChanged(const Mat3& transform)
 
 void CoBody::onKill()
 {
+    // A killed body never thinks again, so its callbacks would never be polled or dropped; they
+    // hold their owners and touching objects, which may hold this object back.
+    m_callbacks.clear();
+    m_contactEvents.clear();
     if (m_placementHandler) {
         m_placementHandler->m_owner = nullptr;
         m_placementHandler = nullptr;
@@ -304,8 +313,9 @@ void CoBody::preStep()
         for (JointLinkNode& node : c.m_jointLinks)
             if (node.m_link && !node.m_link->joint)
                 lost.push_back(node.m_link);
+    // A joint with both ends on this body is listed twice; it is made once.
     for (JointLink* link : lost)
-        if (link->recreate)
+        if (!link->joint && link->recreate)
             link->recreate();
 }
 
@@ -533,6 +543,171 @@ void CoBody::setCollideWith(unsigned mask)
         phFilterData filter = f->GetFilterData();
         filter.maskBits = mask;
         f->SetFilterData(filter);
+    }
+}
+
+namespace {
+// The fixture of a contact that belongs to the given object, and the other one; false when
+// neither does (the contact belongs to another component sharing the engine body).
+bool ownAndOther(phContact* contact, const GameObject* self, phFixture*& own, phFixture*& other)
+{
+    phFixture* a = contact->GetFixtureA();
+    phFixture* b = contact->GetFixtureB();
+    if (a->GetUserData() == self) {
+        own = a;
+        other = b;
+    } else if (b->GetUserData() == self) {
+        own = b;
+        other = a;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool hasContact(const phBody* body, const phContact* contact)
+{
+    if (!body)
+        return false;
+    for (const phContactEdge* e = body->GetContactList(); e; e = e->next)
+        if (e->contact == contact)
+            return true;
+    return false;
+}
+
+class BodyOverlapQueryCb : public phQueryCallback {
+public:
+    bool ReportFixture(phFixture* fixture) override
+    {
+        int group = fixture->GetFilterData().groupIndex;
+        if (m_excludeGroup <= 0 && group == m_excludeGroup)
+            return true;
+        if (auto* go = static_cast<GameObject*>(fixture->GetUserData()))
+            m_objects.insert(go);
+        return true;
+    }
+    std::set<GameObject*> m_objects;
+    int m_excludeGroup = 0;
+};
+
+bool fixturesOverlap(const phBody* ownBody, const GameObject* own, const phBody* otherBody, const GameObject* other)
+{
+    for (const phFixture* f = ownBody->GetFixtureList(); f; f = f->GetNext()) {
+        if (f->GetUserData() != own)
+            continue;
+        for (const phFixture* g = otherBody->GetFixtureList(); g; g = g->GetNext())
+            if (g->GetUserData() == other &&
+                phTestOverlap(f->GetShape(), g->GetShape(), ownBody->GetTransform(), otherBody->GetTransform()))
+                return true;
+    }
+    return false;
+}
+} // namespace
+
+void CoBody::pollContacts()
+{
+    m_contactEvents.clear();
+    for (size_t i = 0; i < m_callbacks.size();) {
+        CollisionCallback* cb = m_callbacks[i].get();
+        if (!cb->m_owner || cb->m_owner->isDestroyed()) {
+            m_callbacks.erase(m_callbacks.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        ++i;
+        if (m_body && m_owner) {
+            for (phContactEdge* e = m_body->GetContactList(); e; e = e->next) {
+                phContact* contact = e->contact;
+                phFixture* own = nullptr;
+                phFixture* other = nullptr;
+                if (!contact->IsTouching() || !ownAndOther(contact, m_owner, own, other))
+                    continue;
+                if (!(own->GetFilterData().categoryBits & cb->m_ownMask) ||
+                    !(other->GetFilterData().categoryBits & cb->m_otherMask))
+                    continue;
+                auto* go = static_cast<GameObject*>(other->GetUserData());
+                // A fixture of an object killed inside the last step names nobody.
+                if (!go)
+                    continue;
+                auto found = std::find_if(cb->m_touching.begin(), cb->m_touching.end(),
+                                          [go](const CollisionCallback::TouchEntry& t) { return t.object.get() == go; });
+                if (found != cb->m_touching.end()) {
+                    found->framesLeft = 3;
+                } else {
+                    cb->m_touching.push_back({StrongPtr<GameObject>(go), 3});
+                    m_contactEvents.push_back({cb, StrongPtr<GameObject>(go), 0, contact});
+                }
+            }
+        }
+        for (size_t t = 0; t < cb->m_touching.size();) {
+            if (--cb->m_touching[t].framesLeft <= 0) {
+                m_contactEvents.push_back({cb, cb->m_touching[t].object, 1, nullptr});
+                cb->m_touching[t] = std::move(cb->m_touching.back());
+                cb->m_touching.pop_back();
+                continue;
+            }
+            ++t;
+        }
+    }
+}
+
+void CoBody::dispatchContacts()
+{
+    // Handlers may kill objects, this one included, which destroys engine bodies and their
+    // contacts: each begin is checked again just before it goes out. The callbacks themselves
+    // stay alive, held by m_callbacks, which only the poll changes.
+    std::vector<ContactEvent> events;
+    events.swap(m_contactEvents);
+    for (const ContactEvent& ev : events) {
+        CollisionCallback* cb = ev.callback;
+        if (!cb->m_active || !cb->m_owner || cb->m_owner->isDestroyed())
+            continue;
+        if (ev.isEnd) {
+            if (cb->m_onEnd)
+                cb->m_onEnd(ev.other.get(), nullptr);
+        } else if (cb->m_onBegin && !ev.other->isDestroyed() && hasContact(m_body, ev.contact)) {
+            cb->m_onBegin(ev.other.get(), ev.contact);
+        }
+    }
+}
+
+std::vector<GameObject*> CoBody::getTouchingObjects() const
+{
+    std::set<GameObject*> found;
+    if (m_body && m_owner) {
+        for (phContactEdge* e = m_body->GetContactList(); e; e = e->next) {
+            phFixture* own = nullptr;
+            phFixture* other = nullptr;
+            if (!e->contact->IsTouching() || !ownAndOther(e->contact, m_owner, own, other))
+                continue;
+            if (auto* go = static_cast<GameObject*>(other->GetUserData()))
+                found.insert(go);
+        }
+    }
+    return std::vector<GameObject*>(found.begin(), found.end());
+}
+
+void CoBody::queryOverlapping(std::vector<GameObject*>& out) const
+{
+    if (!m_body || !m_owner)
+        return;
+    phAABB box;
+    box.lowerBound = phVec2(FLT_MAX, FLT_MAX);
+    box.upperBound = phVec2(-FLT_MAX, -FLT_MAX);
+    for (const phFixture* f = m_body->GetFixtureList(); f; f = f->GetNext()) {
+        phAABB shapeBox;
+        f->GetShape()->ComputeAABB(&shapeBox, m_body->GetTransform());
+        box.Combine(box, shapeBox);
+    }
+    if (!m_body->GetFixtureList())
+        return;
+    BodyOverlapQueryCb query;
+    m_body->GetWorld()->QueryAABB(&query, box);
+    for (GameObject* go : query.m_objects) {
+        if (go == m_owner)
+            continue;
+        CoBody* other = go->getComponentOrWarn<CoBody>("body");
+        if (other && other->m_body && fixturesOverlap(m_body, m_owner, other->m_body, go))
+            out.push_back(go);
     }
 }
 

@@ -2,7 +2,9 @@
 #include "core/ComponentDecl.h"
 #include "core/GoEvent.h"
 #include "physical/BitCollection.h"
+#include "physical/CollisionCallback.h"
 #include "physical/JointLink.h"
+#include "physical/MergeLinkNode.h"
 
 #include <boost/intrusive/list_hook.hpp>
 
@@ -70,6 +72,16 @@ public:
     void createFixture(const phShape& shape);
     bool onPlacementChanged(const Mat3& transform);
 
+    // The first two steps of the think: track the touching objects of every callback and queue
+    // their begin and end events, then deliver them.
+    void pollContacts();
+    void dispatchContacts();
+    // The objects touching this body's own fixtures now, each once.
+    std::vector<GameObject*> getTouchingObjects() const;
+    // Appends the objects (with a non-zero first group) whose fixtures overlap this body's own
+    // fixtures, by an exact shape test; out is not cleared.
+    void queryOverlapping(std::vector<GameObject*>& out) const;
+
     phBody* body() const { return m_body; }
     // The list of the engine body, or null without one.
     CoBodyList* bodyList() const;
@@ -96,10 +108,13 @@ public:
     // The placement in the engine body's frame: placement = body transform * m_offset.
     Mat3 m_offset = Mat3::identity();
     Mat3 m_offsetInverse = Mat3::identity();
+    std::vector<StrongPtr<CollisionCallback>> m_callbacks;
     bool m_rebuildRequested = false;
     CoBodyHook m_bodyHook;
     JointLinkList m_jointLinks;
+    MergeLinkList m_mergeLinks;
     bool m_mergeable = false;
+    std::vector<ContactEvent> m_contactEvents;
     // The physics layer the body lives in, and the object its fixtures name (kept apart from
     // m_owner, which goes before the component when the object is freed first).
     WoPhysical* m_woPhysical = nullptr;

@@ -1,0 +1,275 @@
+#include "physical/CoRevoluteJoint.h"
+
+#include "core/CoPlacement.h"
+#include "core/Env.h"
+#include "physical/CoBody.h"
+#include "physical/WoPhysical.h"
+#include "platform/ErrorReport.h"
+#include "phPhysics.h"
+
+#include <cmath>
+
+namespace {
+// The engine keeps these to itself; members named through a derived class are reachable as
+// pointers to members of the joint.
+struct RevoluteFields : phRevoluteJoint {
+    static constexpr phVec2 phRevoluteJoint::*anchor1 = &RevoluteFields::m_localAnchor1;
+    static constexpr phVec2 phRevoluteJoint::*anchor2 = &RevoluteFields::m_localAnchor2;
+    static constexpr float32 phRevoluteJoint::*maxTorque = &RevoluteFields::m_maxMotorTorque;
+};
+} // namespace
+
+CoRevoluteJoint::CoRevoluteJoint()
+{
+    m_linkNodes[0].m_link = &m_link;
+    m_linkNodes[1].m_link = &m_link;
+    m_linkNodes[1].m_bodyIndex = 1;
+}
+
+phRevoluteJoint* CoRevoluteJoint::joint() const
+{
+    return static_cast<phRevoluteJoint*>(m_link.joint);
+}
+
+CoBody* CoRevoluteJoint::bodyOf(GameObject* go) const
+{
+    return go ? go->getComponentOrWarn<CoBody>("body") : nullptr;
+}
+
+phWorld* CoRevoluteJoint::world() const
+{
+    Env* e = env();
+    return e && e->woPhysical() ? e->woPhysical()->m_world : nullptr;
+}
+
+bool CoRevoluteJoint::isLive() const
+{
+    return m_owner && m_owner->m_state == GameObject::Initialised && joint();
+}
+
+float CoRevoluteJoint::mirrorSign() const
+{
+    return m_placement && m_placement->parallaxedTransform().isMirrored() ? -1.0f : 1.0f;
+}
+
+void CoRevoluteJoint::start(int phase)
+{
+    bool dead0 = m_body0 && m_body0->isDestroyed();
+    bool dead1 = m_body1 && m_body1->isDestroyed();
+    if (dead0 || dead1) {
+        reportAssertion("!body0()->isDestroyed() && !body1()->isDestroyed()", __FILE__, __LINE__);
+        // A killed body has left its engine body: there is nothing to pin.
+        return;
+    }
+    if (!m_body0 || !m_body1)
+        return;
+    registerThinker(1.0f);
+    m_link.owner = m_owner;
+    m_link.onJointLost = [this] { onJointLost(); };
+    m_link.recreate = [this] { createJoint(); };
+    createJoint();
+    if (CoBody* b0 = bodyOf(body0()))
+        b0->m_jointLinks.push_back(m_linkNodes[0]);
+    if (CoBody* b1 = bodyOf(body1()))
+        b1->m_jointLinks.push_back(m_linkNodes[1]);
+}
+
+void CoRevoluteJoint::createJoint()
+{
+    CoBody* b0 = bodyOf(body0());
+    CoBody* b1 = bodyOf(body1());
+    phWorld* w = world();
+    // A body that has left the world, or two objects since merged onto one engine body, leave
+    // nothing to pin.
+    if (!b0 || !b1 || !w || !m_placement || !b0->body() || !b1->body() || b0->body() == b1->body())
+        return;
+    Vec2 anchor = m_rebuilt ? m_savedAnchor : m_placement->parallaxedTransform().translation();
+    phRevoluteJointDef def;
+    def.Initialize(b0->body(), b1->body(), phVec2(anchor.m[0] * worldScale, anchor.m[1] * worldScale));
+    if (m_rebuilt)
+        def.referenceAngle -= m_savedAngle;
+    float sign = mirrorSign();
+    def.enableLimit = m_enableLimit;
+    if (sign < 0) {
+        def.lowerAngle = -m_upperLimit;
+        def.upperAngle = -m_lowerLimit;
+    } else {
+        def.lowerAngle = m_lowerLimit;
+        def.upperAngle = m_upperLimit;
+    }
+    def.enableMotor = m_enableMotor;
+    def.motorSpeed = sign * m_motorSpeed;
+    def.maxMotorTorque = m_maxMotorTorque;
+    def.userData = m_owner;
+    auto* j = static_cast<phRevoluteJoint*>(w->CreateJoint(&def));
+    m_link.joint = j;
+    if (!j)
+        return;
+    // Both anchors come from one world point: a gap means the bodies' frames are broken.
+    float delta = (j->GetAnchorA() - j->GetAnchorB()).Length() * designPerEngineUnit;
+    if (!(delta < .1f))
+        reportAssertion("delta < .1", __FILE__, __LINE__);
+}
+
+void CoRevoluteJoint::onJointLost()
+{
+    phRevoluteJoint* j = joint();
+    if (!j)
+        return;
+    phVec2 a = j->GetAnchorA();
+    m_savedAnchor = Vec2(a.x * designPerEngineUnit, a.y * designPerEngineUnit);
+    m_savedAngle = j->GetJointAngle();
+    m_rebuilt = true;
+}
+
+void CoRevoluteJoint::think(float dt)
+{
+    phRevoluteJoint* j = joint();
+    if (!j || !m_enableTargetAngle)
+        return;
+    float error = m_targetAngle - j->GetJointAngle();
+    while (error < -3.1415925f)
+        error += 6.283185f;
+    while (error > 3.1415925f)
+        error -= 6.283185f;
+    float speed = m_targetAngleGain * error;
+    if (m_maxTargetAngleSpeed != 0) {
+        if (speed > 0)
+            speed = std::min(speed, m_maxTargetAngleSpeed);
+        else
+            speed = std::max(speed, -m_maxTargetAngleSpeed);
+    }
+    setMotorSpeed(speed * mirrorSign());
+}
+
+void CoRevoluteJoint::onKill()
+{
+    m_linkNodes[0].unlink();
+    m_linkNodes[1].unlink();
+    CoBody* b0 = bodyOf(body0());
+    CoBody* b1 = bodyOf(body1());
+    if (m_link.joint && b0 && b1 && b0->body() && b1->body()) {
+        if (phWorld* w = world())
+            w->DestroyJoint(m_link.joint);
+    }
+    m_link.joint = nullptr;
+}
+
+void CoRevoluteJoint::setMotorSpeed(float speed)
+{
+    if (m_owner && m_owner->isDestroyed())
+        return;
+    m_motorSpeed = speed;
+    if (isLive())
+        joint()->SetMotorSpeed(speed * mirrorSign());
+}
+
+void CoRevoluteJoint::setMaxMotorTorque(float torque)
+{
+    m_maxMotorTorque = torque;
+    if (isLive())
+        joint()->SetMaxMotorTorque(torque);
+}
+
+void CoRevoluteJoint::setEnableMotor(bool on)
+{
+    if (m_owner && m_owner->isDestroyed())
+        return;
+    m_enableMotor = on;
+    if (isLive())
+        joint()->EnableMotor(on);
+}
+
+void CoRevoluteJoint::setNoBrake(bool on)
+{
+    phRevoluteJoint* j = joint();
+    if (!j)
+        return;
+    m_noBrake = on;
+    j->m_noBrake = on;
+}
+
+float CoRevoluteJoint::getJointAngle() const
+{
+    phRevoluteJoint* j = joint();
+    return j ? j->GetJointAngle() : m_savedAngle;
+}
+
+float CoRevoluteJoint::getMotorSpeed() const
+{
+    if (!m_owner)
+        return m_motorSpeed;
+    if (m_owner->isDestroyed())
+        return 0;
+    return isLive() ? joint()->GetMotorSpeed() : m_motorSpeed;
+}
+
+bool CoRevoluteJoint::getEnableMotor() const
+{
+    if (!m_owner)
+        return m_enableMotor;
+    if (m_owner->isDestroyed())
+        return false;
+    return isLive() ? joint()->IsMotorEnabled() : m_enableMotor;
+}
+
+float CoRevoluteJoint::getMaxMotorTorque() const
+{
+    return isLive() ? joint()->*RevoluteFields::maxTorque : m_maxMotorTorque;
+}
+
+float CoRevoluteJoint::getJointSpeed() const
+{
+    phRevoluteJoint* j = joint();
+    return j ? j->GetJointSpeed() : 0.0f;
+}
+
+Vec2 CoRevoluteJoint::getAnchorA() const
+{
+    phRevoluteJoint* j = joint();
+    if (!j)
+        return Vec2(0, 0);
+    phVec2 a = j->GetAnchorA();
+    return Vec2(a.x * designPerEngineUnit, a.y * designPerEngineUnit);
+}
+
+Vec2 CoRevoluteJoint::getAnchorB() const
+{
+    phRevoluteJoint* j = joint();
+    if (!j)
+        return Vec2(0, 0);
+    phVec2 b = j->GetAnchorB();
+    return Vec2(b.x * designPerEngineUnit, b.y * designPerEngineUnit);
+}
+
+
+void CoRevoluteJoint::setAnchorA(const Vec2& point)
+{
+    if (phRevoluteJoint* j = joint())
+        j->*RevoluteFields::anchor1 = j->GetBodyA()->GetLocalPoint(phVec2(point.m[0] * worldScale, point.m[1] * worldScale));
+}
+
+void CoRevoluteJoint::setAnchorB(const Vec2& point)
+{
+    if (phRevoluteJoint* j = joint())
+        j->*RevoluteFields::anchor2 = j->GetBodyB()->GetLocalPoint(phVec2(point.m[0] * worldScale, point.m[1] * worldScale));
+}
+
+HV_DEFINE_COMPONENT(CoRevoluteJoint)
+{
+    requireComponent("placement", &CoRevoluteJoint::m_placement);
+    requireComponent("body", &CoRevoluteJoint::m_body);
+    addProperty("body0", &CoRevoluteJoint::setBody0);
+    addProperty("body1", &CoRevoluteJoint::setBody1);
+    addProperty("lowerLimit", &CoRevoluteJoint::setLowerLimit);
+    addProperty("upperLimit", &CoRevoluteJoint::setUpperLimit);
+    addProperty("enableLimit", &CoRevoluteJoint::setEnableLimit);
+    addProperty("maxMotorTorque", &CoRevoluteJoint::setMaxMotorTorque);
+    addProperty("motorSpeed", &CoRevoluteJoint::setMotorSpeed);
+    addProperty("enableMotor", &CoRevoluteJoint::setEnableMotor);
+    addProperty("targetAngle", &CoRevoluteJoint::setTargetAngle);
+    addProperty("targetAngleGain", &CoRevoluteJoint::setTargetAngleGain);
+    addProperty("maxTargetAngleSpeed", &CoRevoluteJoint::setMaxTargetAngleSpeed);
+    addProperty("enableTargetAngle", &CoRevoluteJoint::setEnableTargetAngle);
+    addProperty("noBrake", &CoRevoluteJoint::setNoBrake);
+}
