@@ -131,7 +131,9 @@ void phBroadPhase::UpdatePairs(T* callback)
 
 	m_moveCount = 0;
 
-	std::sort(m_pairBuffer, m_pairBuffer + m_pairCount, phPairLessThan);
+	// Through a lambda, so that the comparison is inlined rather than called through a pointer.
+	std::sort(m_pairBuffer, m_pairBuffer + m_pairCount,
+		[](const phPair& pair1, const phPair& pair2) { return phPairLessThan(pair1, pair2); });
 
 	// Report each pair once.
 	int32 i = 0;

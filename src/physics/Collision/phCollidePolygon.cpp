@@ -3,6 +3,39 @@
 
 namespace
 {
+// The first index of the smallest value below ph_maxFloat (0 when there is none), and the first of
+// the largest above -ph_maxFloat. The choice is made without branches: which vertex or face wins
+// changes from pair to pair, and a branch would guess wrong much of the time.
+template <typename Value>
+inline int32 phArgMin(int32 count, Value value)
+{
+	int32 index = 0;
+	float32 best = ph_maxFloat;
+	for (int32 i = 0; i < count; ++i)
+	{
+		float32 v = value(i);
+		bool better = v < best;
+		index = better ? i : index;
+		best = better ? v : best;
+	}
+	return index;
+}
+
+template <typename Value>
+inline int32 phArgMax(int32 count, Value value)
+{
+	int32 index = 0;
+	float32 best = -ph_maxFloat;
+	for (int32 i = 0; i < count; ++i)
+	{
+		float32 v = value(i);
+		bool better = v > best;
+		index = better ? i : index;
+		best = better ? v : best;
+	}
+	return index;
+}
+
 // The separation of polygon 2 from the face edge1 of polygon 1: the distance of polygon 2's
 // deepest vertex along that face's normal.
 float32 phEdgeSeparation(const phPolygonShape* poly1, const phTransform& xf1, int32 edge1,
@@ -22,17 +55,7 @@ float32 phEdgeSeparation(const phPolygonShape* poly1, const phTransform& xf1, in
 	phVec2 normal1 = phMulT(xf2.R, normal1World);
 
 	// Support vertex of polygon 2 against the normal.
-	int32 index = 0;
-	float32 minDot = ph_maxFloat;
-	for (int32 i = 0; i < count2; ++i)
-	{
-		float32 dot = phDot(vertices2[i], normal1);
-		if (dot < minDot)
-		{
-			minDot = dot;
-			index = i;
-		}
-	}
+	int32 index = phArgMin(count2, [&](int32 i) { return phDot(vertices2[i], normal1); });
 
 	phVec2 v1 = phMul(xf1, vertices1[edge1]);
 	phVec2 v2 = phMul(xf2, vertices2[index]);
@@ -53,17 +76,7 @@ float32 phFindMaxSeparation(int32* edgeIndex,
 	phVec2 d = phMul(xf2, poly2->m_centroid) - phMul(xf1, poly1->m_centroid);
 	phVec2 dLocal1 = phMulT(xf1.R, d);
 
-	int32 edge = 0;
-	float32 maxDot = -ph_maxFloat;
-	for (int32 i = 0; i < count1; ++i)
-	{
-		float32 dot = phDot(normals1[i], dLocal1);
-		if (dot > maxDot)
-		{
-			maxDot = dot;
-			edge = i;
-		}
-	}
+	int32 edge = phArgMax(count1, [&](int32 i) { return phDot(normals1[i], dLocal1); });
 
 	float32 s = phEdgeSeparation(poly1, xf1, edge, poly2, xf2);
 
@@ -140,17 +153,7 @@ void phFindIncidentEdge(phClipVertex c[2],
 	// The reference normal in polygon 2's frame.
 	phVec2 normal1 = phMulT(xf2.R, phMul(xf1.R, normals1[edge1]));
 
-	int32 index = 0;
-	float32 minDot = ph_maxFloat;
-	for (int32 i = 0; i < count2; ++i)
-	{
-		float32 dot = phDot(normal1, normals2[i]);
-		if (dot < minDot)
-		{
-			minDot = dot;
-			index = i;
-		}
-	}
+	int32 index = phArgMin(count2, [&](int32 i) { return phDot(normal1, normals2[i]); });
 
 	int32 i1 = index;
 	int32 i2 = i1 + 1 < count2 ? i1 + 1 : 0;

@@ -162,6 +162,11 @@ private:
 	friend class phPrismaticJoint;
 	friend class phWeldJoint;
 	friend class phDistanceJoint;
+	friend class phLineJoint;
+	friend class phPulleyJoint;
+	friend class phFrictionJoint;
+	friend class phGearJoint;
+	friend class phMouseJoint;
 
 	enum
 	{

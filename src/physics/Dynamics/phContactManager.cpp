@@ -15,13 +15,22 @@ namespace
 typedef std::chrono::steady_clock Clock;
 
 // How long the stepping thread polls for a worker's done signal before it blocks.
-constexpr int ph_doneSpinMicroseconds = 200;
+constexpr int32 ph_doneSpinMicroseconds = 200;
+
+// A pause in a polling loop, which lets the other hardware thread of the core run.
+inline void phPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+	__builtin_ia32_pause();
+#endif
+}
 }
 
 phContactManager::phContactManager(bool useWorkers)
 	: m_workList(nullptr)
 	, m_destroyCount(0)
 	, m_wakeCount(0)
+	, m_workPollMicroseconds(0)
 	, m_stop(false)
 	, m_workSemaphore(0)
 	, m_doneSemaphore(0)
@@ -39,6 +48,8 @@ phContactManager::phContactManager(bool useWorkers)
 
 	m_shutDown = false;
 	m_workerCount = 0;
+	m_hasPassed = false;
+	m_lastPassMicroseconds = 0;
 
 	if (useWorkers)
 	{
@@ -268,16 +279,33 @@ void phContactManager::Collide()
 	}
 	else
 	{
+		// How long the workers poll after this pass: a little more than the gap since the last
+		// pass ended, when that was short.
+		const Clock::time_point start = Clock::now();
+		if (m_hasPassed)
+		{
+			const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(start - m_lastPassEnd).count();
+			const int32 poll = gap <= ph_maxWorkPollMicroseconds ? static_cast<int32>(gap + gap / 2 + 50) : 0;
+			m_workPollMicroseconds.store(phMin(poll, ph_maxWorkPollMicroseconds), std::memory_order_relaxed);
+		}
+
 		// Each work signal is answered by one done signal, released only after that worker found
 		// the list empty; the semaphores order every write of the pass before what follows.
 		for (int32 i = 0; i < m_workerCount; ++i)
 		{
 			m_workSemaphore.release();
 		}
+		// Poll for the done signals about as long as the last pass took, at least a little.
+		const int32 donePoll = phMin(phMax(ph_doneSpinMicroseconds, 2 * m_lastPassMicroseconds), ph_maxWorkPollMicroseconds);
 		for (int32 i = 0; i < m_workerCount; ++i)
 		{
-			WaitDone();
+			WaitDone(donePoll);
 		}
+
+		m_lastPassEnd = Clock::now();
+		m_lastPassMicroseconds = static_cast<int32>(
+			std::chrono::duration_cast<std::chrono::microseconds>(m_lastPassEnd - start).count());
+		m_hasPassed = true;
 	}
 
 	// Wakes of the pass, applied now so that no contact of the pass saw them.
@@ -301,13 +329,21 @@ void phContactManager::Collide()
 	}
 }
 
-void phContactManager::WaitDone()
+void phContactManager::WaitDone(int32 pollMicroseconds)
 {
-	// A pass is short, and waking a blocked thread costs tens of microseconds: poll first, yielding
-	// so that the workers keep their cores on a small machine, then block.
-	const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(ph_doneSpinMicroseconds);
-	while (!m_doneSemaphore.try_acquire())
+	// A pass is short, and waking a blocked thread costs tens of microseconds: poll first, pausing
+	// and now and then yielding so that the workers keep their cores on a small machine, then block.
+	const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(pollMicroseconds);
+	for (;;)
 	{
+		for (int32 i = 0; i < 64; ++i)
+		{
+			if (m_doneSemaphore.try_acquire())
+			{
+				return;
+			}
+			phPause();
+		}
 		if (Clock::now() >= deadline)
 		{
 			m_doneSemaphore.acquire();
@@ -317,11 +353,37 @@ void phContactManager::WaitDone()
 	}
 }
 
+void phContactManager::WaitWork()
+{
+	// While the world is stepped back to back, the next pass comes within a step's solve: poll for
+	// it for as long as the last gaps suggest, so that the pass does not wait for a blocked thread
+	// to be woken. A world stepped once a frame sets no poll time, and the worker blocks at once.
+	const int32 pollMicroseconds = m_workPollMicroseconds.load(std::memory_order_relaxed);
+	if (pollMicroseconds > 0)
+	{
+		const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(pollMicroseconds);
+		do
+		{
+			for (int32 i = 0; i < 64; ++i)
+			{
+				if (m_workSemaphore.try_acquire())
+				{
+					return;
+				}
+				phPause();
+			}
+			std::this_thread::yield();
+		}
+		while (Clock::now() < deadline);
+	}
+	m_workSemaphore.acquire();
+}
+
 void phContactManager::WorkerMain()
 {
 	for (;;)
 	{
-		m_workSemaphore.acquire();
+		WaitWork();
 
 		if (m_stop.load(std::memory_order_relaxed))
 		{

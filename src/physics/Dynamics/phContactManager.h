@@ -4,6 +4,7 @@
 #include "Common/phSettings.h"
 
 #include <atomic>
+#include <chrono>
 #include <semaphore>
 #include <thread>
 
@@ -66,8 +67,11 @@ private:
 
 	void WorkerMain();
 
-	// Takes one done signal.
-	void WaitDone();
+	// Takes one work signal, polling for it first while passes come back to back.
+	void WaitWork();
+
+	// Takes one done signal, polling for it for up to the given time before blocking.
+	void WaitDone(int32 pollMicroseconds);
 
 	// Takes contacts from the work list until it is empty.
 	void DrainWorkList();
@@ -92,6 +96,15 @@ private:
 	int32 m_listCapacity;
 
 	uint32 m_nextSerial;
+
+	// How long a worker polls for the next work signal before it blocks; set by the stepping
+	// thread from the gap between passes (0 when they are far apart, as when a game steps its
+	// world once a frame).
+	std::atomic<int32> m_workPollMicroseconds;
+	static constexpr int32 ph_maxWorkPollMicroseconds = 5000;
+	std::chrono::steady_clock::time_point m_lastPassEnd;
+	int32 m_lastPassMicroseconds;
+	bool m_hasPassed;
 
 	std::atomic<bool> m_stop;
 	bool m_shutDown;

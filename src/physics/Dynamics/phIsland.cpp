@@ -90,9 +90,11 @@ void phIsland::Solve(const phTimeStep& step, const phVec2& gravity, bool allowSl
 		}
 	}
 
-	// The velocity constraints work on a compact copy of the bodies' velocities.
+	// The velocity constraints work on a compact copy of the bodies' velocities, followed by the
+	// contact solver's own slots for bodies without mass.
+	const int32 velocityCount = m_bodyCount + phContactSolver::GetExtraVelocityCount(m_contacts, m_contactCount);
 	phSolverVelocity* velocities = static_cast<phSolverVelocity*>(
-		m_allocator->Allocate(m_bodyCount * static_cast<int32>(sizeof(phSolverVelocity))));
+		m_allocator->Allocate(velocityCount * static_cast<int32>(sizeof(phSolverVelocity))));
 	for (int32 i = 0; i < m_bodyCount; ++i)
 	{
 		velocities[i].v = m_bodies[i]->m_linearVelocity;
@@ -100,7 +102,8 @@ void phIsland::Solve(const phTimeStep& step, const phVec2& gravity, bool allowSl
 	}
 
 	{
-		phContactSolver contactSolver(m_contacts, m_contactCount, velocities, m_bodyCount, m_allocator, step.dtRatio);
+		phContactSolver contactSolver(m_contacts, m_contactCount, m_bodies, velocities, m_bodyCount, m_allocator,
+			step.dtRatio);
 		contactSolver.WarmStart();
 		for (int32 i = 0; i < m_jointCount; ++i)
 		{
@@ -117,6 +120,7 @@ void phIsland::Solve(const phTimeStep& step, const phVec2& gravity, bool allowSl
 		}
 
 		contactSolver.StoreImpulses();
+		contactSolver.MergeVelocities();
 
 		for (int32 i = 0; i < m_bodyCount; ++i)
 		{
@@ -157,21 +161,48 @@ void phIsland::Solve(const phTimeStep& step, const phVec2& gravity, bool allowSl
 			b->SynchronizeTransform();
 		}
 
+		// The contacts correct a compact copy of the bodies' positions; the joints work on the
+		// bodies themselves, so around them the copy is handed back and taken again.
+		const bool hasContacts = m_contactCount > 0;
+		if (hasContacts)
+		{
+			contactSolver.LoadPositions();
+		}
 		for (int32 i = 0; i < step.positionIterations; ++i)
 		{
-			bool contactsOkay = contactSolver.SolvePositionConstraints(ph_contactBaumgarte);
+			bool contactsOkay = true;
+			if (hasContacts)
+			{
+				contactsOkay = contactSolver.SolvePositionConstraints(ph_contactBaumgarte);
+			}
 
 			bool jointsOkay = true;
-			for (int32 j = 0; j < m_jointCount; ++j)
+			if (m_jointCount > 0)
 			{
-				bool jointOkay = m_joints[j]->SolvePositionConstraints(ph_contactBaumgarte);
-				jointsOkay = jointsOkay && jointOkay;
+				if (hasContacts)
+				{
+					contactSolver.StorePositions();
+				}
+				for (int32 j = 0; j < m_jointCount; ++j)
+				{
+					bool jointOkay = m_joints[j]->SolvePositionConstraints(ph_contactBaumgarte);
+					jointsOkay = jointsOkay && jointOkay;
+				}
+				if (hasContacts)
+				{
+					contactSolver.LoadPositions();
+				}
 			}
 
 			if (contactsOkay && jointsOkay)
 			{
 				break;
 			}
+		}
+		// With joints the bodies already hold the latest positions.
+		if (hasContacts && m_jointCount == 0)
+		{
+			contactSolver.StorePositions();
 		}
 
 		Report(contactSolver);
@@ -229,11 +260,10 @@ void phIsland::Report(const phContactSolver& solver)
 		return;
 	}
 
-	const phContactConstraint* constraints = solver.m_constraints;
 	for (int32 i = 0; i < m_contactCount; ++i)
 	{
 		phContact* c = m_contacts[i];
-		const phContactConstraint* cc = constraints + i;
+		const phVelocityConstraint* cc = &solver.GetConstraint(i);
 
 		phContactImpulse impulse;
 		for (int32 j = 0; j < cc->pointCount; ++j)

@@ -266,6 +266,17 @@ void phWorld::DestroyJoint(phJoint* j)
 	}
 }
 
+namespace
+{
+// phContact::IsPhysical, with the world's physical bits at hand.
+inline bool phIsPhysicalContact(const phContact* contact, uint32 physicalBits)
+{
+	const phFilterData& a = contact->GetFixtureA()->GetFilterData();
+	const phFilterData& b = contact->GetFixtureB()->GetFilterData();
+	return (physicalBits & a.categoryBits & b.maskBits) != 0 && (physicalBits & a.maskBits & b.categoryBits) != 0;
+}
+}
+
 void phWorld::Solve(const phTimeStep& step)
 {
 	// One island sized for the worst case, reused for every island of the step.
@@ -275,18 +286,11 @@ void phWorld::Solve(const phTimeStep& step)
 		&m_stackAllocator,
 		m_contactManager.m_contactListener);
 
-	for (phBody* b = m_bodyList; b != nullptr; b = b->m_next)
-	{
-		b->m_flags &= ~phBody::e_islandFlag;
-	}
-	for (phContact* c = m_contactManager.m_contactList; c != nullptr; c = c->m_next)
-	{
-		c->m_flags &= ~phContact::e_islandFlag;
-	}
-	for (phJoint* j = m_jointList; j != nullptr; j = j->m_next)
-	{
-		j->m_islandFlag = false;
-	}
+	// No body, contact or joint carries the island flag here: each Solve takes the flags off again
+	// (contacts and joints right after their island, bodies in the proxy pass below), which saves
+	// walking the lists to clear them.
+
+	const uint32 physicalBits = m_physicalBits;
 
 	// Depth-first search over the constraint graph.
 	const int32 stackSize = m_bodyCount;
@@ -336,7 +340,8 @@ void phWorld::Solve(const phTimeStep& step)
 				}
 
 				// Overlap-only contacts never join bodies.
-				if (!contact->IsEnabled() || !contact->IsTouching() || !contact->IsPhysical())
+				if (!contact->IsEnabled() || !contact->IsTouching() ||
+					!phIsPhysicalContact(contact, physicalBits))
 				{
 					continue;
 				}
@@ -395,17 +400,30 @@ void phWorld::Solve(const phTimeStep& step)
 				b->m_flags &= ~phBody::e_islandFlag;
 			}
 		}
+
+		// A contact or joint of this island is reached only from its bodies, which no later
+		// island visits, so its flag can go now.
+		for (int32 i = 0; i < island.m_contactCount; ++i)
+		{
+			island.m_contacts[i]->m_flags &= ~phContact::e_islandFlag;
+		}
+		for (int32 i = 0; i < island.m_jointCount; ++i)
+		{
+			island.m_joints[i]->m_islandFlag = false;
+		}
 	}
 
 	m_stackAllocator.Free(stack);
 
-	// Move the proxies of the bodies that were solved.
+	// Move the proxies of the bodies that were solved, and take their island flags off.
 	for (phBody* b = m_bodyList; b != nullptr; b = b->GetNext())
 	{
 		if ((b->m_flags & phBody::e_islandFlag) == 0)
 		{
 			continue;
 		}
+
+		b->m_flags &= ~phBody::e_islandFlag;
 
 		if (b->GetType() == ph_staticBody)
 		{

@@ -51,12 +51,12 @@ TEST(phJoint, AngleWrapping)
 	EXPECT_TRUE(std::isnan(phWrapAngle(NAN)));
 }
 
-TEST(phJoint, FactoryMakesTheBuiltKindsOnly)
+TEST(phJoint, FactoryRefusesUnknownKinds)
 {
 	phWorld world(phVec2(0.0f, 0.0f), true, false);
 	phBody* a = phAddCircle(world, ph_dynamicBody, phVec2(0.0f, 0.0f), 0.5f);
 	phBody* b = phAddCircle(world, ph_dynamicBody, phVec2(1.0f, 0.0f), 0.5f);
-	for (phJointType type : { e_unknownJoint, e_pulleyJoint, e_mouseJoint, e_gearJoint, e_lineJoint, e_frictionJoint })
+	for (phJointType type : { e_unknownJoint, static_cast<phJointType>(10) })
 	{
 		phJointDef def;
 		def.type = type;

@@ -2,7 +2,12 @@
 
 #include "Common/phBlockAllocator.h"
 #include "Dynamics/Joints/phDistanceJoint.h"
+#include "Dynamics/Joints/phFrictionJoint.h"
+#include "Dynamics/Joints/phGearJoint.h"
+#include "Dynamics/Joints/phLineJoint.h"
+#include "Dynamics/Joints/phMouseJoint.h"
 #include "Dynamics/Joints/phPrismaticJoint.h"
+#include "Dynamics/Joints/phPulleyJoint.h"
 #include "Dynamics/Joints/phRevoluteJoint.h"
 #include "Dynamics/Joints/phWeldJoint.h"
 #include "Dynamics/phBody.h"
@@ -14,6 +19,11 @@ static_assert(sizeof(phRevoluteJoint) <= ph_maxBlockSize);
 static_assert(sizeof(phPrismaticJoint) <= ph_maxBlockSize);
 static_assert(sizeof(phDistanceJoint) <= ph_maxBlockSize);
 static_assert(sizeof(phWeldJoint) <= ph_maxBlockSize);
+static_assert(sizeof(phLineJoint) <= ph_maxBlockSize);
+static_assert(sizeof(phPulleyJoint) <= ph_maxBlockSize);
+static_assert(sizeof(phFrictionJoint) <= ph_maxBlockSize);
+static_assert(sizeof(phGearJoint) <= ph_maxBlockSize);
+static_assert(sizeof(phMouseJoint) <= ph_maxBlockSize);
 
 float32 phWrapAngle(float32 angle)
 {
@@ -46,8 +56,6 @@ float32 phWrapAngle(float32 angle)
 
 phJoint* phJoint::Create(const phJointDef* def, phBlockAllocator* allocator)
 {
-	// Line, pulley, friction, gear and mouse joints are not built yet: the factory gives null for
-	// them as for any unknown kind.
 	switch (def->type)
 	{
 	case e_revoluteJoint:
@@ -69,6 +77,37 @@ phJoint* phJoint::Create(const phJointDef* def, phBlockAllocator* allocator)
 	{
 		void* mem = allocator->Allocate(sizeof(phWeldJoint));
 		return mem != nullptr ? new (mem) phWeldJoint(static_cast<const phWeldJointDef*>(def)) : nullptr;
+	}
+	case e_lineJoint:
+	{
+		void* mem = allocator->Allocate(sizeof(phLineJoint));
+		return mem != nullptr ? new (mem) phLineJoint(static_cast<const phLineJointDef*>(def)) : nullptr;
+	}
+	case e_pulleyJoint:
+	{
+		void* mem = allocator->Allocate(sizeof(phPulleyJoint));
+		return mem != nullptr ? new (mem) phPulleyJoint(static_cast<const phPulleyJointDef*>(def)) : nullptr;
+	}
+	case e_frictionJoint:
+	{
+		void* mem = allocator->Allocate(sizeof(phFrictionJoint));
+		return mem != nullptr ? new (mem) phFrictionJoint(static_cast<const phFrictionJointDef*>(def)) : nullptr;
+	}
+	case e_gearJoint:
+	{
+		// A gear needs two joints it can read a coordinate from.
+		const phGearJointDef* gearDef = static_cast<const phGearJointDef*>(def);
+		if (!phGearJoint::IsValidDef(gearDef))
+		{
+			return nullptr;
+		}
+		void* mem = allocator->Allocate(sizeof(phGearJoint));
+		return mem != nullptr ? new (mem) phGearJoint(gearDef) : nullptr;
+	}
+	case e_mouseJoint:
+	{
+		void* mem = allocator->Allocate(sizeof(phMouseJoint));
+		return mem != nullptr ? new (mem) phMouseJoint(static_cast<const phMouseJointDef*>(def)) : nullptr;
 	}
 	default:
 		return nullptr;
@@ -93,6 +132,21 @@ void phJoint::Destroy(phJoint* joint, phBlockAllocator* allocator)
 		break;
 	case e_weldJoint:
 		allocator->Free(joint, sizeof(phWeldJoint));
+		break;
+	case e_lineJoint:
+		allocator->Free(joint, sizeof(phLineJoint));
+		break;
+	case e_pulleyJoint:
+		allocator->Free(joint, sizeof(phPulleyJoint));
+		break;
+	case e_frictionJoint:
+		allocator->Free(joint, sizeof(phFrictionJoint));
+		break;
+	case e_gearJoint:
+		allocator->Free(joint, sizeof(phGearJoint));
+		break;
+	case e_mouseJoint:
+		allocator->Free(joint, sizeof(phMouseJoint));
 		break;
 	default:
 		break;

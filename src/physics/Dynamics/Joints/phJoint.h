@@ -93,8 +93,8 @@ protected:
 	friend class phBody;
 	friend class phIsland;
 
-	// The kind the definition names, in a block of the allocator; null for a kind the engine does
-	// not make or when the allocation fails.
+	// The kind the definition names, in a block of the allocator; null for an unknown kind, for a
+	// gear that does not name two revolute or prismatic joints, or when the allocation fails.
 	static phJoint* Create(const phJointDef* def, phBlockAllocator* allocator);
 	static void Destroy(phJoint* joint, phBlockAllocator* allocator);
 

@@ -54,6 +54,8 @@ public:
 
 protected:
 	friend class phJoint;
+	// The gear reads the anchors and axis of the joints it couples.
+	friend class phGearJoint;
 
 	explicit phPrismaticJoint(const phPrismaticJointDef* def);
 

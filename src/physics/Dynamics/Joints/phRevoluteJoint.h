@@ -57,6 +57,8 @@ public:
 
 protected:
 	friend class phJoint;
+	// The gear reads the anchors and reference angle of the joints it couples.
+	friend class phGearJoint;
 
 	explicit phRevoluteJoint(const phRevoluteJointDef* def);
 
