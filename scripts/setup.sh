@@ -26,3 +26,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The game reads its font through its own file system ("/assets/fonts/DejaVuSans.ttf"). The font
+# comes from Debian's fonts-dejavu-core (never committed): it is copied into the asset sources,
+# from where the data build copies it into install/data/assets/fonts with the other assets.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+font_src=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+if [ ! -f "$root/assets/fonts/DejaVuSans.ttf" ] || ! cmp -s "$font_src" "$root/assets/fonts/DejaVuSans.ttf"; then
+  mkdir -p "$root/assets/fonts"
+  cp "$font_src" "$root/assets/fonts/DejaVuSans.ttf"
+fi

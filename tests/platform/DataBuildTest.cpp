@@ -1,8 +1,11 @@
 #include "fs/fileSystem.h"
 #include "platform/DataBuild.h"
 
+#include "support/ErrorCapture.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -82,6 +85,39 @@ TEST_F(DataBuildTest, ADevelopersTreeIsSyncedAndStaleDataDeleted)
     writeText(install / "data/objects/levels/new.xml", "<gos>edited</gos>");
     dataBuildCopyBack("/objects/levels/new.xml");
     EXPECT_EQ(readText(root / "objects/levels/new.xml"), "<gos>edited</gos>");
+}
+
+TEST_F(DataBuildTest, OnlySourcesNewerThanTheirCopiesAreCopied)
+{
+    writeText(install / "setup.py", "");
+    writeText(root / "objects/changed.xml", "<gos>new</gos>");
+    writeText(root / "objects/same.xml", "<gos>source</gos>");
+    writeText(install / "data/objects/changed.xml", "<gos>old</gos>");
+    writeText(install / "data/objects/same.xml", "<gos>edited by hand</gos>");
+    const auto now = sfs::file_time_type::clock::now();
+    sfs::last_write_time(install / "data/objects/changed.xml", now - std::chrono::hours(1));
+    sfs::last_write_time(root / "objects/same.xml", now - std::chrono::hours(1));
+    mountAll();
+    runDataBuild();
+    EXPECT_EQ(readText(install / "data/objects/changed.xml"), "<gos>new</gos>");
+    // The copy is newer than its source: it stays as it is.
+    EXPECT_EQ(readText(install / "data/objects/same.xml"), "<gos>edited by hand</gos>");
+}
+
+TEST_F(DataBuildTest, AMissingOrEmptySourceFolderDeletesNothing)
+{
+    writeText(install / "setup.py", "");
+    writeText(install / "data/objects/levels/level.xml", "<gos/>");
+    writeText(install / "data/assets/text/enStrings.txt", "title = Halvoreen");
+    // No objects source at all; an assets source of folders without files.
+    sfs::create_directories(root / "assets/text");
+    mountAll();
+    ErrorCapture errors;
+    runDataBuild();
+    EXPECT_TRUE(sfs::exists(install / "data/objects/levels/level.xml"));
+    EXPECT_TRUE(sfs::exists(install / "data/assets/text/enStrings.txt"));
+    EXPECT_TRUE(errors.contains("the source folder /objectsSrc is missing or empty, so nothing is deleted from /objects"));
+    EXPECT_TRUE(errors.contains("the source folder /assetsSrc is missing or empty, so nothing is deleted from /assets"));
 }
 
 } // namespace

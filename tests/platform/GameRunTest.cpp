@@ -1,7 +1,11 @@
-// Starts the game as a player would (its own process, a fresh save folder), lets it run past the
-// 100th frame and closes its window through the window manager's protocol.
+// Starts the game as a developer would on a clean clone (its own process, a fresh save folder, an
+// install folder whose data the first start builds from the sources), lets it run past the 100th
+// frame and closes its window through the window manager's protocol.
+#include "support/DevTreeCopy.h"
+
 #include <gtest/gtest.h>
 // After gtest: Xlib defines macros (None, Bool, Status) that gtest's names would run into.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -30,16 +34,36 @@ std::string windowName(Display* d, Window w)
     return out;
 }
 
-Window findWindow(Display* d, Window w, const std::string& title)
+// The process that made a window (_NET_WM_PID, which SDL sets), or 0.
+long windowPid(Display* d, Window w)
 {
-    if (windowName(d, w) == title)
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        if (format == 32 && count == 1)
+            pid = *reinterpret_cast<long*>(data);
+        XFree(data);
+    }
+    return pid;
+}
+
+// The window of that title made by that process: tests that run at the same time on the same
+// display open hidden windows of the same title.
+Window findWindow(Display* d, Window w, const std::string& title, pid_t pid)
+{
+    if (windowName(d, w) == title && windowPid(d, w) == long(pid))
         return w;
     Window root, parent, *children = nullptr;
     unsigned n = 0;
     Window found = 0;
     if (XQueryTree(d, w, &root, &parent, &children, &n)) {
         for (unsigned i = 0; i < n && !found; ++i)
-            found = findWindow(d, children[i], title);
+            found = findWindow(d, children[i], title, pid);
         if (children)
             XFree(children);
     }
@@ -47,12 +71,12 @@ Window findWindow(Display* d, Window w, const std::string& title)
 }
 
 // What the close box does: a WM_DELETE_WINDOW message to the window.
-bool closeWindow(const std::string& title)
+bool closeWindow(const std::string& title, pid_t pid)
 {
     Display* d = XOpenDisplay(nullptr);
     if (!d)
         return false;
-    Window w = findWindow(d, DefaultRootWindow(d), title);
+    Window w = findWindow(d, DefaultRootWindow(d), title, pid);
     if (w) {
         XEvent e{};
         e.xclient.type = ClientMessage;
@@ -67,6 +91,16 @@ bool closeWindow(const std::string& title)
     XCloseDisplay(d);
     return w != 0;
 }
+
+// Removes the test's folders however the test ends.
+struct RemoveOnExit {
+    ~RemoveOnExit()
+    {
+        for (const std::string& p : paths)
+            std::filesystem::remove_all(p);
+    }
+    std::vector<std::string> paths;
+};
 
 std::string readAll(const std::string& path)
 {
@@ -83,11 +117,14 @@ TEST(GameRun, StartsRunsAndEndsWhenItsWindowIsClosed)
     char tmpl[] = "/tmp/hvGameRunXXXXXX";
     const std::string home = mkdtemp(tmpl);
     const std::string logPath = home + "/out.log";
+    const std::string tree = makeDevTreeCopy(HV_SOURCE_DIR);
+    const std::string install = tree + "/install";
+    RemoveOnExit cleanup{{home, tree}};
 
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        setenv("CORVATH_DIR", HV_INSTALL_DIR, 1);
+        setenv("CORVATH_DIR", install.c_str(), 1);
         setenv("XDG_DATA_HOME", home.c_str(), 1);
         setenv("HALVOREEN_AUTO_RETRY", "1", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -113,7 +150,7 @@ TEST(GameRun, StartsRunsAndEndsWhenItsWindowIsClosed)
             FAIL() << "the game ended early:\n" << readAll(logPath);
     }
     ASSERT_TRUE(sawStats) << readAll(logPath);
-    ASSERT_TRUE(closeWindow("Halvoreen"));
+    ASSERT_TRUE(closeWindow("Halvoreen", pid));
 
     int status = -1;
     for (int i = 0; i < 600; ++i) {
@@ -149,7 +186,11 @@ TEST(GameRun, StartsRunsAndEndsWhenItsWindowIsClosed)
                             "<x>1280</x>", "<y>720</y>", "<fullScreen>false</fullScreen>"})
         EXPECT_NE(config.find(key), std::string::npos) << key << "\n" << config;
 
-    std::filesystem::remove_all(home);
+    // The first start built the data: templates, assets and the start screen's sprite files.
+    for (const char* built : {"/data/objects/levels/startScreen/startScreen.xml", "/data/assets/shaders/main.vert",
+                              "/data/assets/text/enStrings.txt", "/data/assets/startScreen/title.png",
+                              "/data/assets/spritePack/startScreen/pack.png"})
+        EXPECT_TRUE(std::filesystem::exists(install + built)) << built;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "fs/fileSystem.h"
 #include "os/Window.h"
 #include "platform/Config.h"
+#include "platform/DataBuild.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -15,9 +16,11 @@
 #include "render/RenderManager.h"
 #include "render/WoGraphical.h"
 
+#include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
 
 #include <GL/glew.h>
+#include <IL/il.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -54,7 +57,9 @@ protected:
     {
         char tmpl[] = "/tmp/hvLoopXXXXXX";
         s_root = mkdtemp(tmpl);
-        fs::initMounts(std::string(HV_INSTALL_DIR) + "/", s_root);
+        // The game's data, built from the repository's sources as a first start does.
+        s_tree = makeDevTreeCopy(HV_SOURCE_DIR);
+        fs::initMounts(s_tree + "/install/", s_root);
         g_config = new Config("/config/config.xml");
         initTimer();
         initInput();
@@ -64,6 +69,8 @@ protected:
         ASSERT_EQ(glewInit(), GLenum(GLEW_OK));
         while (glGetError() != GL_NO_ERROR) {
         }
+        ilInit();
+        runDataBuild();
         renderManager()->initGl();
     }
     static void TearDownTestSuite()
@@ -72,6 +79,7 @@ protected:
         fastForwardGo = nullptr;
         g_config = nullptr;
         std::filesystem::remove_all(s_root);
+        std::filesystem::remove_all(s_tree);
     }
     void SetUp() override
     {
@@ -81,8 +89,10 @@ protected:
     }
 
     static std::string s_root;
+    static std::string s_tree;
 };
 std::string FrameLoopTest::s_root;
+std::string FrameLoopTest::s_tree;
 
 TEST_F(FrameLoopTest, PassesFollowF12BackquoteAndFastForward)
 {

@@ -1,7 +1,11 @@
 #include "platform/DataBuild.h"
 
+#include "core/TemplDir.h"
+#include "fs/MountImplPack.h"
 #include "fs/fileSystem.h"
+#include "platform/ErrorReport.h"
 #include "platform/Log.h"
+#include "render/SpriteFileWriter.h"
 
 #include <map>
 #include <unordered_set>
@@ -24,6 +28,28 @@ std::map<std::string, std::string>& sourceOf()
 bool endsWith(const std::string& s, const std::string& tail)
 {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Data files are pruned only against a source tree that is there: a missing or empty source
+// folder (a moved checkout, an unmounted drive) would otherwise make every data file look stale.
+void deleteStaleOf(const std::string& data, const std::string& source)
+{
+    std::vector<fs::GlobRet> sources;
+    fs::glob(source, "", &sources);
+    if (sources.empty()) {
+        reportError(formatString("Data build: the source folder %s is missing or empty, so nothing is deleted from %s",
+                                 source, data));
+        return;
+    }
+    deleteStale(data);
+}
+
+// Reads every template file of the tree, so that template errors show at start-up.
+void loadAll(TemplDir& dir)
+{
+    dir.load();
+    for (auto& [name, sub] : dir.m_subdirs)
+        loadAll(*sub);
 }
 
 } // namespace
@@ -79,13 +105,23 @@ void runDataBuild()
     if (developer) {
         syncNewer("/objectsSrc", "/objects", ".xml", true);
         syncNewer("/assetsSrc", "/assets", ".swf.ttf.anm.vert.frag.wav.ogg.mp3.txt", false);
-        // The sprite packs are not built here yet, so "/spritePack" is not pruned: every pack in
-        // it would count as stale.
-        deleteStale("/objects");
-        deleteStale("/assets");
+        buildSpriteData();
+        deleteStaleOf("/objects", "/objectsSrc");
+        deleteStaleOf("/assets", "/assetsSrc");
+        // The packs are made from the asset sources too.
+        deleteStaleOf("/spritePack", "/assetsSrc");
         buildProducts().clear();
     }
     fs::link("/objects/save", "/save/objects");
     fs::link("/objects/swf", "/data/swfTempls");
     fs::link("/objectsSrc/swf", "/data/swfTempls");
+    if (developer) {
+        StrongPtr<TemplDir> templates(new TemplDir());
+        templates->open("/objects/");
+        loadAll(*templates);
+    }
+    if (fs::g_pack) {
+        fs::g_pack->writeToc();
+        fs::g_pack->setFrozen(true);
+    }
 }

@@ -114,6 +114,7 @@ void simulateAndRender(float dt)
     int64_t t = perfCounter();
     // The clear uses the colour set by the previous frame (black on the very first).
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    resetDepthCounter();
     glViewport(GLint(viewportRect.x), GLint(viewportRect.y), GLsizei(viewportRect.width),
                GLsizei(viewportRect.height));
     glClearColor(0.3f, 0.3f, 0.3f, 1.0f);
@@ -123,14 +124,15 @@ void simulateAndRender(float dt)
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_BLEND);
     if (env) {
-        // The worlds "default", "ui" and "new" in that order, "new" with the camera of "default".
-        // Their traversal (depth counter, culling, draw callbacks) comes with the render worlds;
-        // until then a world has nothing to draw.
+        // "default", "ui", then "new" with the camera of "default"; each later world draws
+        // nearer than the one before.
         WoGraphical* world = env->getWoGraphical("default");
-        env->getWoGraphical("ui");
+        world->render(false);
+        env->getWoGraphical("ui")->render(false);
         WoGraphical* extra = env->getWoGraphical("new");
         extra->m_center = world->m_center;
         extra->m_zoom = world->m_zoom;
+        extra->render(false);
     }
     rm->flush();
     glDisable(GL_DEPTH_TEST);

@@ -1,6 +1,7 @@
 #include "platform/Screen.h"
 
 #include "platform/Config.h"
+#include "render/FontFace.h"
 
 Vec2 windowSize;
 ViewportRect viewportRect;
@@ -44,6 +45,10 @@ void setScreenSize(float w, float h)
         g_config->setInt("screenSize.x", int(w));
         g_config->setInt("screenSize.y", int(h));
     }
+
+    // Text is rendered at the window's pixel scale: every font is rendered again for the new one.
+    FontFace::releaseAllTextures();
+    FontFace::rebuildAll();
 }
 
 Vec2 windowToDesign(const Vec2& p)

@@ -2,7 +2,9 @@
 
 #include "platform/ErrorReport.h"
 #include "platform/Log.h"
+#include "render/FontFace.h"
 #include "render/Shader.h"
+#include "render/Sprite.h"
 
 #include <GL/glew.h>
 
@@ -44,19 +46,25 @@ void RenderManager::initGl()
 
 DrawCommand& RenderManager::newCommand()
 {
-    ZIB_ASSERT(m_numCommands < int(m_commands.size()) - 1);
+    // A full list is drawn and emptied: the commands so far keep their order on screen.
+    if (m_numCommands >= int(m_commands.size()))
+        flush();
     m_currentBatch = nullptr;
-    // Past the capacity the last command is handed out again, never one outside the list.
-    int index = m_numCommands < int(m_commands.size()) ? m_numCommands++ : int(m_commands.size()) - 1;
-    return m_commands[size_t(index)];
+    return m_commands[size_t(m_numCommands++)];
 }
 
-DrawCommand& RenderManager::getBatch(uint32_t texture, bool multisample, bool additive)
+DrawCommand& RenderManager::getBatch(uint32_t texture, bool multisample, bool additive, int numVertices)
 {
-    if (m_currentBatch && m_currentBatch->m_texture == texture && bool(m_currentBatch->m_multisample) == multisample &&
-        bool(m_currentBatch->m_additive) == additive)
+    int used = m_dynamicVbo && m_dynamicVbo->m_data ? m_dynamicVbo->m_numVertices : 0;
+    // 16-bit indices address the first kMaxBatchVertices vertices of the shared buffer only.
+    bool noRoom = numVertices > 0 && used + numVertices > kMaxBatchVertices;
+    if (m_currentBatch && !noRoom && m_currentBatch->m_texture == texture &&
+        bool(m_currentBatch->m_multisample) == multisample && bool(m_currentBatch->m_additive) == additive)
         return *m_currentBatch;
     m_currentBatch = nullptr;
+    // Flush before the staging block is taken, so that the new batch finds one.
+    if (noRoom || m_numCommands >= int(m_commands.size()))
+        flush();
     if (!m_indices)
         m_indices = new RenderIndices();
     if (!m_dynamicVbo)
@@ -79,6 +87,30 @@ DrawCommand& RenderManager::getBatch(uint32_t texture, bool multisample, bool ad
     return c;
 }
 
+MainVertex* RenderManager::appendVertices(int n, int* base)
+{
+    if (!m_dynamicVbo || !m_dynamicVbo->m_data || n < 0)
+        return nullptr;
+    int first = m_dynamicVbo->m_numVertices;
+    if (first + n > kMaxBatchVertices)
+        return nullptr;
+    m_dynamicVbo->resize(first + n);
+    if (base)
+        *base = first;
+    return reinterpret_cast<MainVertex*>(m_dynamicVbo->m_data->m_bytes + size_t(first) * sizeof(MainVertex));
+}
+
+void RenderManager::appendQuadIndices(DrawCommand& batch, int base)
+{
+    if (!batch.m_indices)
+        return;
+    std::vector<uint16_t>& list = batch.m_indices->m_indices;
+    const int corners[6] = {0, 1, 2, 0, 2, 3};
+    for (int k : corners)
+        list.push_back(uint16_t(base + k));
+    batch.m_count += 6;
+}
+
 void RenderManager::flush()
 {
     m_currentBatch = nullptr;
@@ -87,6 +119,15 @@ void RenderManager::flush()
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     bool multisample = true, additive = false;
     glEnable(GL_MULTISAMPLE);
+    if (!m_mainShader) {
+        // Nothing can be drawn before initGl; the commands are dropped.
+        m_numCommands = 0;
+        if (m_indices)
+            m_indices->m_indices.clear();
+        if (m_dynamicVbo)
+            m_dynamicVbo->m_numVertices = 0;
+        return;
+    }
     m_mainShader->use();
     const std::vector<int>& uniforms = m_mainShader->m_uniforms;
     GLint unit = 0;
@@ -147,6 +188,30 @@ void RenderManager::bindTexture(uint32_t texture)
     m_boundTexture = texture;
 }
 
+void RenderManager::deleteTexture(uint32_t texture)
+{
+    GLuint name = texture;
+    glDeleteTextures(1, &name);
+    // GL falls back to texture 0 when the bound texture is deleted, and may hand the name out
+    // again: the cache must not claim it is still bound.
+    if (m_boundTexture == texture)
+        m_boundTexture = 0;
+}
+
+void RenderManager::reloadGl()
+{
+    m_dynamicVbo = nullptr;
+    clearSolidColorTextures();
+    glEnable(GL_TEXTURE_2D);
+    Sprite::reloadAll();
+    FontFace::rebuildAll();
+    m_boundTexture = 0;
+    // The old program died with the old context.
+    m_currentShader = nullptr;
+    m_matrixStack.assign(1, Mat4::identity());
+    initGl();
+}
+
 void RenderManager::popMatrix()
 {
     if (m_matrixStack.size() > 1)
@@ -159,9 +224,36 @@ uint32_t packColor(const Vec4& c)
            (uint32_t(packComponent(c.m[2])) << 16) | (uint32_t(packComponent(c.m[3])) << 24);
 }
 
-uint32_t solidColorTexture(const Vec4& color)
+namespace {
+std::map<uint32_t, uint32_t>& solidColorCache()
 {
     static std::map<uint32_t, uint32_t> cache;
+    return cache;
+}
+} // namespace
+
+void clearSolidColorTextures()
+{
+    solidColorCache().clear();
+}
+
+uint8_t colorByte(float v)
+{
+    float t = v * 255.0f;
+    if (!(t > -2147483648.0f && t < 2147483648.0f))
+        return 0;
+    return uint8_t(uint32_t(int32_t(t)) & 0xffu);
+}
+
+void colorBytes(const Vec4& color, uint8_t out[4])
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = colorByte(color.m[i]);
+}
+
+uint32_t solidColorTexture(const Vec4& color)
+{
+    std::map<uint32_t, uint32_t>& cache = solidColorCache();
     uint32_t key = packColor(color);
     auto it = cache.find(key);
     if (it != cache.end())
@@ -171,6 +263,10 @@ uint32_t solidColorTexture(const Vec4& color)
     glBindTexture(GL_TEXTURE_2D, name);
     const uint8_t bytes[4] = {uint8_t(key), uint8_t(key >> 8), uint8_t(key >> 16), uint8_t(key >> 24)};
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+    // The new texture stays bound: the render manager must know, or its next bind of the texture
+    // it last bound would be skipped and draw with this one.
+    if (RenderManager* rm = renderManager())
+        rm->m_boundTexture = name;
     cache[key] = name;
     return name;
 }

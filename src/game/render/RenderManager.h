@@ -17,6 +17,16 @@ public:
     std::vector<uint16_t> m_indices;
 };
 
+// One vertex of the main shader's layout (28 bytes, no padding): the position already transformed
+// to clip space on the CPU, colour scale and colour add as bytes, texture coordinates.
+struct MainVertex {
+    float x, y, z;
+    uint8_t colorScale[4];
+    uint8_t colorAdd[4];
+    float u, v;
+};
+static_assert(sizeof(MainVertex) == 28, "the main shader's vertex is 28 bytes");
+
 // One draw of the frame, issued in order by RenderManager::flush.
 struct DrawCommand {
     Vbo* m_vbo = nullptr;
@@ -38,23 +48,42 @@ struct DrawCommand {
 class RenderManager : public RefCounted {
 public:
     static constexpr int kNumCommands = 2000;
+    // The vertices 16-bit indices can address in the shared buffer between two flushes.
+    static constexpr int kMaxBatchVertices = 65536;
 
     // Makes the one render manager (before the window exists), replacing any earlier one.
     static void create();
     // Needs the GL context: the white texture and the main shader.
     void initGl();
 
+    // The next command of the list, which the caller fills; a full list is flushed first.
     DrawCommand& newCommand();
-    DrawCommand& getBatch(uint32_t texture, bool multisample, bool additive);
+    // The batch to append to for the key: the current one when its key matches, else a new one.
+    // A caller that is about to append numVertices vertices says so: when the shared buffer
+    // could not address them with 16-bit indices, everything so far is flushed first and a new
+    // batch begun (at most kMaxBatchVertices per request).
+    DrawCommand& getBatch(uint32_t texture, bool multisample, bool additive, int numVertices = 0);
+    // Grows the shared buffer by n vertices and returns the first of them (its number in *base),
+    // to be written by the caller; null when n does not fit (the caller draws nothing).
+    MainVertex* appendVertices(int n, int* base);
+    // Appends the two triangles of the quad whose corners are base .. base + 3, in order around
+    // it, to the batch.
+    void appendQuadIndices(DrawCommand& batch, int base);
+    // Issues every command taken since the last flush, then forgets them.
     void flush();
     // Logs "polys: %d calls: %d dyn calls: %d" (per-frame means over 100 frames) under "render"
     // and resets the counters.
     void logStats();
     void bindTexture(uint32_t texture);
+    // glDeleteTextures, keeping the bound-texture cache true (GL unbinds a deleted texture).
+    void deleteTexture(uint32_t texture);
 
     Mat4& topMatrix() { return m_matrixStack.back(); }
     void pushMatrix(const Mat4& m) { m_matrixStack.push_back(m); }
     void popMatrix();
+
+    // Rebuilds every GL resource after the GL context was replaced.
+    void reloadGl();
 
     StrongPtr<Shader> m_currentShader;
     StrongPtr<ShaderMain> m_mainShader;
@@ -80,6 +109,12 @@ RenderManager* renderManager();
 
 // The 1x1 texture of a colour, made once per colour.
 uint32_t solidColorTexture(const Vec4& color);
+// Forgets the cached 1x1 textures (their names died with the old GL context).
+void clearSolidColorTextures();
+// A colour channel as a vertex byte: times 255, truncated toward zero, the low eight bits kept
+// (values that no int holds give 0).
+uint8_t colorByte(float v);
+void colorBytes(const Vec4& color, uint8_t out[4]);
 // Red in the lowest byte, alpha in the highest; each component clamped to 0..1 and truncated.
 uint32_t packColor(const Vec4& color);
 // The orthographic projection with the terms of glOrtho, column-major.

@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""Draws the game's own images and sounds into assets/ (python3's standard library only).
+
+Run from anywhere: python3 scripts/gen_assets.py
+A file is rewritten only when its bytes change, so running it again leaves the data build with
+nothing to do.
+"""
+import math
+import os
+import struct
+import sys
+import wave
+import zlib
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+ASSETS = os.path.join(ROOT, "assets")
+
+
+def write_if_changed(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            if f.read() == data:
+                return False
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.replace(tmp, path)
+    return True
+
+
+class Image:
+    """RGBA pixels, not premultiplied, rows from the top."""
+
+    def __init__(self, w, h, fill=(0, 0, 0, 0)):
+        self.w, self.h = w, h
+        self.px = [list(fill) for _ in range(w * h)]
+
+    def set(self, x, y, c):
+        if 0 <= x < self.w and 0 <= y < self.h:
+            self.px[y * self.w + x] = list(c)
+
+    def get(self, x, y):
+        return self.px[y * self.w + x]
+
+    def blend(self, x, y, c):
+        """Source-over of a colour with alpha 0..255."""
+        if not (0 <= x < self.w and 0 <= y < self.h):
+            return
+        d = self.px[y * self.w + x]
+        sa = c[3] / 255.0
+        da = d[3] / 255.0
+        oa = sa + da * (1 - sa)
+        if oa <= 0:
+            self.px[y * self.w + x] = [0, 0, 0, 0]
+            return
+        out = [int(round((c[i] * sa + d[i] * da * (1 - sa)) / oa)) for i in range(3)]
+        self.px[y * self.w + x] = out + [int(round(oa * 255))]
+
+    def fill_rect(self, x0, y0, x1, y1, c):
+        for y in range(max(0, y0), min(self.h, y1)):
+            for x in range(max(0, x0), min(self.w, x1)):
+                self.blend(x, y, c)
+
+    def fill_ellipse(self, cx, cy, rx, ry, c):
+        for y in range(self.h):
+            for x in range(self.w):
+                dx = (x + 0.5 - cx) / rx
+                dy = (y + 0.5 - cy) / ry
+                if dx * dx + dy * dy <= 1.0:
+                    self.blend(x, y, c)
+
+    def fill_polygon(self, pts, c):
+        for y in range(self.h):
+            yc = y + 0.5
+            xs = []
+            for i in range(len(pts)):
+                (x0, y0), (x1, y1) = pts[i], pts[(i + 1) % len(pts)]
+                if (y0 <= yc < y1) or (y1 <= yc < y0):
+                    xs.append(x0 + (yc - y0) * (x1 - x0) / (y1 - y0))
+            xs.sort()
+            for a, b in zip(xs[0::2], xs[1::2]):
+                for x in range(int(math.ceil(a - 0.5)), int(math.floor(b - 0.5)) + 1):
+                    self.blend(x, y, c)
+
+    def line(self, x0, y0, x1, y1, c):
+        n = int(max(abs(x1 - x0), abs(y1 - y0))) + 1
+        for i in range(n + 1):
+            t = i / n
+            self.blend(int(round(x0 + (x1 - x0) * t)), int(round(y0 + (y1 - y0) * t)), c)
+
+    def png(self):
+        raw = bytearray()
+        for y in range(self.h):
+            raw.append(0)
+            for x in range(self.w):
+                raw.extend(bytes(self.px[y * self.w + x]))
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+        header = struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0)
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+                + chunk(b"IEND", b""))
+
+
+# A 5 x 7 block font for the title, one string of 35 cells per letter.
+FONT = {
+    "H": "10001" "10001" "10001" "11111" "10001" "10001" "10001",
+    "A": "01110" "10001" "10001" "11111" "10001" "10001" "10001",
+    "L": "10000" "10000" "10000" "10000" "10000" "10000" "11111",
+    "V": "10001" "10001" "10001" "10001" "10001" "01010" "00100",
+    "O": "01110" "10001" "10001" "10001" "10001" "10001" "01110",
+    "R": "11110" "10001" "10001" "11110" "10100" "10010" "10001",
+    "E": "11111" "10000" "10000" "11110" "10000" "10000" "11111",
+    "N": "10001" "11001" "10101" "10011" "10001" "10001" "10001",
+}
+
+
+def title():
+    text, cell, gap, pad = "HALVOREEN", 8, 2, 8
+    w = pad * 2 + len(text) * (5 + gap) * cell - gap * cell
+    h = pad * 2 + 7 * cell
+    img = Image(w, h)
+    # The outline first, then the letters over it.
+    for layer, grow, colour in ((0, 3, (40, 24, 12, 255)), (1, 0, None)):
+        for i, ch in enumerate(text):
+            bits = FONT[ch]
+            ox = pad + i * (5 + gap) * cell
+            for r in range(7):
+                for col in range(5):
+                    if bits[r * 5 + col] != "1":
+                        continue
+                    x0, y0 = ox + col * cell, pad + r * cell
+                    if colour:
+                        img.fill_rect(x0 - grow, y0 - grow, x0 + cell + grow, y0 + cell + grow, colour)
+                    else:
+                        for y in range(y0, y0 + cell):
+                            t = (y - pad) / (7 * cell)
+                            c = (int(250 - 40 * t), int(210 - 90 * t), int(90 - 60 * t), 255)
+                            img.fill_rect(x0, y, x0 + cell, y + 1, c)
+    return img
+
+
+def sky():
+    img = Image(256, 144)
+    for y in range(img.h):
+        t = y / (img.h - 1)
+        c = (int(70 + 150 * t), int(120 + 100 * t), int(200 + 30 * t), 255)
+        img.fill_rect(0, y, img.w, y + 1, c)
+    return img
+
+
+def ship():
+    img = Image(160, 112)
+    # Balloon, ropes, then the hull with its planks and portholes.
+    img.fill_ellipse(80, 30, 44, 28, (200, 60, 50, 255))
+    img.fill_ellipse(70, 22, 16, 10, (235, 120, 100, 255))
+    for x0, x1 in ((44, 30), (80, 80), (116, 130)):
+        img.line(x0, 50, x1, 72, (60, 40, 25, 255))
+    img.fill_polygon([(10, 72), (150, 72), (132, 104), (28, 104)], (120, 75, 40, 255))
+    for y in (80, 88, 96):
+        img.line(18, y, 142, y, (90, 55, 28, 255))
+    for cx in (50, 80, 110):
+        img.fill_ellipse(cx, 84, 5, 5, (235, 225, 170, 255))
+    return img
+
+
+def cloud():
+    img = Image(96, 48)
+    for cx, cy, rx, ry in ((30, 30, 22, 14), (52, 22, 24, 18), (72, 32, 20, 12)):
+        img.fill_ellipse(cx, cy, rx, ry, (255, 255, 255, 220))
+    return img
+
+
+def sun():
+    img = Image(48, 48)
+    img.fill_ellipse(24, 24, 23, 23, (255, 200, 60, 90))
+    img.fill_ellipse(24, 24, 16, 16, (255, 225, 90, 255))
+    return img
+
+
+def flag(phase):
+    """A pennant on a pole; phase None is the still flag."""
+    img = Image(32, 24)
+    img.fill_rect(2, 0, 4, 24, (70, 50, 30, 255))
+    for x in range(4, 30):
+        t = (x - 4) / 26
+        wave_y = 0 if phase is None else 2.5 * math.sin(phase * math.pi / 2 + t * 2 * math.pi) * t
+        half = 7 * (1 - t) + 1
+        mid = 8 + wave_y
+        for y in range(int(mid - half), int(mid + half) + 1):
+            img.blend(x, y, (40, 110, 200, 255))
+    return img
+
+
+def click_wav():
+    rate, n = 22050, 1100
+    frames = bytearray()
+    for i in range(n):
+        env = math.exp(-i / 180.0)
+        v = int(12000 * env * math.sin(2 * math.pi * 1400 * i / rate))
+        frames += struct.pack("<h", v)
+    path = os.path.join(ASSETS, "sfx", "uiClick.wav")
+    tmp = path + ".part"
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with wave.open(tmp, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(bytes(frames))
+    with open(tmp, "rb") as f:
+        data = f.read()
+    os.remove(tmp)
+    return write_if_changed(path, data)
+
+
+def main():
+    images = {
+        "startScreen/sky.png": sky(),
+        "startScreen/title.png": title(),
+        "startScreen/ship.png": ship(),
+        "startScreen/cloud.png": cloud(),
+        "startScreen/sun.png": sun(),
+        "startScreen/flag.png": flag(None),
+    }
+    for i in range(4):
+        images["startScreen/flag_wave_%d.png" % i] = flag(i)
+    changed = []
+    for rel, img in sorted(images.items()):
+        if write_if_changed(os.path.join(ASSETS, rel), img.png()):
+            changed.append(rel)
+    if click_wav():
+        changed.append("sfx/uiClick.wav")
+    for rel in changed:
+        print("wrote assets/" + rel)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

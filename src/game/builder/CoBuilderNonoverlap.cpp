@@ -1,0 +1,3 @@
+#include "builder/CoBuilderNonoverlap.h"
+
+HV_DEFINE_COMPONENT(CoBuilderNonoverlap) {}

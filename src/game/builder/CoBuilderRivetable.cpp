@@ -1,0 +1,3 @@
+#include "builder/CoBuilderRivetable.h"
+
+HV_DEFINE_COMPONENT(CoBuilderRivetable) {}

@@ -1,0 +1,18 @@
+#pragma once
+#include "core/Matrix.h"
+#include "core/RefCounted.h"
+#include "physical/Shape.h"
+
+#include <vector>
+
+class GameObject;
+
+// A place where the rivet points of two or more pieces meet.
+struct RivetSpot {
+    // World design units.
+    Vec2 centre{0, 0};
+    // Convex pieces relative to the centre.
+    StrongPtr<Shape> region;
+    // Sorted by creation serial; at least two.
+    std::vector<GameObject*> pieces;
+};

@@ -1,0 +1,12 @@
+#pragma once
+#include "core/RefCounted.h"
+#include "render/SpriteFiles.h"
+
+#include <map>
+#include <string>
+
+// The sprites of one source folder, by sprite name.
+class DirSpriteFiles : public RefCounted {
+public:
+    std::map<std::string, StrongPtr<SpriteFiles>> m_sprites;
+};

@@ -1,0 +1,80 @@
+#pragma once
+#include "core/Matrix.h"
+#include "core/Rect.h"
+#include "core/RefCounted.h"
+#include "render/FontKey.h"
+#include "render/Glyph.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs {
+class File;
+}
+class Font;
+struct FT_FaceRec_;
+
+// One font file opened with FreeType, found by name and kept, with its font cache. Faces and
+// their fonts live until the process ends; every font is rendered at the window's pixel scale and
+// rendered again whenever that changes.
+class FontFace : public RefCounted {
+public:
+    ~FontFace() override;
+
+    // The registered face of that name, loaded from "assets" + name on the first request (the
+    // file system reports a missing file); null when the file cannot be opened.
+    static FontFace* find(const std::string& name);
+    // Reads the whole file and opens it as a FreeType face.
+    static StrongPtr<FontFace> load(const StrongPtr<fs::File>& file);
+
+    // The cached font of the key, built on a miss.
+    StrongPtr<Font> getFont(const FontKey& key);
+    // Renders every character of the character set at the current screen scale and makes the
+    // atlas texture.
+    void buildFont(Font* font, const FontKey& key);
+    // The key a font of this face's cache was made for; null for a font it does not hold.
+    const FontKey* keyOf(const Font* font) const;
+
+    // What a build makes before anything reaches GL.
+    struct Atlas {
+        std::vector<Glyph> glyphs;
+        int side = 1;
+        // side x side RGBA, first row at the top.
+        std::vector<uint8_t> pixels;
+        float lineAdvance = 0;
+        int ascender = 0;
+    };
+    // Renders the glyphs and packs the atlas for a screen scale (window pixels per design unit).
+    Atlas renderAtlas(const FontKey& key, float screenScale);
+
+    // Deletes the atlas texture of every font of every face (the screen scale is changing).
+    static void releaseAllTextures();
+    // Builds every font of every face again with its own key.
+    static void rebuildAll();
+
+    // Text measuring and drawing with a font (Font::measure and Font::draw call these).
+    static Vec2 measure(const Font& font, const std::string& text, bool includeAdvance);
+    static int draw(float depth, const Font& font, const Mat3& transform, const Vec4& color, const std::string& text,
+                    const Rect& clip, int xAlign, int yAlign);
+
+    std::map<FontKey, StrongPtr<Font>> m_fonts;
+    FT_FaceRec_* m_face = nullptr;
+    std::string m_name;
+    // FreeType reads the face from these bytes for as long as it is open.
+    std::string m_bytes;
+};
+
+// The face of the name, then its font for the key made of the other arguments; null without a
+// face.
+Font* findFont(const std::string& faceName, int size, bool antialiased, bool colored, const Vec4& fillColor,
+               const Vec4& outlineColor, float outlineSize);
+
+// The code points every font renders: 0 to 255, then 338 and 339.
+const std::vector<unsigned>& fontCharacterSet();
+// The glyph list of a built font is this long (the largest code point of the set plus one).
+constexpr int kFontGlyphCount = 340;
+
+// Every registered face by name.
+const std::map<std::string, StrongPtr<FontFace>>& fontFaces();

@@ -1,0 +1,15 @@
+#include "render/PackSprite.h"
+
+#include "platform/ErrorReport.h"
+#include "platform/Format.h"
+#include "render/SourceImage.h"
+
+PackSprite::PackSprite(const std::string& key) : m_key(key)
+{
+    SourceImage image("/assetsSrc" + key);
+    if (!image.m_decoded)
+        reportError(formatString("Can't find TextureFile %s", key));
+    m_width = image.m_width;
+    m_height = image.m_height;
+    m_pixels = std::move(image.m_pixels);
+}

@@ -1,0 +1,72 @@
+#pragma once
+#include "core/GameObject.h"
+#include "core/Rect.h"
+
+#include <functional>
+
+class CoRenderLayer;
+class RenderTree;
+class WoGraphical;
+
+// A node of a render tree's cell list. Cell heads are plain nodes without owner; a node that is
+// in no list points to itself both ways.
+struct RenderNode {
+    RenderNode() = default;
+    RenderNode(const RenderNode&) = delete;
+    RenderNode& operator=(const RenderNode&) = delete;
+
+    RenderNode* m_treePrev = this;
+    RenderNode* m_treeNext = this;
+    GameObject* m_owner = nullptr;
+};
+
+// What a render component embeds to be drawn: its object, bounds, the depth it is given each
+// frame, its draw callback and its place in a render tree. The component sets m_owner and
+// m_draw (and the bounds when it knows them), then files it with WoGraphical::addRenderable.
+// It must not be copied or moved while it is filed.
+struct Renderable : RenderNode {
+    Renderable() = default;
+    // Leaves its tree and its world's refile queue, so that neither keeps a dangling node.
+    ~Renderable();
+
+    // Links the node at the tail of a cell list; nothing happens without an owner.
+    void link(RenderNode* head);
+    // Leaves the list and returns the node that followed; a head (no owner) is left as it is and
+    // its first node returned.
+    RenderNode* unlink();
+    bool isLinked() const { return m_treeNext != this; }
+    // Takes the announced bounds as the bounds the node is filed under.
+    void commitBounds();
+    // No owner, or the owner is killed.
+    bool isDead() const;
+    // Announces new bounds; the component then asks its world to refile it (markPending).
+    void setBounds(const Rect& bounds)
+    {
+        m_bounds = bounds;
+        m_hasBounds = true;
+    }
+
+    Rect m_bounds;
+    Rect m_treeBounds;
+    bool m_hasBounds = false;
+    // The bounds changed and are not yet filed (set while it waits in its world's refile queue).
+    bool m_pending = true;
+    // Given by the render world each frame, before the draw callback runs.
+    float m_depth = 0;
+    int m_depthSlots = 1;
+    float m_parallaxScale = 1;
+    int m_parallaxAxis = -1;
+    RenderTree* m_tree = nullptr;
+    CoRenderLayer* m_renderLayer = nullptr;
+    // Called with nothing; an empty one throws std::bad_function_call out of the render.
+    std::function<void()> m_draw;
+    // Optional: called when the render world is destroyed with the renderable still filed (its
+    // environment is going away), just before the world lets go of the owner. A component drops
+    // here what would keep its object alive (a subscription of the object to itself).
+    std::function<void()> m_onWorldGone;
+
+    // The tree's reference on the owner while the node is filed.
+    StrongPtr<GameObject> m_treeRef;
+    // The world whose refile queue holds the node, or null.
+    WoGraphical* m_pendingWorld = nullptr;
+};

@@ -1,0 +1,5 @@
+#include "ship/CoPiece.h"
+
+HV_DEFINE_COMPONENT(CoPiece)
+{
+}

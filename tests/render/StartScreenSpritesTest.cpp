@@ -1,0 +1,83 @@
+// The shipped start screen, built from the repository's data as a first start does, shows its
+// sprites.
+#include "core/Env.h"
+#include "core/EnvDir.h"
+#include "flow/CoGame.h"
+#include "fs/fileSystem.h"
+#include "platform/Config.h"
+#include "platform/DataBuild.h"
+#include "platform/Input.h"
+#include "platform/MainLoop.h"
+#include "platform/Screen.h"
+#include "platform/Timer.h"
+#include "platform/Window.h"
+#include "render/CoSpriteRender.h"
+#include "render/CoSpriteSource.h"
+#include "render/RenderManager.h"
+
+#include "GlTestSetup.h"
+#include "support/DevTreeCopy.h"
+#include "support/ErrorCapture.h"
+
+#include <GL/glew.h>
+#include <IL/il.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+TEST(StartScreen, ShowsTheShippedSprites)
+{
+    char tmpl[] = "/tmp/hvStartSpritesXXXXXX";
+    const std::string save = mkdtemp(tmpl);
+    const std::string tree = makeDevTreeCopy(HV_SOURCE_DIR);
+    fs::initMounts(tree + "/install/", save);
+    g_config = new Config("/config/config.xml");
+    initTimer();
+    initInput();
+    RenderManager::create();
+    initDisplay(false);
+    glewExperimental = GL_TRUE;
+    ASSERT_EQ(glewInit(), GLenum(GLEW_OK));
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glEnable(GL_TEXTURE_2D);
+    ilInit();
+    runDataBuild(); // the sprite files and packs
+    renderManager()->initGl();
+    {
+        ErrorCapture errors;
+        TestFramebuffer fb(1280, 720);
+        currentEnv = nullptr;
+        CoGame::tick(); // the first game-flow step loads the start screen
+        ASSERT_TRUE(currentEnv);
+        // The art objects all show an image.
+        int sprites = 0;
+        for (const auto& [name, go] : currentEnv->getEnvDir("/activeLevel")->m_gosByName)
+            if (auto* source = go->hasComponent("spriteSource") ? go->getComponentOrWarn<CoSpriteSource>() : nullptr) {
+                EXPECT_NE(source->currentImage(), nullptr) << name;
+                ++sprites;
+            }
+        EXPECT_GE(sprites, 4);
+        simulateAndRender(1.0f / 60);
+        simulateAndRender(1.0f / 60);
+        fb.read();
+        // The sky covers what the clear colour would show, and the ship's balloon is red.
+        for (auto [x, y] : {std::pair{60.0f, 60.0f}, {1860.0f, 700.0f}, {60.0f, 1020.0f}}) {
+            Rgba sky = fb.atDesign(x, y);
+            EXPECT_FALSE(near(sky, Rgba{77, 77, 77, 255}, 6)) << x << "," << y << ": " << sky;
+        }
+        Rgba balloon = fb.atDesign(960, 555);
+        EXPECT_TRUE(balloon.r > 150 && balloon.g < 120 && balloon.b < 120) << balloon;
+        EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.messages()[0] : "");
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        currentEnv->killAll();
+        currentEnv = nullptr;
+    }
+    g_config = nullptr;
+    std::filesystem::remove_all(save);
+    std::filesystem::remove_all(tree);
+}
+
+} // namespace
