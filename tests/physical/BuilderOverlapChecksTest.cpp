@@ -9,28 +9,29 @@
 #include <algorithm>
 
 namespace {
-// Static 10 x 10 squares with their corner at the origin, and radius-5 rivet circles.
+// Static 10 x 10 squares with their corner at the origin, and radius-5 rivet circles. The
+// overlap query sees only grouped bodies, as the pieces of a ship are.
 const char* kTemplates = R"(<gos>
   <go name="nonoverlap">
     <placement/>
     <shapeSource><density>0</density><shape><convexPoly><vertices>
       <entry>0, 0</entry><entry>10, 0</entry><entry>10, 10</entry><entry>0, 10</entry>
     </vertices></convexPoly></shape></shapeSource>
-    <body/><builderNonoverlap/>
+    <body/><builderNonoverlap/><filterGroupFamily><filterGroup>1</filterGroup></filterGroupFamily>
   </go>
   <go name="rivetable">
     <placement/>
     <shapeSource><density>0</density><shape><convexPoly><vertices>
       <entry>0, 0</entry><entry>10, 0</entry><entry>10, 10</entry><entry>0, 10</entry>
     </vertices></convexPoly></shape></shapeSource>
-    <body/><builderRivetable/>
+    <body/><builderRivetable/><filterGroupFamily><filterGroup>1</filterGroup></filterGroupFamily>
   </go>
   <go name="plain">
     <placement/>
     <shapeSource><density>0</density><shape><convexPoly><vertices>
       <entry>0, 0</entry><entry>10, 0</entry><entry>10, 10</entry><entry>0, 10</entry>
     </vertices></convexPoly></shape></shapeSource>
-    <body/>
+    <body/><filterGroupFamily><filterGroup>1</filterGroup></filterGroupFamily>
   </go>
   <go name="zone">
     <placement/>
@@ -108,6 +109,7 @@ TEST(BuilderOverlapChecks, ViolationsBetweenMarkedParts)
         {"nonoverlap", "rivetable", 5, 1, 50},
         {"nonoverlap", "plain", 5, 0, 0},     // unmarked objects never offend
         {"nonoverlap", "nonoverlap", 30, 0, 0},
+        {"nonoverlap", "nonoverlap", 10, 1, 0}, // touching: reported by the engine, empty region
     };
     for (const Case& c : cases) {
         Level level(at("m", c.moved, 0, 0) + at("o", c.other, c.otherX, 0));
@@ -151,6 +153,17 @@ TEST(BuilderOverlapChecks, BuildZoneStripsAndEnemyEdit)
         EXPECT_EQ(v[0].objects, (std::vector<GameObject*>{level.go("m"), level.go("z")}));
         EXPECT_EQ(static_cast<const ShapeMulti&>(*v[0].region).m_children.size(), static_cast<size_t>(c.children));
         EXPECT_NEAR(regionArea(*v[0].region), c.area, 1e-2) << c.x << ", " << c.y;
+        if (c.children == 2) {
+            // Points drawn by area reach both strips, not only the first.
+            int left = 0, top = 0;
+            for (int i = 0; i < 200; ++i) {
+                Vec2 p = v[0].region->randomPoint();
+                left += p.m[1] > -100;
+                top += p.m[0] > -100;
+            }
+            EXPECT_GT(left, 0);
+            EXPECT_GT(top, 0);
+        }
     }
 
     // Inside one zone and outside another: only the other offends.

@@ -58,6 +58,8 @@ StrongPtr<ShapeMulti> clippedRegion(const std::vector<StrongPtr<Ring>>& a, const
         for (const StrongPtr<Ring>& rb : b)
             if (StrongPtr<Ring> r = clipRing(*ra, *rb))
                 region->m_children.push_back(polyOf(r->m_points, Vec2(0, 0)));
+    // Shapes are handed out recalculated: an area of 0 would skew area-weighted uses.
+    region->recalc();
     return region;
 }
 
@@ -150,6 +152,7 @@ void findRivetSpots(const std::vector<GameObject*>& pieces, std::vector<RivetSpo
         StrongPtr<ShapeMulti> region(new ShapeMulti);
         for (const StrongPtr<Ring>& ring : r->m_rings)
             region->m_children.push_back(polyOf(ring->m_points, centre));
+        region->recalc();
         spots.push_back({centre, region, r->m_key->m_objects});
     }
 }
