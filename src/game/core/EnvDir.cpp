@@ -4,27 +4,9 @@
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 
 #include <vector>
-
-namespace {
-
-std::vector<std::string> splitNonEmpty(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(separator, start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > start)
-            parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
-} // namespace
 
 EnvDir::EnvDir(Env* env, const StrongPtr<TemplDir>& templDir) : m_templDir(templDir), m_env(env)
 {

@@ -4,6 +4,7 @@
 #include "fs/fileSystem.h"
 #include "platform/ErrorReport.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
 #include "swf/SwfTemplContext.h"
 
 #include <tinyxml.h>
@@ -12,21 +13,6 @@
 #include <set>
 
 namespace {
-
-std::vector<std::string> splitNonEmpty(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(separator, start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > start)
-            parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
 
 bool isTemplFileName(const std::string& name)
 {

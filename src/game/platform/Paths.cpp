@@ -2,13 +2,20 @@
 
 void splitPath(const std::string& path, std::vector<std::string>& out)
 {
-    out.clear();
+    out = splitNonEmpty(path, '/');
+}
+
+std::vector<std::string> splitNonEmpty(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
     size_t start = 0;
-    for (size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            if (i > start)
-                out.push_back(path.substr(start, i - start));
-            start = i + 1;
-        }
+    while (start <= text.size()) {
+        size_t end = text.find(separator, start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            parts.push_back(text.substr(start, end - start));
+        start = end + 1;
     }
+    return parts;
 }
