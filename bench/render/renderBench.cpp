@@ -20,7 +20,7 @@
 #include "platform/Config.h"
 #include "platform/Input.h"
 #include "platform/Screen.h"
-#include "platform/Timer.h"
+#include "base/Timer.h"
 #include "platform/Window.h"
 #include "render/RenderManager.h"
 #include "render/Shader.h"

@@ -2,8 +2,8 @@
 // One-time set-up shared by the fuzzers: reports and log lines go nowhere (they would otherwise
 // pile up in memory), and a mount table is built over a fresh temporary tree.
 #include "fs/fileSystem.h"
-#include "platform/ErrorReport.h"
-#include "platform/Log.h"
+#include "base/ErrorReport.h"
+#include "base/Log.h"
 
 #include <cstdlib>
 #include <filesystem>

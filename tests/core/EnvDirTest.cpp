@@ -4,7 +4,7 @@
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
 #include "physical/WoPhysical.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>

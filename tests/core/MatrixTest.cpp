@@ -1,5 +1,5 @@
-#include "core/Matrix.h"
-#include "core/Rect.h"
+#include "base/Matrix.h"
+#include "base/Rect.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "fs/FsTestTree.h"
 #include "fs/MountImplFopen.h"
 #include "fs/fileSystem.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/ConsoleLog.h"
+#include "base/ConsoleLog.h"
 
 #include <gtest/gtest.h>
 

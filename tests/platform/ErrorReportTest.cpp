@@ -1,7 +1,7 @@
-#include "platform/ErrorReport.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
-#include "platform/Timer.h"
+#include "base/ErrorReport.h"
+#include "base/Log.h"
+#include "base/Paths.h"
+#include "base/Timer.h"
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "core/Matrix.h"
-#include "platform/Log.h"
+#include "base/Matrix.h"
+#include "base/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "fs/fileSystem.h"
 #include "platform/Config.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/Sound.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "render/RenderManager.h"
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "render/Shader.h"
 #include "render/Sprite.h"
 #include "render/SpriteAnimMap.h"

@@ -1,7 +1,7 @@
 #include "fs/ByteBuffer.h"
 #include "platform/Config.h"
 #include "platform/DataBuild.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/Window.h"
 #include "render/Sprite.h"
 #include "render/SpriteAnimMap.h"

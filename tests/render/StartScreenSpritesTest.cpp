@@ -9,7 +9,7 @@
 #include "platform/Input.h"
 #include "platform/MainLoop.h"
 #include "platform/Screen.h"
-#include "platform/Timer.h"
+#include "base/Timer.h"
 #include "platform/Window.h"
 #include "render/CoSpriteRender.h"
 #include "render/CoSpriteSource.h"

@@ -10,7 +10,7 @@
 #include "platform/DataBuild.h"
 #include "platform/Input.h"
 #include "platform/MainLoop.h"
-#include "platform/Timer.h"
+#include "base/Timer.h"
 #include "platform/Window.h"
 #include "render/CoTextRender.h"
 #include "render/FontFace.h"

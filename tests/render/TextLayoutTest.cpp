@@ -1,7 +1,7 @@
 // Text layout over a font of fixed metrics: every glyph 10 pixels of advance, its 8 x 12 image
 // 1 pixel right of the pen and 2 below the line top; lines 20 pixels apart, ascender 15. Each
 // glyph's atlas cell tells which character a quad shows.
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "render/Font.h"
 #include "render/TextLayout.h"
 

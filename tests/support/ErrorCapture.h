@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/GameObject.h"
-#include "core/RefCounted.h"
+#include "base/RefCounted.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/Component.h"
 #include "core/PropertyDef.h"
-#include "core/RefCounted.h"
+#include "base/RefCounted.h"
 
 #include <memory>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "core/CoPlacement.h"
 #include "core/GoTempl.h"
-#include "platform/ErrorReport.h"
-#include "platform/Format.h"
+#include "base/ErrorReport.h"
+#include "base/Format.h"
 
 CoTransformAttach::~CoTransformAttach()
 {

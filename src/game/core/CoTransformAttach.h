@@ -1,7 +1,7 @@
 #pragma once
 #include "core/ComponentDecl.h"
 #include "core/GoEvent.h"
-#include "core/Matrix.h"
+#include "base/Matrix.h"
 
 class CoPlacement;
 

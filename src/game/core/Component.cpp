@@ -6,7 +6,7 @@
 #include "core/GameObject.h"
 #include "core/WoThinker.h"
 #include "physical/WoPhysical.h"
-#include "platform/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 ComponentDef* Component::getDef() const
 {

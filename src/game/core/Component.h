@@ -1,6 +1,6 @@
 #pragma once
 #include "core/ComponentDef.h"
-#include "core/RefCounted.h"
+#include "base/RefCounted.h"
 
 #include <string>
 

@@ -7,7 +7,7 @@
 #include "core/TemplDir.h"
 #include "core/WoThinker.h"
 #include "physical/WoPhysical.h"
-#include "platform/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "render/WoGraphical.h"
 
 StrongPtr<Env> currentEnv;

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/CoGoList.h"
 #include "core/GameObject.h"
-#include "core/RefCounted.h"
+#include "base/RefCounted.h"
 
 #include <cstdint>
 #include <map>

@@ -3,8 +3,8 @@
 #include "core/Env.h"
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
+#include "base/Log.h"
+#include "base/Paths.h"
 
 #include <vector>
 

@@ -6,8 +6,8 @@
 #include "core/Env.h"
 #include "core/EnvDir.h"
 #include "core/GoTempl.h"
-#include "platform/ErrorReport.h"
-#include "platform/Format.h"
+#include "base/ErrorReport.h"
+#include "base/Format.h"
 
 bool goEventDetail::ownerAlive(const StrongPtr<GameObject>& owner)
 {

@@ -1,9 +1,9 @@
 #pragma once
 #include "core/Component.h"
 #include "core/GoEvent.h"
-#include "core/Matrix.h"
-#include "core/RefCounted.h"
-#include "platform/ErrorReport.h"
+#include "base/Matrix.h"
+#include "base/RefCounted.h"
+#include "base/ErrorReport.h"
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/PropertyTraits.h"
-#include "core/RefCounted.h"
+#include "base/RefCounted.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
-#include "core/Matrix.h"
+#include "base/Matrix.h"
 #include "core/PropertyValues.h"
-#include "core/RefCounted.h"
+#include "base/RefCounted.h"
 
 #include <map>
 #include <memory>

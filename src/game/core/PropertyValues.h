@@ -1,5 +1,5 @@
 #pragma once
-#include "core/Matrix.h"
+#include "base/Matrix.h"
 
 #include <map>
 #include <string>

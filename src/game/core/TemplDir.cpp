@@ -2,9 +2,9 @@
 
 #include "fs/XmlFile.h"
 #include "fs/fileSystem.h"
-#include "platform/ErrorReport.h"
-#include "platform/Log.h"
-#include "platform/Paths.h"
+#include "base/ErrorReport.h"
+#include "base/Log.h"
+#include "base/Paths.h"
 #include "swf/SwfTemplContext.h"
 
 #include <tinyxml.h>

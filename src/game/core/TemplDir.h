@@ -1,6 +1,6 @@
 #pragma once
 #include "core/GoTempl.h"
-#include "core/RefCounted.h"
+#include "base/RefCounted.h"
 #include "core/TemplDoc.h"
 #include "fs/WalkInfo.h"
 

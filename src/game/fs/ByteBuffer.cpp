@@ -1,7 +1,7 @@
 #include "fs/ByteBuffer.h"
 
 #include "fs/OpenOpts.h"
-#include "platform/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 #include <cstring>
 

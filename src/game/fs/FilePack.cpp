@@ -1,7 +1,7 @@
 #include "fs/FilePack.h"
 
 #include "fs/MountImplPack.h"
-#include "platform/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 #include <algorithm>
 

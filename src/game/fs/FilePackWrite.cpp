@@ -2,7 +2,7 @@
 
 #include "fs/MountImplPack.h"
 #include "os/Files.h"
-#include "platform/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 namespace fs {
 

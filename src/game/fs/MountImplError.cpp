@@ -2,8 +2,8 @@
 
 #include "fs/Node.h"
 #include "fs/OpenOpts.h"
-#include "platform/ErrorReport.h"
-#include "platform/Format.h"
+#include "base/ErrorReport.h"
+#include "base/Format.h"
 
 namespace fs {
 

@@ -4,9 +4,9 @@
 #include "fs/Node.h"
 #include "fs/OpenOpts.h"
 #include "os/Files.h"
-#include "platform/ErrorReport.h"
-#include "platform/Format.h"
-#include "platform/Log.h"
+#include "base/ErrorReport.h"
+#include "base/Format.h"
+#include "base/Log.h"
 
 #include <cerrno>
 #include <vector>

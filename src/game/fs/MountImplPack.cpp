@@ -5,8 +5,8 @@
 #include "fs/Node.h"
 #include "fs/OpenOpts.h"
 #include "os/Files.h"
-#include "platform/ErrorReport.h"
-#include "platform/Format.h"
+#include "base/ErrorReport.h"
+#include "base/Format.h"
 
 #include <algorithm>
 #include <cerrno>

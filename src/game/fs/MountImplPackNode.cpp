@@ -1,6 +1,6 @@
 #include "fs/MountImplPackNode.h"
 
-#include "platform/Format.h"
+#include "base/Format.h"
 
 namespace fs {
 

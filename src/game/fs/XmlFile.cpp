@@ -2,8 +2,8 @@
 
 #include "fs/fileSystem.h"
 #include "os/Files.h"
-#include "platform/ErrorReport.h"
-#include "platform/Format.h"
+#include "base/ErrorReport.h"
+#include "base/Format.h"
 
 #include <tinyxml.h>
 

@@ -3,9 +3,9 @@
 #include "fs/MountImplError.h"
 #include "fs/MountImplFopen.h"
 #include "os/Files.h"
-#include "platform/ErrorReport.h"
-#include "platform/Format.h"
-#include "platform/Log.h"
+#include "base/ErrorReport.h"
+#include "base/Format.h"
+#include "base/Log.h"
 
 // A source-position trace line.
 #define FS_TLOG() logFormat("tlog", "%s %d", __FILE__, __LINE__)

@@ -1,8 +1,8 @@
 #include "physical/BitCollection.h"
 
 #include "core/PropertyValues.h"
-#include "platform/ErrorReport.h"
-#include "platform/Format.h"
+#include "base/ErrorReport.h"
+#include "base/Format.h"
 
 #include <tinyxml.h>
 

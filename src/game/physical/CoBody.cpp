@@ -11,8 +11,8 @@
 #include "physical/ShapePoly.h"
 #include "physical/ShapeSpline.h"
 #include "physical/WoPhysical.h"
-#include "platform/ErrorReport.h"
-#include "platform/Format.h"
+#include "base/ErrorReport.h"
+#include "base/Format.h"
 #include "phPhysics.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "core/Env.h"
 #include "physical/CoBody.h"
 #include "physical/WoPhysical.h"
-#include "platform/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "phPhysics.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/ComponentDecl.h"
-#include "core/Matrix.h"
+#include "base/Matrix.h"
 
 // The angle of an object's drawn placement, read from its y axis: a placement mirrored in x has
 // the angle of its unmirrored form. 0 for an object without a placement.

@@ -5,7 +5,7 @@
 #include "physical/CoBody.h"
 #include "physical/CoBodyList.h"
 #include "physical/WoPhysical.h"
-#include "platform/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "phPhysics.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 #include "core/ComponentDecl.h"
-#include "core/Matrix.h"
+#include "base/Matrix.h"
 #include "physical/JointLink.h"
 #include "physical/MergeLinkNode.h"
 

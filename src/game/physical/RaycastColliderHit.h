@@ -1,7 +1,7 @@
 #pragma once
 #include "core/GameObject.h"
-#include "core/Matrix.h"
-#include "core/RefCounted.h"
+#include "base/Matrix.h"
+#include "base/RefCounted.h"
 
 // One object found by a ray-cast collider, and where on the ray it was first hit (design units).
 // The record keeps the object alive: readers check its life state themselves.

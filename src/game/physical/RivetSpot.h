@@ -1,6 +1,6 @@
 #pragma once
-#include "core/Matrix.h"
-#include "core/RefCounted.h"
+#include "base/Matrix.h"
+#include "base/RefCounted.h"
 #include "physical/Shape.h"
 
 #include <vector>

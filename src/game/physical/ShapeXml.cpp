@@ -8,8 +8,8 @@
 #include "physical/ShapePoly.h"
 #include "physical/ShapePolyLine.h"
 #include "physical/ShapeSpline.h"
-#include "platform/ErrorReport.h"
-#include "platform/Format.h"
+#include "base/ErrorReport.h"
+#include "base/Format.h"
 
 #include <tinyxml.h>
 

@@ -6,7 +6,7 @@
 #include "physical/CoBodyList.h"
 #include "physical/CoShapeSource.h"
 #include "platform/Config.h"
-#include "platform/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "phPhysics.h"
 
 #include <map>

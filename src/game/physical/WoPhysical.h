@@ -1,7 +1,7 @@
 #pragma once
 #include "core/Component.h"
-#include "core/Matrix.h"
-#include "core/RefCounted.h"
+#include "base/Matrix.h"
+#include "base/RefCounted.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "platform/Config.h"
 
 #include "fs/XmlFile.h"
-#include "platform/Format.h"
+#include "base/Format.h"
 
 #include <tinyxml.h>
 

@@ -3,8 +3,8 @@
 #include "core/TemplDir.h"
 #include "fs/MountImplPack.h"
 #include "fs/fileSystem.h"
-#include "platform/ErrorReport.h"
-#include "platform/Log.h"
+#include "base/ErrorReport.h"
+#include "base/Log.h"
 #include "render/SpriteFileWriter.h"
 
 #include <map>

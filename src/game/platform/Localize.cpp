@@ -2,7 +2,7 @@
 
 #include "fs/fileSystem.h"
 #include "platform/Config.h"
-#include "platform/Format.h"
+#include "base/Format.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/Matrix.h"
+#include "base/Matrix.h"
 
 // The screen geometry: the window's client size, the 16:9 letterboxed drawing area inside it and
 // the scale between window pixels and the 1920 x 1080 design area.

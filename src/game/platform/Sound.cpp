@@ -3,7 +3,7 @@
 #include "fs/fileSystem.h"
 #include "os/Audio.h"
 #include "platform/Config.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 
 #include <vector>
 

@@ -2,14 +2,14 @@
 
 #include "fs/fileSystem.h"
 #include "platform/Config.h"
-#include "platform/ConsoleLog.h"
+#include "base/ConsoleLog.h"
 #include "platform/DataBuild.h"
-#include "platform/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "platform/Input.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/Screen.h"
-#include "platform/Timer.h"
+#include "base/Timer.h"
 #include "platform/Window.h"
 #include "render/RenderManager.h"
 

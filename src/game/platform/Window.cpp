@@ -6,7 +6,7 @@
 #include "platform/Config.h"
 #include "platform/Cursor.h"
 #include "platform/Input.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/Screen.h"
 

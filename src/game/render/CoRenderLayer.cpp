@@ -1,6 +1,6 @@
 #include "render/CoRenderLayer.h"
 
-#include "platform/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 #include <algorithm>
 

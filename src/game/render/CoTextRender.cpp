@@ -3,7 +3,7 @@
 #include "core/CoPlacement.h"
 #include "core/Env.h"
 #include "core/PropertyValues.h"
-#include "platform/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "render/FontFace.h"
 #include "render/WoGraphical.h"
 

@@ -2,8 +2,8 @@
 
 #include "fs/File.h"
 #include "fs/OpenOpts.h"
-#include "platform/ErrorReport.h"
-#include "platform/Format.h"
+#include "base/ErrorReport.h"
+#include "base/Format.h"
 #include "platform/Screen.h"
 #include "render/Font.h"
 #include "render/GlyphAtlas.h"

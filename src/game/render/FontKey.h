@@ -1,5 +1,5 @@
 #pragma once
-#include "core/Matrix.h"
+#include "base/Matrix.h"
 
 // What a font is built from, and the key of a face's font cache.
 struct FontKey {

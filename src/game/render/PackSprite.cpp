@@ -1,7 +1,7 @@
 #include "render/PackSprite.h"
 
-#include "platform/ErrorReport.h"
-#include "platform/Format.h"
+#include "base/ErrorReport.h"
+#include "base/Format.h"
 #include "render/SourceImage.h"
 
 PackSprite::PackSprite(const std::string& key) : m_key(key)

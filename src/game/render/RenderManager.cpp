@@ -1,7 +1,7 @@
 #include "render/RenderManager.h"
 
-#include "platform/ErrorReport.h"
-#include "platform/Log.h"
+#include "base/ErrorReport.h"
+#include "base/Log.h"
 #include "render/FontFace.h"
 #include "render/Shader.h"
 #include "render/Sprite.h"

@@ -1,6 +1,6 @@
 #include "render/RenderTree.h"
 
-#include "platform/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 #include <algorithm>
 #include <climits>

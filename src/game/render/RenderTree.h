@@ -1,6 +1,6 @@
 #pragma once
-#include "core/Rect.h"
-#include "core/RefCounted.h"
+#include "base/Rect.h"
+#include "base/RefCounted.h"
 #include "render/Renderable.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "render/Renderable.h"
 
-#include "platform/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "render/RenderTree.h"
 #include "render/WoGraphical.h"
 

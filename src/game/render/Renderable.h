@@ -1,6 +1,6 @@
 #pragma once
 #include "core/GameObject.h"
-#include "core/Rect.h"
+#include "base/Rect.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 #include "render/Shader.h"
 
 #include "fs/OpenOpts.h"
-#include "platform/ErrorReport.h"
-#include "platform/Log.h"
+#include "base/ErrorReport.h"
+#include "base/Log.h"
 #include "render/RenderManager.h"
 
 #include <GL/glew.h>

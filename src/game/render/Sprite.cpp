@@ -1,8 +1,8 @@
 #include "render/Sprite.h"
 
 #include "fs/ByteBuffer.h"
-#include "platform/ErrorReport.h"
-#include "platform/Format.h"
+#include "base/ErrorReport.h"
+#include "base/Format.h"
 #include "render/RenderManager.h"
 #include "render/SpriteAnimMap.h"
 #include "render/SpriteFile.h"

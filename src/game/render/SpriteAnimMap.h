@@ -1,5 +1,5 @@
 #pragma once
-#include "core/RefCounted.h"
+#include "base/RefCounted.h"
 #include "render/SpriteAnim.h"
 
 #include <map>

@@ -2,8 +2,8 @@
 
 #include "fs/fileSystem.h"
 #include "platform/DataBuild.h"
-#include "platform/ErrorReport.h"
-#include "platform/Format.h"
+#include "base/ErrorReport.h"
+#include "base/Format.h"
 #include "render/PackNode.h"
 #include "render/PackSprite.h"
 #include "render/SpriteFileWriter.h"

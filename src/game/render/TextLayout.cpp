@@ -1,6 +1,6 @@
 #include "render/TextLayout.h"
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/Utf8.h"
 #include "render/Font.h"
 #include "render/RenderManager.h"

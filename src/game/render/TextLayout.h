@@ -1,6 +1,6 @@
 #pragma once
-#include "core/Matrix.h"
-#include "core/Rect.h"
+#include "base/Matrix.h"
+#include "base/Rect.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
-#include "core/Matrix.h"
-#include "core/Rect.h"
-#include "core/RefCounted.h"
+#include "base/Matrix.h"
+#include "base/Rect.h"
+#include "base/RefCounted.h"
 
 #include <map>
 #include <string>

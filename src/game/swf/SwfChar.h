@@ -1,5 +1,5 @@
 #pragma once
-#include "core/RefCounted.h"
+#include "base/RefCounted.h"
 
 // A character of an SWF file: a shape or a sprite.
 class SwfChar : public RefCounted {

@@ -1,4 +1,4 @@
-#include "core/RefCounted.h"
+#include "base/RefCounted.h"
 
 WeakPtrTarget::~WeakPtrTarget()
 {

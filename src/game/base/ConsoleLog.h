@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Log.h"
+#include "base/Log.h"
 
 #include <atomic>
 #include <condition_variable>

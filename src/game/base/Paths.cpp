@@ -1,4 +1,4 @@
-#include "platform/Paths.h"
+#include "base/Paths.h"
 
 void splitPath(const std::string& path, std::vector<std::string>& out)
 {

@@ -1,6 +1,6 @@
 #pragma once
-#include "core/RefCounted.h"
-#include "platform/Format.h"
+#include "base/RefCounted.h"
+#include "base/Format.h"
 
 #include <string>
 

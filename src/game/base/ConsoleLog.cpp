@@ -1,7 +1,7 @@
-#include "platform/ConsoleLog.h"
+#include "base/ConsoleLog.h"
 
 #include "os/TcpSocket.h"
-#include "platform/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 #include <chrono>
 #include <cstdlib>

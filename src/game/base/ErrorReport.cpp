@@ -1,8 +1,8 @@
-#include "platform/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 #include "os/MessageBox.h"
-#include "platform/Format.h"
-#include "platform/Log.h"
+#include "base/Format.h"
+#include "base/Log.h"
 
 #include <cstdlib>
 #include <cstring>
