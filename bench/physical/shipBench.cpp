@@ -10,6 +10,7 @@
 #include "core/EnvDir.h"
 #include "core/WoThinker.h"
 #include "fs/fileSystem.h"
+#include "physical/SimulationPass.h"
 #include "physical/WoPhysical.h"
 #include "phPhysics.h"
 
@@ -102,11 +103,7 @@ double runShip(const std::string& objects, bool merge, int passes, int* bodies, 
     std::ofstream(objects + "/levels/ship/level.xml") << level(merge);
     StrongPtr<Env> env = buildLevelEnv(nullptr, "/levels/ship", {});
     const float dt = 1.0f / 60;
-    auto pass = [&] {
-        env->m_woThinker->think(dt);
-        env->woPhysical()->update(dt);
-        env->m_time += dt;
-    };
+    auto pass = [&] { simulationPass(*env, dt); };
     for (int i = 0; i < 60; ++i)
         pass();
     *bodies = env->woPhysical()->m_world->GetBodyCount();

@@ -1,9 +1,12 @@
+#include "app/DataBuild.h"
+#include "core/GoTempl.h"
+#include "core/TemplDir.h"
 #include "fs/fileSystem.h"
-#include "platform/DataBuild.h"
 
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <chrono>
 #include <filesystem>
@@ -69,6 +72,7 @@ TEST_F(DataBuildTest, ADevelopersTreeIsSyncedAndStaleDataDeleted)
 {
     writeText(install / "setup.py", "");
     writeText(root / "objects/levels/new.xml", "<gos>new</gos>");
+    writeText(root / "objects/levels/saved.xml", "<gos><go name=\"ship\"/></gos>");
     writeText(root / "assets/text/enStrings.txt", "title = Halvoreen");
     writeText(root / "assets/sfx/readme.md", "not a data file");
     writeText(install / "data/objects/levels/gone.xml", "<gos/>");
@@ -85,6 +89,14 @@ TEST_F(DataBuildTest, ADevelopersTreeIsSyncedAndStaleDataDeleted)
     writeText(install / "data/objects/levels/new.xml", "<gos>edited</gos>");
     dataBuildCopyBack("/objects/levels/new.xml");
     EXPECT_EQ(readText(root / "objects/levels/new.xml"), "<gos>edited</gos>");
+    // So does a template the object model saves.
+    StrongPtr<TemplDir> templates(new TemplDir);
+    templates->open("/objects/");
+    StrongPtr<GoTempl> ship = templates->getSubdir("levels")->templs()["ship"];
+    ASSERT_TRUE(ship);
+    ship->m_element->SetAttribute("edited", "yes");
+    ship->save();
+    EXPECT_NE(readText(root / "objects/levels/saved.xml").find("edited=\"yes\""), std::string::npos);
 }
 
 TEST_F(DataBuildTest, OnlySourcesNewerThanTheirCopiesAreCopied)

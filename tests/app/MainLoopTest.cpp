@@ -6,10 +6,11 @@
 #include "fs/fileSystem.h"
 #include "os/Window.h"
 #include "platform/Config.h"
-#include "platform/DataBuild.h"
+#include "app/DataBuild.h"
 #include "platform/Input.h"
 #include "base/Log.h"
-#include "platform/MainLoop.h"
+#include "app/MainLoop.h"
+#include "platform/LoopRequests.h"
 #include "platform/Screen.h"
 #include "base/Timer.h"
 #include "platform/Window.h"
@@ -76,7 +77,7 @@ protected:
     static void TearDownTestSuite()
     {
         currentEnv = nullptr;
-        fastForwardGo = nullptr;
+        g_fastForwardGo = nullptr;
         g_config = nullptr;
         std::filesystem::remove_all(s_root);
         std::filesystem::remove_all(s_tree);
@@ -84,7 +85,7 @@ protected:
     void SetUp() override
     {
         std::fill(std::begin(keyStates), std::end(keyStates), 0);
-        fastForwardGo = nullptr;
+        g_fastForwardGo = nullptr;
         currentEnv = new Env(StrongPtr<TemplDir>(new TemplDir()));
     }
 
@@ -113,7 +114,7 @@ TEST_F(FrameLoopTest, PassesFollowF12BackquoteAndFastForward)
     keyStates[kKeyBackquote] = 0;
 
     StrongPtr<GameObject> hud(new GameObject());
-    fastForwardGo = hud;
+    g_fastForwardGo = hud;
     EXPECT_EQ(simulationPasses(), 5);
     hud->kill();
     EXPECT_EQ(simulationPasses(), 1);
@@ -158,13 +159,13 @@ TEST_F(FrameLoopTest, RenderLeavesTheLetterboxAndTheGreyForTheNextFrame)
 TEST_F(FrameLoopTest, EveryHundredthFrameLogsTheStatistics)
 {
     currentEnv = nullptr; // the first frame's game-flow step makes the first level
-    maxFrameRate = 1000;
+    mainLoop().m_maxFrameRate = 1000;
     StrongPtr<LogRecorder> rec(new LogRecorder());
     StrongPtr<LogImpl> previous = logImpl();
     setLogImpl(StrongPtr<LogImpl>(rec.get()));
     std::vector<std::string> stats;
     for (int frame = 1; frame <= 200; ++frame) {
-        runFrame();
+        mainLoop().runFrame();
         for (const std::string& l : rec->lines)
             if (l.rfind("fps: ", 0) == 0 || l.rfind("render: ", 0) == 0)
                 stats.push_back(std::to_string(frame) + " " + l.substr(0, l.find(':')));

@@ -1,7 +1,7 @@
 #include "PhysicalLevel.h"
 
 #include "flow/CoDirector.h"
-#include "physical/BuilderOverlapChecks.h"
+#include "builder/BuilderOverlapChecks.h"
 #include "physical/ShapeMulti.h"
 
 #include <gtest/gtest.h>

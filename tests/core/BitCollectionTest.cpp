@@ -1,4 +1,4 @@
-#include "physical/BitCollection.h"
+#include "core/BitCollection.h"
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,6 @@
 
 #include "core/CoPlacement.h"
 #include "core/GoTempl.h"
-#include "render/WoGraphical.h"
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +32,7 @@ protected:
 
 TEST_F(CoPlacementTest, ParallaxOffsetFollowsTheCameraOnItsAxis)
 {
-    env->getWoGraphical("default")->m_center = Vec2(960, 540);
+    env->view("default")->m_center = Vec2(960, 540);
     placement->m_parallaxScale = 0.5f;
     struct Case {
         int axis;
@@ -58,7 +57,7 @@ TEST_F(CoPlacementTest, ParallaxOffsetFollowsTheCameraOnItsAxis)
 
     // Another space has a camera of its own.
     placement->m_spaceName = "ui";
-    env->getWoGraphical("ui")->m_center = Vec2(100, 0);
+    env->view("ui")->m_center = Vec2(100, 0);
     EXPECT_EQ(placement->parallaxOffset(), Vec2(50, 0));
 }
 
@@ -80,8 +79,8 @@ TEST_F(CoPlacementTest, WithoutParallaxBothSettersStoreTheTransform)
 
 TEST_F(CoPlacementTest, TemplateValuesApplyInPropertyOrder)
 {
-    env->getWoGraphical("default")->m_center = Vec2(100, 100);
-    env->getWoGraphical("far")->m_center = Vec2(1000, 1000);
+    env->view("default")->m_center = Vec2(100, 100);
+    env->view("far")->m_center = Vec2(1000, 1000);
     placement->m_parallaxScale = 0.5f;
     TiXmlDocument doc;
     doc.Parse("<placement>"

@@ -4,7 +4,7 @@
 #include "core/Env.h"
 #include "core/EnvDir.h"
 #include "core/GameObject.h"
-#include "physical/BitCollection.h"
+#include "core/BitCollection.h"
 
 #include <map>
 #include <string>

@@ -138,8 +138,8 @@ TEST_F(WoThinkerTest, PreSolveListenersRunEachStepUntilTheirObjectIsKilled)
 {
     Labelled* first = thinker("first", 1);
     Labelled* second = thinker("second", 1);
-    first->registerPreSolve();
-    second->registerPreSolve();
+    registerPreSolve(*first);
+    registerPreSolve(*second);
     WoPhysical* physics = env->woPhysical();
     probeLog().clear();
     physics->update(1.0f / 60);

@@ -1,7 +1,7 @@
 #include "PhysicalLevel.h"
 
 #include "core/CoPlacement.h"
-#include "physical/BitCollection.h"
+#include "core/BitCollection.h"
 #include "physical/CoBody.h"
 #include "physical/CollisionCallback.h"
 #include "support/ErrorCapture.h"

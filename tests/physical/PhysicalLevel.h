@@ -5,6 +5,7 @@
 #include "core/EnvDir.h"
 #include "core/WoThinker.h"
 #include "fs/FsTestTree.h"
+#include "physical/SimulationPass.h"
 #include "physical/WoPhysical.h"
 
 #include <string>
@@ -34,11 +35,8 @@ public:
     // Simulation passes as the frame loop runs them.
     void run(int passes, float dt = 1.0f / 60)
     {
-        for (int i = 0; i < passes; ++i) {
-            env->m_woThinker->think(dt);
-            env->woPhysical()->update(dt);
-            env->m_time += dt;
-        }
+        for (int i = 0; i < passes; ++i)
+            simulationPass(*env, dt);
     }
 
     StrongPtr<Env> env;

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -68,6 +71,37 @@ TEST(ErrorReport, WithoutHookTheAutomaticRetryReturns)
     // HALVOREEN_AUTO_RETRY is set for every test: the report must return, not wait.
     reportError("nobody answers");
     SUCCEED();
+}
+
+// The box belongs to the program, which registers it: it sees the full text, and only where
+// somebody may answer; Retry goes on, Cancel ends the process with status 0.
+TEST(ErrorReport, TheRegisteredBoxIsAskedUnlessRetryIsAutomatic)
+{
+    std::vector<std::string> asked;
+    setErrorBox([&asked](const std::string& text) {
+        asked.push_back(text);
+        return false;
+    });
+    const std::string automatic = std::getenv("HALVOREEN_AUTO_RETRY") ? std::getenv("HALVOREEN_AUTO_RETRY") : "";
+    {
+        ErrorContext context("Loading GoTempl a\n");
+        reportError("answered by itself");
+        unsetenv("HALVOREEN_AUTO_RETRY");
+        reportError("asked");
+        setenv("HALVOREEN_AUTO_RETRY", automatic.c_str(), 1);
+    }
+    EXPECT_EQ(asked, std::vector<std::string>{"Loading GoTempl a\nasked"});
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            unsetenv("HALVOREEN_AUTO_RETRY");
+            setErrorBox([](const std::string&) { return true; });
+            reportError("cancelled");
+            std::abort();
+        },
+        ::testing::ExitedWithCode(0), "");
+    setErrorBox(nullptr);
 }
 
 TEST(Paths, SplitPath)

@@ -39,7 +39,7 @@ protected:
         // Kill every owner so the focus stack and the handler lists let go of them.
         for (auto& g : focusStack())
             if (g->m_owner)
-                g->m_owner->kill();
+                static_cast<GameObject*>(g->m_owner.get())->kill();
         InputFocusGroup::current();
         globalInputHandlers().clear();
         inputQueue.clear();

@@ -1,6 +1,6 @@
 #include "core/Env.h"
 #include "core/GameObject.h"
-#include "platform/MainLoop.h"
+#include "app/MainLoop.h"
 #include "render/RenderManager.h"
 #include "render/WoGraphical.h"
 

@@ -1,6 +1,6 @@
 #include "fs/ByteBuffer.h"
 #include "platform/Config.h"
-#include "platform/DataBuild.h"
+#include "app/DataBuild.h"
 #include "base/Log.h"
 #include "platform/Window.h"
 #include "render/Sprite.h"

@@ -6,7 +6,7 @@
 #include "core/TemplDir.h"
 #include "fs/FsTestTree.h"
 #include "platform/Config.h"
-#include "platform/MainLoop.h"
+#include "app/MainLoop.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
 #include "render/CoTextRender.h"

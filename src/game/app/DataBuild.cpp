@@ -1,23 +1,18 @@
-#include "platform/DataBuild.h"
+#include "app/DataBuild.h"
 
+#include "base/ErrorReport.h"
+#include "base/Log.h"
+#include "core/GoTempl.h"
 #include "core/TemplDir.h"
 #include "fs/MountImplPack.h"
 #include "fs/fileSystem.h"
-#include "base/ErrorReport.h"
-#include "base/Log.h"
+#include "platform/DataBuildProducts.h"
 #include "render/SpriteFileWriter.h"
 
 #include <map>
-#include <unordered_set>
 #include <vector>
 
 namespace {
-
-std::unordered_set<std::string>& buildProducts()
-{
-    static std::unordered_set<std::string> s;
-    return s;
-}
 
 std::map<std::string, std::string>& sourceOf()
 {
@@ -54,11 +49,6 @@ void loadAll(TemplDir& dir)
 
 } // namespace
 
-void dataBuildKeepFile(const std::string& dataPath)
-{
-    buildProducts().insert(dataPath);
-}
-
 void dataBuildCopyBack(const std::string& dataPath)
 {
     auto it = sourceOf().find(dataPath);
@@ -74,7 +64,7 @@ void syncNewer(const std::string& source, const std::string& data, const std::st
         std::string rel = f.m_dir + f.m_name;
         std::string target = data + rel;
         std::string origin = source + rel;
-        buildProducts().insert(target);
+        dataBuildKeepFile(target);
         if (remember)
             sourceOf()[target] = origin;
         if (fs::modTime(target) < fs::modTime(origin))
@@ -90,7 +80,7 @@ void deleteStale(const std::string& data)
         std::string path = data + f.m_dir + f.m_name;
         if (path.size() > 4 && endsWith(path, ".pyc"))
             continue;
-        if (buildProducts().count(path))
+        if (isDataBuildProduct(path))
             continue;
         logFormat("dataBuild", "deleting %s", path);
         fs::remove(path);
@@ -102,6 +92,8 @@ void runDataBuild()
     fs::OpenOpts probe("/root/setup.py");
     probe.m_reportErrors = false;
     const bool developer = bool(probe.open());
+    // Templates saved while the game runs go back to the sources they were copied from.
+    setTemplSavedHook(&dataBuildCopyBack);
     if (developer) {
         syncNewer("/objectsSrc", "/objects", ".xml", true);
         syncNewer("/assetsSrc", "/assets", ".swf.ttf.anm.vert.frag.wav.ogg.mp3.txt", false);
@@ -110,7 +102,7 @@ void runDataBuild()
         deleteStaleOf("/assets", "/assetsSrc");
         // The packs are made from the asset sources too.
         deleteStaleOf("/spritePack", "/assetsSrc");
-        buildProducts().clear();
+        clearDataBuildProducts();
     }
     fs::link("/objects/save", "/save/objects");
     fs::link("/objects/swf", "/data/swfTempls");

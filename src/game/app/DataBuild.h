@@ -13,7 +13,6 @@ void syncNewer(const std::string& sourceFolder, const std::string& dataFolder, c
                bool remember);
 // Deletes the data files that are not build products (".pyc" files stay).
 void deleteStale(const std::string& dataFolder);
-// Marks a data file as produced by this run's build.
-void dataBuildKeepFile(const std::string& dataPath);
-// Copies a data file that was synced from a source file back over that source.
+// Copies a data file that was synced from a source file back over that source (registered as the
+// hook of template saves).
 void dataBuildCopyBack(const std::string& dataPath);

@@ -1,39 +1,26 @@
-#include "platform/MainLoop.h"
+#include "app/MainLoop.h"
 
+#include "base/Log.h"
+#include "base/ParticleCounters.h"
+#include "base/Timer.h"
 #include "core/Env.h"
-#include "core/GameObject.h"
-#include "core/WoThinker.h"
-#include "effects/CoParticleEmitter.h"
-#include "effects/CoParticleSystem.h"
 #include "flow/CoGame.h"
-#include "physical/WoPhysical.h"
+#include "physical/SimulationPass.h"
 #include "platform/Config.h"
 #include "platform/Input.h"
-#include "base/Log.h"
-#include "platform/Screen.h"
+#include "platform/LoopRequests.h"
 #include "platform/Sound.h"
-#include "base/Timer.h"
 #include "platform/Window.h"
 #include "render/RenderManager.h"
 #include "render/WoGraphical.h"
 
-#include <GL/glew.h>
-
 #include <cstdlib>
 
-int maxFrameRate = 60;
-float fixedFrameTime = 1.0f / 60.0f;
-bool quitRequested = false;
-StrongPtr<GameObject> fastForwardGo;
-
-namespace {
-
-int g_frameCount = 0;
-int64_t g_renderTicks = 0;
-int64_t g_physicsTicks = 0;
-int64_t g_thinkTicks = 0;
-
-} // namespace
+MainLoop& mainLoop()
+{
+    static MainLoop loop;
+    return loop;
+}
 
 int sanitizeFrameRate(int rate)
 {
@@ -45,84 +32,79 @@ int frameWaitMs(int rate)
     return 1000 / sanitizeFrameRate(rate);
 }
 
-void runMainLoop()
+void MainLoop::setFrameRate(int rate)
+{
+    m_maxFrameRate = sanitizeFrameRate(rate);
+    m_fixedFrameTime = 1.0f / float(m_maxFrameRate);
+}
+
+void MainLoop::run()
 {
     // Read again for its default; it changes nothing.
     (void)g_config->getBool("mouseControl", true);
-    while (!quitRequested) {
+    while (!g_quitRequested) {
         runFrame();
         swapBuffers();
     }
     std::exit(0);
 }
 
-void runFrame()
+void MainLoop::runFrame()
 {
     uint32_t now = elapsedMilliseconds();
-    static uint32_t windowStart = now;
-    static uint32_t previousFrameStart = now;
+    if (!m_clockStarted) {
+        m_clockStarted = true;
+        m_windowStart = m_previousFrameStart = now;
+    }
 
-    if (++g_frameCount == 100) {
-        float fps = float(g_frameCount) / float(uint32_t(now - windowStart)) * 1000.0f;
+    if (++m_frameCount == 100) {
+        float fps = float(m_frameCount) / float(uint32_t(now - m_windowStart)) * 1000.0f;
         logFormat("fps", "%f frametime:%d render:%f phy:%f think:%f particles:%.0fx%.0f", fps,
-                  int(now - previousFrameStart), float(perfCounterToMs(g_renderTicks)) * 0.01f,
-                  float(perfCounterToMs(g_physicsTicks)) * 0.01f, float(perfCounterToMs(g_thinkTicks)) * 0.01f,
+                  int(now - m_previousFrameStart), float(perfCounterToMs(m_renderTicks)) * 0.01f,
+                  float(perfCounterToMs(m_physicsTicks)) * 0.01f, float(perfCounterToMs(m_thinkTicks)) * 0.01f,
                   float(particleEmitterUpdates) * 0.01f, float(particleUpdates) * 0.01f);
         renderManager()->logStats();
-        g_renderTicks = g_physicsTicks = g_thinkTicks = 0;
+        m_renderTicks = m_physicsTicks = m_thinkTicks = 0;
         particleEmitterUpdates = particleUpdates = 0;
-        g_frameCount = 0;
-        windowStart = now;
+        m_frameCount = 0;
+        m_windowStart = now;
     }
 
     // The limiter spins on the millisecond clock from the moment the previous wait ended.
-    const uint32_t wait = uint32_t(frameWaitMs(maxFrameRate));
-    while (uint32_t(now - previousFrameStart) < wait)
+    const uint32_t wait = uint32_t(frameWaitMs(m_maxFrameRate));
+    while (uint32_t(now - m_previousFrameStart) < wait)
         now = elapsedMilliseconds();
-    previousFrameStart = now;
+    m_previousFrameStart = now;
 
     CoGame::tick();
     pumpMessages();
     pollInput();
-    updateSound(fixedFrameTime);
-    simulateAndRender(fixedFrameTime);
+    updateSound(m_fixedFrameTime);
+    simulateAndRender(m_fixedFrameTime);
 }
 
 int simulationPasses()
 {
     const unsigned char* keys = getKeyStates();
-    bool fastForward = (fastForwardGo && !fastForwardGo->isDestroyed()) || keys[kKeyBackquote] == 1;
+    bool fastForward = (g_fastForwardGo && !g_fastForwardGo->isInputOwnerGone()) || keys[kKeyBackquote] == 1;
     return fastForward ? 5 : 1;
 }
 
-void simulateAndRender(float dt)
+void MainLoop::simulateAndRender(float dt)
 {
     Env* env = currentEnv.get();
     if (env && getKeyStates()[kKeyF12] != 1) {
+        SimulationTicks ticks;
         int passes = simulationPasses();
-        for (int i = 0; i < passes; ++i) {
-            int64_t t = perfCounter();
-            env->m_woThinker->think(dt);
-            g_thinkTicks += perfCounter() - t;
-            t = perfCounter();
-            env->woPhysical()->update(dt);
-            g_physicsTicks += perfCounter() - t;
-            env->m_time += dt;
-        }
+        for (int i = 0; i < passes; ++i)
+            simulationPass(*env, dt, &ticks);
+        m_thinkTicks += ticks.think;
+        m_physicsTicks += ticks.physics;
     }
 
     int64_t t = perfCounter();
-    // The clear uses the colour set by the previous frame (black on the very first).
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    resetDepthCounter();
-    glViewport(GLint(viewportRect.x), GLint(viewportRect.y), GLsizei(viewportRect.width),
-               GLsizei(viewportRect.height));
-    glClearColor(0.3f, 0.3f, 0.3f, 1.0f);
     RenderManager* rm = renderManager();
-    rm->m_projection = orthoMatrix(0, float(kDesignWidth), float(kDesignHeight), 0, -1, 1);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_BLEND);
+    rm->beginFrame();
     if (env) {
         // "default", "ui", then "new" with the camera of "default"; each later world draws
         // nearer than the one before.
@@ -134,7 +116,11 @@ void simulateAndRender(float dt)
         extra->m_zoom = world->m_zoom;
         extra->render(false);
     }
-    rm->flush();
-    glDisable(GL_DEPTH_TEST);
-    g_renderTicks += perfCounter() - t;
+    rm->endFrame();
+    m_renderTicks += perfCounter() - t;
+}
+
+void simulateAndRender(float dt)
+{
+    mainLoop().simulateAndRender(dt);
 }

@@ -1,21 +1,38 @@
 #pragma once
-#include "base/RefCounted.h"
-
 #include <cstdint>
 
-class Env;
-class GameObject;
+// The fixed-rate frame loop: its rate, the limiter's clock and the statistics it logs every 100
+// frames. The program has one (mainLoop()); the quit and fast-forward requests it reads live with
+// the platform services (platform/LoopRequests.h).
+class MainLoop {
+public:
+    // Runs frames until a quit is requested, then ends the process with status 0.
+    [[noreturn]] void run();
+    void runFrame();
+    // The simulation passes (none while F12 is held, 5 while fast-forwarding, else 1) and the
+    // render of the current environment.
+    void simulateAndRender(float dt);
+    // Takes "maxFrameRate" (sanitised) and the time step that follows from it.
+    void setFrameRate(int rate);
 
-// The fixed-rate frame loop and the program-wide values it runs on.
+    // "maxFrameRate", read once at entry (default 60), and the time step of every simulation pass
+    // and of the sound update: 1 / maxFrameRate seconds.
+    int m_maxFrameRate = 60;
+    float m_fixedFrameTime = 1.0f / 60.0f;
 
-// "maxFrameRate", read once at entry (default 60), and the time step of every simulation pass
-// and of the sound update: 1 / maxFrameRate seconds.
-extern int maxFrameRate;
-extern float fixedFrameTime;
-// Set when the window is closed: the loop ends after the current frame.
-extern bool quitRequested;
-// Held while the battle HUD's fast-forward button is down.
-extern StrongPtr<GameObject> fastForwardGo;
+private:
+    // The limiter's clock, started by the first frame.
+    bool m_clockStarted = false;
+    uint32_t m_previousFrameStart = 0;
+    // The statistics window: frames, its start, and the ticks spent in each part.
+    int m_frameCount = 0;
+    uint32_t m_windowStart = 0;
+    int64_t m_renderTicks = 0;
+    int64_t m_physicsTicks = 0;
+    int64_t m_thinkTicks = 0;
+};
+
+MainLoop& mainLoop();
 
 // The frame rate the loop runs at: values below 1 are taken as 60 (a rate of 0 or less would
 // divide by zero or never end a frame).
@@ -23,10 +40,7 @@ int sanitizeFrameRate(int rate);
 // Whole milliseconds the limiter waits between frame starts: 1000 / rate (16 at 60, 0 from 1001).
 int frameWaitMs(int rate);
 
-// Runs frames until quitRequested, then ends the process with status 0.
-[[noreturn]] void runMainLoop();
-void runFrame();
-// The simulation passes (none while F12 is held, 5 while fast-forwarding, else 1) and the render.
+// mainLoop().simulateAndRender(dt).
 void simulateAndRender(float dt);
 // How many think-and-physics passes this frame runs.
 int simulationPasses();

@@ -1,15 +1,16 @@
-#include "platform/Startup.h"
+#include "app/Startup.h"
 
-#include "fs/fileSystem.h"
-#include "platform/Config.h"
+#include "app/DataBuild.h"
+#include "app/MainLoop.h"
 #include "base/ConsoleLog.h"
-#include "platform/DataBuild.h"
 #include "base/ErrorReport.h"
-#include "platform/Input.h"
 #include "base/Log.h"
-#include "platform/MainLoop.h"
-#include "platform/Screen.h"
 #include "base/Timer.h"
+#include "fs/fileSystem.h"
+#include "os/MessageBox.h"
+#include "platform/Config.h"
+#include "platform/Input.h"
+#include "platform/Screen.h"
 #include "platform/Window.h"
 #include "render/RenderManager.h"
 
@@ -76,11 +77,12 @@ void startupDisplay(bool show)
 
 void gameMain()
 {
+    // Reports ask the player in the window system's box; Cancel ends the game.
+    setErrorBox([](const std::string& text) { return os::showRetryCancelBox("fp", text) == os::BoxAnswer::Cancel; });
     initPlatform();
-    maxFrameRate = sanitizeFrameRate(g_config->getInt("maxFrameRate", 60));
-    fixedFrameTime = 1.0f / float(maxFrameRate);
+    mainLoop().setFrameRate(g_config->getInt("maxFrameRate", 60));
     RenderManager::create();
     startupDisplay(true);
     renderManager()->initGl();
-    runMainLoop();
+    mainLoop().run();
 }

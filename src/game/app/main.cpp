@@ -1,4 +1,4 @@
-#include "platform/Startup.h"
+#include "app/Startup.h"
 
 int main()
 {

@@ -1,6 +1,5 @@
 #include "base/ErrorReport.h"
 
-#include "os/MessageBox.h"
 #include "base/Format.h"
 #include "base/Log.h"
 
@@ -20,6 +19,12 @@ ErrorReportHook& hook()
 {
     static ErrorReportHook h;
     return h;
+}
+
+ErrorBox& box()
+{
+    static ErrorBox b;
+    return b;
 }
 
 // Set where nobody can answer a box (tests, CI, unattended runs): reports answer Retry by
@@ -56,8 +61,8 @@ void reportError(const std::string& message)
     std::string text = errorContextText() + message;
     if (hook()) {
         hook()(text, message);
-    } else if (!autoRetry()) {
-        if (os::showRetryCancelBox("fp", text) == os::BoxAnswer::Cancel)
+    } else if (box() && !autoRetry()) {
+        if (box()(text))
             std::exit(0);
     }
     logFormat("zibError", "%s", message);
@@ -68,6 +73,11 @@ ErrorReportHook setErrorReportHook(ErrorReportHook h)
     ErrorReportHook old = std::move(hook());
     hook() = std::move(h);
     return old;
+}
+
+void setErrorBox(ErrorBox b)
+{
+    box() = std::move(b);
 }
 
 void reportAssertion(const char* expression, const char* file, int line)

@@ -5,7 +5,8 @@
 // Data errors are reported where they are found and the program goes on: the report shows the
 // error-context lines and the message in a box with Retry and Cancel. Cancel ends the process;
 // Retry (or no box) logs the message under "zibError" and returns, and the caller goes on with a
-// null or default result.
+// null or default result. The box belongs to the window system, which the program registers at
+// start-up (setErrorBox); until then, and in programs without one, reports are only logged.
 
 void pushErrorContext(const std::string& line);
 void popErrorContext();
@@ -18,6 +19,10 @@ void reportError(const std::string& message);
 // to record reports. Returns the hook it replaces.
 using ErrorReportHook = std::function<void(const std::string& fullText, const std::string& message)>;
 ErrorReportHook setErrorReportHook(ErrorReportHook hook);
+
+// Shows a report's full text and answers whether the player chose Cancel.
+using ErrorBox = std::function<bool(const std::string& fullText)>;
+void setErrorBox(ErrorBox box);
 
 // Pushes a context line for the lifetime of the object.
 class ErrorContext {

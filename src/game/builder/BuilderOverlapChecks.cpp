@@ -1,4 +1,4 @@
-#include "physical/BuilderOverlapChecks.h"
+#include "builder/BuilderOverlapChecks.h"
 
 #include "core/CoPlacement.h"
 #include "core/Env.h"

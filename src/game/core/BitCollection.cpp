@@ -1,4 +1,4 @@
-#include "physical/BitCollection.h"
+#include "core/BitCollection.h"
 
 #include "core/PropertyValues.h"
 #include "base/ErrorReport.h"

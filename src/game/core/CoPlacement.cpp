@@ -1,7 +1,6 @@
 #include "core/CoPlacement.h"
 
 #include "core/Env.h"
-#include "render/WoGraphical.h"
 
 bool CoPlacement::setTransform(const Mat3& transform)
 {
@@ -23,7 +22,7 @@ Vec2 CoPlacement::parallaxOffset()
 {
     Env* e = env();
     // An object outside any environment has no camera to follow.
-    Vec2 center = e ? e->getWoGraphical(m_spaceName)->m_center : Vec2(0, 0);
+    Vec2 center = e ? e->view(m_spaceName)->m_center : Vec2(0, 0);
     Vec2 offset = center * m_parallaxScale;
     if (m_parallaxAxis == 0)
         offset.m[1] = 0;

@@ -5,7 +5,6 @@
 #include "core/EnvDir.h"
 #include "core/GameObject.h"
 #include "core/WoThinker.h"
-#include "physical/WoPhysical.h"
 #include "base/ErrorReport.h"
 
 ComponentDef* Component::getDef() const
@@ -29,14 +28,6 @@ void Component::registerThinker(float order)
     ZIB_ASSERT(e);
     if (e)
         e->m_woThinker->add(this, order);
-}
-
-void Component::registerPreSolve()
-{
-    Env* e = env();
-    ZIB_ASSERT(e);
-    if (e)
-        e->woPhysical()->addStepListener(this);
 }
 
 Component::MyDef::MyDef()

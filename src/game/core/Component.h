@@ -33,8 +33,6 @@ public:
 
     // Thinks every pass at this order value in the environment of the component's object.
     void registerThinker(float order);
-    // preSolve runs inside every physics step of the object's environment.
-    void registerPreSolve();
 
     // The environment of the component's object, or null while it has none.
     Env* env() const;

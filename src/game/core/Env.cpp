@@ -6,28 +6,43 @@
 #include "core/NameBit.h"
 #include "core/TemplDir.h"
 #include "core/WoThinker.h"
-#include "physical/WoPhysical.h"
 #include "base/ErrorReport.h"
-#include "render/WoGraphical.h"
 
 StrongPtr<Env> currentEnv;
+
+namespace {
+
+PhysicsWorldFactory g_physicsWorldFactory = nullptr;
+ViewFactory g_viewFactory = nullptr;
+
+} // namespace
+
+void setPhysicsWorldFactory(PhysicsWorldFactory factory)
+{
+    g_physicsWorldFactory = factory;
+}
+
+void setViewFactory(ViewFactory factory)
+{
+    g_viewFactory = factory;
+}
 
 Env::Env(const StrongPtr<TemplDir>& root) : m_rootTemplDir(root), m_layerMask(nameBit("default"))
 {
     m_rootDir = new EnvDir(this, m_rootTemplDir);
     m_woThinker = new WoThinker;
     m_woThinker->m_env = this;
-    m_woPhysical = new WoPhysical;
-    m_woPhysical->m_env = this;
+    if (g_physicsWorldFactory)
+        m_woPhysical = g_physicsWorldFactory(this);
 }
 
 Env::~Env() = default;
 
-WoGraphical* Env::getWoGraphical(const std::string& spaceName)
+EnvView* Env::view(const std::string& spaceName)
 {
-    StrongPtr<WoGraphical>& world = m_woGraphicals[spaceName];
+    StrongPtr<EnvView>& world = m_woGraphicals[spaceName];
     if (!world)
-        world = new WoGraphical(this);
+        world = g_viewFactory ? g_viewFactory(this, spaceName) : StrongPtr<EnvView>(new EnvView);
     return world.get();
 }
 
@@ -112,7 +127,8 @@ void Env::killAll()
             m_gos.erase(m_gos.begin() + std::ptrdiff_t(i));
         }
     }
-    m_woPhysical->destroyWorld();
+    if (m_woPhysical)
+        m_woPhysical->onKillAll();
 }
 
 StrongPtr<Env> buildLevelEnv(Env* oldEnv, const std::string& levelPath, const std::map<std::string, std::string>& params)

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/CoGoList.h"
+#include "core/EnvWorld.h"
 #include "core/GameObject.h"
 #include "base/RefCounted.h"
 
@@ -25,9 +26,21 @@ public:
     Env(const Env&) = delete;
     Env& operator=(const Env&) = delete;
 
-    // The render world of that space, made on first request; never null.
-    WoGraphical* getWoGraphical(const std::string& spaceName);
-    WoPhysical* woPhysical() const { return m_woPhysical.get(); }
+    // The view of that space, made on first request; never null.
+    EnvView* view(const std::string& spaceName);
+    // The render world of a space and the physics world (null without one), as their own classes.
+    // Templates so that the object model never needs those classes: the cast is made where the
+    // caller includes them.
+    template <class W = WoGraphical>
+    W* getWoGraphical(const std::string& spaceName)
+    {
+        return static_cast<W*>(view(spaceName));
+    }
+    template <class W = WoPhysical>
+    W* woPhysical() const
+    {
+        return static_cast<W*>(m_woPhysical.get());
+    }
 
     // An object path from the root, named templates made into objects on first request.
     GameObject* findGo(const std::string& path);
@@ -52,8 +65,8 @@ public:
     void resetTime() { m_time = 0; }
 
     StrongPtr<WoThinker> m_woThinker;
-    StrongPtr<WoPhysical> m_woPhysical;
-    std::map<std::string, StrongPtr<WoGraphical>> m_woGraphicals;
+    StrongPtr<EnvWorld> m_woPhysical;
+    std::map<std::string, StrongPtr<EnvView>> m_woGraphicals;
     StrongPtr<EnvDir> m_rootDir;
     StrongPtr<TemplDir> m_rootTemplDir;
     std::map<ComponentDef*, StrongPtr<CoGoList>> m_goLists;

@@ -137,6 +137,11 @@ bool GameObject::isActiveInTree() const
     return true;
 }
 
+void GameObject::expectCursorSprite()
+{
+    (void)getComponentOrWarn<Component>("spriteSource");
+}
+
 void GameObject::addChild(GameObject* child)
 {
     StrongPtr<GameObject> self = holdWhileRunning(this);

@@ -4,6 +4,7 @@
 #include "base/Matrix.h"
 #include "base/RefCounted.h"
 #include "base/ErrorReport.h"
+#include "platform/InputOwner.h"
 
 #include <cstdint>
 #include <map>
@@ -19,7 +20,7 @@ class GoTempl;
 // One node of an environment's object tree: components by element name, children, an active
 // flag, three events and a life state. Killing an object never frees it; it is freed when its
 // last strong pointer goes.
-class GameObject : public RefCounted {
+class GameObject : public InputOwner {
 public:
     enum State { Created = 0, Initialised = 1, Killed = 2 };
 
@@ -37,6 +38,11 @@ public:
     void setActive(bool active);
     bool isActiveInTree() const;
     bool isDestroyed() const { return m_state >= Killed; }
+
+    // As the owner of input handlers, focus groups and cursors.
+    bool isInputOwnerGone() const override { return isDestroyed(); }
+    bool isInputOwnerActive() const override { return isActiveInTree(); }
+    void expectCursorSprite() override;
 
     // Appends the child and fires m_childAdded; the caller links m_parent and the name.
     void addChild(GameObject* child);

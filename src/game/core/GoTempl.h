@@ -79,10 +79,6 @@ public:
     // Writes the template and saves its whole document.
     void save();
 
-    // Replaces a "swfSource" whose sprite has a pre-rendered image by a sprite source and sprite
-    // render for that image; true when it did.
-    bool swapSwfSource(CoTempl* swfSourceTempl, GameObject* go);
-
     TemplDir* m_dir = nullptr;
     TiXmlElement* m_element = nullptr;
     std::vector<StrongPtr<GoTempl>> m_children;
@@ -108,8 +104,15 @@ private:
     GoTempl* resolveParent(const std::string& ref, bool raise);
 };
 
-// Whether "/assets/swfSprites" holds a pre-rendered image for the SWF sprite name.
-bool hasPreRenderedSwfImage(const std::string& spriteName);
+// Offered every "swfSource" template before it is made into a component of the object; when it
+// answers true the object got other components in its place and the template is skipped. The
+// vector-animation area registers it.
+using CoTemplSwap = bool (*)(CoTempl* swfSourceTempl, GameObject* go);
+void setSwfSourceSwap(CoTemplSwap swap);
+// Called with the file path after each successful save of a template document (the developer data
+// build copies the file back into the source tree).
+using TemplSavedHook = void (*)(const std::string& path);
+void setTemplSavedHook(TemplSavedHook hook);
 
 // The environment directory and the object of each template creation under way, innermost
 // last; object and template references in templates are resolved from their tops.

@@ -5,7 +5,6 @@
 #include "base/ErrorReport.h"
 #include "base/Log.h"
 #include "base/Paths.h"
-#include "swf/SwfTemplContext.h"
 
 #include <tinyxml.h>
 
@@ -31,8 +30,14 @@ std::vector<std::string> listFiles(const std::string& folder)
 // Cleared before the SWF templates are generated, so the directory that pass opens does not
 // start it again.
 bool s_firstOpen = true;
+void (*s_firstOpenHook)() = nullptr;
 
 } // namespace
+
+void setFirstTemplDirOpenHook(void (*hook)())
+{
+    s_firstOpenHook = hook;
+}
 
 TemplDir::TemplDir() = default;
 
@@ -43,7 +48,8 @@ void TemplDir::open(const std::string& path)
     if (s_firstOpen) {
         s_firstOpen = false;
         logFormat("tlog", "%s %d", "src/game/TemplDir", 83);
-        generateSwfTemplates();
+        if (s_firstOpenHook)
+            s_firstOpenHook();
         logFormat("tlog", "%s %d", "src/game/TemplDir", 85);
     }
     m_root = this;

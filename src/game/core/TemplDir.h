@@ -66,3 +66,7 @@ public:
 private:
     TemplDir* makeSubdir(const std::string& name);
 };
+
+// Runs once, when the first template directory of the process is opened and before it is read
+// (the vector-animation area generates its templates then).
+void setFirstTemplDirOpenHook(void (*hook)());

@@ -1,3 +1,1 @@
 #include "effects/CoParticleEmitter.h"
-
-int particleEmitterUpdates = 0;

@@ -1,4 +1,2 @@
 #pragma once
-
-// Emitter updates since the frame loop's last statistics line (one per emitter think).
-extern int particleEmitterUpdates;
+#include "base/ParticleCounters.h"

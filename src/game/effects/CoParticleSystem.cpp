@@ -1,3 +1,1 @@
 #include "effects/CoParticleSystem.h"
-
-int particleUpdates = 0;

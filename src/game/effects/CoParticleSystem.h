@@ -1,4 +1,2 @@
 #pragma once
-
-// Particle updates since the frame loop's last statistics line (one per particle per think).
-extern int particleUpdates;
+#include "base/ParticleCounters.h"

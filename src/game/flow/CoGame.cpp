@@ -1,7 +1,7 @@
 #include "flow/CoGame.h"
 
 #include "core/Env.h"
-#include "platform/MainLoop.h"
+#include "platform/LoopRequests.h"
 
 HV_DEFINE_COMPONENT(CoGame)
 {
@@ -10,7 +10,7 @@ HV_DEFINE_COMPONENT(CoGame)
 
 void setFastForwardGo(GameObject* go)
 {
-    fastForwardGo = go;
+    g_fastForwardGo = go;
 }
 
 GameObject* CoGame::findGameGo(Env* env)

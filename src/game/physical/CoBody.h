@@ -1,7 +1,7 @@
 #pragma once
 #include "core/ComponentDecl.h"
 #include "core/GoEvent.h"
-#include "physical/BitCollection.h"
+#include "core/BitCollection.h"
 #include "physical/CollisionCallback.h"
 #include "physical/JointLink.h"
 #include "physical/MergeLinkNode.h"

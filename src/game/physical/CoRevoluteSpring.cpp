@@ -2,11 +2,12 @@
 
 #include "physical/CoBody.h"
 #include "physical/CoSpring.h"
+#include "physical/WoPhysical.h"
 #include "phPhysics.h"
 
 void CoRevoluteSpring::start(int phase)
 {
-    registerPreSolve();
+    registerPreSolve(*this);
     // Without both bodies there is no angle to keep; the step skips such a spring.
     if (m_body0 && m_body1)
         m_restAngle = placementAngle(m_body1.get()) - placementAngle(m_body0.get());

@@ -40,7 +40,7 @@ void applyForce(CoBody* body, const Vec2& force, const Vec2& point)
 void CoSpring::start(int phase)
 {
     if (m_body0 && m_body1)
-        registerPreSolve();
+        registerPreSolve(*this);
 }
 
 void CoSpring::preSolve()

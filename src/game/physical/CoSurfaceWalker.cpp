@@ -8,7 +8,7 @@
 
 void CoSurfaceWalker::start(int phase)
 {
-    registerPreSolve();
+    registerPreSolve(*this);
     m_onGround = false;
     if (m_body)
         m_body->setInertia(0);

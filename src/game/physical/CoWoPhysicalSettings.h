@@ -1,6 +1,6 @@
 #pragma once
 #include "core/ComponentDecl.h"
-#include "physical/BitCollection.h"
+#include "core/BitCollection.h"
 
 // A level's physics settings: gravity and the world's four collision filter words, handed to the
 // environment's physics world when the component starts.

@@ -1,6 +1,7 @@
 #include "physical/WoPhysical.h"
 
 #include "core/CoPlacement.h"
+#include "core/Env.h"
 #include "core/GameObject.h"
 #include "physical/CoBody.h"
 #include "physical/CoBodyList.h"
@@ -64,6 +65,26 @@ public:
     std::set<GameObject*, ByCreation> m_objects;
 };
 } // namespace
+
+namespace {
+// Every environment steps a physics world of its own.
+const bool s_physicsWorldFactoryRegistered = [] {
+    setPhysicsWorldFactory([](Env* env) {
+        StrongPtr<WoPhysical> world(new WoPhysical);
+        world->m_env = env;
+        return StrongPtr<EnvWorld>(world);
+    });
+    return true;
+}();
+} // namespace
+
+void registerPreSolve(Component& component)
+{
+    Env* e = component.env();
+    ZIB_ASSERT(e);
+    if (e && e->woPhysical())
+        e->woPhysical()->addStepListener(&component);
+}
 
 WoPhysical::WoPhysical()
 {

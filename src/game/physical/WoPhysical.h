@@ -1,5 +1,6 @@
 #pragma once
 #include "core/Component.h"
+#include "core/EnvWorld.h"
 #include "base/Matrix.h"
 #include "base/RefCounted.h"
 
@@ -33,7 +34,7 @@ struct CircleQueryHit {
 // The physics layer of an environment: owns the engine world, steps it once per simulation pass,
 // runs the body pre-steps and, inside every step, the step listeners, and answers ray casts and
 // circle queries in design units.
-class WoPhysical : public RefCounted {
+class WoPhysical : public EnvWorld {
 public:
     WoPhysical();
     // Tears the world down if nobody did.
@@ -66,6 +67,7 @@ public:
     // Deletes the engine world; bodies and joints of components are forgotten first, so no
     // component keeps a pointer into it. A second call does nothing.
     void destroyWorld();
+    void onKillAll() override { destroyWorld(); }
     bool hasWorld() const { return m_world != nullptr; }
     bool isActive() const { return m_active; }
 
@@ -81,3 +83,6 @@ public:
     // the next update.
     std::vector<phBody*> m_doomedBodies;
 };
+
+// The component's preSolve runs inside every physics step of its object's environment.
+void registerPreSolve(Component& component);

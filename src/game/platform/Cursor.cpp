@@ -1,6 +1,5 @@
 #include "platform/Cursor.h"
 
-#include "core/GameObject.h"
 #include "os/Events.h"
 #include "os/Window.h"
 #include "platform/Input.h"
@@ -59,35 +58,34 @@ void showCursor(bool show)
     os::showSystemCursor(show);
 }
 
-std::vector<StrongPtr<GameObject>>& cursorGos()
+std::vector<StrongPtr<InputOwner>>& cursorGos()
 {
-    static std::vector<StrongPtr<GameObject>> list;
+    static std::vector<StrongPtr<InputOwner>> list;
     return list;
 }
 
-void pushCursorGo(GameObject* object)
+void pushCursorGo(InputOwner* object)
 {
     if (!object)
         return;
-    cursorGos().push_back(StrongPtr<GameObject>(object));
+    cursorGos().push_back(StrongPtr<InputOwner>(object));
 }
 
-GameObject* activeCursorGo()
+InputOwner* activeCursorGo()
 {
     auto& list = cursorGos();
-    std::erase_if(list, [](const StrongPtr<GameObject>& g) { return g->isDestroyed(); });
+    std::erase_if(list, [](const StrongPtr<InputOwner>& g) { return g->isInputOwnerGone(); });
     for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if ((*it)->isActiveInTree())
+        if ((*it)->isInputOwnerActive())
             return it->get();
     return nullptr;
 }
 
 bool hasCursorGo()
 {
-    GameObject* g = activeCursorGo();
+    InputOwner* g = activeCursorGo();
     if (!g)
         return false;
-    // The cursor object is expected to draw a sprite; a missing one is reported.
-    (void)g->getComponentOrWarn<Component>("spriteSource");
+    g->expectCursorSprite();
     return true;
 }

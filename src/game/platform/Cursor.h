@@ -1,10 +1,9 @@
 #pragma once
 #include "base/Matrix.h"
 #include "base/RefCounted.h"
+#include "platform/InputOwner.h"
 
 #include <vector>
-
-class GameObject;
 
 // The pointer: mouse buttons with the capture that keeps drags inside the window, the position in
 // design units, and the game's own cursor objects.
@@ -23,9 +22,9 @@ Vec2 cursorPos();
 void showCursor(bool show);
 
 // Registers a cursor object; its sprite (if it has one) is made invisible.
-void pushCursorGo(GameObject* object);
+void pushCursorGo(InputOwner* object);
 // The last registered cursor object that is active in its tree; killed ones are dropped.
-GameObject* activeCursorGo();
+InputOwner* activeCursorGo();
 // Whether an active cursor object exists (it is expected to have a "spriteSource").
 bool hasCursorGo();
-std::vector<StrongPtr<GameObject>>& cursorGos();
+std::vector<StrongPtr<InputOwner>>& cursorGos();

@@ -1,11 +1,10 @@
 #include "platform/InputButtonHandler.h"
 
-#include "core/GameObject.h"
 #include "platform/InputFocusGroup.h"
 
 #include <utility>
 
-InputButtonHandler::InputButtonHandler(std::string action, InputFocusGroup* group, GameObject* owner,
+InputButtonHandler::InputButtonHandler(std::string action, InputFocusGroup* group, InputOwner* owner,
                                        Callback callback, bool pressOnly)
     : m_action(std::move(action)), m_pressOnly(pressOnly), m_group(group), m_owner(owner),
       m_callback(std::move(callback))
@@ -18,7 +17,7 @@ InputButtonHandler::~InputButtonHandler() = default;
 
 bool InputButtonHandler::isDead() const
 {
-    return !m_owner || m_owner->isDestroyed();
+    return !m_owner || m_owner->isInputOwnerGone();
 }
 
 void InputButtonHandler::disconnect()
@@ -28,5 +27,5 @@ void InputButtonHandler::disconnect()
 
 bool InputButtonHandler::isLiveAndActive() const
 {
-    return !isDead() && m_owner->isActiveInTree();
+    return !isDead() && m_owner->isInputOwnerActive();
 }

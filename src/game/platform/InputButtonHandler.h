@@ -1,10 +1,10 @@
 #pragma once
 #include "base/RefCounted.h"
+#include "platform/InputOwner.h"
 
 #include <boost/function.hpp>
 #include <string>
 
-class GameObject;
 class InputFocusGroup;
 
 // Binds a named action to a function on behalf of an object. The handler registers itself in its
@@ -14,7 +14,7 @@ class InputButtonHandler : public RefCounted {
 public:
     using Callback = boost::function<void(bool pressed)>;
 
-    InputButtonHandler(std::string action, InputFocusGroup* group, GameObject* owner, Callback callback,
+    InputButtonHandler(std::string action, InputFocusGroup* group, InputOwner* owner, Callback callback,
                        bool pressOnly);
     ~InputButtonHandler() override;
 
@@ -30,11 +30,11 @@ public:
 
     const std::string& action() const { return m_action; }
     bool pressOnly() const { return m_pressOnly; }
-    GameObject* owner() const { return m_owner.get(); }
+    InputOwner* owner() const { return m_owner.get(); }
 
     std::string m_action;
     bool m_pressOnly;
     StrongPtr<InputFocusGroup> m_group;
-    StrongPtr<GameObject> m_owner;
+    StrongPtr<InputOwner> m_owner;
     Callback m_callback;
 };

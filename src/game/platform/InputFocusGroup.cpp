@@ -1,6 +1,5 @@
 #include "platform/InputFocusGroup.h"
 
-#include "core/GameObject.h"
 #include "platform/InputButtonHandler.h"
 
 #include <algorithm>
@@ -30,7 +29,7 @@ FocusStack& stack()
 
 bool groupIsDead(const InputFocusGroup& g)
 {
-    return !g.m_owner || g.m_owner->isDestroyed();
+    return !g.m_owner || g.m_owner->isInputOwnerGone();
 }
 
 void queueLive(InputHandlerList& list, bool pressed, InputQueue& queue)
@@ -58,7 +57,7 @@ std::map<std::string, InputHandlerList>& globalInputHandlers()
     return handlers.byAction;
 }
 
-InputFocusGroup::InputFocusGroup(GameObject* owner) : m_owner(owner)
+InputFocusGroup::InputFocusGroup(InputOwner* owner) : m_owner(owner)
 {
     focusStack().push_back(StrongPtr<InputFocusGroup>(this));
 }

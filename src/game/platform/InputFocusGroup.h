@@ -1,12 +1,12 @@
 #pragma once
 #include "base/RefCounted.h"
 #include "platform/Input.h"
+#include "platform/InputOwner.h"
 
 #include <map>
 #include <string>
 #include <vector>
 
-class GameObject;
 class InputButtonHandler;
 
 using InputHandlerList = std::vector<StrongPtr<InputButtonHandler>>;
@@ -17,7 +17,7 @@ using InputHandlerList = std::vector<StrongPtr<InputButtonHandler>>;
 class InputFocusGroup : public RefCounted {
 public:
     // Pushes the group on top of the focus stack.
-    explicit InputFocusGroup(GameObject* owner);
+    explicit InputFocusGroup(InputOwner* owner);
     ~InputFocusGroup() override;
 
     // The top group after popping the groups whose owner is gone or killed; null when none is left.
@@ -27,10 +27,10 @@ public:
     // in registration order; releases reach only handlers that are not press-only.
     void dispatch(const std::string& action, bool pressed, InputQueue& queue);
 
-    GameObject* owner() const { return m_owner.get(); }
+    InputOwner* owner() const { return m_owner.get(); }
 
     std::map<std::string, InputHandlerList> m_handlers;
-    StrongPtr<GameObject> m_owner;
+    StrongPtr<InputOwner> m_owner;
 };
 
 // The focus stack, bottom first.

@@ -1,7 +1,18 @@
 #include "platform/Screen.h"
 
 #include "platform/Config.h"
-#include "render/FontFace.h"
+
+#include <vector>
+
+namespace {
+
+std::vector<std::function<void()>>& screenSizeListeners()
+{
+    static std::vector<std::function<void()>> listeners;
+    return listeners;
+}
+
+} // namespace
 
 Vec2 windowSize;
 ViewportRect viewportRect;
@@ -46,9 +57,13 @@ void setScreenSize(float w, float h)
         g_config->setInt("screenSize.y", int(h));
     }
 
-    // Text is rendered at the window's pixel scale: every font is rendered again for the new one.
-    FontFace::releaseAllTextures();
-    FontFace::rebuildAll();
+    for (const auto& listener : screenSizeListeners())
+        listener();
+}
+
+void addScreenSizeListener(std::function<void()> listener)
+{
+    screenSizeListeners().push_back(std::move(listener));
 }
 
 Vec2 windowToDesign(const Vec2& p)

@@ -1,6 +1,8 @@
 #pragma once
 #include "base/Matrix.h"
 
+#include <functional>
+
 // The screen geometry: the window's client size, the 16:9 letterboxed drawing area inside it and
 // the scale between window pixels and the 1920 x 1080 design area.
 
@@ -26,7 +28,10 @@ ScreenGeometry computeScreenGeometry(float width, float height);
 
 // Recomputes the geometry for a new client size; when not full screen the size is remembered in
 // the configuration ("screenSize.x", "screenSize.y").
+// Then calls the screen-size listeners, in the order they were added.
 void setScreenSize(float width, float height);
+// Called after every change of the geometry (text is rendered again at the new pixel scale).
+void addScreenSizeListener(std::function<void()> listener);
 
 // A point in client pixels (origin top-left, y down) in design units.
 Vec2 windowToDesign(const Vec2& p);

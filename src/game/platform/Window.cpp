@@ -7,7 +7,7 @@
 #include "platform/Cursor.h"
 #include "platform/Input.h"
 #include "base/Log.h"
-#include "platform/MainLoop.h"
+#include "platform/LoopRequests.h"
 #include "platform/Screen.h"
 
 #include <cstdlib>
@@ -106,7 +106,7 @@ void handleWindowEvent(const os::Event& e)
         setScreenSize(float(e.x), float(e.y));
         break;
     case os::EventType::Close:
-        quitRequested = true;
+        g_quitRequested = true;
         break;
     case os::EventType::KeyDown:
         // Holding a key gives one press; the repeats are dropped.

@@ -80,6 +80,15 @@ CoverageBitmap coverageOf(FT_Glyph glyph, bool mono, int& left, int& top)
     return b;
 }
 
+// Text is rendered at the window's pixel scale: every font is rendered again for a new one.
+const bool s_screenListenerAdded = [] {
+    addScreenSizeListener([] {
+        FontFace::releaseAllTextures();
+        FontFace::rebuildAll();
+    });
+    return true;
+}();
+
 } // namespace
 
 bool operator<(const FontKey& a, const FontKey& b)

@@ -2,9 +2,11 @@
 
 #include "base/ErrorReport.h"
 #include "base/Log.h"
+#include "platform/Screen.h"
 #include "render/FontFace.h"
 #include "render/Shader.h"
 #include "render/Sprite.h"
+#include "render/WoGraphical.h"
 
 #include <GL/glew.h>
 
@@ -109,6 +111,25 @@ void RenderManager::appendQuadIndices(DrawCommand& batch, int base)
     for (int k : corners)
         list.push_back(uint16_t(base + k));
     batch.m_count += 6;
+}
+
+void RenderManager::beginFrame()
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    resetDepthCounter();
+    glViewport(GLint(viewportRect.x), GLint(viewportRect.y), GLsizei(viewportRect.width),
+               GLsizei(viewportRect.height));
+    glClearColor(0.3f, 0.3f, 0.3f, 1.0f);
+    m_projection = orthoMatrix(0, float(kDesignWidth), float(kDesignHeight), 0, -1, 1);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_BLEND);
+}
+
+void RenderManager::endFrame()
+{
+    flush();
+    glDisable(GL_DEPTH_TEST);
 }
 
 void RenderManager::flush()

@@ -71,6 +71,12 @@ public:
     void appendQuadIndices(DrawCommand& batch, int base);
     // Issues every command taken since the last flush, then forgets them.
     void flush();
+    // The GL state a frame draws in: clears (with the colour the previous frame left set, black
+    // on the very first), restarts the draw depth, sets the letterboxed viewport, the design-area
+    // projection, the depth test and blending.
+    void beginFrame();
+    // Issues what the frame drew and turns the depth test off again.
+    void endFrame();
     // Logs "polys: %d calls: %d dyn calls: %d" (per-frame means over 100 frames) under "render"
     // and resets the counters.
     void logStats();

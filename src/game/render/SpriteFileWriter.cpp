@@ -3,7 +3,7 @@
 #include "fs/ByteBuffer.h"
 #include "fs/fileSystem.h"
 #include "platform/Config.h"
-#include "platform/DataBuild.h"
+#include "platform/DataBuildProducts.h"
 #include "base/ErrorReport.h"
 #include "base/Format.h"
 #include "render/RenderManager.h"

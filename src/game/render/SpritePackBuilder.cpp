@@ -1,7 +1,7 @@
 #include "render/SpritePackBuilder.h"
 
 #include "fs/fileSystem.h"
-#include "platform/DataBuild.h"
+#include "platform/DataBuildProducts.h"
 #include "base/ErrorReport.h"
 #include "base/Format.h"
 #include "render/PackNode.h"

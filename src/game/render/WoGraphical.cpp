@@ -93,6 +93,14 @@ void sortInDrawOrder(std::vector<Renderable*>& list)
 
 WoGraphical::WoGraphical(Env* env) : m_env(env) {}
 
+namespace {
+// Every environment's views are render worlds.
+const bool s_viewFactoryRegistered = [] {
+    setViewFactory([](Env* env, const std::string&) { return StrongPtr<EnvView>(new WoGraphical(env)); });
+    return true;
+}();
+} // namespace
+
 WoGraphical::~WoGraphical()
 {
     // The queue's holds go last: a queued renderable's owner may be the last hold on it.

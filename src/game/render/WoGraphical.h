@@ -2,6 +2,7 @@
 #include "base/Matrix.h"
 #include "base/Rect.h"
 #include "base/RefCounted.h"
+#include "core/EnvWorld.h"
 
 #include <map>
 #include <string>
@@ -32,7 +33,7 @@ struct ParallaxKey {
 // their render layers, gives them depths and calls their draw callbacks.
 //
 // The camera maps a world point p to m_zoom x (p - m_center) + (960, 540) of the design area.
-class WoGraphical : public RefCounted {
+class WoGraphical : public EnvView {
 public:
     explicit WoGraphical(Env* env);
     // Lets go of every object still filed or queued.
@@ -79,7 +80,6 @@ public:
     std::vector<Pending> m_pendingRenderables;
     std::map<ParallaxKey, StrongPtr<RenderTree>> m_trees;
     Env* m_env = nullptr;
-    Vec2 m_center{960, 540};
     float m_zoom = 1;
 };
 
