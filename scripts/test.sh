@@ -13,6 +13,9 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
+# The includes follow the areas' order before anything is built.
+python3 scripts/check_layers.py
+
 cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVOREEN_SANITIZE=ON
 cmake --build build/ci -j "$jobs"
 xvfb-run -a -s "-screen 0 1280x720x24" \
