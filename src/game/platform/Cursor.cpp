@@ -1,6 +1,8 @@
 #include "platform/Cursor.h"
 
+#include "core/ComponentDef.h"
 #include "core/GameObject.h"
+#include "core/PropertyDef.h"
 #include "os/Events.h"
 #include "os/Window.h"
 #include "platform/Input.h"
@@ -8,6 +10,22 @@
 
 namespace {
 int g_captureCount = 0;
+
+// The hardware pointer is the one shown: the object's own sprite gets the colour scale (0, 0, 0, 0).
+// Set through the renderer's "colorScale" property, which this layer reaches without its class.
+void hideSprite(GameObject* object)
+{
+    auto found = object->m_components.find("spriteRender");
+    Component* sprite = found == object->m_components.end() ? nullptr : found->second.get();
+    const PropertyDef* def = sprite ? sprite->getDef()->findProperty("colorScale") : nullptr;
+    if (!def)
+        return;
+    std::unique_ptr<PropertyValue> value = def->makeValue();
+    if (auto* colour = dynamic_cast<PropertyValueT<Vec4>*>(value.get())) {
+        colour->m_value = Vec4{0, 0, 0, 0};
+        colour->apply(sprite);
+    }
+}
 
 void press(int button)
 {
@@ -69,6 +87,7 @@ void pushCursorGo(GameObject* object)
 {
     if (!object)
         return;
+    hideSprite(object);
     cursorGos().push_back(StrongPtr<GameObject>(object));
 }
 
