@@ -146,7 +146,9 @@ int main(int argc, char** argv)
     if (mode == "check")
         return check(save);
 
+    setErrorReportHook([](const std::string&, const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); });
     std::filesystem::create_directories(folder + "/proj/bin");
+    std::filesystem::create_directories(save);
     fs::initMounts(folder + "/proj/bin/", save);
     StrongPtr<fs::MountImplPack> pack = mountPack(save);
     if (mode == "init")

@@ -4,7 +4,7 @@
     kill_during_save.py <kill_save_driver> [runs]   (1,000 runs by default)
 
 Each run starts the driver saving a 500 KB template file and a pack member over and over, kills it
-with SIGKILL after a random 0 to 300 ms, then checks in a new process that both targets are whole,
+with SIGKILL after a random 0 to 1,500 ms, then checks in a new process that both targets are whole,
 equal to one of the saved versions, never older than after the run before, and that each target
 has at most one temporary file beside it. Prints one summary; the exit status is 1 on any failure.
 """
@@ -34,7 +34,7 @@ def main():
         for run in range(runs):
             saver = subprocess.Popen([driver, folder, "save", str((run + 1) * 1000000)], env=env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            time.sleep(rng.uniform(0.0, 0.3))
+            time.sleep(rng.uniform(0.0, 1.5))
             saver.send_signal(signal.SIGKILL)
             saver.wait()
             out = subprocess.run([driver, folder, "check"], env=env, capture_output=True, text=True).stdout.split()

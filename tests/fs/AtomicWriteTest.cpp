@@ -9,10 +9,10 @@
 #include <tinyxml.h>
 
 #include <csignal>
-#include <filesystem>
-#include <sys/resource.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -224,4 +224,25 @@ TEST(AtomicWrite, TemporariesOfKilledWritersAreRemoved)
     EXPECT_EQ(tree.get("save/cfg/keep.txt"), "user");
     EXPECT_EQ(errors.count(), 0u);
     std::fclose(liveStream);
+}
+
+TEST(AtomicWrite, AMountThatCannotReplaceAFileWholeRefuses)
+{
+    // A mount kind that only opens files: writing through an open would tear the file.
+    struct OpenOnly : fs::MountImpl {
+        StrongPtr<fs::File> open(fs::Node*, const std::string&, const fs::OpenOpts&) override
+        {
+            ++opens;
+            return StrongPtr<fs::File>();
+        }
+        int opens = 0;
+    };
+    FsTestTree tree;
+    StrongPtr<OpenOnly> mount(new OpenOnly);
+    fs::mount("/odd", mount);
+    ErrorCapture errors;
+    EXPECT_FALSE(fs::writeFileAtomic("/odd/a.txt", "x"));
+    EXPECT_EQ(mount->opens, 0);
+    EXPECT_EQ(errors.messages(),
+              std::vector<std::string>{"Bad File at /odd/a.txt, 0 0 1: this mount cannot replace a file whole"});
 }
