@@ -1,6 +1,7 @@
 #pragma once
 // What the shape fuzzer does with one input: reads it as the content of a "shape" element and
 // puts the shape through every operation; what is written reads back to an equal shape.
+#include "fs/XmlFile.h"
 #include "physical/Shape.h"
 #include "physical/ShapeConvexPoly.h"
 #include "physical/ShapeMulti.h"
@@ -39,9 +40,10 @@ inline void checkPolyPieces(const Shape& shape)
 
 inline void exerciseShape(const uint8_t* data, size_t size)
 {
+    // Parsed as a template file is loaded, with the padding the parser relies on.
     std::string xml = "<shape>" + std::string(reinterpret_cast<const char*>(data), size) + "</shape>";
     TiXmlDocument doc;
-    doc.Parse(xml.c_str());
+    fs::parseXml(doc, xml);
     if (!doc.RootElement())
         return;
     StrongPtr<Shape> shape;
@@ -67,7 +69,7 @@ inline void exerciseShape(const uint8_t* data, size_t size)
     TiXmlPrinter printer;
     written.Accept(&printer);
     TiXmlDocument again;
-    again.Parse(printer.CStr());
+    fs::parseXml(again, printer.CStr());
     StrongPtr<Shape> back;
     readShape(back, again.RootElement());
     // Floats go through "%f", which keeps six decimals: a read-back is only checked for its kind.

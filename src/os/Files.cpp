@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <thread>
@@ -132,16 +133,124 @@ FILE* openFile(const std::string& path, const char* mode)
     return f;
 }
 
+namespace {
+const char kTempMarker[] = ".hvtmp-";
+constexpr size_t kTempRandom = 6;
+
+bool isTempLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+} // namespace
+
 int makeTempFile(const std::string& folder, const std::string& stem, std::string& pathOut)
 {
-    std::string tmpl = (folder.empty() ? std::string(".") : folder) + "/." + stem + ".XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    int fd = mkstemp(buf.data());
+    std::string tmpl = (folder.empty() ? std::string(".") : folder) + "/." + stem + kTempMarker + "XXXXXX";
+    for (int tries = 0; tries < 100; ++tries) {
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        int fd = mkstemp(buf.data());
+        if (fd < 0)
+            return -1;
+        // A sweep may have taken the new file for a stale one between mkstemp and the lock; a
+        // file that is no longer in the folder is given up for another.
+        struct stat st;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) {
+            pathOut.assign(buf.data());
+            return fd;
+        }
+        close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool isTempNameOf(const std::string& entry, const std::string& target)
+{
+    const size_t marker = sizeof kTempMarker - 1;
+    if (target.empty() || entry.size() != 1 + target.size() + marker + kTempRandom || entry[0] != '.' ||
+        entry.compare(1, target.size(), target) != 0 || entry.compare(1 + target.size(), marker, kTempMarker) != 0)
+        return false;
+    return std::all_of(entry.end() - kTempRandom, entry.end(), isTempLetter);
+}
+
+namespace {
+
+// Removes one temporary when no one holds its lock.
+bool removeIfStale(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return -1;
-    pathOut.assign(buf.data());
-    return fd;
+        return false;
+    struct stat st;
+    bool stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // Unlinked while the lock is held, so no writer can take it up in between.
+    bool removed = stale && unlink(path.c_str()) == 0;
+    close(fd);
+    return removed;
+}
+
+// The names in a folder and whether each is a real folder (symbolic links are not).
+std::vector<DirEntry> rawEntries(const std::string& folder)
+{
+    std::vector<DirEntry> out;
+    DIR* d = opendir(folder.empty() ? "." : folder.c_str());
+    if (!d)
+        return out;
+    while (const dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        bool isDir = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            isDir = lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        out.push_back({name, isDir});
+    }
+    closedir(d);
+    return out;
+}
+
+std::string baseName(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+int removeStaleTemps(const std::string& path)
+{
+    std::string folder = folderOf(path);
+    std::string name = baseName(path);
+    int removed = 0;
+    for (const DirEntry& e : rawEntries(folder))
+        if (!e.isDir && isTempNameOf(e.name, name))
+            removed += removeIfStale((folder.empty() ? std::string(".") : folder) + "/" + e.name) ? 1 : 0;
+    return removed;
+}
+
+int removeStaleTempsBelow(const std::string& folder)
+{
+    std::vector<DirEntry> entries = rawEntries(folder);
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/')
+        base += '/';
+    int removed = 0;
+    for (const DirEntry& e : entries) {
+        if (e.isDir) {
+            if (e.name[0] != '.')
+                removed += removeStaleTempsBelow(base + e.name);
+            continue;
+        }
+        // Only a name whose target is named in it: "." + target + marker + letters.
+        size_t marker = e.name.rfind(kTempMarker);
+        if (e.name[0] == '.' && marker != std::string::npos && marker > 1 &&
+            isTempNameOf(e.name, e.name.substr(1, marker - 1)))
+            removed += removeIfStale(base + e.name) ? 1 : 0;
+    }
+    return removed;
 }
 
 bool syncStream(FILE* f)
@@ -173,15 +282,6 @@ bool writeAll(int fd, const void* data, size_t size)
     return true;
 }
 
-void syncFolder(const std::string& folder)
-{
-    int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
 // The mode a plain create would give: the old file's, or 0666 less the umask.
 mode_t modeFor(const std::string& path)
 {
@@ -193,12 +293,6 @@ mode_t modeFor(const std::string& path)
     return 0666 & ~mask;
 }
 
-std::string baseName(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 bool setCreateMode(int fd, const std::string& target)
@@ -206,40 +300,56 @@ bool setCreateMode(int fd, const std::string& target)
     return fchmod(fd, modeFor(target)) == 0;
 }
 
-bool commitTempFile(const std::string& tempPath, const std::string& path, std::string& errorOut)
+bool syncFolder(const std::string& folder)
+{
+    int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = fsync(fd) == 0;
+    int err = errno;
+    close(fd);
+    errno = err;
+    return ok;
+}
+
+ReplaceResult commitTempFile(const std::string& tempPath, const std::string& path, std::string& errorOut)
 {
     if (std::rename(tempPath.c_str(), path.c_str()) != 0) {
         errorOut = lastErrorText();
-        return false;
+        return ReplaceResult::Failed;
     }
-    syncFolder(folderOf(path));
-    return true;
+    if (!syncFolder(folderOf(path))) {
+        errorOut = "folder not synced: " + lastErrorText();
+        return ReplaceResult::NotDurable;
+    }
+    return ReplaceResult::Done;
 }
 
-bool replaceFile(const std::string& path, const void* data, size_t size, std::string& errorOut)
+ReplaceResult replaceFile(const std::string& path, const void* data, size_t size, std::string& errorOut)
 {
+    removeStaleTemps(path);
     std::string temp;
     int fd = makeTempFile(folderOf(path), baseName(path), temp);
     if (fd < 0) {
         errorOut = lastErrorText();
-        return false;
+        return ReplaceResult::Failed;
     }
     bool ok = setCreateMode(fd, path) && writeAll(fd, data, size) && fsync(fd) == 0;
-    if (!ok)
-        errorOut = lastErrorText();
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        errorOut = lastErrorText();
-    }
     if (!ok) {
+        errorOut = lastErrorText();
         unlink(temp.c_str());
-        return false;
+        close(fd);
+        return ReplaceResult::Failed;
     }
-    if (!commitTempFile(temp, path, errorOut)) {
+    // Renamed while still open, so its lock keeps sweeps away until it has its final name.
+    ReplaceResult result = commitTempFile(temp, path, errorOut);
+    if (result == ReplaceResult::Failed)
         unlink(temp.c_str());
-        return false;
+    if (close(fd) != 0 && result == ReplaceResult::Done) {
+        errorOut = lastErrorText();
+        result = ReplaceResult::NotDurable;
     }
-    return true;
+    return result;
 }
 
 FILE* makeTempStream(const std::string& target, std::string& pathOut)

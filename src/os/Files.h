@@ -43,10 +43,23 @@ std::vector<DirEntry> listDir(const std::string& path);
 // fopen that refuses folders, which fopen would open for reading on POSIX.
 FILE* openFile(const std::string& path, const char* mode);
 
-// A new, empty, uniquely named file made with mkstemp in the given folder; its name begins with
-// "." so that directory walks never list it. Returns the open descriptor (-1 on failure) and
-// fills the path.
+// A new, empty, uniquely named file made with mkstemp in the given folder, named "." + stem +
+// ".hvtmp-" + six random letters or digits: hidden from directory walks and recognisable as ours.
+// It stays locked (flock) while any descriptor of it is open, so a temporary whose lock can be
+// taken was left by a writer that is gone. Returns the open descriptor (-1 on failure) and fills
+// the path.
 int makeTempFile(const std::string& folder, const std::string& stem, std::string& pathOut);
+
+// Whether an entry name is one of makeTempFile's temporaries for the file named target (a bare
+// name): exactly "." + target + ".hvtmp-" and six letters or digits.
+bool isTempNameOf(const std::string& entry, const std::string& target);
+
+// Removes the temporaries of the file at path that their writers left behind (killed mid-write):
+// regular files whose name isTempNameOf the path's name and whose lock is free. Temporaries still
+// being written, by this process or another, are kept. Returns how many were removed.
+int removeStaleTemps(const std::string& path);
+// The same for every file of a folder tree: hidden folders and symbolic links are not entered.
+int removeStaleTempsBelow(const std::string& folder);
 
 // A temporary file for replacing target later: made with makeTempFile in the target's folder, with
 // the permissions a plain create of the target would give, open "w+b". Null on failure.
@@ -59,15 +72,28 @@ bool setCreateMode(int fd, const std::string& target);
 // Flushes a stream and asks the OS to put it on the disk.
 bool syncStream(FILE* f);
 
-// Replaces a file in one step: writes the bytes to a temporary file in the same folder, puts it on
-// the disk and renames it over the target, so the target holds either its old or its new content,
-// never a mix. On failure the temporary file is removed, the target is untouched and the error
-// text is returned in errorOut. The folder must exist.
-bool replaceFile(const std::string& path, const void* data, size_t size, std::string& errorOut);
+// Puts a folder's entries (a rename into it) on the disk; false, with errno, when that failed.
+bool syncFolder(const std::string& folder);
 
-// Renames a finished temporary file over its target and makes the rename durable. On failure the
-// temporary file is left where it is.
-bool commitTempFile(const std::string& tempPath, const std::string& path, std::string& errorOut);
+enum class ReplaceResult {
+    Done,
+    // The target holds the new content, but its folder could not be put on the disk: a crash
+    // may still bring the old content back.
+    NotDurable,
+    // Nothing changed.
+    Failed,
+};
+
+// Replaces a file in one step: removes the target's stale temporaries, writes the bytes to a new
+// temporary file in the same folder, puts it on the disk and renames it over the target, so the
+// target holds either its old or its new content, never a mix. On failure the temporary file is
+// removed, the target is untouched and the error text is returned in errorOut. The folder must
+// exist.
+ReplaceResult replaceFile(const std::string& path, const void* data, size_t size, std::string& errorOut);
+
+// Renames a finished temporary file over its target and makes the rename durable. When the rename
+// fails the temporary file is left where it is.
+ReplaceResult commitTempFile(const std::string& tempPath, const std::string& path, std::string& errorOut);
 
 // The folder part of a path, up to and without its last "/"; "" when there is none.
 std::string folderOf(const std::string& path);

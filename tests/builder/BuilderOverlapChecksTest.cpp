@@ -3,10 +3,12 @@
 #include "flow/CoDirector.h"
 #include "builder/BuilderOverlapChecks.h"
 #include "physical/ShapeMulti.h"
+#include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // Static 10 x 10 squares with their corner at the origin, and radius-5 rivet circles. The
@@ -229,4 +231,34 @@ TEST(BuilderOverlapChecks, RivetsOfOnePieceMakeNoSpot)
     std::vector<RivetSpot> spots = joined.spots({"p", "q"});
     ASSERT_EQ(spots.size(), 1u);
     EXPECT_EQ(spots[0].pieces.size(), 2u);
+}
+
+TEST(BuilderOverlapChecks, EveryPairOfABigShipGetsItsSpot)
+{
+    // Far-apart pairs of overlapping rivets: the pairs that cannot meet must not use up the search.
+    for (int pairs : {100, 300}) {
+        std::string gos;
+        for (int i = 0; i < pairs; ++i) {
+            gos += at(("a" + std::to_string(i)).c_str(), "rivet", float(i) * 40, 0);
+            gos += at(("b" + std::to_string(i)).c_str(), "rivet", float(i) * 40 + 2, 0);
+        }
+        Level level(gos);
+        std::vector<GameObject*> pieces;
+        for (int i = 0; i < pairs; ++i) {
+            pieces.push_back(level.go("a" + std::to_string(i)));
+            pieces.push_back(level.go("b" + std::to_string(i)));
+        }
+        ErrorCapture errors;
+        std::vector<RivetSpot> spots;
+        findRivetSpots(pieces, spots);
+        ASSERT_EQ(spots.size(), size_t(pairs));
+        for (const RivetSpot& s : spots) {
+            ASSERT_EQ(s.pieces.size(), 2u);
+            int i = int(std::lround(s.centre.m[0] / 40));
+            EXPECT_NEAR(s.centre.m[0], float(i) * 40, 0.5);
+            EXPECT_TRUE(std::is_permutation(s.pieces.begin(), s.pieces.end(),
+                                            pieces.begin() + 2 * i, pieces.begin() + 2 * i + 2));
+        }
+        EXPECT_EQ(errors.count(), 0u);
+    }
 }

@@ -3,11 +3,14 @@
 #include "fs/MountImplPack.h"
 #include "fs/PackExercise.h"
 #include "fs/fileSystem.h"
+#include "os/Files.h"
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 
@@ -51,7 +54,8 @@ bool writeMember(const std::string& path, const std::string& bytes)
     StrongPtr<fs::File> f = o.open();
     if (!f)
         return false;
-    f->write(bytes.data(), int(bytes.size()));
+    // One block: 1 when it was written whole.
+    EXPECT_EQ(f->write(bytes.data(), int(bytes.size())), bytes.empty() ? 0 : 1);
     f->close();
     return true;
 }
@@ -336,4 +340,78 @@ TEST_F(PackTest, FuzzRegressions)
         ErrorCapture quiet;
         fuzz::exercisePack(m_tree.save(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
+}
+
+TEST_F(PackTest, APackSavedOverAndOverStaysSmallAndWhole)
+{
+    StrongPtr<fs::MountImplPack> pack = mountPack();
+    pack->setFrozen(false);
+    ASSERT_TRUE(fs::writeFileAtomic("/pk/keep/a.txt", "kept all along"));
+    std::string big(65536, '\0');
+    std::string small;
+    for (int save = 0; save < 1000; ++save) {
+        for (size_t i = 0; i < big.size(); i += 512)
+            big[i] = char(save + int(i));
+        small = std::to_string(save);
+        ASSERT_TRUE(fs::writeFileAtomic("/pk/big.bin", big));
+        ASSERT_TRUE(fs::writeFileAtomic("/pk/deep/small.txt", small));
+        if (save == 500) {
+            // A member open for reading is never moved under it.
+            StrongPtr<fs::File> reading = fs::OpenOpts("/pk/big.bin").open();
+            ASSERT_TRUE(fs::writeFileAtomic("/pk/big.bin", big));
+            ASSERT_TRUE(pack->writeToc());
+            std::string got(big.size(), ' ');
+            EXPECT_EQ(reading->read(got.data(), int(got.size())), int(got.size()));
+            EXPECT_EQ(got, big);
+        }
+        ASSERT_TRUE(pack->writeToc());
+        std::string table;
+        pack->m_rootDir->write(table);
+        int64_t live = 4 + pack->liveBytes() + int64_t(table.size());
+        ASSERT_LE(int64_t(onDisk().size()), 2 * live) << "save " << save;
+    }
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"p.pack"});
+    StrongPtr<fs::MountImplPack> again(new fs::MountImplPack(packPath()));
+    fs::mount("/pk2", again);
+    EXPECT_FALSE(again->isDamaged());
+    EXPECT_EQ(readMember("/pk2/big.bin"), big);
+    EXPECT_EQ(readMember("/pk2/deep/small.txt"), small);
+    EXPECT_EQ(readMember("/pk2/keep/a.txt"), "kept all along");
+}
+
+TEST_F(PackTest, AKilledSaveLeavesTheLastPackAndItsTemporariesGo)
+{
+    {
+        StrongPtr<fs::MountImplPack> pack = mountPack();
+        pack->setFrozen(false);
+        ASSERT_TRUE(fs::writeFileAtomic("/pk/a.txt", "saved"));
+        ASSERT_TRUE(pack->writeToc());
+        fs::mount("/pk", StrongPtr<fs::MountImpl>());
+    }
+    const std::string saved = onDisk();
+    m_tree.put("save/.p.pack.backup", "user");
+    // Killed with a working copy and a member half written.
+    pid_t pid = fork();
+    if (pid == 0) {
+        StrongPtr<fs::MountImplPack> pack = mountPack();
+        pack->setFrozen(false);
+        bool added = fs::writeFileAtomic("/pk/a.txt", std::string(100000, 'n'));
+        fs::OpenOpts o("/pk/b.txt");
+        o.m_read = false;
+        StrongPtr<fs::File> half = o.open();
+        _exit(added && half && half->write("half", 4) == 1 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(onDisk(), saved);
+    size_t temporaries = 0;
+    for (const std::string& n : folderNames())
+        temporaries += os::isTempNameOf(n, "p.pack") ? 1 : 0;
+    EXPECT_EQ(temporaries, 2u);
+
+    // Mounting the pack again clears them; the user's look-alike stays.
+    StrongPtr<fs::MountImplPack> pack = mountPack();
+    EXPECT_EQ(folderNames(), (std::vector<std::string>{".p.pack.backup", "p.pack"}));
+    EXPECT_EQ(readMember("/pk/a.txt"), "saved");
 }

@@ -2,6 +2,7 @@
 
 #include "core/GameObject.h"
 #include "physical/Shape.h"
+#include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,9 @@ TEST(OverlapRings, ClipsOfSquares)
     for (const Case& c : {Case{5, 0, true, 50}, Case{10, 0, false, 0}, Case{9.95f, 9.95f, false, 0}, Case{30, 0, false, 0}}) {
         StrongPtr<Ring> r = clipRing(*square(0, 0, 10), *square(c.bx, c.by, 10));
         EXPECT_EQ(bool(r), c.hit) << c.bx;
-        if (r)
+        if (r) {
             EXPECT_NEAR(shapeMath::signedAreaSum(r->m_points) / 2, c.area, 1e-3);
+        }
     }
 }
 
@@ -48,15 +50,52 @@ TEST(OverlapRings, ThePileSearchIsBoundedAndKeepsTheDeepestRegion)
         gos.emplace_back(new GameObject);
         sources.push_back(region(gos.back().get(), square(0, 0, 10)));
     }
+    ErrorCapture errors;
     std::vector<StrongPtr<OverlapRings>> results;
-    collectAllOverlapRings(sources, results);
+    // The bound counts the intersections made, each of which has a ring.
+    EXPECT_EQ(collectAllOverlapRings(sources, results), kMaxOverlapIntersections);
     ASSERT_FALSE(results.empty());
     EXPECT_GE(results.front()->m_key->m_objects.size(), 3u);
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_NE(errors.messages()[0].find("of 40 sources"), std::string::npos) << errors.messages()[0];
+    // The same pile asked again (the builder asks every think) is not reported again...
+    results.clear();
+    collectAllOverlapRings(sources, results);
+    EXPECT_EQ(errors.count(), 1u);
 
     // Three objects over one area: only the three-object region is recorded.
     std::vector<StrongPtr<OverlapRings>> three(sources.begin(), sources.begin() + 3);
     results.clear();
-    collectAllOverlapRings(three, results);
+    EXPECT_EQ(collectAllOverlapRings(three, results), 4);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0]->m_key->m_objects.size(), 3u);
+
+    // ...until a search has stayed within the bound.
+    results.clear();
+    collectAllOverlapRings(sources, results);
+    EXPECT_EQ(errors.count(), 2u);
+}
+
+TEST(OverlapRings, PairsThatCannotMeetAreNotCounted)
+{
+    // Far-apart overlapping pairs: only their own intersections count, however many there are.
+    std::vector<StrongPtr<GameObject>> gos;
+    std::vector<StrongPtr<OverlapRings>> sources;
+    for (int i = 0; i < 2000; ++i) {
+        gos.emplace_back(new GameObject);
+        sources.push_back(region(gos.back().get(), square(float(i / 2) * 40 + float(i % 2) * 5, 0, 10)));
+    }
+    ErrorCapture errors;
+    std::vector<StrongPtr<OverlapRings>> results;
+    EXPECT_EQ(collectAllOverlapRings(sources, results), 1000);
+    EXPECT_EQ(results.size(), 1000u);
+    EXPECT_EQ(errors.count(), 0u);
+
+    // A clipper edge pushed out by the truncation of its offset still meets what it clips.
+    sources.clear();
+    sources.push_back(region(gos[0].get(), square(-10.5f, 0, 10)));
+    sources.push_back(region(gos[1].get(), square(-0.45f, 0, 10)));
+    results.clear();
+    EXPECT_EQ(collectAllOverlapRings(sources, results), 1);
+    EXPECT_EQ(results.size(), 1u);
 }

@@ -5,6 +5,7 @@
 #include "platform/InputButtonHandler.h"
 #include "platform/InputFocusGroup.h"
 #include "platform/Window.h"
+#include "render/CoSpriteRender.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -278,6 +279,32 @@ TEST_F(InputTest, TheLastActiveCursorObjectIsTheActiveOne)
     first->kill();
     EXPECT_EQ(activeCursorGo(), nullptr);
     EXPECT_FALSE(hasCursorGo());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InputTest, ACursorObjectsOwnSpriteIsHidden)
+{
+    // Only the system pointer is shown: the object's sprite is scaled to nothing, tint or not.
+    StrongPtr<GameObject> plain(new GameObject());
+    StrongPtr<GameObject> tinted(new GameObject());
+    StrongPtr<GameObject> bare(new GameObject());
+    for (GameObject* g : {plain.get(), tinted.get()})
+        g->addComponent("spriteRender", StrongPtr<Component>(new CoSpriteRender()));
+    auto sprite = [](GameObject* g) { return static_cast<CoSpriteRender*>(g->m_components.at("spriteRender").get()); };
+    sprite(tinted.get())->m_colorScale = Vec4{0.5f, 0.25f, 1, 0.75f};
+    sprite(tinted.get())->m_colorAdd = Vec4{0.1f, 0, 0, 0};
+    for (GameObject* g : {plain.get(), tinted.get(), bare.get()})
+        pushCursorGo(g);
+    EXPECT_EQ(sprite(plain.get())->m_colorScale, (Vec4{0, 0, 0, 0}));
+    EXPECT_EQ(sprite(tinted.get())->m_colorScale, (Vec4{0, 0, 0, 0}));
+    EXPECT_EQ(sprite(tinted.get())->m_colorAdd, (Vec4{0.1f, 0, 0, 0}));
+    EXPECT_EQ(activeCursorGo(), bare.get());
+    for (GameObject* g : {plain.get(), tinted.get(), bare.get()})
+        g->kill();
+    EXPECT_EQ(activeCursorGo(), nullptr);
 }
 
 } // namespace

@@ -7,7 +7,16 @@
 
 namespace fs {
 
-FilePack::FilePack(MountImplPack* pack, int start, int size) : m_pack(pack), m_start(start), m_size(size) {}
+FilePack::FilePack(MountImplPack* pack, int start, int size) : m_pack(pack), m_start(start), m_size(size)
+{
+    ++pack->m_openReaders;
+}
+
+FilePack::~FilePack()
+{
+    if (MountImplPack* pack = m_pack.get())
+        --pack->m_openReaders;
+}
 
 int FilePack::read(void* buffer, int length)
 {

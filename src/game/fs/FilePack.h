@@ -10,6 +10,7 @@ class MountImplPack;
 class FilePack : public File {
 public:
     FilePack(MountImplPack* pack, int start, int size);
+    ~FilePack() override;
 
     int read(void* buffer, int length) override;
     int write(const void* data, int length) override;

@@ -34,7 +34,7 @@ int FilePackWrite::write(const void* data, int length)
         m_failed = true;
         return 0;
     }
-    return length;
+    return 1;
 }
 
 int FilePackWrite::tell()
@@ -65,16 +65,20 @@ bool FilePackWrite::commit()
         return false;
     MountImplPack* pack = m_pack.get();
     bool ok = std::fflush(m_stream) == 0 && !std::ferror(m_stream) && !m_failed;
-    std::fclose(m_stream);
-    m_stream = nullptr;
     m_handedOver = true;
     if (!pack || !ok) {
         os::removeFile(m_tempPath);
+        std::fclose(m_stream);
+        m_stream = nullptr;
         if (pack)
             reportError("Bad File at " + pack->m_path + ", 0 0 1: member " + m_memberPath + " could not be written");
         return false;
     }
-    return pack->addFile(m_memberPath, m_tempPath);
+    // Still open, and so still locked against sweeps, while the pack takes the bytes.
+    bool added = pack->addFile(m_memberPath, m_tempPath);
+    std::fclose(m_stream);
+    m_stream = nullptr;
+    return added;
 }
 
 void FilePackWrite::discard()

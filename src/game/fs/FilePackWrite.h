@@ -18,7 +18,7 @@ public:
     bool isOpen() const { return m_stream != nullptr; }
 
     int read(void* buffer, int length) override;
-    // Returns length when the whole block was written, else 0.
+    // One block: 1 when it was written whole, else 0 (and the member is not added on close).
     int write(const void* data, int length) override;
     int tell() override;
     void seek(int position) override;

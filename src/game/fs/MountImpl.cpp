@@ -1,21 +1,16 @@
 #include "fs/MountImpl.h"
 
 #include "fs/Node.h"
-#include "fs/OpenOpts.h"
+#include "base/ErrorReport.h"
+#include "base/Format.h"
 
 namespace fs {
 
 bool MountImpl::writeAtomic(Node* node, const std::string& rest, const void* data, int size, bool textMode)
 {
-    OpenOpts opts(virtualPath(node, rest));
-    opts.m_read = false;
-    opts.m_textMode = textMode;
-    StrongPtr<File> f = open(node, rest, opts);
-    if (!f)
-        return false;
-    int written = size > 0 ? f->write(data, size) : 0;
-    f->close();
-    return written == size;
+    reportError(formatString("Bad File at %s, %d %d %d: this mount cannot replace a file whole", virtualPath(node, rest), 0,
+                             int(textMode), 1));
+    return false;
 }
 
 std::string MountImpl::relativePath(const Node* node, const std::string& rest) const

@@ -24,8 +24,12 @@ public:
     // folder is relative to the node: "/" for the node itself, "/a/" below it.
     virtual void walk(Node* node, const WalkInfo& info, const std::string& folder) {}
     // Replaces the file with the bytes in one step: afterwards it holds either its old or its new
-    // content. False, reported, when it failed. The default opens a new file and writes it.
+    // content. False, reported, when it failed or could not be made durable. A kind that cannot
+    // replace a file whole keeps the default, which refuses (writing in place could tear it).
     virtual bool writeAtomic(Node* node, const std::string& rest, const void* data, int size, bool textMode);
+    // Removes the temporary files that writers killed mid-write left in what the mount serves;
+    // called when the mount is attached. The default has none.
+    virtual void removeStaleTemporaries() {}
 
     // The node's path relative to the mount's node, then "/" and the rest.
     std::string relativePath(const Node* node, const std::string& rest) const;

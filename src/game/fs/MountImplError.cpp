@@ -16,4 +16,13 @@ StrongPtr<File> MountImplError::open(Node* node, const std::string& rest, const 
     return StrongPtr<File>();
 }
 
+bool MountImplError::writeAtomic(Node* node, const std::string& rest, const void* data, int size, bool textMode)
+{
+    OpenOpts opts(virtualPath(node, rest));
+    opts.m_read = false;
+    opts.m_textMode = textMode;
+    open(node, rest, opts);
+    return false;
+}
+
 } // namespace fs

@@ -8,6 +8,8 @@ namespace fs {
 class MountImplError : public MountImpl {
 public:
     StrongPtr<File> open(Node* node, const std::string& rest, const OpenOpts& opts) override;
+    // Reported like a write-open.
+    bool writeAtomic(Node* node, const std::string& rest, const void* data, int size, bool textMode) override;
 };
 
 } // namespace fs

@@ -139,12 +139,23 @@ bool MountImplFopen::writeAtomic(Node* node, const std::string& rest, const void
     if (!os::isDirectory(folder))
         makeDirs(folder + "/");
     std::string error;
-    if (size < 0 || !os::replaceFile(path, data, size_t(size > 0 ? size : 0), error)) {
+    os::ReplaceResult result = size < 0 ? os::ReplaceResult::Failed : os::replaceFile(path, data, size_t(size), error);
+    if (result == os::ReplaceResult::Failed) {
         logFormat("fs", "write failed %s: %s", path, error);
         reportError(badFile(node, rest, false, textMode, true) + "os path " + path);
         return false;
     }
+    if (result == os::ReplaceResult::NotDurable) {
+        reportError(badFile(node, rest, false, textMode, true) + error + ", os path " + path);
+        return false;
+    }
     return true;
+}
+
+void MountImplFopen::removeStaleTemporaries()
+{
+    if (int removed = os::removeStaleTempsBelow(m_root))
+        logFormat("fs", "removed %d stale temporary files below %s", removed, m_root);
 }
 
 void makeDirs(const std::string& path)

@@ -16,6 +16,8 @@ public:
     void walk(Node* node, const WalkInfo& info, const std::string& folder) override;
     // Temporary file in the target's folder, put on the disk, renamed over the target.
     bool writeAtomic(Node* node, const std::string& rest, const void* data, int size, bool textMode) override;
+    // Every stale temporary below the root folder (hidden folders and links are not entered).
+    void removeStaleTemporaries() override;
 
     // The OS path of a request; false when it would leave the root folder.
     bool osFilePath(const Node* node, const std::string& rest, std::string& out) const;

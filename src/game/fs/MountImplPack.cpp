@@ -51,6 +51,27 @@ bool readExactly(FILE* f, int64_t offset, void* buffer, size_t size)
     return std::fread(buffer, 1, size, f) == size;
 }
 
+void collectEntries(MountImplPackNode& dir, std::vector<PackEntry*>& out)
+{
+    for (auto& entry : dir.m_files)
+        out.push_back(&entry.second);
+    for (auto& child : dir.m_dirs)
+        collectEntries(*child.second, out);
+}
+
+bool copyBytes(FILE* from, int64_t offset, int64_t length, FILE* to, std::vector<char>& buffer)
+{
+    if (length > 0 && std::fseek(from, long(offset), SEEK_SET) != 0)
+        return false;
+    for (int64_t left = length; left > 0;) {
+        size_t n = size_t(std::min<int64_t>(left, int64_t(buffer.size())));
+        if (std::fread(buffer.data(), 1, n, from) != n || std::fwrite(buffer.data(), 1, n, to) != n)
+            return false;
+        left -= int64_t(n);
+    }
+    return true;
+}
+
 void walkFolder(const StrongPtr<MountImplPackNode>& dir, const WalkInfo& info)
 {
     if (info.skips())
@@ -100,7 +121,10 @@ bool MountImplPack::load()
         // A new pack: the header 0 and nothing else.
         static const unsigned char empty[4] = {0, 0, 0, 0};
         std::string error;
-        if (!os::replaceFile(m_path, empty, sizeof empty, error) || !(m_file = os::openFile(m_path, "rb"))) {
+        os::ReplaceResult made = os::replaceFile(m_path, empty, sizeof empty, error);
+        if (made == os::ReplaceResult::NotDurable)
+            reportPackError(false, true, "new pack " + error);
+        if (made == os::ReplaceResult::Failed || !(m_file = os::openFile(m_path, "rb"))) {
             reportPackError(false, true, "cannot create os path " + m_path);
             return false;
         }
@@ -242,7 +266,7 @@ bool MountImplPack::writeAtomic(Node* node, const std::string& rest, const void*
     if (!f)
         return false;
     auto* w = static_cast<FilePackWrite*>(f.get());
-    if (size > 0 && w->write(data, size) != size) {
+    if (size > 0 && w->write(data, size) != 1) {
         w->discard();
         reportPackError(false, true, "member " + relativePath(node, rest) + " could not be written");
         return false;
@@ -264,19 +288,53 @@ bool MountImplPack::ensureWorkingCopy()
         reportPackError(false, true, "damaged pack is never written");
         return false;
     }
+    // The pack is about to be written: what earlier writers were killed in the middle of goes.
+    os::removeStaleTemps(m_path);
+    return newWorkingCopy(shouldCompact());
+}
+
+int64_t MountImplPack::liveBytes() const
+{
+    std::vector<PackEntry*> entries;
+    collectEntries(*m_rootDir, entries);
+    int64_t live = 0;
+    for (const PackEntry* e : entries)
+        live += e->m_size;
+    return live;
+}
+
+bool MountImplPack::shouldCompact() const
+{
+    return m_openReaders == 0 && int64_t(m_dataEnd) - 4 - liveBytes() > liveBytes();
+}
+
+bool MountImplPack::newWorkingCopy(bool compact)
+{
     std::string temp;
     FILE* copy = os::makeTempStream(m_path, temp);
     if (!copy) {
         reportPackError(false, true, "cannot make a working copy beside the pack (" + os::lastErrorText() + ")");
         return false;
     }
-    // Header and member data; the old table is rewritten by writeToc.
-    bool ok = std::fseek(m_file, 0, SEEK_SET) == 0;
     std::vector<char> buffer(65536);
-    for (int64_t left = m_dataEnd; ok && left > 0;) {
-        size_t n = size_t(std::min<int64_t>(left, int64_t(buffer.size())));
-        ok = std::fread(buffer.data(), 1, n, m_file) == n && std::fwrite(buffer.data(), 1, n, copy) == n;
-        left -= int64_t(n);
+    std::vector<PackEntry*> entries;
+    std::vector<int32_t> offsets;
+    int64_t end = m_dataEnd;
+    bool ok;
+    if (!compact) {
+        ok = copyBytes(m_file, 0, m_dataEnd, copy, buffer);
+    } else {
+        // The header is rewritten by writeToc; members keep their order in the data.
+        collectEntries(*m_rootDir, entries);
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const PackEntry* a, const PackEntry* b) { return a->m_offset < b->m_offset; });
+        ok = copyBytes(m_file, 0, 4, copy, buffer);
+        end = 4;
+        for (const PackEntry* e : entries) {
+            offsets.push_back(int32_t(end));
+            ok = ok && copyBytes(m_file, e->m_offset, e->m_size, copy, buffer);
+            end += e->m_size;
+        }
     }
     m_streamPos = -1;
     if (!ok || std::fflush(copy) != 0) {
@@ -286,9 +344,19 @@ bool MountImplPack::ensureWorkingCopy()
         return false;
     }
     std::fclose(m_file);
+    if (!m_workPath.empty())
+        os::removeFile(m_workPath);
     m_file = copy;
     m_workPath = temp;
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i]->m_offset = offsets[i];
+    m_dataEnd = int(end);
     return true;
+}
+
+void MountImplPack::removeStaleTemporaries()
+{
+    os::removeStaleTemps(m_path);
 }
 
 bool MountImplPack::addFile(const std::string& memberPath, const std::string& tempPath)
@@ -346,6 +414,9 @@ bool MountImplPack::writeToc()
 {
     if (!ensureWorkingCopy())
         return false;
+    // A failed compaction has been reported; the uncompacted copy is still whole.
+    if (shouldCompact())
+        newWorkingCopy(true);
     std::string table;
     m_rootDir->write(table);
     unsigned char header[4];
@@ -356,12 +427,17 @@ bool MountImplPack::writeToc()
               std::fseek(m_file, m_dataEnd, SEEK_SET) == 0 &&
               std::fwrite(table.data(), 1, table.size(), m_file) == table.size() && os::syncStream(m_file);
     std::string error;
-    if (!ok || !os::commitTempFile(m_workPath, m_path, error)) {
+    os::ReplaceResult result = ok ? os::commitTempFile(m_workPath, m_path, error) : os::ReplaceResult::Failed;
+    if (result == os::ReplaceResult::Failed) {
         reportPackError(false, true, "table of contents not written (" + (ok ? error : os::lastErrorText()) + ")");
         return false;
     }
     // The working copy is now the pack file; the next change makes a new copy.
     m_workPath.clear();
+    if (result == os::ReplaceResult::NotDurable) {
+        reportPackError(false, true, "table of contents written, but " + error);
+        return false;
+    }
     return true;
 }
 

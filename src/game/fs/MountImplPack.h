@@ -15,7 +15,9 @@ namespace fs {
 // table write copies the header and member data to a temporary file beside the pack, members are
 // appended to that copy, and writeToc writes the table into it and renames it over the pack. A
 // crash or a full disk therefore leaves the last complete pack, and changes not followed by
-// writeToc are dropped with the mount.
+// writeToc are dropped with the mount. Once the bytes of replaced and removed members outweigh
+// the live ones, the working copy is rewritten with the live members only (while no member is
+// open for reading), so a pack saved over and over stays within about twice its live size.
 class MountImplPack : public MountImpl {
 public:
     // Opens the pack, or creates an empty one when the file does not exist. A damaged pack is
@@ -28,6 +30,8 @@ public:
     void remove(Node* node, const std::string& rest) override;
     void walk(Node* node, const WalkInfo& info, const std::string& folder) override;
     bool writeAtomic(Node* node, const std::string& rest, const void* data, int size, bool textMode) override;
+    // The pack's own temporaries (working copies, members) left by a writer that was killed.
+    void removeStaleTemporaries() override;
 
     // Members may be added only while the pack is not frozen; it is frozen from construction.
     void setFrozen(bool frozen);
@@ -51,6 +55,11 @@ public:
     int readAt(int64_t offset, void* buffer, int length);
 
     bool isDamaged() const { return m_damaged; }
+    // The bytes of member data that the table refers to.
+    int64_t liveBytes() const;
+
+    // Kept by FilePack: members are not moved while one is open.
+    int m_openReaders = 0;
 
     std::string m_path;
     int m_dataEnd = 4;
@@ -60,6 +69,10 @@ public:
 private:
     bool load();
     bool ensureWorkingCopy();
+    // Writes the header and member data to a new working copy and reads from it from then on:
+    // every byte, or only the live members, moved together to the front.
+    bool newWorkingCopy(bool compact);
+    bool shouldCompact() const;
     void reportPackError(bool read, bool newFile, const std::string& what) const;
 
     // The pack file, or the working copy while there is one.

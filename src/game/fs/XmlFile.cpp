@@ -38,10 +38,14 @@ bool loadXml(TiXmlDocument& doc, const std::string& path)
         doc.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
+    return parseXml(doc, bytes);
+}
 
+bool parseXml(TiXmlDocument& doc, const std::string& bytes)
+{
     // The library's newline rule: CR LF and a lone CR become LF.
     std::string text;
-    text.reserve(bytes.size());
+    text.reserve(bytes.size() + kParsePadding);
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '\r') {
             text += '\n';

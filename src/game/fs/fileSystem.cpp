@@ -232,8 +232,10 @@ void mount(const std::string& path, StrongPtr<MountImpl> m)
 {
     Node::Resolved r = resolve(path, true);
     r.node->m_mount = m;
-    if (m)
+    if (m) {
         m->m_node = r.node.get();
+        m->removeStaleTemporaries();
+    }
 }
 
 void link(const std::string& alias, const std::string& target)

@@ -39,15 +39,17 @@ bool copyFile(const std::string& destination, const std::string& source);
 
 // The one way to replace a whole file: the bytes go to a temporary file in the same folder, which
 // is put on the disk and renamed over the old file, so a crash or a full disk never leaves a torn
-// or empty file. Missing folders are made. A failure is reported, the old file stays, and the
-// result is false.
+// or empty file. Missing folders are made, and the temporaries an earlier writer of the file left
+// when it was killed are removed. A failure is reported and the result is false: the old file
+// stays, except when only putting the rename on the disk failed.
 bool writeFileAtomic(const std::string& path, const void* data, int size, bool textMode = false);
 bool writeFileAtomic(const std::string& path, const std::string& bytes, bool textMode = false);
 
 // Opens with the options and reads the file whole; false when it cannot be opened or read.
 bool readFile(const OpenOpts& opts, std::string& out);
 
-// Attaches a mount to the path's node (made as needed).
+// Attaches a mount to the path's node (made as needed) and has it remove the temporary files that
+// writers killed mid-write left behind.
 void mount(const std::string& path, StrongPtr<MountImpl> mount);
 // Makes the alias path reach the target path's node; later nodes and mounts below either path
 // are seen below both.

@@ -1,5 +1,6 @@
 #pragma once
 #include "base/Matrix.h"
+#include "base/Rect.h"
 #include "physical/OverlapKey.h"
 #include "physical/Ring.h"
 
@@ -19,14 +20,31 @@ public:
     Vec2 m_pointCentre{0, 0};
 };
 
-// The most region intersections one enumeration makes: overlapping sources can make the search
-// visit every subset of them, so a pile of pieces on one spot would otherwise take seconds.
+// The most non-empty region intersections one enumeration makes: overlapping sources can make the
+// search visit every subset of them, so a pile of pieces on one spot would otherwise take seconds.
 constexpr int kMaxOverlapIntersections = 4096;
 
+// The working state of one enumeration over a list of sources.
+struct OverlapSearch {
+    explicit OverlapSearch(const std::vector<StrongPtr<OverlapRings>>& sources);
+
+    // Whether the intersection of current with source i may have a ring: false only when every
+    // ring of current has an edge whose outside holds the whole bounding box of source i.
+    bool mayMeet(const OverlapRings& current, size_t i) const;
+
+    const std::vector<StrongPtr<OverlapRings>>& m_sources;
+    // The bounding box of each source's ring points.
+    std::vector<Rect> m_bounds;
+    // Non-empty intersections made so far; the search stops at kMaxOverlapIntersections.
+    int m_intersections = 0;
+};
+
 // Appends to results every non-empty intersection reached from current with the sources after
-// start, deepest first, keeping one region per object set. budget counts the intersections left
-// for the whole query; once it is spent no further intersections are made.
-void collectOverlapRings(const std::vector<StrongPtr<OverlapRings>>& sources, std::vector<StrongPtr<OverlapRings>>& results,
-                         const StrongPtr<OverlapRings>& current, size_t start, int& budget);
-// The whole enumeration over every source, with a fresh budget of kMaxOverlapIntersections.
-void collectAllOverlapRings(const std::vector<StrongPtr<OverlapRings>>& sources, std::vector<StrongPtr<OverlapRings>>& results);
+// start, deepest first, keeping one region per object set. Only intersections that have a ring
+// count against the bound; pairs whose boxes cannot meet are never clipped.
+void collectOverlapRings(OverlapSearch& search, std::vector<StrongPtr<OverlapRings>>& results,
+                         const StrongPtr<OverlapRings>& current, size_t start);
+// The whole enumeration over every source. Reaching the bound drops the regions beyond it; that is
+// reported once, and again only after a search that stayed within it. Returns the number of
+// non-empty intersections made.
+int collectAllOverlapRings(const std::vector<StrongPtr<OverlapRings>>& sources, std::vector<StrongPtr<OverlapRings>>& results);

@@ -8,6 +8,8 @@
 namespace {
 int g_captureCount = 0;
 
+CursorSpriteHider g_hideCursorSprite = nullptr;
+
 void press(int button)
 {
     if (g_captureCount++ <= 0)
@@ -64,10 +66,17 @@ std::vector<StrongPtr<InputOwner>>& cursorGos()
     return list;
 }
 
+void setCursorSpriteHider(CursorSpriteHider hider)
+{
+    g_hideCursorSprite = hider;
+}
+
 void pushCursorGo(InputOwner* object)
 {
     if (!object)
         return;
+    if (g_hideCursorSprite)
+        g_hideCursorSprite(object);
     cursorGos().push_back(StrongPtr<InputOwner>(object));
 }
 

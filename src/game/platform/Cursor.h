@@ -21,8 +21,11 @@ int mouseCaptureCount();
 Vec2 cursorPos();
 void showCursor(bool show);
 
-// Registers a cursor object; its sprite (if it has one) is made invisible.
+// Registers a cursor object; its sprite (if it has one) is made invisible through the hider the
+// renderer registers, so that the hardware pointer is the only one shown.
 void pushCursorGo(InputOwner* object);
+using CursorSpriteHider = void (*)(InputOwner* object);
+void setCursorSpriteHider(CursorSpriteHider hider);
 // The last registered cursor object that is active in its tree; killed ones are dropped.
 InputOwner* activeCursorGo();
 // Whether an active cursor object exists (it is expected to have a "spriteSource").

@@ -3,6 +3,7 @@
 #include "core/CoPlacement.h"
 #include "core/Env.h"
 #include "physical/CoShapeSource.h"
+#include "platform/Cursor.h"
 #include "render/CoSpriteSource.h"
 #include "render/RenderManager.h"
 #include "render/RenderTree.h"
@@ -14,6 +15,24 @@ namespace {
 
 // The box of a shape without points, or of an object whose shape cannot be asked.
 const Rect kShapeFallbackBounds(-10, -10, 10, 10);
+
+// A cursor object's own sprite stays invisible: the hardware pointer is the one shown.
+void hideCursorSprite(InputOwner* owner)
+{
+    auto* object = dynamic_cast<GameObject*>(owner);
+    if (!object)
+        return;
+    auto found = object->m_components.find("spriteRender");
+    if (found == object->m_components.end())
+        return;
+    if (auto* sprite = dynamic_cast<CoSpriteRender*>(found->second.get()))
+        sprite->m_colorScale = Vec4{0, 0, 0, 0};
+}
+
+const bool s_cursorHiderRegistered = [] {
+    setCursorSpriteHider(&hideCursorSprite);
+    return true;
+}();
 
 } // namespace
 
