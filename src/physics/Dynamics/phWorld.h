@@ -10,6 +10,7 @@
 class phBody;
 class phJoint;
 class phContact;
+class phIsland;
 struct phBodyDef;
 struct phJointDef;
 
@@ -102,7 +103,15 @@ private:
 		e_clearForces = 0x0004,
 	};
 
+	// Builds and solves every island of awake bodies, then moves the solved bodies' proxies.
 	void Solve(const phTimeStep& step);
+
+	// The phases of Solve.
+	static bool IsIslandSeed(const phBody* body);
+	// Collects the seed's island, waking every body in it; the stack holds stackSize bodies.
+	void BuildIsland(phBody* seed, phIsland& island, phBody** stack, int32 stackSize);
+	static void ClearIslandFlags(phIsland& island);
+	void SynchronizeSolvedFixtures();
 
 	phBlockAllocator m_blockAllocator;
 	phStackAllocator m_stackAllocator;
