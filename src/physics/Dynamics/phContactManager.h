@@ -2,11 +2,9 @@
 
 #include "Collision/phBroadPhase.h"
 #include "Common/phSettings.h"
+#include "Dynamics/phWorkerPool.h"
 
 #include <atomic>
-#include <chrono>
-#include <semaphore>
-#include <thread>
 
 class phContact;
 class phContactFilter;
@@ -51,7 +49,7 @@ public:
 	void shutdown();
 
 	// Number of worker threads running the update (0 in serial mode).
-	int32 GetWorkerCount() const { return m_workerCount; }
+	int32 GetWorkerCount() const { return m_workers.GetWorkerCount(); }
 
 	phBroadPhase m_broadPhase;
 	phContact* m_contactList;
@@ -61,17 +59,11 @@ public:
 	phBlockAllocator* m_allocator;
 
 private:
-	static constexpr int32 ph_maxWorkers = 2;
 	// Contacts a worker takes from the work list at once.
 	static constexpr int32 ph_workBatch = 8;
 
-	void WorkerMain();
-
-	// Takes one work signal, polling for it first while passes come back to back.
-	void WaitWork();
-
-	// Takes one done signal, polling for it for up to the given time before blocking.
-	void WaitDone(int32 pollMicroseconds);
+	// One worker's share of a pass.
+	static void WorkerPass(void* manager);
 
 	// Takes contacts from the work list until it is empty.
 	void DrainWorkList();
@@ -97,19 +89,8 @@ private:
 
 	uint32 m_nextSerial;
 
-	// How long a worker polls for the next work signal before it blocks; set by the stepping
-	// thread from the gap between passes (0 when they are far apart, as when a game steps its
-	// world once a frame).
-	std::atomic<int32> m_workPollMicroseconds;
-	static constexpr int32 ph_maxWorkPollMicroseconds = 5000;
-	std::chrono::steady_clock::time_point m_lastPassEnd;
-	int32 m_lastPassMicroseconds;
-	bool m_hasPassed;
-
-	std::atomic<bool> m_stop;
 	bool m_shutDown;
-	int32 m_workerCount;
-	std::thread m_threads[ph_maxWorkers];
-	std::counting_semaphore<10> m_workSemaphore;
-	std::counting_semaphore<10> m_doneSemaphore;
+
+	// Last, so that its workers start after everything they read is set up.
+	phWorkerPool m_workers;
 };
