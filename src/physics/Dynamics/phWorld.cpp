@@ -2,6 +2,7 @@
 
 #include "Collision/phBroadPhase.h"
 #include "Dynamics/Contacts/phContact.h"
+#include "Dynamics/Joints/phGearJoint.h"
 #include "Dynamics/Joints/phJoint.h"
 #include "Dynamics/phBody.h"
 #include "Dynamics/phFixture.h"
@@ -75,14 +76,12 @@ void phWorld::DestroyBody(phBody* b)
 		return;
 	}
 
-	phJointEdge* je = b->m_jointList;
-	while (je != nullptr)
+	// One at a time from the head: destroying a joint can destroy gears on it that are further
+	// down the list.
+	while (b->m_jointList != nullptr)
 	{
-		phJointEdge* je0 = je;
-		je = je->next;
-		DestroyJoint(je0->joint);
+		DestroyJoint(b->m_jointList->joint);
 	}
-	b->m_jointList = nullptr;
 
 	phContactEdge* ce = b->m_contactList;
 	while (ce != nullptr)
@@ -197,11 +196,40 @@ phJoint* phWorld::CreateJoint(const phJointDef* def)
 	return j;
 }
 
+void phWorld::DestroyGearsOf(phJoint* joint)
+{
+	// A gear reads the joints it couples every step. It hangs on their moving bodies, so every gear
+	// of this joint is in the joint list of its body B; each is destroyed from a fresh walk, as a
+	// gear on one body has two edges in that list.
+	for (;;)
+	{
+		phJoint* gear = nullptr;
+		for (phJointEdge* je = joint->m_bodyB->m_jointList; je != nullptr; je = je->next)
+		{
+			if (je->joint->GetType() == e_gearJoint && static_cast<phGearJoint*>(je->joint)->Couples(joint))
+			{
+				gear = je->joint;
+				break;
+			}
+		}
+		if (gear == nullptr)
+		{
+			return;
+		}
+		DestroyJoint(gear);
+	}
+}
+
 void phWorld::DestroyJoint(phJoint* j)
 {
 	if (IsLocked())
 	{
 		return;
+	}
+
+	if (j->GetType() == e_revoluteJoint || j->GetType() == e_prismaticJoint)
+	{
+		DestroyGearsOf(j);
 	}
 
 	const bool collideConnected = j->m_collideConnected;

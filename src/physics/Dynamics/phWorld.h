@@ -43,7 +43,7 @@ public:
 	// Null while locked or for a joint kind the factory does not make.
 	phJoint* CreateJoint(const phJointDef* def);
 
-	// Wakes both bodies. Nothing while locked.
+	// Wakes both bodies, and destroys the gears that couple the joint first. Nothing while locked.
 	void DestroyJoint(phJoint* joint);
 
 	// One time step: contact update, pre-solve hook, island solve, force clearing.
@@ -102,6 +102,8 @@ private:
 		e_locked = 0x0002,
 		e_clearForces = 0x0004,
 	};
+
+	void DestroyGearsOf(phJoint* joint);
 
 	// Builds and solves every island of awake bodies, then moves the solved bodies' proxies.
 	void Solve(const phTimeStep& step);
