@@ -403,3 +403,17 @@ void phRevoluteJoint::SetLimits(float32 lower, float32 upper)
 	m_lowerAngle = lower;
 	m_upperAngle = upper;
 }
+
+void phRevoluteJoint::SetLocalAnchorA(const phVec2& anchor)
+{
+	m_bodyA->SetAwake(true);
+	m_bodyB->SetAwake(true);
+	m_localAnchor1 = anchor;
+}
+
+void phRevoluteJoint::SetLocalAnchorB(const phVec2& anchor)
+{
+	m_bodyA->SetAwake(true);
+	m_bodyB->SetAwake(true);
+	m_localAnchor2 = anchor;
+}
