@@ -14,14 +14,14 @@ class phBlockAllocator;
 // Owns the broad phase and the world's contacts: makes a contact for every new pair the broad
 // phase reports, destroys contacts on request, and once per step updates every contact.
 //
-// The update runs on two worker threads that live as long as the manager. The main thread hands
-// them the contact list and waits; each worker takes short runs of contacts from a lock-free work
-// list and either updates a contact or lists it for destruction. During a pass a worker writes only
-// the contacts it took and the slots it reserved in the destroy and wake lists; the work list head
-// and the lists' counters are the only words both change, and only atomically. Wakes of bodies are collected and applied after the pass, which keeps the pass's
-// result independent of which worker ran first: a contact between two sleeping bodies is updated
-// only from the pass after one of them woke. Ended contacts are destroyed in creation order. The
-// result of a step is therefore the same from run to run, with or without workers.
+// The update runs on the two workers of a phWorkerPool that lives as long as the manager. The main
+// thread hands them the contact list and waits; each worker takes short runs of contacts from a
+// lock-free work list and either updates a contact or lists it for destruction. During a pass a
+// worker writes only the contacts it took and the slots it reserved in the destroy and wake lists;
+// the work list head and the lists' counters are the only words both change, and only atomically.
+// Wakes are applied after the pass, so its result does not depend on which worker ran first: a
+// contact between two sleeping bodies is updated only from the pass after one of them woke. Ended
+// contacts are destroyed in creation order: a step's result is the same with or without workers.
 class phContactManager
 {
 public:
