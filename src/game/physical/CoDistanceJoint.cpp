@@ -6,17 +6,6 @@
 #include "physical/WoPhysical.h"
 #include "phPhysics.h"
 
-CoBody* CoDistanceJoint::bodyOf(GameObject* go) const
-{
-    return go ? go->getComponentOrWarn<CoBody>("body") : nullptr;
-}
-
-phWorld* CoDistanceJoint::world() const
-{
-    Env* e = env();
-    return e && e->woPhysical() ? e->woPhysical()->m_world : nullptr;
-}
-
 phDistanceJoint* CoDistanceJoint::joint() const
 {
     if (!m_joint)
@@ -38,17 +27,17 @@ void CoDistanceJoint::start(int phase)
 {
     if (!m_body0 || !m_body1 || m_joint)
         return;
-    CoBody* b0 = bodyOf(body0());
-    CoBody* b1 = bodyOf(body1());
-    phWorld* w = world();
+    phWorld* w = nullptr;
+    phBody* bodyA = nullptr;
+    phBody* bodyB = nullptr;
     // A killed or unstarted body has no engine body to join, and without a placement there is
     // no anchor.
-    if (!b0 || !b1 || !w || !m_placement || !b0->body() || !b1->body())
+    if (!engineBodies(w, bodyA, bodyB) || !m_placement)
         return;
     Vec2 anchor = m_placement->parallaxedTransform().translation();
     phVec2 a(anchor.m[0] * worldScale, anchor.m[1] * worldScale);
     phDistanceJointDef def;
-    def.Initialize(b0->body(), b1->body(), a, a);
+    def.Initialize(bodyA, bodyB, a, a);
     def.frequencyHz = m_frequency;
     def.dampingRatio = m_damping;
     def.userData = m_owner;
@@ -57,18 +46,16 @@ void CoDistanceJoint::start(int phase)
 
 void CoDistanceJoint::onKill()
 {
-    CoBody* b0 = bodyOf(body0());
-    CoBody* b1 = bodyOf(body1());
-    phDistanceJoint* j = joint();
-    if (j && b0 && b1 && b0->body() && b1->body())
-        world()->DestroyJoint(j);
+    // The joint is checked against the world's list first: it may have gone with a body.
+    m_link.joint = joint();
+    detachLink();
     m_joint = nullptr;
 }
 
 HV_DEFINE_COMPONENT(CoDistanceJoint)
 {
-    requireComponent("placement", &CoDistanceJoint::m_placement);
-    requireComponent("body", &CoDistanceJoint::m_body);
+    requireComponent<CoPlacement>("placement", &CoDistanceJoint::m_placement);
+    requireComponent<CoBody>("body", &CoDistanceJoint::m_body);
     addProperty("body0", &CoDistanceJoint::setBody0);
     addProperty("body1", &CoDistanceJoint::setBody1);
     addProperty("frequency", &CoDistanceJoint::setFrequency);

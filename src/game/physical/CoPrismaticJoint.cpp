@@ -8,56 +8,28 @@
 
 #include <algorithm>
 
-CoPrismaticJoint::CoPrismaticJoint()
-{
-    m_linkNodes[0].m_link = &m_link;
-    m_linkNodes[1].m_link = &m_link;
-    m_linkNodes[1].m_bodyIndex = 1;
-}
-
-CoBody* CoPrismaticJoint::bodyOf(GameObject* go) const
-{
-    return go ? go->getComponentOrWarn<CoBody>("body") : nullptr;
-}
-
-phWorld* CoPrismaticJoint::world() const
-{
-    Env* e = env();
-    return e && e->woPhysical() ? e->woPhysical()->m_world : nullptr;
-}
-
 void CoPrismaticJoint::start(int phase)
 {
     if (!m_body0 || !m_body1)
         return;
     if (m_enableTargetTranslation)
         registerThinker(0.0f);
+    attachLink([this] { onJointLost(); }, [this] { createJoint(); });
     createJoint();
-    m_link.owner = m_owner;
-    m_link.onJointLost = [this] { onJointLost(); };
-    m_link.recreate = [this] { createJoint(); };
-    CoBody* b0 = bodyOf(body0());
-    CoBody* b1 = bodyOf(body1());
-    if (b0 && !m_linkNodes[0].is_linked())
-        b0->m_jointLinks.push_back(m_linkNodes[0]);
-    if (b1 && !m_linkNodes[1].is_linked())
-        b1->m_jointLinks.push_back(m_linkNodes[1]);
 }
 
 void CoPrismaticJoint::createJoint()
 {
-    CoBody* b0 = bodyOf(body0());
-    CoBody* b1 = bodyOf(body1());
-    phWorld* w = world();
+    phWorld* w = nullptr;
+    phBody* bodyA = nullptr;
+    phBody* bodyB = nullptr;
     // A body without an engine body, or two objects merged onto one engine body, leave nothing
     // to join.
-    if (!b0 || !b1 || !w || !m_placement || !b0->body() || !b1->body() || b0->body() == b1->body())
+    if (!engineBodies(w, bodyA, bodyB) || !m_placement || bodyA == bodyB)
         return;
     const Mat3& t = m_placement->parallaxedTransform();
     // Normalised so that a scaled placement still measures translations and limits in units.
     Vec2 axis = Vec2(t.m[3], t.m[4]).normalized();
-    phBody* bodyA = b0->body();
-    phBody* bodyB = b1->body();
     phPrismaticJointDef def;
     def.Initialize(bodyA, bodyB, phVec2(t.m[6] * worldScale, t.m[7] * worldScale), phVec2(axis.m[0], axis.m[1]));
     if (m_rotationOnly)
@@ -97,22 +69,14 @@ void CoPrismaticJoint::think(float)
 
 void CoPrismaticJoint::onKill()
 {
-    m_linkNodes[0].unlink();
-    m_linkNodes[1].unlink();
-    CoBody* b0 = bodyOf(body0());
-    CoBody* b1 = bodyOf(body1());
-    if (m_link.joint && b0 && b1 && b0->body() && b1->body()) {
-        if (phWorld* w = world())
-            w->DestroyJoint(m_link.joint);
-        m_link.joint = nullptr;
-        m_joint = nullptr;
-    }
+    detachLink();
+    m_joint = nullptr;
 }
 
 HV_DEFINE_COMPONENT(CoPrismaticJoint)
 {
-    requireComponent("placement", &CoPrismaticJoint::m_placement);
-    requireComponent("body", &CoPrismaticJoint::m_body);
+    requireComponent<CoPlacement>("placement", &CoPrismaticJoint::m_placement);
+    requireComponent<CoBody>("body", &CoPrismaticJoint::m_body);
     addProperty("body0", &CoPrismaticJoint::setBody0);
     addProperty("body1", &CoPrismaticJoint::setBody1);
     addProperty("rotationOnly", &CoPrismaticJoint::setRotationOnly);

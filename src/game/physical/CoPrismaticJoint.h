@@ -1,7 +1,7 @@
 #pragma once
 #include "core/ComponentDecl.h"
 #include "base/Matrix.h"
-#include "physical/JointLink.h"
+#include "physical/CoJointBase.h"
 
 class CoBody;
 class CoPlacement;
@@ -12,17 +12,15 @@ class phWorld;
 // placement while keeping their relative angle. A servo can drive the motor toward a target
 // translation. When an engine body under either object is replaced, a fresh joint is made from
 // the configuration of that moment.
-class CoPrismaticJoint : public Component {
+class CoPrismaticJoint : public CoJointBase {
     HV_COMPONENT(CoPrismaticJoint)
 public:
-    CoPrismaticJoint();
+    CoPrismaticJoint() = default;
 
     void start(int phase) override;
     void think(float dt) override;
     void onKill() override;
 
-    void setBody0(StrongPtr<GameObject> go) { m_body0 = std::move(go); }
-    void setBody1(StrongPtr<GameObject> go) { m_body1 = std::move(go); }
     void setRotationOnly(bool v) { m_rotationOnly = v; }
     void setLowerLimit(float v) { m_lowerLimit = v; }
     void setUpperLimit(float v) { m_upperLimit = v; }
@@ -46,8 +44,6 @@ public:
     }
     void setCollideConnected(bool v) { m_collideConnected = v; }
 
-    GameObject* body0() const { return m_body0.get(); }
-    GameObject* body1() const { return m_body1.get(); }
     bool rotationOnly() const { return m_rotationOnly; }
     float lowerLimit() const { return m_lowerLimit; }
     float upperLimit() const { return m_upperLimit; }
@@ -69,10 +65,6 @@ public:
     void createJoint();
     void onJointLost();
 
-    CoPlacement* m_placement = nullptr;
-    CoBody* m_body = nullptr;
-    StrongPtr<GameObject> m_body0;
-    StrongPtr<GameObject> m_body1;
     phPrismaticJoint* m_joint = nullptr;
     bool m_rotationOnly = false;
     bool m_enableLimit = false;
@@ -89,11 +81,5 @@ public:
     Vec2 m_localAnchor1{0, 0};
     bool m_anchorsGiven = false;
     bool m_collideConnected = false;
-    JointLink m_link;
-    JointLinkNode m_linkNodes[2];
-
-private:
-    CoBody* bodyOf(GameObject* go) const;
-    phWorld* world() const;
 };
 HV_COMPONENT_TEMPL(CoPrismaticJoint);

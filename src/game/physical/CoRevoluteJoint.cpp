@@ -9,37 +9,9 @@
 
 #include <cmath>
 
-namespace {
-// The engine keeps these to itself; members named through a derived class are reachable as
-// pointers to members of the joint.
-struct RevoluteFields : phRevoluteJoint {
-    static constexpr phVec2 phRevoluteJoint::*anchor1 = &RevoluteFields::m_localAnchor1;
-    static constexpr phVec2 phRevoluteJoint::*anchor2 = &RevoluteFields::m_localAnchor2;
-    static constexpr float32 phRevoluteJoint::*maxTorque = &RevoluteFields::m_maxMotorTorque;
-};
-} // namespace
-
-CoRevoluteJoint::CoRevoluteJoint()
-{
-    m_linkNodes[0].m_link = &m_link;
-    m_linkNodes[1].m_link = &m_link;
-    m_linkNodes[1].m_bodyIndex = 1;
-}
-
 phRevoluteJoint* CoRevoluteJoint::joint() const
 {
     return static_cast<phRevoluteJoint*>(m_link.joint);
-}
-
-CoBody* CoRevoluteJoint::bodyOf(GameObject* go) const
-{
-    return go ? go->getComponentOrWarn<CoBody>("body") : nullptr;
-}
-
-phWorld* CoRevoluteJoint::world() const
-{
-    Env* e = env();
-    return e && e->woPhysical() ? e->woPhysical()->m_world : nullptr;
 }
 
 bool CoRevoluteJoint::isLive() const
@@ -54,38 +26,25 @@ float CoRevoluteJoint::mirrorSign() const
 
 void CoRevoluteJoint::start(int phase)
 {
-    bool dead0 = m_body0 && m_body0->isDestroyed();
-    bool dead1 = m_body1 && m_body1->isDestroyed();
-    if (dead0 || dead1) {
-        reportAssertion("!body0()->isDestroyed() && !body1()->isDestroyed()", __FILE__, __LINE__);
-        // A killed body has left its engine body: there is nothing to pin.
-        return;
-    }
-    if (!m_body0 || !m_body1)
+    if (reportKilledBody() || !m_body0 || !m_body1)
         return;
     registerThinker(1.0f);
-    m_link.owner = m_owner;
-    m_link.onJointLost = [this] { onJointLost(); };
-    m_link.recreate = [this] { createJoint(); };
+    attachLink([this] { onJointLost(); }, [this] { createJoint(); });
     createJoint();
-    if (CoBody* b0 = bodyOf(body0()))
-        b0->m_jointLinks.push_back(m_linkNodes[0]);
-    if (CoBody* b1 = bodyOf(body1()))
-        b1->m_jointLinks.push_back(m_linkNodes[1]);
 }
 
 void CoRevoluteJoint::createJoint()
 {
-    CoBody* b0 = bodyOf(body0());
-    CoBody* b1 = bodyOf(body1());
-    phWorld* w = world();
+    phWorld* w = nullptr;
+    phBody* bodyA = nullptr;
+    phBody* bodyB = nullptr;
     // A body that has left the world, or two objects since merged onto one engine body, leave
     // nothing to pin.
-    if (!b0 || !b1 || !w || !m_placement || !b0->body() || !b1->body() || b0->body() == b1->body())
+    if (!engineBodies(w, bodyA, bodyB) || !m_placement || bodyA == bodyB)
         return;
     Vec2 anchor = m_rebuilt ? m_savedAnchor : m_placement->parallaxedTransform().translation();
     phRevoluteJointDef def;
-    def.Initialize(b0->body(), b1->body(), phVec2(anchor.m[0] * worldScale, anchor.m[1] * worldScale));
+    def.Initialize(bodyA, bodyB, phVec2(anchor.m[0] * worldScale, anchor.m[1] * worldScale));
     if (m_rebuilt)
         def.referenceAngle -= m_savedAngle;
     float sign = mirrorSign();
@@ -144,15 +103,7 @@ void CoRevoluteJoint::think(float dt)
 
 void CoRevoluteJoint::onKill()
 {
-    m_linkNodes[0].unlink();
-    m_linkNodes[1].unlink();
-    CoBody* b0 = bodyOf(body0());
-    CoBody* b1 = bodyOf(body1());
-    if (m_link.joint && b0 && b1 && b0->body() && b1->body()) {
-        if (phWorld* w = world())
-            w->DestroyJoint(m_link.joint);
-    }
-    m_link.joint = nullptr;
+    detachLink();
 }
 
 void CoRevoluteJoint::setMotorSpeed(float speed)
@@ -215,7 +166,7 @@ bool CoRevoluteJoint::getEnableMotor() const
 
 float CoRevoluteJoint::getMaxMotorTorque() const
 {
-    return isLive() ? joint()->*RevoluteFields::maxTorque : m_maxMotorTorque;
+    return isLive() ? joint()->GetMaxMotorTorque() : m_maxMotorTorque;
 }
 
 float CoRevoluteJoint::getJointSpeed() const
@@ -246,19 +197,19 @@ Vec2 CoRevoluteJoint::getAnchorB() const
 void CoRevoluteJoint::setAnchorA(const Vec2& point)
 {
     if (phRevoluteJoint* j = joint())
-        j->*RevoluteFields::anchor1 = j->GetBodyA()->GetLocalPoint(phVec2(point.m[0] * worldScale, point.m[1] * worldScale));
+        j->SetLocalAnchorA(j->GetBodyA()->GetLocalPoint(phVec2(point.m[0] * worldScale, point.m[1] * worldScale)));
 }
 
 void CoRevoluteJoint::setAnchorB(const Vec2& point)
 {
     if (phRevoluteJoint* j = joint())
-        j->*RevoluteFields::anchor2 = j->GetBodyB()->GetLocalPoint(phVec2(point.m[0] * worldScale, point.m[1] * worldScale));
+        j->SetLocalAnchorB(j->GetBodyB()->GetLocalPoint(phVec2(point.m[0] * worldScale, point.m[1] * worldScale)));
 }
 
 HV_DEFINE_COMPONENT(CoRevoluteJoint)
 {
-    requireComponent("placement", &CoRevoluteJoint::m_placement);
-    requireComponent("body", &CoRevoluteJoint::m_body);
+    requireComponent<CoPlacement>("placement", &CoRevoluteJoint::m_placement);
+    requireComponent<CoBody>("body", &CoRevoluteJoint::m_body);
     addProperty("body0", &CoRevoluteJoint::setBody0);
     addProperty("body1", &CoRevoluteJoint::setBody1);
     addProperty("lowerLimit", &CoRevoluteJoint::setLowerLimit);

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/ComponentDecl.h"
 #include "base/Matrix.h"
-#include "physical/JointLink.h"
+#include "physical/CoJointBase.h"
 
 class CoBody;
 class CoPlacement;
@@ -12,10 +12,10 @@ class phWorld;
 // each other. Limits and the motor follow the mirroring of this object's placement; a servo can
 // drive the motor toward a target angle. When an engine body under either object is replaced,
 // the joint is remade at the same world point and with the same angle.
-class CoRevoluteJoint : public Component {
+class CoRevoluteJoint : public CoJointBase {
     HV_COMPONENT(CoRevoluteJoint)
 public:
-    CoRevoluteJoint();
+    CoRevoluteJoint() = default;
 
     void start(int phase) override;
     void think(float dt) override;
@@ -25,8 +25,6 @@ public:
     void setMaxMotorTorque(float torque);
     void setEnableMotor(bool on);
     void setNoBrake(bool on);
-    void setBody0(StrongPtr<GameObject> go) { m_body0 = std::move(go); }
-    void setBody1(StrongPtr<GameObject> go) { m_body1 = std::move(go); }
     void setLowerLimit(float v) { m_lowerLimit = v; }
     void setUpperLimit(float v) { m_upperLimit = v; }
     void setEnableLimit(bool v) { m_enableLimit = v; }
@@ -47,8 +45,6 @@ public:
     void setAnchorA(const Vec2& point);
     void setAnchorB(const Vec2& point);
 
-    GameObject* body0() const { return m_body0.get(); }
-    GameObject* body1() const { return m_body1.get(); }
     float lowerLimit() const { return m_lowerLimit; }
     float upperLimit() const { return m_upperLimit; }
     bool enableLimit() const { return m_enableLimit; }
@@ -67,10 +63,6 @@ public:
     // -1 for a mirrored placement, else 1.
     float mirrorSign() const;
 
-    CoPlacement* m_placement = nullptr;
-    CoBody* m_body = nullptr;
-    StrongPtr<GameObject> m_body0;
-    StrongPtr<GameObject> m_body1;
     bool m_enableLimit = false;
     float m_lowerLimit = 0;
     float m_upperLimit = 0;
@@ -82,15 +74,11 @@ public:
     float m_maxTargetAngleSpeed = 0;
     bool m_enableTargetAngle = false;
     bool m_noBrake = false;
-    JointLink m_link;
-    JointLinkNode m_linkNodes[2];
     bool m_rebuilt = false;
     Vec2 m_savedAnchor{0, 0};
     float m_savedAngle = 0;
 
 private:
-    CoBody* bodyOf(GameObject* go) const;
-    phWorld* world() const;
     bool isLive() const;
 };
 HV_COMPONENT_TEMPL(CoRevoluteJoint);

@@ -10,39 +10,14 @@
 
 #include <cmath>
 
-CoWeldJoint::CoWeldJoint()
-{
-    m_linkNodes[0].m_link = &m_link;
-    m_linkNodes[1].m_link = &m_link;
-    m_linkNodes[1].m_bodyIndex = 1;
-}
-
 phWeldJoint* CoWeldJoint::joint() const
 {
     return static_cast<phWeldJoint*>(m_link.joint);
 }
 
-CoBody* CoWeldJoint::bodyOf(GameObject* go) const
-{
-    return go ? go->getComponentOrWarn<CoBody>("body") : nullptr;
-}
-
-phWorld* CoWeldJoint::world() const
-{
-    Env* e = env();
-    return e && e->woPhysical() ? e->woPhysical()->m_world : nullptr;
-}
-
 void CoWeldJoint::start(int phase)
 {
-    bool dead0 = m_body0 && m_body0->isDestroyed();
-    bool dead1 = m_body1 && m_body1->isDestroyed();
-    if (dead0 || dead1) {
-        reportAssertion("!body0()->isDestroyed() && !body1()->isDestroyed()", __FILE__, __LINE__);
-        // A killed body has left its engine body: there is nothing to hold.
-        return;
-    }
-    if (!m_body0 || !m_body1)
+    if (reportKilledBody() || !m_body0 || !m_body1)
         return;
     CoBody* b0 = bodyOf(body0());
     CoBody* b1 = bodyOf(body1());
@@ -68,28 +43,24 @@ void CoWeldJoint::start(int phase)
     }
 
     m_jointMode = true;
-    m_link.owner = m_owner;
-    m_link.onJointLost = [this] { onJointLost(); };
-    m_link.recreate = [this] { createJoint(); };
-    b0->m_jointLinks.push_back(m_linkNodes[0]);
-    b1->m_jointLinks.push_back(m_linkNodes[1]);
+    attachLink([this] { onJointLost(); }, [this] { createJoint(); });
     createJoint();
 }
 
 void CoWeldJoint::createJoint()
 {
-    CoBody* b0 = bodyOf(body0());
-    CoBody* b1 = bodyOf(body1());
-    phWorld* w = world();
+    phWorld* w = nullptr;
+    phBody* bodyA = nullptr;
+    phBody* bodyB = nullptr;
     // A body that has left the world, or two pieces since merged onto one engine body, leave
     // nothing for a joint to hold.
-    if (!b0 || !b1 || !w || !b0->body() || !b1->body() || b0->body() == b1->body())
+    if (!engineBodies(w, bodyA, bodyB) || bodyA == bodyB)
         return;
     Vec2 anchor = m_anchorSaved ? m_savedAnchor : goPosition(m_owner);
     phWeldJointDef def;
     def.userData = m_owner;
     def.collideConnected = false;
-    def.Initialize(b0->body(), b1->body(), phVec2(anchor.m[0] * worldScale, anchor.m[1] * worldScale));
+    def.Initialize(bodyA, bodyB, phVec2(anchor.m[0] * worldScale, anchor.m[1] * worldScale));
     m_link.joint = w->CreateJoint(&def);
 }
 
@@ -105,15 +76,7 @@ void CoWeldJoint::onJointLost()
 void CoWeldJoint::onKill()
 {
     if (m_jointMode) {
-        m_linkNodes[0].unlink();
-        m_linkNodes[1].unlink();
-        CoBody* b0 = bodyOf(body0());
-        CoBody* b1 = bodyOf(body1());
-        if (m_link.joint && b0 && b1 && b0->body() && b1->body()) {
-            if (phWorld* w = world())
-                w->DestroyJoint(m_link.joint);
-        }
-        m_link.joint = nullptr;
+        detachLink();
         return;
     }
     if (!m_body0 || !m_body1 || (m_body0->isDestroyed() && m_body1->isDestroyed()))
@@ -174,8 +137,8 @@ void CoWeldJoint::collectMerged(CoBody* c, std::unordered_set<CoBody*>& visited)
 
 HV_DEFINE_COMPONENT(CoWeldJoint)
 {
-    requireComponent("placement", &CoWeldJoint::m_placement);
-    requireComponent("body", &CoWeldJoint::m_body);
+    requireComponent<CoPlacement>("placement", &CoWeldJoint::m_placement);
+    requireComponent<CoBody>("body", &CoWeldJoint::m_body);
     addProperty("body0", &CoWeldJoint::setBody0);
     addProperty("body1", &CoWeldJoint::setBody1);
 }

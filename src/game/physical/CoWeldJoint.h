@@ -1,7 +1,7 @@
 #pragma once
 #include "core/ComponentDecl.h"
 #include "base/Matrix.h"
-#include "physical/JointLink.h"
+#include "physical/CoJointBase.h"
 #include "physical/MergeLinkNode.h"
 
 #include <unordered_set>
@@ -16,18 +16,14 @@ class phWorld;
 // (merge mode) and the weld is a pair of merge links; killing the weld splits the engine body
 // into the groups still welded together. Otherwise an engine weld joint holds them, anchored at
 // this object's position and remade there whenever a body moves to another engine body.
-class CoWeldJoint : public Component {
+class CoWeldJoint : public CoJointBase {
     HV_COMPONENT(CoWeldJoint)
 public:
-    CoWeldJoint();
+    CoWeldJoint() = default;
 
     void start(int phase) override;
     void onKill() override;
 
-    void setBody0(StrongPtr<GameObject> go) { m_body0 = std::move(go); }
-    void setBody1(StrongPtr<GameObject> go) { m_body1 = std::move(go); }
-    GameObject* body0() const { return m_body0.get(); }
-    GameObject* body1() const { return m_body1.get(); }
 
     // The live engine joint (joint mode), or null. The link's record is the one truth: body
     // components clear it when they destroy the joint.
@@ -43,19 +39,9 @@ public:
     // Every body component reachable from c through merge links.
     static void collectMerged(CoBody* c, std::unordered_set<CoBody*>& visited);
 
-    CoPlacement* m_placement = nullptr;
-    CoBody* m_body = nullptr;
-    StrongPtr<GameObject> m_body0;
-    StrongPtr<GameObject> m_body1;
     bool m_anchorSaved = false;
     Vec2 m_savedAnchor{0, 0};
     bool m_jointMode = false;
-    JointLink m_link;
-    JointLinkNode m_linkNodes[2];
     MergeLinkNode m_mergeNodes[2];
-
-private:
-    CoBody* bodyOf(GameObject* go) const;
-    phWorld* world() const;
 };
 HV_COMPONENT_TEMPL(CoWeldJoint);

@@ -163,6 +163,7 @@ private:
 	friend class phWeldJoint;
 	friend class phDistanceJoint;
 	friend class phLineJoint;
+	friend class phAxisJoint;
 	friend class phPulleyJoint;
 	friend class phFrictionJoint;
 	friend class phGearJoint;

@@ -7,33 +7,12 @@
 #include "Dynamics/phWorldCallbacks.h"
 
 #include <algorithm>
-#include <chrono>
-#include <system_error>
-
-namespace
-{
-typedef std::chrono::steady_clock Clock;
-
-// How long the stepping thread polls for a worker's done signal before it blocks.
-constexpr int32 ph_doneSpinMicroseconds = 200;
-
-// A pause in a polling loop, which lets the other hardware thread of the core run.
-inline void phPause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-	__builtin_ia32_pause();
-#endif
-}
-}
 
 phContactManager::phContactManager(bool useWorkers)
 	: m_workList(nullptr)
 	, m_destroyCount(0)
 	, m_wakeCount(0)
-	, m_workPollMicroseconds(0)
-	, m_stop(false)
-	, m_workSemaphore(0)
-	, m_doneSemaphore(0)
+	, m_workers(useWorkers ? phWorkerPool::ph_maxWorkers : 0, &phContactManager::WorkerPass, this)
 {
 	m_contactList = nullptr;
 	m_contactCount = 0;
@@ -47,27 +26,6 @@ phContactManager::phContactManager(bool useWorkers)
 	m_nextSerial = 0;
 
 	m_shutDown = false;
-	m_workerCount = 0;
-	m_hasPassed = false;
-	m_lastPassMicroseconds = 0;
-
-	if (useWorkers)
-	{
-		for (int32 i = 0; i < ph_maxWorkers; ++i)
-		{
-			try
-			{
-				m_threads[i] = std::thread(&phContactManager::WorkerMain, this);
-				++m_workerCount;
-			}
-			catch (const std::system_error&)
-			{
-				// Fewer workers still answer every work signal; with none the update runs on the
-				// calling thread.
-				break;
-			}
-		}
-	}
 }
 
 phContactManager::~phContactManager()
@@ -83,16 +41,7 @@ void phContactManager::shutdown()
 	}
 	m_shutDown = true;
 
-	m_stop.store(true, std::memory_order_relaxed);
-	for (int32 i = 0; i < m_workerCount; ++i)
-	{
-		m_workSemaphore.release();
-	}
-	for (int32 i = 0; i < m_workerCount; ++i)
-	{
-		m_threads[i].join();
-	}
-	m_workerCount = 0;
+	m_workers.Stop();
 
 	phFree(m_destroyList);
 	phFree(m_wakeList);
@@ -273,39 +222,14 @@ void phContactManager::Collide()
 	m_wakeCount.store(0, std::memory_order_relaxed);
 	m_workList.store(m_contactList, std::memory_order_relaxed);
 
-	if (m_workerCount == 0)
+	// Each worker drains the work list until it is empty; without workers this thread does.
+	if (m_workers.GetWorkerCount() == 0)
 	{
 		DrainWorkList();
 	}
 	else
 	{
-		// How long the workers poll after this pass: a little more than the gap since the last
-		// pass ended, when that was short.
-		const Clock::time_point start = Clock::now();
-		if (m_hasPassed)
-		{
-			const auto gap = std::chrono::duration_cast<std::chrono::microseconds>(start - m_lastPassEnd).count();
-			const int32 poll = gap <= ph_maxWorkPollMicroseconds ? static_cast<int32>(gap + gap / 2 + 50) : 0;
-			m_workPollMicroseconds.store(phMin(poll, ph_maxWorkPollMicroseconds), std::memory_order_relaxed);
-		}
-
-		// Each work signal is answered by one done signal, released only after that worker found
-		// the list empty; the semaphores order every write of the pass before what follows.
-		for (int32 i = 0; i < m_workerCount; ++i)
-		{
-			m_workSemaphore.release();
-		}
-		// Poll for the done signals about as long as the last pass took, at least a little.
-		const int32 donePoll = phMin(phMax(ph_doneSpinMicroseconds, 2 * m_lastPassMicroseconds), ph_maxWorkPollMicroseconds);
-		for (int32 i = 0; i < m_workerCount; ++i)
-		{
-			WaitDone(donePoll);
-		}
-
-		m_lastPassEnd = Clock::now();
-		m_lastPassMicroseconds = static_cast<int32>(
-			std::chrono::duration_cast<std::chrono::microseconds>(m_lastPassEnd - start).count());
-		m_hasPassed = true;
+		m_workers.Run();
 	}
 
 	// Wakes of the pass, applied now so that no contact of the pass saw them.
@@ -329,71 +253,9 @@ void phContactManager::Collide()
 	}
 }
 
-void phContactManager::WaitDone(int32 pollMicroseconds)
+void phContactManager::WorkerPass(void* manager)
 {
-	// A pass is short, and waking a blocked thread costs tens of microseconds: poll first, pausing
-	// and now and then yielding so that the workers keep their cores on a small machine, then block.
-	const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(pollMicroseconds);
-	for (;;)
-	{
-		for (int32 i = 0; i < 64; ++i)
-		{
-			if (m_doneSemaphore.try_acquire())
-			{
-				return;
-			}
-			phPause();
-		}
-		if (Clock::now() >= deadline)
-		{
-			m_doneSemaphore.acquire();
-			return;
-		}
-		std::this_thread::yield();
-	}
-}
-
-void phContactManager::WaitWork()
-{
-	// While the world is stepped back to back, the next pass comes within a step's solve: poll for
-	// it for as long as the last gaps suggest, so that the pass does not wait for a blocked thread
-	// to be woken. A world stepped once a frame sets no poll time, and the worker blocks at once.
-	const int32 pollMicroseconds = m_workPollMicroseconds.load(std::memory_order_relaxed);
-	if (pollMicroseconds > 0)
-	{
-		const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(pollMicroseconds);
-		do
-		{
-			for (int32 i = 0; i < 64; ++i)
-			{
-				if (m_workSemaphore.try_acquire())
-				{
-					return;
-				}
-				phPause();
-			}
-			std::this_thread::yield();
-		}
-		while (Clock::now() < deadline);
-	}
-	m_workSemaphore.acquire();
-}
-
-void phContactManager::WorkerMain()
-{
-	for (;;)
-	{
-		WaitWork();
-
-		if (m_stop.load(std::memory_order_relaxed))
-		{
-			return;
-		}
-
-		DrainWorkList();
-
-		m_doneSemaphore.release();
-	}
+	static_cast<phContactManager*>(manager)->DrainWorkList();
 }
 
 void phContactManager::DrainWorkList()

@@ -2,11 +2,9 @@
 
 #include "Collision/phBroadPhase.h"
 #include "Common/phSettings.h"
+#include "Dynamics/phWorkerPool.h"
 
 #include <atomic>
-#include <chrono>
-#include <semaphore>
-#include <thread>
 
 class phContact;
 class phContactFilter;
@@ -16,14 +14,14 @@ class phBlockAllocator;
 // Owns the broad phase and the world's contacts: makes a contact for every new pair the broad
 // phase reports, destroys contacts on request, and once per step updates every contact.
 //
-// The update runs on two worker threads that live as long as the manager. The main thread hands
-// them the contact list and waits; each worker takes short runs of contacts from a lock-free work
-// list and either updates a contact or lists it for destruction. During a pass a worker writes only
-// the contacts it took and the slots it reserved in the destroy and wake lists; the work list head
-// and the lists' counters are the only words both change, and only atomically. Wakes of bodies are collected and applied after the pass, which keeps the pass's
-// result independent of which worker ran first: a contact between two sleeping bodies is updated
-// only from the pass after one of them woke. Ended contacts are destroyed in creation order. The
-// result of a step is therefore the same from run to run, with or without workers.
+// The update runs on the two workers of a phWorkerPool that lives as long as the manager. The main
+// thread hands them the contact list and waits; each worker takes short runs of contacts from a
+// lock-free work list and either updates a contact or lists it for destruction. During a pass a
+// worker writes only the contacts it took and the slots it reserved in the destroy and wake lists;
+// the work list head and the lists' counters are the only words both change, and only atomically.
+// Wakes are applied after the pass, so its result does not depend on which worker ran first: a
+// contact between two sleeping bodies is updated only from the pass after one of them woke. Ended
+// contacts are destroyed in creation order: a step's result is the same with or without workers.
 class phContactManager
 {
 public:
@@ -51,7 +49,7 @@ public:
 	void shutdown();
 
 	// Number of worker threads running the update (0 in serial mode).
-	int32 GetWorkerCount() const { return m_workerCount; }
+	int32 GetWorkerCount() const { return m_workers.GetWorkerCount(); }
 
 	phBroadPhase m_broadPhase;
 	phContact* m_contactList;
@@ -61,17 +59,11 @@ public:
 	phBlockAllocator* m_allocator;
 
 private:
-	static constexpr int32 ph_maxWorkers = 2;
 	// Contacts a worker takes from the work list at once.
 	static constexpr int32 ph_workBatch = 8;
 
-	void WorkerMain();
-
-	// Takes one work signal, polling for it first while passes come back to back.
-	void WaitWork();
-
-	// Takes one done signal, polling for it for up to the given time before blocking.
-	void WaitDone(int32 pollMicroseconds);
+	// One worker's share of a pass.
+	static void WorkerPass(void* manager);
 
 	// Takes contacts from the work list until it is empty.
 	void DrainWorkList();
@@ -97,19 +89,8 @@ private:
 
 	uint32 m_nextSerial;
 
-	// How long a worker polls for the next work signal before it blocks; set by the stepping
-	// thread from the gap between passes (0 when they are far apart, as when a game steps its
-	// world once a frame).
-	std::atomic<int32> m_workPollMicroseconds;
-	static constexpr int32 ph_maxWorkPollMicroseconds = 5000;
-	std::chrono::steady_clock::time_point m_lastPassEnd;
-	int32 m_lastPassMicroseconds;
-	bool m_hasPassed;
-
-	std::atomic<bool> m_stop;
 	bool m_shutDown;
-	int32 m_workerCount;
-	std::thread m_threads[ph_maxWorkers];
-	std::counting_semaphore<10> m_workSemaphore;
-	std::counting_semaphore<10> m_doneSemaphore;
+
+	// Last, so that its workers start after everything they read is set up.
+	phWorkerPool m_workers;
 };

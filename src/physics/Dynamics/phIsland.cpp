@@ -50,9 +50,30 @@ void phIsland::Add(phBody* body)
 
 void phIsland::Solve(const phTimeStep& step, const phVec2& gravity, bool allowSleep)
 {
-	const float32 dt = step.dt;
+	IntegrateVelocities(step.dt, gravity);
+	OrderContacts();
 
-	// Forces, gravity and damping into velocities.
+	phSolverVelocity* velocities = TakeVelocities();
+	{
+		phContactSolver contactSolver(m_contacts, m_contactCount, m_bodies, velocities, m_bodyCount, m_allocator,
+			step.dtRatio);
+		SolveVelocities(step, contactSolver, velocities);
+		IntegratePositions(step.dt);
+		SolvePositions(step, contactSolver);
+		Report(contactSolver);
+	}
+	// After the contact solver, which took its constraints from the stack later.
+	m_allocator->Free(velocities);
+
+	if (allowSleep)
+	{
+		UpdateSleep(step.dt);
+	}
+}
+
+void phIsland::IntegrateVelocities(float32 dt, const phVec2& gravity)
+{
+	// Forces, gravity and damping into the velocities of the dynamic bodies.
 	for (int32 i = 0; i < m_bodyCount; ++i)
 	{
 		phBody* b = m_bodies[i];
@@ -72,7 +93,10 @@ void phIsland::Solve(const phTimeStep& step, const phVec2& gravity, bool allowSl
 		b->m_linearVelocity *= phClamp(1.0f - dt * b->m_linearDamping, 0.0f, 1.0f);
 		b->m_angularVelocity *= phClamp(1.0f - dt * b->m_angularDamping, 0.0f, 1.0f);
 	}
+}
 
+void phIsland::OrderContacts()
+{
 	// Contacts between two moving bodies go first, so the ones against static bodies are solved
 	// last and have the final say.
 	int32 i1 = -1;
@@ -89,7 +113,10 @@ void phIsland::Solve(const phTimeStep& step, const phVec2& gravity, bool allowSl
 			phSwap(m_contacts[i1], m_contacts[i2]);
 		}
 	}
+}
 
+phSolverVelocity* phIsland::TakeVelocities()
+{
 	// The velocity constraints work on a compact copy of the bodies' velocities, followed by the
 	// contact solver's own slots for bodies without mass.
 	const int32 velocityCount = m_bodyCount + phContactSolver::GetExtraVelocityCount(m_contacts, m_contactCount);
@@ -100,155 +127,151 @@ void phIsland::Solve(const phTimeStep& step, const phVec2& gravity, bool allowSl
 		velocities[i].v = m_bodies[i]->m_linearVelocity;
 		velocities[i].w = m_bodies[i]->m_angularVelocity;
 	}
+	return velocities;
+}
 
+void phIsland::SolveVelocities(const phTimeStep& step, phContactSolver& contactSolver, phSolverVelocity* velocities)
+{
+	contactSolver.WarmStart();
+	for (int32 i = 0; i < m_jointCount; ++i)
 	{
-		phContactSolver contactSolver(m_contacts, m_contactCount, m_bodies, velocities, m_bodyCount, m_allocator,
-			step.dtRatio);
-		contactSolver.WarmStart();
-		for (int32 i = 0; i < m_jointCount; ++i)
-		{
-			m_joints[i]->InitVelocityConstraints(step, velocities);
-		}
-
-		for (int32 i = 0; i < step.velocityIterations; ++i)
-		{
-			for (int32 j = 0; j < m_jointCount; ++j)
-			{
-				m_joints[j]->SolveVelocityConstraints(step, velocities);
-			}
-			contactSolver.SolveVelocityConstraints();
-		}
-
-		contactSolver.StoreImpulses();
-		contactSolver.MergeVelocities();
-
-		for (int32 i = 0; i < m_bodyCount; ++i)
-		{
-			m_bodies[i]->m_linearVelocity = velocities[i].v;
-			m_bodies[i]->m_angularVelocity = velocities[i].w;
-		}
-
-		// Integrate positions, with the speed limits applied to the stored velocities.
-		for (int32 i = 0; i < m_bodyCount; ++i)
-		{
-			phBody* b = m_bodies[i];
-
-			if (b->GetType() == ph_staticBody)
-			{
-				continue;
-			}
-
-			phVec2 translation = dt * b->m_linearVelocity;
-			if (phDot(translation, translation) > ph_maxTranslationSquared)
-			{
-				float32 ratio = ph_maxTranslation / translation.Length();
-				b->m_linearVelocity *= ratio;
-			}
-
-			float32 rotation = dt * b->m_angularVelocity;
-			if (rotation * rotation > ph_maxRotationSquared)
-			{
-				float32 ratio = ph_maxRotation / phAbs(rotation);
-				b->m_angularVelocity *= ratio;
-			}
-
-			b->m_sweep.c0 = b->m_sweep.c;
-			b->m_sweep.a0 = b->m_sweep.a;
-
-			b->m_sweep.c += dt * b->m_linearVelocity;
-			b->m_sweep.a += dt * b->m_angularVelocity;
-
-			b->SynchronizeTransform();
-		}
-
-		// The contacts correct a compact copy of the bodies' positions; the joints work on the
-		// bodies themselves, so around them the copy is handed back and taken again.
-		const bool hasContacts = m_contactCount > 0;
-		if (hasContacts)
-		{
-			contactSolver.LoadPositions();
-		}
-		for (int32 i = 0; i < step.positionIterations; ++i)
-		{
-			bool contactsOkay = true;
-			if (hasContacts)
-			{
-				contactsOkay = contactSolver.SolvePositionConstraints(ph_contactBaumgarte);
-			}
-
-			bool jointsOkay = true;
-			if (m_jointCount > 0)
-			{
-				if (hasContacts)
-				{
-					contactSolver.StorePositions();
-				}
-				for (int32 j = 0; j < m_jointCount; ++j)
-				{
-					bool jointOkay = m_joints[j]->SolvePositionConstraints(ph_contactBaumgarte);
-					jointsOkay = jointsOkay && jointOkay;
-				}
-				if (hasContacts)
-				{
-					contactSolver.LoadPositions();
-				}
-			}
-
-			if (contactsOkay && jointsOkay)
-			{
-				break;
-			}
-		}
-		// With joints the bodies already hold the latest positions.
-		if (hasContacts && m_jointCount == 0)
-		{
-			contactSolver.StorePositions();
-		}
-
-		Report(contactSolver);
+		m_joints[i]->InitVelocityConstraints(step, velocities);
 	}
 
-	// After the contact solver, which took its constraints from the stack later.
-	m_allocator->Free(velocities);
-
-	if (allowSleep)
+	for (int32 i = 0; i < step.velocityIterations; ++i)
 	{
-		float32 minSleepTime = ph_maxFloat;
-
-		for (int32 i = 0; i < m_bodyCount; ++i)
+		for (int32 j = 0; j < m_jointCount; ++j)
 		{
-			phBody* b = m_bodies[i];
-			if (b->GetType() == ph_staticBody)
-			{
-				continue;
-			}
+			m_joints[j]->SolveVelocityConstraints(step, velocities);
+		}
+		contactSolver.SolveVelocityConstraints();
+	}
 
-			if ((b->m_flags & phBody::e_autoSleepFlag) == 0)
-			{
-				b->m_sleepTime = 0.0f;
-				minSleepTime = 0.0f;
-			}
+	contactSolver.StoreImpulses();
+	contactSolver.MergeVelocities();
 
-			if ((b->m_flags & phBody::e_autoSleepFlag) == 0 ||
-				b->m_angularVelocity * b->m_angularVelocity > ph_angularSleepToleranceSquared ||
-				phDot(b->m_linearVelocity, b->m_linearVelocity) > ph_linearSleepToleranceSquared)
+	for (int32 i = 0; i < m_bodyCount; ++i)
+	{
+		m_bodies[i]->m_linearVelocity = velocities[i].v;
+		m_bodies[i]->m_angularVelocity = velocities[i].w;
+	}
+}
+
+void phIsland::IntegratePositions(float32 dt)
+{
+	// Integrate positions, with the speed limits applied to the stored velocities.
+	for (int32 i = 0; i < m_bodyCount; ++i)
+	{
+		phBody* b = m_bodies[i];
+
+		if (b->GetType() == ph_staticBody)
+		{
+			continue;
+		}
+
+		phVec2 translation = dt * b->m_linearVelocity;
+		if (phDot(translation, translation) > ph_maxTranslationSquared)
+		{
+			float32 ratio = ph_maxTranslation / translation.Length();
+			b->m_linearVelocity *= ratio;
+		}
+
+		float32 rotation = dt * b->m_angularVelocity;
+		if (rotation * rotation > ph_maxRotationSquared)
+		{
+			float32 ratio = ph_maxRotation / phAbs(rotation);
+			b->m_angularVelocity *= ratio;
+		}
+
+		b->m_sweep.c0 = b->m_sweep.c;
+		b->m_sweep.a0 = b->m_sweep.a;
+
+		b->m_sweep.c += dt * b->m_linearVelocity;
+		b->m_sweep.a += dt * b->m_angularVelocity;
+
+		b->SynchronizeTransform();
+	}
+}
+
+void phIsland::SolvePositions(const phTimeStep& step, phContactSolver& contactSolver)
+{
+	// The contacts correct a compact copy of the bodies' positions; the joints work on the bodies
+	// themselves, so around them the copy is handed back and taken again.
+	const bool hasContacts = m_contactCount > 0;
+	if (hasContacts)
+	{
+		contactSolver.LoadPositions();
+	}
+	for (int32 i = 0; i < step.positionIterations; ++i)
+	{
+		bool contactsOkay = true;
+		if (hasContacts)
+		{
+			contactsOkay = contactSolver.SolvePositionConstraints(ph_contactBaumgarte);
+		}
+
+		bool jointsOkay = true;
+		if (m_jointCount > 0)
+		{
+			if (hasContacts)
 			{
-				b->m_sleepTime = 0.0f;
-				minSleepTime = 0.0f;
+				contactSolver.StorePositions();
 			}
-			else
+			for (int32 j = 0; j < m_jointCount; ++j)
 			{
-				b->m_sleepTime += dt;
-				minSleepTime = phMin(minSleepTime, b->m_sleepTime);
+				bool jointOkay = m_joints[j]->SolvePositionConstraints(ph_contactBaumgarte);
+				jointsOkay = jointsOkay && jointOkay;
+			}
+			if (hasContacts)
+			{
+				contactSolver.LoadPositions();
 			}
 		}
 
-		if (minSleepTime >= ph_timeToSleep)
+		if (contactsOkay && jointsOkay)
 		{
-			for (int32 i = 0; i < m_bodyCount; ++i)
-			{
-				m_bodies[i]->SetAwake(false);
-			}
+			break;
+		}
+	}
+	// With joints the bodies already hold the latest positions.
+	if (hasContacts && m_jointCount == 0)
+	{
+		contactSolver.StorePositions();
+	}
+}
+
+void phIsland::UpdateSleep(float32 dt)
+{
+	// The island sleeps as a whole once its least rested moving body has rested long enough.
+	float32 minSleepTime = ph_maxFloat;
+
+	for (int32 i = 0; i < m_bodyCount; ++i)
+	{
+		phBody* b = m_bodies[i];
+		if (b->GetType() == ph_staticBody)
+		{
+			continue;
+		}
+
+		if ((b->m_flags & phBody::e_autoSleepFlag) == 0 ||
+			b->m_angularVelocity * b->m_angularVelocity > ph_angularSleepToleranceSquared ||
+			phDot(b->m_linearVelocity, b->m_linearVelocity) > ph_linearSleepToleranceSquared)
+		{
+			b->m_sleepTime = 0.0f;
+			minSleepTime = 0.0f;
+		}
+		else
+		{
+			b->m_sleepTime += dt;
+			minSleepTime = phMin(minSleepTime, b->m_sleepTime);
+		}
+	}
+
+	if (minSleepTime >= ph_timeToSleep)
+	{
+		for (int32 i = 0; i < m_bodyCount; ++i)
+		{
+			m_bodies[i]->SetAwake(false);
 		}
 	}
 }

@@ -9,6 +9,7 @@ class phStackAllocator;
 class phContactListener;
 class phContactSolver;
 struct phTimeStep;
+struct phSolverVelocity;
 
 // A group of bodies joined by physical touching contacts and joints, solved together for one step
 // and put to sleep together.
@@ -50,6 +51,18 @@ public:
 
 	// Hands each contact's impulses to the listener.
 	void Report(const phContactSolver& solver);
+
+	// The phases of Solve, in order.
+	void IntegrateVelocities(float32 dt, const phVec2& gravity);
+	void OrderContacts();
+	// The island bodies' velocities as the solvers work on them, from the stack allocator.
+	phSolverVelocity* TakeVelocities();
+	// Warm start, the velocity iterations of joints and contacts, and the results back to the bodies.
+	void SolveVelocities(const phTimeStep& step, phContactSolver& contactSolver, phSolverVelocity* velocities);
+	void IntegratePositions(float32 dt);
+	// Position iterations until every contact and joint is within tolerance.
+	void SolvePositions(const phTimeStep& step, phContactSolver& contactSolver);
+	void UpdateSleep(float32 dt);
 
 	phStackAllocator* m_allocator;
 	phContactListener* m_listener;

@@ -2,6 +2,7 @@
 
 #include "Collision/phBroadPhase.h"
 #include "Dynamics/Contacts/phContact.h"
+#include "Dynamics/Joints/phGearJoint.h"
 #include "Dynamics/Joints/phJoint.h"
 #include "Dynamics/phBody.h"
 #include "Dynamics/phFixture.h"
@@ -75,14 +76,12 @@ void phWorld::DestroyBody(phBody* b)
 		return;
 	}
 
-	phJointEdge* je = b->m_jointList;
-	while (je != nullptr)
+	// One at a time from the head: destroying a joint can destroy gears on it that are further
+	// down the list.
+	while (b->m_jointList != nullptr)
 	{
-		phJointEdge* je0 = je;
-		je = je->next;
-		DestroyJoint(je0->joint);
+		DestroyJoint(b->m_jointList->joint);
 	}
-	b->m_jointList = nullptr;
 
 	phContactEdge* ce = b->m_contactList;
 	while (ce != nullptr)
@@ -197,11 +196,40 @@ phJoint* phWorld::CreateJoint(const phJointDef* def)
 	return j;
 }
 
+void phWorld::DestroyGearsOf(phJoint* joint)
+{
+	// A gear reads the joints it couples every step. It hangs on their moving bodies, so every gear
+	// of this joint is in the joint list of its body B; each is destroyed from a fresh walk, as a
+	// gear on one body has two edges in that list.
+	for (;;)
+	{
+		phJoint* gear = nullptr;
+		for (phJointEdge* je = joint->m_bodyB->m_jointList; je != nullptr; je = je->next)
+		{
+			if (je->joint->GetType() == e_gearJoint && static_cast<phGearJoint*>(je->joint)->Couples(joint))
+			{
+				gear = je->joint;
+				break;
+			}
+		}
+		if (gear == nullptr)
+		{
+			return;
+		}
+		DestroyJoint(gear);
+	}
+}
+
 void phWorld::DestroyJoint(phJoint* j)
 {
 	if (IsLocked())
 	{
 		return;
+	}
+
+	if (j->GetType() == e_revoluteJoint || j->GetType() == e_prismaticJoint)
+	{
+		DestroyGearsOf(j);
 	}
 
 	const bool collideConnected = j->m_collideConnected;
@@ -277,144 +305,122 @@ inline bool phIsPhysicalContact(const phContact* contact, uint32 physicalBits)
 }
 }
 
-void phWorld::Solve(const phTimeStep& step)
+bool phWorld::IsIslandSeed(const phBody* body)
 {
-	// One island sized for the worst case, reused for every island of the step.
-	phIsland island(m_bodyCount,
-		m_contactManager.m_contactCount,
-		m_jointCount,
-		&m_stackAllocator,
-		m_contactManager.m_contactListener);
+	// A body already taken, asleep, inactive or static starts no island.
+	return (body->m_flags & phBody::e_islandFlag) == 0 && body->IsAwake() && body->IsActive() &&
+		body->GetType() != ph_staticBody;
+}
 
-	// No body, contact or joint carries the island flag here: each Solve takes the flags off again
-	// (contacts and joints right after their island, bodies in the proxy pass below), which saves
-	// walking the lists to clear them.
-
+void phWorld::BuildIsland(phBody* seed, phIsland& island, phBody** stack, int32 stackSize)
+{
+	// Depth-first search over the constraint graph from the seed.
 	const uint32 physicalBits = m_physicalBits;
 
-	// Depth-first search over the constraint graph.
-	const int32 stackSize = m_bodyCount;
-	phBody** stack = static_cast<phBody**>(m_stackAllocator.Allocate(stackSize * static_cast<int32>(sizeof(phBody*))));
-	for (phBody* seed = m_bodyList; seed != nullptr; seed = seed->m_next)
+	island.Clear();
+	int32 stackCount = 0;
+	stack[stackCount++] = seed;
+	seed->m_flags |= phBody::e_islandFlag;
+
+	while (stackCount > 0)
 	{
-		if (seed->m_flags & phBody::e_islandFlag)
+		phBody* b = stack[--stackCount];
+		island.Add(b);
+
+		b->SetAwake(true);
+
+		// Static bodies do not carry an island across them.
+		if (b->GetType() == ph_staticBody)
 		{
 			continue;
 		}
 
-		if (!seed->IsAwake() || !seed->IsActive())
+		for (phContactEdge* ce = b->m_contactList; ce != nullptr; ce = ce->next)
 		{
-			continue;
-		}
+			phContact* contact = ce->contact;
 
-		if (seed->GetType() == ph_staticBody)
-		{
-			continue;
-		}
-
-		island.Clear();
-		int32 stackCount = 0;
-		stack[stackCount++] = seed;
-		seed->m_flags |= phBody::e_islandFlag;
-
-		while (stackCount > 0)
-		{
-			phBody* b = stack[--stackCount];
-			island.Add(b);
-
-			b->SetAwake(true);
-
-			// Static bodies do not carry an island across them.
-			if (b->GetType() == ph_staticBody)
+			if (contact->m_flags & phContact::e_islandFlag)
 			{
 				continue;
 			}
 
-			for (phContactEdge* ce = b->m_contactList; ce != nullptr; ce = ce->next)
+			// Overlap-only contacts never join bodies.
+			if (!contact->IsEnabled() || !contact->IsTouching() ||
+				!phIsPhysicalContact(contact, physicalBits))
 			{
-				phContact* contact = ce->contact;
-
-				if (contact->m_flags & phContact::e_islandFlag)
-				{
-					continue;
-				}
-
-				// Overlap-only contacts never join bodies.
-				if (!contact->IsEnabled() || !contact->IsTouching() ||
-					!phIsPhysicalContact(contact, physicalBits))
-				{
-					continue;
-				}
-
-				island.Add(contact);
-				contact->m_flags |= phContact::e_islandFlag;
-
-				phBody* other = ce->other;
-
-				if (other->m_flags & phBody::e_islandFlag)
-				{
-					continue;
-				}
-
-				phAssert(stackCount < stackSize);
-				stack[stackCount++] = other;
-				other->m_flags |= phBody::e_islandFlag;
+				continue;
 			}
 
-			for (phJointEdge* je = b->m_jointList; je != nullptr; je = je->next)
+			island.Add(contact);
+			contact->m_flags |= phContact::e_islandFlag;
+
+			phBody* other = ce->other;
+
+			if (other->m_flags & phBody::e_islandFlag)
 			{
-				if (je->joint->m_islandFlag)
-				{
-					continue;
-				}
-
-				phBody* other = je->other;
-
-				if (!other->IsActive())
-				{
-					continue;
-				}
-
-				island.Add(je->joint);
-				je->joint->m_islandFlag = true;
-
-				if (other->m_flags & phBody::e_islandFlag)
-				{
-					continue;
-				}
-
-				phAssert(stackCount < stackSize);
-				stack[stackCount++] = other;
-				other->m_flags |= phBody::e_islandFlag;
+				continue;
 			}
+
+			phAssert(stackCount < stackSize);
+			stack[stackCount++] = other;
+			other->m_flags |= phBody::e_islandFlag;
 		}
 
-		island.Solve(step, m_gravity, m_allowSleep);
-
-		// Static bodies may join later islands.
-		for (int32 i = 0; i < island.m_bodyCount; ++i)
+		for (phJointEdge* je = b->m_jointList; je != nullptr; je = je->next)
 		{
-			phBody* b = island.m_bodies[i];
-			if (b->GetType() == ph_staticBody)
+			if (je->joint->m_islandFlag)
 			{
-				b->m_flags &= ~phBody::e_islandFlag;
+				continue;
 			}
-		}
 
-		// A contact or joint of this island is reached only from its bodies, which no later
-		// island visits, so its flag can go now.
-		for (int32 i = 0; i < island.m_contactCount; ++i)
-		{
-			island.m_contacts[i]->m_flags &= ~phContact::e_islandFlag;
+			phBody* other = je->other;
+
+			if (!other->IsActive())
+			{
+				continue;
+			}
+
+			island.Add(je->joint);
+			je->joint->m_islandFlag = true;
+
+			if (other->m_flags & phBody::e_islandFlag)
+			{
+				continue;
+			}
+
+			phAssert(stackCount < stackSize);
+			stack[stackCount++] = other;
+			other->m_flags |= phBody::e_islandFlag;
 		}
-		for (int32 i = 0; i < island.m_jointCount; ++i)
+	}
+}
+
+void phWorld::ClearIslandFlags(phIsland& island)
+{
+	// Static bodies may join later islands.
+	for (int32 i = 0; i < island.m_bodyCount; ++i)
+	{
+		phBody* b = island.m_bodies[i];
+		if (b->GetType() == ph_staticBody)
 		{
-			island.m_joints[i]->m_islandFlag = false;
+			b->m_flags &= ~phBody::e_islandFlag;
 		}
 	}
 
-	m_stackAllocator.Free(stack);
+	// A contact or joint of this island is reached only from its bodies, which no later island
+	// visits, so its flag can go now. The moving bodies keep theirs until their proxies moved.
+	for (int32 i = 0; i < island.m_contactCount; ++i)
+	{
+		island.m_contacts[i]->m_flags &= ~phContact::e_islandFlag;
+	}
+	for (int32 i = 0; i < island.m_jointCount; ++i)
+	{
+		island.m_joints[i]->m_islandFlag = false;
+	}
+}
 
+void phWorld::SynchronizeSolvedFixtures()
+{
 	// Move the proxies of the bodies that were solved, and take their island flags off.
 	for (phBody* b = m_bodyList; b != nullptr; b = b->GetNext())
 	{
@@ -432,6 +438,35 @@ void phWorld::Solve(const phTimeStep& step)
 
 		b->SynchronizeFixtures();
 	}
+}
+
+void phWorld::Solve(const phTimeStep& step)
+{
+	// One island sized for the worst case, reused for every island of the step.
+	phIsland island(m_bodyCount,
+		m_contactManager.m_contactCount,
+		m_jointCount,
+		&m_stackAllocator,
+		m_contactManager.m_contactListener);
+
+	// No body, contact or joint carries the island flag here: each Solve takes the flags off again
+	// (contacts and joints right after their island, bodies when their proxies move), which saves
+	// walking the lists to clear them.
+	const int32 stackSize = m_bodyCount;
+	phBody** stack = static_cast<phBody**>(m_stackAllocator.Allocate(stackSize * static_cast<int32>(sizeof(phBody*))));
+	for (phBody* seed = m_bodyList; seed != nullptr; seed = seed->m_next)
+	{
+		if (!IsIslandSeed(seed))
+		{
+			continue;
+		}
+		BuildIsland(seed, island, stack, stackSize);
+		island.Solve(step, m_gravity, m_allowSleep);
+		ClearIslandFlags(island);
+	}
+	m_stackAllocator.Free(stack);
+
+	SynchronizeSolvedFixtures();
 
 	// New contacts are first updated in the next step.
 	m_contactManager.FindNewContacts();

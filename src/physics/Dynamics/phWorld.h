@@ -10,6 +10,7 @@
 class phBody;
 class phJoint;
 class phContact;
+class phIsland;
 struct phBodyDef;
 struct phJointDef;
 
@@ -42,7 +43,7 @@ public:
 	// Null while locked or for a joint kind the factory does not make.
 	phJoint* CreateJoint(const phJointDef* def);
 
-	// Wakes both bodies. Nothing while locked.
+	// Wakes both bodies, and destroys the gears that couple the joint first. Nothing while locked.
 	void DestroyJoint(phJoint* joint);
 
 	// One time step: contact update, pre-solve hook, island solve, force clearing.
@@ -102,7 +103,17 @@ private:
 		e_clearForces = 0x0004,
 	};
 
+	void DestroyGearsOf(phJoint* joint);
+
+	// Builds and solves every island of awake bodies, then moves the solved bodies' proxies.
 	void Solve(const phTimeStep& step);
+
+	// The phases of Solve.
+	static bool IsIslandSeed(const phBody* body);
+	// Collects the seed's island, waking every body in it; the stack holds stackSize bodies.
+	void BuildIsland(phBody* seed, phIsland& island, phBody** stack, int32 stackSize);
+	static void ClearIslandFlags(phIsland& island);
+	void SynchronizeSolvedFixtures();
 
 	phBlockAllocator m_blockAllocator;
 	phStackAllocator m_stackAllocator;

@@ -461,6 +461,96 @@ TEST(phGearJoint, KeepsTheRatioOverManyTurns)
 	}
 }
 
+// A gear reads the joints it couples every step, so it goes with them: destroying either coupled
+// joint, or a body one of them hangs on, leaves no gear behind to read freed memory (which the
+// address sanitizer would report in the steps that follow).
+TEST(phGearJoint, GoesWithTheJointsItCouples)
+{
+	enum What
+	{
+		revoluteJoint,
+		prismaticJoint,
+		wheelBody,
+		groundBody,
+	};
+	struct Case
+	{
+		What destroy;
+		// Joints left: of the revolute, the prismatic, the two gears and the wheel's distance joint.
+		int32 jointsLeft;
+	};
+	const Case cases[] = {
+		{ revoluteJoint, 2 },
+		{ prismaticJoint, 2 },
+		// The revolute, both gears and the distance joint hang on the wheel.
+		{ wheelBody, 1 },
+		{ groundBody, 1 },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.destroy);
+		phWorld world(phVec2(0.0f, -10.0f), false, false);
+		phBody* ground = phAddBody(world, ph_staticBody, phVec2(0.0f, 0.0f));
+		phBody* anchor = phAddBody(world, ph_staticBody, phVec2(5.0f, 5.0f));
+		phBody* wheel = phAddCircle(world, ph_dynamicBody, phVec2(0.0f, 0.0f), 1.0f);
+		phBody* rack = phAddBox(world, ph_dynamicBody, phVec2(0.0f, -2.0f), 1.0f, 0.25f);
+
+		phRevoluteJointDef rd;
+		rd.Initialize(ground, wheel, wheel->GetPosition());
+		rd.enableMotor = true;
+		rd.motorSpeed = 2.0f;
+		rd.maxMotorTorque = 100.0f;
+		phJoint* revolute = world.CreateJoint(&rd);
+		phPrismaticJointDef pd;
+		pd.Initialize(ground, rack, rack->GetPosition(), phVec2(1.0f, 0.0f));
+		phJoint* prismatic = world.CreateJoint(&pd);
+		// A joint that is no gear's, on the wheel, to show that only gears go with the joint.
+		phDistanceJointDef dd;
+		dd.Initialize(anchor, wheel, anchor->GetPosition(), wheel->GetPosition());
+		world.CreateJoint(&dd);
+		// Two gears on the same pair, so that one joint takes more than one gear with it.
+		for (float32 ratio : { 1.0f, 2.0f })
+		{
+			phGearJointDef gd;
+			gd.bodyA = wheel;
+			gd.bodyB = rack;
+			gd.joint1 = revolute;
+			gd.joint2 = prismatic;
+			gd.ratio = ratio;
+			ASSERT_NE(world.CreateJoint(&gd), nullptr);
+		}
+		world.Step(dt, 10, 10);
+		ASSERT_EQ(world.GetJointCount(), 5);
+
+		switch (c.destroy)
+		{
+		case revoluteJoint:
+			world.DestroyJoint(revolute);
+			break;
+		case prismaticJoint:
+			world.DestroyJoint(prismatic);
+			break;
+		case wheelBody:
+			world.DestroyBody(wheel);
+			break;
+		case groundBody:
+			world.DestroyBody(ground);
+			break;
+		}
+
+		EXPECT_EQ(world.GetJointCount(), c.jointsLeft);
+		for (const phJoint* j = world.GetJointList(); j != nullptr; j = j->GetNext())
+		{
+			EXPECT_NE(j->GetType(), e_gearJoint);
+		}
+		for (int i = 0; i < 30; ++i)
+		{
+			world.Step(dt, 10, 10);
+		}
+		EXPECT_TRUE(phAllBodiesFinite(world));
+	}
+}
+
 TEST(phMouseJoint, BodyFollowsTheTarget)
 {
 	phWorld world(phVec2(0.0f, -10.0f), true, false);

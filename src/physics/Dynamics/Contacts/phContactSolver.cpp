@@ -73,6 +73,40 @@ inline float32 phPositionCorrection(float32 C)
 	return -ph_maxLinearCorrection;
 }
 
+// The block solve of a two-point contact, or the contact reduced to its first point when the two
+// points are nearly redundant.
+void phInitBlockSolve(phVelocityConstraint* vc, phPositionConstraint* pc)
+{
+	const phVec2 normal = vc->normal;
+	const float32 mA = vc->invMassA;
+	const float32 iA = vc->invIA;
+	const float32 mB = vc->invMassB;
+	const float32 iB = vc->invIB;
+	const phVelocityConstraintPoint* vcp1 = vc->points + 0;
+	const phVelocityConstraintPoint* vcp2 = vc->points + 1;
+
+	float32 rn1A = phCross(vcp1->rA, normal);
+	float32 rn1B = phCross(vcp1->rB, normal);
+	float32 rn2A = phCross(vcp2->rA, normal);
+	float32 rn2B = phCross(vcp2->rB, normal);
+
+	float32 k11 = mA + mB + iA * rn1A * rn1A + iB * rn1B * rn1B;
+	float32 k22 = mA + mB + iA * rn2A * rn2A + iB * rn2B * rn2B;
+	float32 k12 = mA + mB + iA * rn1A * rn2A + iB * rn1B * rn2B;
+
+	if (k11 * k11 < ph_maxConditionNumber * (k11 * k22 - k12 * k12))
+	{
+		vc->K.col1.Set(k11, k12);
+		vc->K.col2.Set(k12, k22);
+		vc->normalMass = vc->K.GetInverse();
+	}
+	else
+	{
+		vc->pointCount = 1;
+		pc->pointCount = 1;
+	}
+}
+
 template <typename T>
 T* phAllocateArray(phStackAllocator* allocator, int32 count)
 {
@@ -110,97 +144,115 @@ phContactSolver::phContactSolver(phContact** contacts, int32 contactCount, phBod
 	m_positionBodies = phAllocateArray<int32>(m_allocator, bodyCount);
 	m_positionBodyCount = 0;
 
+	if (count > 0)
+	{
+		OrderByLevel(bodyCount);
+		CollectPositionBodies(bodyCount);
+	}
+	InitConstraints(bodyCount, impulseRatio);
+}
+
+void phContactSolver::OrderByLevel(int32 bodyCount)
+{
 	// The visiting order. Each constraint's level is one more than that of the latest earlier
 	// constraint sharing a moving body with it. Constraints of one level share no moving body, and
 	// every constraint comes after those it depends on, so visiting the levels in turn (each in the
 	// island's order) changes nothing in the result. Bodies without mass are never changed by a
 	// contact and tie nothing together.
-	if (count > 0)
+	phContact** contacts = m_contacts;
+	const int32 count = m_constraintCount;
+	int32* levels = phAllocateArray<int32>(m_allocator, count);
+	int32* bodyLevels = phAllocateArray<int32>(m_allocator, bodyCount);
+	for (int32 i = 0; i < bodyCount; ++i)
 	{
-		int32* levels = phAllocateArray<int32>(m_allocator, count);
-		int32* bodyLevels = phAllocateArray<int32>(m_allocator, bodyCount);
-		for (int32 i = 0; i < bodyCount; ++i)
-		{
-			bodyLevels[i] = -1;
-		}
-
-		// A body that a contact can change: one with mass or rotational inertia.
-		auto phMoves = [](const phBody* body) { return body->m_invMass != 0.0f || body->m_invI != 0.0f; };
-
-		int32 levelCount = 0;
-		for (int32 i = 0; i < count; ++i)
-		{
-			const phBody* bodyA = contacts[i]->GetFixtureA()->GetBody();
-			const phBody* bodyB = contacts[i]->GetFixtureB()->GetBody();
-			const bool movesA = phMoves(bodyA);
-			const bool movesB = phMoves(bodyB);
-			const int32 indexA = bodyA->m_islandIndex;
-			const int32 indexB = bodyB->m_islandIndex;
-			int32 level = 0;
-			if (movesA)
-			{
-				level = phMax(level, bodyLevels[indexA] + 1);
-			}
-			if (movesB)
-			{
-				level = phMax(level, bodyLevels[indexB] + 1);
-			}
-			if (movesA)
-			{
-				bodyLevels[indexA] = level;
-			}
-			if (movesB)
-			{
-				bodyLevels[indexB] = level;
-			}
-			levels[i] = level;
-			levelCount = phMax(levelCount, level + 1);
-		}
-
-		// A counting sort by level, stable within a level.
-		int32* starts = phAllocateArray<int32>(m_allocator, levelCount + 1);
-		for (int32 i = 0; i <= levelCount; ++i)
-		{
-			starts[i] = 0;
-		}
-		for (int32 i = 0; i < count; ++i)
-		{
-			++starts[levels[i] + 1];
-		}
-		for (int32 i = 0; i < levelCount; ++i)
-		{
-			starts[i + 1] += starts[i];
-		}
-		for (int32 i = 0; i < count; ++i)
-		{
-			m_slots[i] = starts[levels[i]]++;
-		}
-
-		m_allocator->Free(starts);
-
-		// The bodies the contacts touch, which are all the position iterations read or write; the
-		// body levels serve as marks.
-		for (int32 i = 0; i < bodyCount; ++i)
-		{
-			bodyLevels[i] = 0;
-		}
-		for (int32 i = 0; i < count; ++i)
-		{
-			const int32 indices[2] = { contacts[i]->GetFixtureA()->GetBody()->m_islandIndex,
-				contacts[i]->GetFixtureB()->GetBody()->m_islandIndex };
-			for (int32 index : indices)
-			{
-				if (bodyLevels[index] == 0)
-				{
-					bodyLevels[index] = 1;
-					m_positionBodies[m_positionBodyCount++] = index;
-				}
-			}
-		}
-
-		m_allocator->Free(bodyLevels);
-		m_allocator->Free(levels);
+		bodyLevels[i] = -1;
 	}
+
+	// A body that a contact can change: one with mass or rotational inertia.
+	auto phMoves = [](const phBody* body) { return body->m_invMass != 0.0f || body->m_invI != 0.0f; };
+
+	int32 levelCount = 0;
+	for (int32 i = 0; i < count; ++i)
+	{
+		const phBody* bodyA = contacts[i]->GetFixtureA()->GetBody();
+		const phBody* bodyB = contacts[i]->GetFixtureB()->GetBody();
+		const bool movesA = phMoves(bodyA);
+		const bool movesB = phMoves(bodyB);
+		const int32 indexA = bodyA->m_islandIndex;
+		const int32 indexB = bodyB->m_islandIndex;
+		int32 level = 0;
+		if (movesA)
+		{
+			level = phMax(level, bodyLevels[indexA] + 1);
+		}
+		if (movesB)
+		{
+			level = phMax(level, bodyLevels[indexB] + 1);
+		}
+		if (movesA)
+		{
+			bodyLevels[indexA] = level;
+		}
+		if (movesB)
+		{
+			bodyLevels[indexB] = level;
+		}
+		levels[i] = level;
+		levelCount = phMax(levelCount, level + 1);
+	}
+
+	// A counting sort by level, stable within a level.
+	int32* starts = phAllocateArray<int32>(m_allocator, levelCount + 1);
+	for (int32 i = 0; i <= levelCount; ++i)
+	{
+		starts[i] = 0;
+	}
+	for (int32 i = 0; i < count; ++i)
+	{
+		++starts[levels[i] + 1];
+	}
+	for (int32 i = 0; i < levelCount; ++i)
+	{
+		starts[i + 1] += starts[i];
+	}
+	for (int32 i = 0; i < count; ++i)
+	{
+		m_slots[i] = starts[levels[i]]++;
+	}
+
+	m_allocator->Free(starts);
+	m_allocator->Free(bodyLevels);
+	m_allocator->Free(levels);
+}
+
+void phContactSolver::CollectPositionBodies(int32 bodyCount)
+{
+	// The bodies the contacts touch, which are all the position iterations read or write.
+	int32* marks = phAllocateArray<int32>(m_allocator, bodyCount);
+	for (int32 i = 0; i < bodyCount; ++i)
+	{
+		marks[i] = 0;
+	}
+	for (int32 i = 0; i < m_constraintCount; ++i)
+	{
+		const int32 indices[2] = { m_contacts[i]->GetFixtureA()->GetBody()->m_islandIndex,
+			m_contacts[i]->GetFixtureB()->GetBody()->m_islandIndex };
+		for (int32 index : indices)
+		{
+			if (marks[index] == 0)
+			{
+				marks[index] = 1;
+				m_positionBodies[m_positionBodyCount++] = index;
+			}
+		}
+	}
+	m_allocator->Free(marks);
+}
+
+void phContactSolver::InitConstraints(int32 bodyCount, float32 impulseRatio)
+{
+	phContact** contacts = m_contacts;
+	const int32 count = m_constraintCount;
 
 	// A body without mass whose velocity no zero term changes gets a slot of its own in every
 	// contact.
@@ -330,30 +382,7 @@ phContactSolver::phContactSolver(phContact** contacts, int32 contactCount, phBod
 
 		if (vc->pointCount == 2)
 		{
-			const phVelocityConstraintPoint* vcp1 = vc->points + 0;
-			const phVelocityConstraintPoint* vcp2 = vc->points + 1;
-
-			float32 rn1A = phCross(vcp1->rA, normal);
-			float32 rn1B = phCross(vcp1->rB, normal);
-			float32 rn2A = phCross(vcp2->rA, normal);
-			float32 rn2B = phCross(vcp2->rB, normal);
-
-			float32 k11 = mA + mB + iA * rn1A * rn1A + iB * rn1B * rn1B;
-			float32 k22 = mA + mB + iA * rn2A * rn2A + iB * rn2B * rn2B;
-			float32 k12 = mA + mB + iA * rn1A * rn2A + iB * rn1B * rn2B;
-
-			if (k11 * k11 < ph_maxConditionNumber * (k11 * k22 - k12 * k12))
-			{
-				vc->K.col1.Set(k11, k12);
-				vc->K.col2.Set(k12, k22);
-				vc->normalMass = vc->K.GetInverse();
-			}
-			else
-			{
-				// The two points are nearly redundant; solve the first only.
-				vc->pointCount = 1;
-				pc->pointCount = 1;
-			}
+			phInitBlockSolve(vc, pc);
 		}
 
 		phAssert(vc->pointCount == 1 || vc->pointCount == 2);

@@ -136,6 +136,12 @@ public:
 	const phVelocityConstraint& GetConstraint(int32 i) const { return m_velocityConstraints[m_slots[i]]; }
 
 private:
+	// The phases of the set-up: the visiting order by level, the bodies of the position pass, and
+	// one velocity and one position constraint per contact.
+	void OrderByLevel(int32 bodyCount);
+	void CollectPositionBodies(int32 bodyCount);
+	void InitConstraints(int32 bodyCount, float32 impulseRatio);
+
 	phStackAllocator* m_allocator;
 	phContact** m_contacts;
 	phBody** m_bodies;

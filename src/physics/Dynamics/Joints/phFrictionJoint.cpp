@@ -1,5 +1,6 @@
 #include "Dynamics/Joints/phFrictionJoint.h"
 
+#include "Dynamics/Joints/phJointRows.h"
 #include "Dynamics/phBody.h"
 #include "Dynamics/phTimeStep.h"
 
@@ -42,18 +43,8 @@ void phFrictionJoint::InitVelocityConstraints(const phTimeStep& step, phSolverVe
 	float32 mA = bA->m_invMass, mB = bB->m_invMass;
 	float32 iA = bA->m_invI, iB = bB->m_invI;
 
-	phMat22 K;
-	K.col1.x = mA + mB + iA * rA.y * rA.y + iB * rB.y * rB.y;
-	K.col1.y = -iA * rA.x * rA.y - iB * rB.x * rB.y;
-	K.col2.x = K.col1.y;
-	K.col2.y = mA + mB + iA * rA.x * rA.x + iB * rB.x * rB.x;
-	m_linearMass = K.GetInverse();
-
-	m_angularMass = iA + iB;
-	if (m_angularMass > 0.0f)
-	{
-		m_angularMass = 1.0f / m_angularMass;
-	}
+	m_linearMass = phPointMass(rA, rB, mA, mB, iA, iB).GetInverse();
+	m_angularMass = phInvertPositive(iA + iB);
 
 	if (step.warmStarting)
 	{
@@ -94,12 +85,7 @@ void phFrictionJoint::SolveVelocityConstraints(const phTimeStep& step, phSolverV
 	// Angular friction.
 	{
 		float32 Cdot = wB - wA;
-		float32 impulse = -m_angularMass * Cdot;
-
-		float32 oldImpulse = m_angularImpulse;
-		float32 maxImpulse = step.dt * m_maxTorque;
-		m_angularImpulse = phClamp(m_angularImpulse + impulse, -maxImpulse, maxImpulse);
-		impulse = m_angularImpulse - oldImpulse;
+		float32 impulse = phAccumulateClamped(m_angularImpulse, -m_angularMass * Cdot, step.dt * m_maxTorque);
 
 		wA -= iA * impulse;
 		wB += iB * impulse;

@@ -204,3 +204,12 @@ float32 phGearJoint::GetReactionTorque(float32 inv_dt) const
 	float32 L = m_impulse * m_J.angularB - phCross(r, P);
 	return inv_dt * L;
 }
+
+bool phGearJoint::Couples(const phJoint* joint) const
+{
+	if (joint == nullptr)
+	{
+		return false;
+	}
+	return joint == m_revolute1 || joint == m_prismatic1 || joint == m_revolute2 || joint == m_prismatic2;
+}

@@ -38,7 +38,8 @@ struct phJacobian
 
 // Couples two revolute or prismatic joints, each hanging its moving body (body B) on a ground
 // (body A): coordinate1 + ratio * coordinate2 is held at its starting value, where a revolute's
-// coordinate is its angle and a prismatic's its translation. Both given joints must outlive the gear.
+// coordinate is its angle and a prismatic's its translation. Destroying either given joint (or a
+// body of one) destroys the gear with it.
 struct phGearJointDef : public phJointDef
 {
 	phGearJointDef() { type = e_gearJoint; }
@@ -58,6 +59,9 @@ public:
 	float32 GetReactionTorque(float32 inv_dt) const override;
 
 	void SetRatio(float32 ratio) { m_ratio = ratio; }
+
+	// Whether the gear couples the joint.
+	bool Couples(const phJoint* joint) const;
 	float32 GetRatio() const { return m_ratio; }
 
 protected:

@@ -1,54 +1,25 @@
 #pragma once
 
-#include "Dynamics/Joints/phJoint.h"
+#include "Dynamics/Joints/phAxisJoint.h"
 
 // A point on a line: anchor B stays on an axis through anchor A fixed in body A, optionally within
 // a translation range and driven by a motor. Unlike the slider, body B turns freely.
-struct phLineJointDef : public phJointDef
+struct phLineJointDef : public phAxisJointDef
 {
 	phLineJointDef() { type = e_lineJoint; }
 
 	// Bodies, both local anchors from one world anchor, and the axis in body A.
 	void Initialize(phBody* bodyA, phBody* bodyB, const phVec2& anchor, const phVec2& axis);
 
-	phVec2 localAnchorA = phVec2(0.0f, 0.0f);
-	phVec2 localAnchorB = phVec2(0.0f, 0.0f);
 	// The axis in body A coordinates, unit length.
 	phVec2 localAxisA = phVec2(1.0f, 0.0f);
-	bool enableLimit = false;
-	float32 lowerTranslation = 0.0f;
-	float32 upperTranslation = 0.0f;
-	bool enableMotor = false;
-	float32 maxMotorForce = 0.0f;
-	// Target speed along the axis.
-	float32 motorSpeed = 0.0f;
 };
 
-class phLineJoint : public phJoint
+class phLineJoint : public phAxisJoint
 {
 public:
-	phVec2 GetAnchorA() const override;
-	phVec2 GetAnchorB() const override;
 	phVec2 GetReactionForce(float32 inv_dt) const override;
 	float32 GetReactionTorque(float32 inv_dt) const override;
-
-	// Position of anchor B relative to anchor A along the axis.
-	float32 GetJointTranslation() const;
-	float32 GetJointSpeed() const;
-
-	bool IsLimitEnabled() const { return m_enableLimit; }
-	void EnableLimit(bool flag);
-	float32 GetLowerLimit() const { return m_lowerTranslation; }
-	float32 GetUpperLimit() const { return m_upperTranslation; }
-	void SetLimits(float32 lower, float32 upper);
-
-	bool IsMotorEnabled() const { return m_enableMotor; }
-	void EnableMotor(bool flag);
-	void SetMotorSpeed(float32 speed);
-	float32 GetMotorSpeed() const { return m_motorSpeed; }
-	void SetMaxMotorForce(float32 force);
-	// The accumulated motor impulse of the last step.
-	float32 GetMotorForce() const { return m_motorImpulse; }
 
 protected:
 	friend class phJoint;
@@ -59,29 +30,7 @@ protected:
 	void SolveVelocityConstraints(const phTimeStep& step, phSolverVelocity* velocities) override;
 	bool SolvePositionConstraints(float32 baumgarte) override;
 
-	phVec2 m_localAnchor1;
-	phVec2 m_localAnchor2;
-	phVec2 m_localXAxis1;
-	phVec2 m_localYAxis1;
-
-	// World axes and lever terms of the current step.
-	phVec2 m_axis, m_perp;
-	float32 m_s1, m_s2;
-	float32 m_a1, m_a2;
-
 	phMat22 m_K;
 	// Perpendicular and limit impulses.
 	phVec2 m_impulse;
-
-	float32 m_motorMass;
-	float32 m_motorImpulse;
-
-	float32 m_lowerTranslation;
-	float32 m_upperTranslation;
-	float32 m_maxMotorForce;
-	float32 m_motorSpeed;
-
-	bool m_enableLimit;
-	bool m_enableMotor;
-	phLimitState m_limitState;
 };

@@ -5,11 +5,8 @@
 
 #include <cmath>
 
-// Rows, with d = cB + rB - cA - rA and the axis and its perpendicular fixed in body A:
-//   perpendicular: C = dot(perp, d),             Cdot = dot(perp, vB - vA) + s2 wB - s1 wA
-//   angular:       C = angleB - angleA - ref,    Cdot = wB - wA
-//   limit/motor:   C = dot(axis, d),             Cdot = dot(axis, vB - vA) + a2 wB - a1 wA
-// with s1 = cross(d + rA, perp), s2 = cross(rB, perp), a1 = cross(d + rA, axis), a2 = cross(rB, axis).
+// The perpendicular and limit/motor rows are phAxisJoint's; the slider adds the angular row:
+//   angular: C = angleB - angleA - ref,   Cdot = wB - wA
 
 namespace
 {
@@ -54,122 +51,51 @@ void phPrismaticJointDef::Initialize(phBody* bA, phBody* bB, const phVec2& ancho
 }
 
 phPrismaticJoint::phPrismaticJoint(const phPrismaticJointDef* def)
-	: phJoint(def)
+	: phAxisJoint(def, def->localAxis1)
 {
-	m_localAnchor1 = def->localAnchorA;
-	m_localAnchor2 = def->localAnchorB;
-	m_localXAxis1 = def->localAxis1;
-	m_localYAxis1 = phCross(1.0f, m_localXAxis1);
 	m_refAngle = def->referenceAngle;
-
 	m_impulse.SetZero();
-	m_motorMass = 0.0f;
-	m_motorImpulse = 0.0f;
-
-	m_lowerTranslation = def->lowerTranslation;
-	m_upperTranslation = def->upperTranslation;
-	m_maxMotorForce = def->maxMotorForce;
-	m_motorSpeed = def->motorSpeed;
-	m_enableLimit = def->enableLimit;
-	m_enableMotor = def->enableMotor;
-	m_limitState = e_inactiveLimit;
-
-	m_axis.SetZero();
-	m_perp.SetZero();
-	m_s1 = m_s2 = 0.0f;
-	m_a1 = m_a2 = 0.0f;
 	m_K.SetZero();
+}
+
+namespace
+{
+// The coupled perpendicular, angular and axis rows.
+phMat33 phSliderMass(float32 mA, float32 mB, float32 iA, float32 iB, float32 s1, float32 s2, float32 a1, float32 a2)
+{
+	float32 k11 = mA + mB + iA * s1 * s1 + iB * s2 * s2;
+	float32 k12 = iA * s1 + iB * s2;
+	float32 k13 = iA * s1 * a1 + iB * s2 * a2;
+	float32 k22 = iA + iB;
+	float32 k23 = iA * a1 + iB * a2;
+	float32 k33 = mA + mB + iA * a1 * a1 + iB * a2 * a2;
+
+	phMat33 K;
+	K.col1.Set(k11, k12, k13);
+	K.col2.Set(k12, k22, k23);
+	K.col3.Set(k13, k23, k33);
+	return K;
+}
 }
 
 void phPrismaticJoint::InitVelocityConstraints(const phTimeStep& step, phSolverVelocity* velocities)
 {
-	phBody* bA = m_bodyA;
-	phBody* bB = m_bodyB;
-
-	m_localCenterA = bA->GetLocalCenter();
-	m_localCenterB = bB->GetLocalCenter();
-
-	const phTransform& xfA = bA->GetTransform();
-	const phTransform& xfB = bB->GetTransform();
-
-	phVec2 rA = phMul(xfA.R, m_localAnchor1 - m_localCenterA);
-	phVec2 rB = phMul(xfB.R, m_localAnchor2 - m_localCenterB);
-	phVec2 d = bB->m_sweep.c + rB - bA->m_sweep.c - rA;
-
-	m_invMassA = bA->m_invMass;
-	m_invIA = bA->m_invI;
-	m_invMassB = bB->m_invMass;
-	m_invIB = bB->m_invI;
-
-	const float32 mA = m_invMassA, mB = m_invMassB;
-	const float32 iA = m_invIA, iB = m_invIB;
+	phVec2 rA, rB, d;
+	BeginStep(rA, rB, d);
+	const phMat22& R = m_bodyA->GetTransform().R;
 
 	// Motor and limit row.
+	m_motorMass = ComputeAxisRow(R, rA, rB, d);
+	if (m_motorMass > ph_epsilon)
 	{
-		m_axis = phMul(xfA.R, m_localXAxis1);
-		m_a1 = phCross(d + rA, m_axis);
-		m_a2 = phCross(rB, m_axis);
-
-		m_motorMass = mA + mB + iA * m_a1 * m_a1 + iB * m_a2 * m_a2;
-		if (m_motorMass > ph_epsilon)
-		{
-			m_motorMass = 1.0f / m_motorMass;
-		}
+		m_motorMass = 1.0f / m_motorMass;
 	}
 
 	// Perpendicular and angular rows.
-	{
-		m_perp = phMul(xfA.R, m_localYAxis1);
+	ComputePerpendicularRow(R, rA, rB, d);
+	m_K = phSliderMass(m_invMassA, m_invMassB, m_invIA, m_invIB, m_s1, m_s2, m_a1, m_a2);
 
-		m_s1 = phCross(d + rA, m_perp);
-		m_s2 = phCross(rB, m_perp);
-
-		float32 k11 = mA + mB + iA * m_s1 * m_s1 + iB * m_s2 * m_s2;
-		float32 k12 = iA * m_s1 + iB * m_s2;
-		float32 k13 = iA * m_s1 * m_a1 + iB * m_s2 * m_a2;
-		float32 k22 = iA + iB;
-		float32 k23 = iA * m_a1 + iB * m_a2;
-		float32 k33 = mA + mB + iA * m_a1 * m_a1 + iB * m_a2 * m_a2;
-
-		m_K.col1.Set(k11, k12, k13);
-		m_K.col2.Set(k12, k22, k23);
-		m_K.col3.Set(k13, k23, k33);
-	}
-
-	if (m_enableLimit)
-	{
-		float32 jointTranslation = phDot(m_axis, d);
-		if (phAbs(m_upperTranslation - m_lowerTranslation) < 2.0f * ph_linearSlop)
-		{
-			m_limitState = e_equalLimits;
-		}
-		else if (jointTranslation <= m_lowerTranslation)
-		{
-			if (m_limitState != e_atLowerLimit)
-			{
-				m_limitState = e_atLowerLimit;
-				m_impulse.z = 0.0f;
-			}
-		}
-		else if (jointTranslation >= m_upperTranslation)
-		{
-			if (m_limitState != e_atUpperLimit)
-			{
-				m_limitState = e_atUpperLimit;
-				m_impulse.z = 0.0f;
-			}
-		}
-		else
-		{
-			m_limitState = e_inactiveLimit;
-			m_impulse.z = 0.0f;
-		}
-	}
-	else
-	{
-		m_limitState = e_inactiveLimit;
-		m_impulse.z = 0.0f;
-	}
+	UpdateLimit(d, m_impulse.z);
 
 	if (!m_enableMotor)
 	{
@@ -185,11 +111,9 @@ void phPrismaticJoint::InitVelocityConstraints(const phTimeStep& step, phSolverV
 		float32 L1 = m_impulse.x * m_s1 + m_impulse.y + (m_motorImpulse + m_impulse.z) * m_a1;
 		float32 L2 = m_impulse.x * m_s2 + m_impulse.y + (m_motorImpulse + m_impulse.z) * m_a2;
 
-		velocities[bA->m_islandIndex].v -= mA * P;
-		velocities[bA->m_islandIndex].w -= iA * L1;
-
-		velocities[bB->m_islandIndex].v += mB * P;
-		velocities[bB->m_islandIndex].w += iB * L2;
+		phSolverVelocity& velA = velocities[m_bodyA->m_islandIndex];
+		phSolverVelocity& velB = velocities[m_bodyB->m_islandIndex];
+		Apply(P, L1, L2, velA.v, velA.w, velB.v, velB.w);
 	}
 	else
 	{
@@ -200,35 +124,16 @@ void phPrismaticJoint::InitVelocityConstraints(const phTimeStep& step, phSolverV
 
 void phPrismaticJoint::SolveVelocityConstraints(const phTimeStep& step, phSolverVelocity* velocities)
 {
-	phBody* bA = m_bodyA;
-	phBody* bB = m_bodyB;
-
-	phVec2 vA = velocities[bA->m_islandIndex].v;
-	float32 wA = velocities[bA->m_islandIndex].w;
-	phVec2 vB = velocities[bB->m_islandIndex].v;
-	float32 wB = velocities[bB->m_islandIndex].w;
-
-	const float32 mA = m_invMassA, mB = m_invMassB;
-	const float32 iA = m_invIA, iB = m_invIB;
+	phSolverVelocity& velA = velocities[m_bodyA->m_islandIndex];
+	phSolverVelocity& velB = velocities[m_bodyB->m_islandIndex];
+	phVec2 vA = velA.v;
+	float32 wA = velA.w;
+	phVec2 vB = velB.v;
+	float32 wB = velB.w;
 
 	if (m_enableMotor && m_limitState != e_equalLimits)
 	{
-		float32 Cdot = phDot(m_axis, vB - vA) + m_a2 * wB - m_a1 * wA;
-		float32 impulse = m_motorMass * (m_motorSpeed - Cdot);
-		float32 oldImpulse = m_motorImpulse;
-		float32 maxImpulse = step.dt * m_maxMotorForce;
-		m_motorImpulse = phClamp(m_motorImpulse + impulse, -maxImpulse, maxImpulse);
-		impulse = m_motorImpulse - oldImpulse;
-
-		phVec2 P = impulse * m_axis;
-		float32 L1 = impulse * m_a1;
-		float32 L2 = impulse * m_a2;
-
-		vA -= mA * P;
-		wA -= iA * L1;
-
-		vB += mB * P;
-		wB += iB * L2;
+		SolveMotor(step, vA, wA, vB, wB);
 	}
 
 	phVec2 Cdot1;
@@ -265,12 +170,7 @@ void phPrismaticJoint::SolveVelocityConstraints(const phTimeStep& step, phSolver
 		phVec2 P = df.x * m_perp + df.z * m_axis;
 		float32 L1 = df.x * m_s1 + df.y + df.z * m_a1;
 		float32 L2 = df.x * m_s2 + df.y + df.z * m_a2;
-
-		vA -= mA * P;
-		wA -= iA * L1;
-
-		vB += mB * P;
-		wB += iB * L2;
+		Apply(P, L1, L2, vA, wA, vB, wB);
 	}
 	else
 	{
@@ -281,18 +181,13 @@ void phPrismaticJoint::SolveVelocityConstraints(const phTimeStep& step, phSolver
 		phVec2 P = df.x * m_perp;
 		float32 L1 = df.x * m_s1 + df.y;
 		float32 L2 = df.x * m_s2 + df.y;
-
-		vA -= mA * P;
-		wA -= iA * L1;
-
-		vB += mB * P;
-		wB += iB * L2;
+		Apply(P, L1, L2, vA, wA, vB, wB);
 	}
 
-	velocities[bA->m_islandIndex].v = vA;
-	velocities[bA->m_islandIndex].w = wA;
-	velocities[bB->m_islandIndex].v = vB;
-	velocities[bB->m_islandIndex].w = wB;
+	velA.v = vA;
+	velA.w = wA;
+	velB.v = vB;
+	velB.w = wB;
 }
 
 bool phPrismaticJoint::SolvePositionConstraints(float32 baumgarte)
@@ -300,87 +195,31 @@ bool phPrismaticJoint::SolvePositionConstraints(float32 baumgarte)
 	phBody* bA = m_bodyA;
 	phBody* bB = m_bodyB;
 
-	phVec2 cA = bA->m_sweep.c;
-	float32 aA = bA->m_sweep.a;
+	phVec2 rA, rB, d;
+	CurrentGap(rA, rB, d);
+	const phMat22& R = bA->GetTransform().R;
 
-	phVec2 cB = bB->m_sweep.c;
-	float32 aB = bB->m_sweep.a;
-
-	// Solve linear limit constraint.
-	float32 linearError = 0.0f, angularError = 0.0f;
-	bool active = false;
+	float32 linearError = 0.0f;
 	float32 C2 = 0.0f;
+	const bool active = m_enableLimit && PositionLimit(R, rA, rB, d, C2, linearError);
 
-	// The transforms are in step with the sweeps here.
-	const phMat22& R1 = bA->GetTransform().R;
-	const phMat22& R2 = bB->GetTransform().R;
+	ComputePerpendicularRow(R, rA, rB, d);
 
-	phVec2 rA = phMul(R1, m_localAnchor1 - m_localCenterA);
-	phVec2 rB = phMul(R2, m_localAnchor2 - m_localCenterB);
-	phVec2 d = cB + rB - cA - rA;
-
-	if (m_enableLimit)
-	{
-		m_axis = phMul(R1, m_localXAxis1);
-
-		m_a1 = phCross(d + rA, m_axis);
-		m_a2 = phCross(rB, m_axis);
-
-		float32 translation = phDot(m_axis, d);
-		if (phAbs(m_upperTranslation - m_lowerTranslation) < 2.0f * ph_linearSlop)
-		{
-			// Hold the translation, within the largest correction.
-			C2 = phClamp(translation, -ph_maxLinearCorrection, ph_maxLinearCorrection);
-			linearError = phAbs(translation);
-			active = true;
-		}
-		else if (translation <= m_lowerTranslation)
-		{
-			// Leave some slop and keep the correction in bounds.
-			C2 = phClamp(translation - m_lowerTranslation + ph_linearSlop, -ph_maxLinearCorrection, 0.0f);
-			linearError = m_lowerTranslation - translation;
-			active = true;
-		}
-		else if (translation >= m_upperTranslation)
-		{
-			C2 = phClamp(translation - m_upperTranslation - ph_linearSlop, 0.0f, ph_maxLinearCorrection);
-			linearError = translation - m_upperTranslation;
-			active = true;
-		}
-	}
-
-	m_perp = phMul(R1, m_localYAxis1);
-
-	m_s1 = phCross(d + rA, m_perp);
-	m_s2 = phCross(rB, m_perp);
-
-	phVec3 impulse;
 	phVec2 C1;
 	C1.x = phDot(m_perp, d);
-	C1.y = phWrapSliderAngle(aB - aA - m_refAngle);
+	C1.y = phWrapSliderAngle(bB->m_sweep.a - bA->m_sweep.a - m_refAngle);
 
 	linearError = phMax(linearError, phAbs(C1.x));
-	angularError = phAbs(C1.y);
+	const float32 angularError = phAbs(C1.y);
 
 	const float32 mA = m_invMassA, mB = m_invMassB;
 	const float32 iA = m_invIA, iB = m_invIB;
 
+	phVec3 impulse;
 	if (active)
 	{
-		float32 k11 = mA + mB + iA * m_s1 * m_s1 + iB * m_s2 * m_s2;
-		float32 k12 = iA * m_s1 + iB * m_s2;
-		float32 k13 = iA * m_s1 * m_a1 + iB * m_s2 * m_a2;
-		float32 k22 = iA + iB;
-		float32 k23 = iA * m_a1 + iB * m_a2;
-		float32 k33 = mA + mB + iA * m_a1 * m_a1 + iB * m_a2 * m_a2;
-
-		m_K.col1.Set(k11, k12, k13);
-		m_K.col2.Set(k12, k22, k23);
-		m_K.col3.Set(k13, k23, k33);
-
-		phVec3 C(C1.x, C1.y, C2);
-
-		impulse = m_K.Solve33(-C);
+		m_K = phSliderMass(mA, mB, iA, iB, m_s1, m_s2, m_a1, m_a2);
+		impulse = m_K.Solve33(-phVec3(C1.x, C1.y, C2));
 	}
 	else
 	{
@@ -399,30 +238,11 @@ bool phPrismaticJoint::SolvePositionConstraints(float32 baumgarte)
 	phVec2 P = impulse.x * m_perp + impulse.z * m_axis;
 	float32 L1 = impulse.x * m_s1 + impulse.y + impulse.z * m_a1;
 	float32 L2 = impulse.x * m_s2 + impulse.y + impulse.z * m_a2;
-
-	cA -= mA * P;
-	aA -= iA * L1;
-	cB += mB * P;
-	aB += iB * L2;
-
-	bA->m_sweep.c = cA;
-	bA->m_sweep.a = aA;
-	bB->m_sweep.c = cB;
-	bB->m_sweep.a = aB;
+	Apply(P, L1, L2, bA->m_sweep.c, bA->m_sweep.a, bB->m_sweep.c, bB->m_sweep.a);
 	bA->SynchronizeTransform();
 	bB->SynchronizeTransform();
 
 	return linearError <= ph_linearSlop && angularError <= ph_angularSlop;
-}
-
-phVec2 phPrismaticJoint::GetAnchorA() const
-{
-	return m_bodyA->GetWorldPoint(m_localAnchor1);
-}
-
-phVec2 phPrismaticJoint::GetAnchorB() const
-{
-	return m_bodyB->GetWorldPoint(m_localAnchor2);
 }
 
 phVec2 phPrismaticJoint::GetReactionForce(float32 inv_dt) const
@@ -433,70 +253,4 @@ phVec2 phPrismaticJoint::GetReactionForce(float32 inv_dt) const
 float32 phPrismaticJoint::GetReactionTorque(float32 inv_dt) const
 {
 	return inv_dt * m_impulse.y;
-}
-
-float32 phPrismaticJoint::GetJointTranslation() const
-{
-	phVec2 pA = m_bodyA->GetWorldPoint(m_localAnchor1);
-	phVec2 pB = m_bodyB->GetWorldPoint(m_localAnchor2);
-	phVec2 d = pB - pA;
-	phVec2 axis = m_bodyA->GetWorldVector(m_localXAxis1);
-
-	return phDot(d, axis);
-}
-
-float32 phPrismaticJoint::GetJointSpeed() const
-{
-	const phBody* bA = m_bodyA;
-	const phBody* bB = m_bodyB;
-
-	phVec2 rA = phMul(bA->GetTransform().R, m_localAnchor1 - bA->GetLocalCenter());
-	phVec2 rB = phMul(bB->GetTransform().R, m_localAnchor2 - bB->GetLocalCenter());
-	phVec2 pA = bA->m_sweep.c + rA;
-	phVec2 pB = bB->m_sweep.c + rB;
-	phVec2 d = pB - pA;
-	phVec2 axis = bA->GetWorldVector(m_localXAxis1);
-
-	phVec2 vA = bA->m_linearVelocity;
-	phVec2 vB = bB->m_linearVelocity;
-	float32 wA = bA->m_angularVelocity;
-	float32 wB = bB->m_angularVelocity;
-
-	return phDot(d, phCross(wA, axis)) + phDot(axis, vB + phCross(wB, rB) - vA - phCross(wA, rA));
-}
-
-void phPrismaticJoint::EnableLimit(bool flag)
-{
-	m_bodyA->SetAwake(true);
-	m_bodyB->SetAwake(true);
-	m_enableLimit = flag;
-}
-
-void phPrismaticJoint::SetLimits(float32 lower, float32 upper)
-{
-	m_bodyA->SetAwake(true);
-	m_bodyB->SetAwake(true);
-	m_lowerTranslation = lower;
-	m_upperTranslation = upper;
-}
-
-void phPrismaticJoint::EnableMotor(bool flag)
-{
-	m_bodyA->SetAwake(true);
-	m_bodyB->SetAwake(true);
-	m_enableMotor = flag;
-}
-
-void phPrismaticJoint::SetMotorSpeed(float32 speed)
-{
-	m_bodyA->SetAwake(true);
-	m_bodyB->SetAwake(true);
-	m_motorSpeed = speed;
-}
-
-void phPrismaticJoint::SetMaxMotorForce(float32 force)
-{
-	m_bodyA->SetAwake(true);
-	m_bodyB->SetAwake(true);
-	m_maxMotorForce = force;
 }

@@ -1,5 +1,6 @@
 #include "Dynamics/Joints/phRevoluteJoint.h"
 
+#include "Dynamics/Joints/phJointRows.h"
 #include "Dynamics/phBody.h"
 #include "Dynamics/phTimeStep.h"
 
@@ -53,21 +54,8 @@ void phRevoluteJoint::InitVelocityConstraints(const phTimeStep& step, phSolverVe
 	float32 mA = bA->m_invMass, mB = bB->m_invMass;
 	float32 iA = bA->m_invI, iB = bB->m_invI;
 
-	m_mass.col1.x = mA + mB + rA.y * rA.y * iA + rB.y * rB.y * iB;
-	m_mass.col2.x = -rA.y * rA.x * iA - rB.y * rB.x * iB;
-	m_mass.col3.x = -rA.y * iA - rB.y * iB;
-	m_mass.col1.y = m_mass.col2.x;
-	m_mass.col2.y = mA + mB + rA.x * rA.x * iA + rB.x * rB.x * iB;
-	m_mass.col3.y = rA.x * iA + rB.x * iB;
-	m_mass.col1.z = m_mass.col3.x;
-	m_mass.col2.z = m_mass.col3.y;
-	m_mass.col3.z = iA + iB;
-
-	m_motorMass = iA + iB;
-	if (m_motorMass > 0.0f)
-	{
-		m_motorMass = 1.0f / m_motorMass;
-	}
+	m_mass = phPointAngleMass(rA, rB, mA, mB, iA, iB);
+	m_motorMass = phInvertPositive(iA + iB);
 
 	if (!m_enableMotor)
 	{
@@ -77,31 +65,7 @@ void phRevoluteJoint::InitVelocityConstraints(const phTimeStep& step, phSolverVe
 	if (m_enableLimit)
 	{
 		float32 jointAngle = phWrapAngle(bB->m_sweep.a - bA->m_sweep.a - m_referenceAngle);
-		if (phAbs(m_upperAngle - m_lowerAngle) < 2.0f * ph_angularSlop)
-		{
-			m_limitState = e_equalLimits;
-		}
-		else if (jointAngle <= m_lowerAngle)
-		{
-			if (m_limitState != e_atLowerLimit)
-			{
-				m_impulse.z = 0.0f;
-			}
-			m_limitState = e_atLowerLimit;
-		}
-		else if (jointAngle >= m_upperAngle)
-		{
-			if (m_limitState != e_atUpperLimit)
-			{
-				m_impulse.z = 0.0f;
-			}
-			m_limitState = e_atUpperLimit;
-		}
-		else
-		{
-			m_limitState = e_inactiveLimit;
-			m_impulse.z = 0.0f;
-		}
+		phUpdateLimitState(jointAngle, m_lowerAngle, m_upperAngle, 2.0f * ph_angularSlop, m_limitState, m_impulse.z);
 	}
 	else
 	{
@@ -316,13 +280,7 @@ bool phRevoluteJoint::SolvePositionConstraints(float32 baumgarte)
 			C = bB->m_sweep.c + rB - bA->m_sweep.c - rA;
 		}
 
-		phMat22 K;
-		K.col1.x = mA + mB + iA * rA.y * rA.y + iB * rB.y * rB.y;
-		K.col2.x = -iA * rA.x * rA.y - iB * rB.x * rB.y;
-		K.col1.y = K.col2.x;
-		K.col2.y = mA + mB + iA * rA.x * rA.x + iB * rB.x * rB.x;
-
-		phVec2 impulse = K.Solve(-C);
+		phVec2 impulse = phPointMass(rA, rB, mA, mB, iA, iB).Solve(-C);
 
 		bA->m_sweep.c -= mA * impulse;
 		bA->m_sweep.a -= iA * phCross(rA, impulse);
@@ -402,4 +360,18 @@ void phRevoluteJoint::SetLimits(float32 lower, float32 upper)
 	m_bodyB->SetAwake(true);
 	m_lowerAngle = lower;
 	m_upperAngle = upper;
+}
+
+void phRevoluteJoint::SetLocalAnchorA(const phVec2& anchor)
+{
+	m_bodyA->SetAwake(true);
+	m_bodyB->SetAwake(true);
+	m_localAnchor1 = anchor;
+}
+
+void phRevoluteJoint::SetLocalAnchorB(const phVec2& anchor)
+{
+	m_bodyA->SetAwake(true);
+	m_bodyB->SetAwake(true);
+	m_localAnchor2 = anchor;
 }

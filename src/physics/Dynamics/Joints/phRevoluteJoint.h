@@ -48,8 +48,15 @@ public:
 	void SetMotorSpeed(float32 speed);
 	float32 GetMotorSpeed() const { return m_motorSpeed; }
 	void SetMaxMotorTorque(float32 torque);
+	float32 GetMaxMotorTorque() const { return m_maxMotorTorque; }
 	// The accumulated motor impulse of the last step.
 	float32 GetMotorTorque() const { return m_motorImpulse; }
+
+	// The pin's place on each body, in that body's coordinates.
+	phVec2 GetLocalAnchorA() const { return m_localAnchor1; }
+	phVec2 GetLocalAnchorB() const { return m_localAnchor2; }
+	void SetLocalAnchorA(const phVec2& anchor);
+	void SetLocalAnchorB(const phVec2& anchor);
 
 	// With this set the motor only drives towards its speed and never holds the joint back: its
 	// impulse always has the sign of the motor speed (0 counting as positive), or is zero.

@@ -1,30 +1,12 @@
 #include "Dynamics/Joints/phWeldJoint.h"
 
+#include "Dynamics/Joints/phJointRows.h"
 #include "Dynamics/phBody.h"
 #include "Dynamics/phTimeStep.h"
 
 // Point-to-point constraint plus a fixed relative angle:
 //   C1 = cB + rB - cA - rA,            Cdot1 = vB + cross(wB, rB) - vA - cross(wA, rA)
 //   C2 = angleB - angleA - reference,  Cdot2 = wB - wA
-
-namespace
-{
-// The effective mass of the three rows for anchors rA and rB.
-phMat33 phWeldMass(const phVec2& rA, const phVec2& rB, float32 mA, float32 mB, float32 iA, float32 iB)
-{
-	phMat33 K;
-	K.col1.x = mA + mB + rA.y * rA.y * iA + rB.y * rB.y * iB;
-	K.col2.x = -rA.y * rA.x * iA - rB.y * rB.x * iB;
-	K.col3.x = -rA.y * iA - rB.y * iB;
-	K.col1.y = K.col2.x;
-	K.col2.y = mA + mB + rA.x * rA.x * iA + rB.x * rB.x * iB;
-	K.col3.y = rA.x * iA + rB.x * iB;
-	K.col1.z = K.col3.x;
-	K.col2.z = K.col3.y;
-	K.col3.z = iA + iB;
-	return K;
-}
-}
 
 void phWeldJointDef::Initialize(phBody* bA, phBody* bB, const phVec2& anchor)
 {
@@ -57,7 +39,7 @@ void phWeldJoint::InitVelocityConstraints(const phTimeStep& step, phSolverVeloci
 	float32 mA = bA->m_invMass, mB = bB->m_invMass;
 	float32 iA = bA->m_invI, iB = bB->m_invI;
 
-	m_mass = phWeldMass(rA, rB, mA, mB, iA, iB);
+	m_mass = phPointAngleMass(rA, rB, mA, mB, iA, iB);
 
 	if (step.warmStarting)
 	{
@@ -132,7 +114,7 @@ bool phWeldJoint::SolvePositionConstraints(float32 baumgarte)
 	float32 positionError = C1.Length();
 	float32 angularError = phAbs(C2);
 
-	m_mass = phWeldMass(rA, rB, mA, mB, iA, iB);
+	m_mass = phPointAngleMass(rA, rB, mA, mB, iA, iB);
 
 	phVec3 C(C1.x, C1.y, C2);
 	phVec3 impulse = m_mass.Solve33(-C);
