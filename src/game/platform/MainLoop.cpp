@@ -3,12 +3,11 @@
 #include "core/Env.h"
 #include "core/GameObject.h"
 #include "core/WoThinker.h"
-#include "effects/CoParticleEmitter.h"
-#include "effects/CoParticleSystem.h"
 #include "flow/CoGame.h"
 #include "physical/WoPhysical.h"
 #include "platform/Config.h"
 #include "platform/Input.h"
+#include "base/FrameStats.h"
 #include "base/Log.h"
 #include "platform/Screen.h"
 #include "platform/Sound.h"
@@ -67,10 +66,10 @@ void runFrame()
         logFormat("fps", "%f frametime:%d render:%f phy:%f think:%f particles:%.0fx%.0f", fps,
                   int(now - previousFrameStart), float(perfCounterToMs(g_renderTicks)) * 0.01f,
                   float(perfCounterToMs(g_physicsTicks)) * 0.01f, float(perfCounterToMs(g_thinkTicks)) * 0.01f,
-                  float(particleEmitterUpdates) * 0.01f, float(particleUpdates) * 0.01f);
+                  float(statEmitterUpdates) * 0.01f, float(statParticleSlots) * 0.01f);
         renderManager()->logStats();
         g_renderTicks = g_physicsTicks = g_thinkTicks = 0;
-        particleEmitterUpdates = particleUpdates = 0;
+        statEmitterUpdates = statParticleSlots = 0;
         g_frameCount = 0;
         windowStart = now;
     }

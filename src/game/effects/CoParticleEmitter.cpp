@@ -1,3 +1,0 @@
-#include "effects/CoParticleEmitter.h"
-
-int particleEmitterUpdates = 0;

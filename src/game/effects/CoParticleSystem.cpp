@@ -1,3 +1,0 @@
-#include "effects/CoParticleSystem.h"
-
-int particleUpdates = 0;
