@@ -1,4 +1,4 @@
-#include "ParticleTestSupport.h"
+#include "EffectTestSupport.h"
 
 #include "core/CoPlacement.h"
 #include "os/Random.h"
@@ -6,12 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
-class ParticleEmitterTest : public ParticleTest {
+class ParticleEmitterTest : public EffectTest {
 protected:
     // Particles born in the last pass (not yet drawn).
     static std::vector<Particle*> newborn(CoParticleSystem* sys)
@@ -316,11 +314,9 @@ namespace {
 TEST_F(ParticleEmitterTest, TheShippedExplosionBurstsAndEnds)
 {
     ErrorCapture errors;
-    std::ifstream in(HV_SOURCE_DIR "/objects/templs/vfx/simpleExplosion.xml");
-    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(xml.empty());
-    // Its outer element is the template file's own.
-    objects(xml.substr(xml.find("<go "), xml.rfind("</gos>") - xml.find("<go ")));
+    const std::string gos = shippedObjects("templs/vfx/simpleExplosion.xml");
+    ASSERT_FALSE(gos.empty());
+    objects(gos);
     GameObject* effect = go("simpleExplosion");
     ASSERT_NE(effect, nullptr);
     GameObject* systemGo = effect->findChild("system");

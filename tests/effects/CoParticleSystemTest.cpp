@@ -1,4 +1,4 @@
-#include "ParticleTestSupport.h"
+#include "EffectTestSupport.h"
 
 #include "support/ErrorCapture.h"
 
@@ -9,7 +9,7 @@ namespace {
 // An effect whose emitter waits so long that every particle is placed by the test.
 const char* kQuiet = "<initialDelay>1000</initialDelay>";
 
-class ParticleSystemTest : public ParticleTest {
+class ParticleSystemTest : public EffectTest {
 protected:
     CoParticleSystem* quietSystem()
     {
@@ -31,7 +31,7 @@ protected:
     }
     static std::vector<MainVertex> drawnVertices(CoParticleSystem* sys)
     {
-        return ParticleTest::drawnVertices(sys->m_renderable, [sys] { sys->draw(); });
+        return EffectTest::drawnVertices(sys->m_renderable, [sys] { sys->draw(); });
     }
 };
 

@@ -1,4 +1,4 @@
-#include "ParticleTestSupport.h"
+#include "EffectTestSupport.h"
 
 #include "effects/CoParticleModToColor.h"
 #include "effects/CoParticleModToScale.h"
@@ -9,7 +9,7 @@
 
 namespace {
 
-class ParticleModifiersTest : public ParticleTest {
+class ParticleModifiersTest : public EffectTest {
 protected:
     // An effect whose emitter waits (so that the test places every particle) with these
     // modifiers on its system; extra emitter properties give the blending modifiers their ranges.

@@ -1,4 +1,4 @@
-#include "ParticleTestSupport.h"
+#include "EffectTestSupport.h"
 
 #include "platform/MainLoop.h"
 #include "support/ErrorCapture.h"
@@ -7,7 +7,7 @@ namespace {
 
 const Rgba kGrey{77, 77, 77, 255};
 
-class ParticlePixelTest : public ParticleTest {
+class ParticlePixelTest : public EffectTest {
 protected:
     // Two left and right of the centre, in systems of the given blend modes, over the clear grey.
     Particle& place(CoParticleSystem* sys, Vec2 pos, Vec4 color)
@@ -23,7 +23,7 @@ protected:
     void TearDown() override
     {
         currentEnv = nullptr;
-        ParticleTest::TearDown();
+        EffectTest::TearDown();
     }
 };
 

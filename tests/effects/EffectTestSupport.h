@@ -1,5 +1,5 @@
 #pragma once
-// Particle effects made from templates in an environment of their own, thought pass by pass and
+// Effects made from templates in an environment of their own, thought pass by pass and
 // drawn through the render world, in a hidden window (Xvfb and Mesa in the test runs).
 #include "core/Env.h"
 #include "core/GameObject.h"
@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,8 +32,18 @@ inline std::string effectGo(const std::string& name, const std::string& emitter,
            system + "</particleSystem>" + modifiers + "</go></go>";
 }
 
-class ParticleTest : public ::testing::Test {
+class EffectTest : public ::testing::Test {
 protected:
+    // The objects of one of the repository's template files (below "objects/"), without the file's
+    // own outer element.
+    static std::string shippedObjects(const std::string& relative)
+    {
+        std::ifstream in(std::string(HV_SOURCE_DIR "/objects/") + relative);
+        const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t first = xml.find("<go "), end = xml.rfind("</gos>");
+        return first == std::string::npos || end == std::string::npos ? std::string() : xml.substr(first, end - first);
+    }
+
     static constexpr float kDt = 1.0f / 60;
 
     static void SetUpTestSuite()
