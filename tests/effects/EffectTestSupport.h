@@ -7,6 +7,7 @@
 #include "core/WoThinker.h"
 #include "effects/CoParticleEmitter.h"
 #include "effects/CoParticleSystem.h"
+#include "platform/MainLoop.h"
 #include "render/RenderManager.h"
 #include "render/Shader.h"
 #include "render/WoGraphical.h"
@@ -120,6 +121,16 @@ protected:
             out.assign(v, v + rm->m_dynamicVbo->m_numVertices);
         }
         return out;
+    }
+    // Two whole frames of the environment as the frame loop runs them (the first may clear with
+    // the colour of whatever drew before), read back from a framebuffer of the window's size.
+    void readBack(TestFramebuffer& fb)
+    {
+        currentEnv = m_env;
+        simulateAndRender(kDt);
+        simulateAndRender(kDt);
+        fb.read();
+        currentEnv = nullptr;
     }
     // The indices of a command.
     static std::vector<uint16_t> indicesOf(const DrawCommand& c)

@@ -1,20 +1,12 @@
 #include "EffectTestSupport.h"
 
-#include "platform/MainLoop.h"
 #include "support/ErrorCapture.h"
 
 namespace {
 
 const Rgba kGrey{77, 77, 77, 255};
 
-class LineFillPixelTest : public EffectTest {
-protected:
-    void TearDown() override
-    {
-        currentEnv = nullptr;
-        EffectTest::TearDown();
-    }
-};
+class LineFillPixelTest : public EffectTest {};
 
 TEST_F(LineFillPixelTest, ALineBlendsItsEndColoursAndAFillCoversItsShape)
 {
@@ -29,11 +21,8 @@ TEST_F(LineFillPixelTest, ALineBlendsItsEndColoursAndAFillCoversItsShape)
             "<shapeRenderFill><color>0, 1, 0, 1</color></shapeRenderFill></go>");
     go("line");
     go("fill");
-    currentEnv = m_env;
     TestFramebuffer fb(1280, 720);
-    simulateAndRender(kDt);
-    simulateAndRender(kDt);
-    fb.read();
+    readBack(fb);
     const struct {
         const char* what;
         float x, y;

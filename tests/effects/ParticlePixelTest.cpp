@@ -1,6 +1,5 @@
 #include "EffectTestSupport.h"
 
-#include "platform/MainLoop.h"
 #include "support/ErrorCapture.h"
 
 namespace {
@@ -9,7 +8,7 @@ const Rgba kGrey{77, 77, 77, 255};
 
 class ParticlePixelTest : public EffectTest {
 protected:
-    // Two left and right of the centre, in systems of the given blend modes, over the clear grey.
+    // A particle drawn as a 32 x 32 square at a place, in a colour, for a long time.
     Particle& place(CoParticleSystem* sys, Vec2 pos, Vec4 color)
     {
         Particle* p = sys->allocParticle();
@@ -19,11 +18,6 @@ protected:
         p->scale = 4; // 32 x 32 design units
         p->life = 100;
         return *p;
-    }
-    void TearDown() override
-    {
-        currentEnv = nullptr;
-        EffectTest::TearDown();
     }
 };
 
@@ -37,11 +31,8 @@ TEST_F(ParticlePixelTest, ParticlesShowTheirColourWhereTheyAreAndBlendAsTheirSys
     place(normal, Vec2(400, 300), Vec4(1, 0, 0, 1));
     place(normal, Vec2(800, 540), Vec4(1, 0, 0, 0.5f));
     place(additive, Vec2(1200, 540), Vec4(1, 0, 0, 0.5f));
-    currentEnv = m_env;
     TestFramebuffer fb(1280, 720);
-    simulateAndRender(kDt);
-    simulateAndRender(kDt);
-    fb.read();
+    readBack(fb);
     const struct {
         const char* what;
         float x, y;

@@ -4,7 +4,6 @@
 #include "effects/CoBarRender.h"
 #include "effects/CoLobPathRender.h"
 #include "effects/CoScreenDarken.h"
-#include "platform/MainLoop.h"
 #include "support/ErrorCapture.h"
 
 namespace {
@@ -14,12 +13,8 @@ protected:
     // The picture of the level's two frames, read back.
     std::vector<Rgba> picture(const std::vector<Vec2>& at)
     {
-        currentEnv = m_env;
         TestFramebuffer fb(1280, 720);
-        simulateAndRender(kDt);
-        simulateAndRender(kDt);
-        fb.read();
-        currentEnv = nullptr;
+        readBack(fb);
         std::vector<Rgba> out;
         for (const Vec2& p : at)
             out.push_back(fb.atDesign(p.m[0], p.m[1]));

@@ -2,20 +2,18 @@
 
 #include "core/CoPlacement.h"
 #include "core/Env.h"
+#include "effects/EffectDraw.h"
 #include "render/WoGraphical.h"
 
 void CoBarRender::start(int phase)
 {
-    m_renderable.m_owner = m_owner;
-    m_renderable.m_draw = [this] { draw(); };
     m_renderable.m_onWorldGone = [this] { onKill(); };
     if (m_placement) {
         m_boundsHandler = m_placement->m_transformChanged.connect(
             m_owner, [this](const Mat3& transform) { return updateBounds(transform); });
         updateBounds(m_placement->m_transform);
     }
-    if (Env* e = env())
-        e->getWoGraphical(m_placement ? m_placement->m_spaceName : std::string("default"))->addRenderable(&m_renderable);
+    fileRenderNode(m_renderable, m_owner, m_placement, [this] { draw(); });
 }
 
 void CoBarRender::onKill()

@@ -2,12 +2,11 @@
 
 #include "base/FrameStats.h"
 #include "core/CoPlacement.h"
-#include "core/Env.h"
 #include "effects/CoParticleEmitter.h"
+#include "effects/EffectDraw.h"
 #include "render/CoSpriteSource.h"
 #include "render/RenderManager.h"
 #include "render/Shader.h"
-#include "render/WoGraphical.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,10 +21,7 @@ constexpr double kMaxReserve = 1 << 18;
 
 void CoParticleSystem::start(int phase)
 {
-    m_renderable.m_owner = m_owner;
-    m_renderable.m_draw = [this] { draw(); };
-    if (Env* e = env())
-        e->getWoGraphical(m_placement ? m_placement->m_spaceName : std::string("default"))->addRenderable(&m_renderable);
+    fileRenderNode(m_renderable, m_owner, m_placement, [this] { draw(); });
     registerThinker(2.0f);
     if (m_source) {
         if (auto* emitter = m_source->getComponentOrWarn<CoParticleEmitter>()) {
@@ -142,16 +138,7 @@ void CoParticleSystem::draw()
             for (int j = 0; j < 4; ++j) {
                 const float lx = offX[j] * p.scale, ly = offY[j] * p.scale;
                 const Vec3 w = t.transformPoint(Vec3(p.pos.m[0] + lx * c - ly * s, p.pos.m[1] + lx * s + ly * c, 0));
-                MainVertex& vert = out[4 * drawn + j];
-                vert.x = w.m[0];
-                vert.y = w.m[1];
-                vert.z = w.m[2];
-                for (int k = 0; k < 4; ++k) {
-                    vert.colorScale[k] = bytes[k];
-                    vert.colorAdd[k] = 0;
-                }
-                vert.u = u[j];
-                vert.v = v[j];
+                writeVertex(out[4 * drawn + j], w, bytes, u[j], v[j]);
             }
             rm->appendQuadIndices(batch, base + 4 * drawn);
             ++drawn;

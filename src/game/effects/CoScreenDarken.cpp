@@ -1,15 +1,11 @@
 #include "effects/CoScreenDarken.h"
 
 #include "core/CoPlacement.h"
-#include "core/Env.h"
-#include "render/WoGraphical.h"
+#include "effects/EffectDraw.h"
 
 void CoScreenDarken::start(int phase)
 {
-    m_renderable.m_owner = m_owner;
-    m_renderable.m_draw = [this] { draw(); };
-    if (Env* e = env())
-        e->getWoGraphical(m_placement ? m_placement->m_spaceName : std::string("default"))->addRenderable(&m_renderable);
+    fileRenderNode(m_renderable, m_owner, m_placement, [this] { draw(); });
 }
 
 HV_DEFINE_COMPONENT(CoScreenDarken)

@@ -1,13 +1,12 @@
 #include "effects/CoShapeRenderFill.h"
 
 #include "core/CoPlacement.h"
-#include "core/Env.h"
+#include "effects/EffectDraw.h"
 #include "physical/CoShapeSource.h"
 #include "physical/ShapeConvexPoly.h"
 #include "physical/ShapeMulti.h"
 #include "physical/ShapePoly.h"
 #include "render/RenderManager.h"
-#include "render/WoGraphical.h"
 
 void appendShapeTriangles(const Mat4& transform, const Shape* shape, const uint8_t color[4], int* counter,
                           MainVertex* out)
@@ -25,16 +24,8 @@ void appendShapeTriangles(const Mat4& transform, const Shape* shape, const uint8
         }
         for (size_t i = 1; i + 1 < v.size(); ++i)
             for (size_t corner : {size_t(0), i, i + 1}) {
-                const Vec3 p = transform.transformPoint(Vec3(v[corner].m[0], v[corner].m[1], 0));
-                MainVertex& w = out[(*counter)++];
-                w.x = p.m[0];
-                w.y = p.m[1];
-                w.z = p.m[2];
-                for (int k = 0; k < 4; ++k) {
-                    w.colorScale[k] = color[k];
-                    w.colorAdd[k] = 0;
-                }
-                w.u = w.v = 0;
+                writeVertex(out[(*counter)++], transform.transformPoint(Vec3(v[corner].m[0], v[corner].m[1], 0)),
+                            color, 0, 0);
             }
         return;
     }
@@ -53,10 +44,7 @@ void appendShapeTriangles(const Mat4& transform, const Shape* shape, const uint8
 
 void CoShapeRenderFill::start(int phase)
 {
-    m_renderable.m_owner = m_owner;
-    m_renderable.m_draw = [this] { draw(); };
-    if (Env* e = env())
-        e->getWoGraphical(m_placement ? m_placement->m_spaceName : std::string("default"))->addRenderable(&m_renderable);
+    fileRenderNode(m_renderable, m_owner, m_placement, [this] { draw(); });
 }
 
 void CoShapeRenderFill::draw()

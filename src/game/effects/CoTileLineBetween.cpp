@@ -1,17 +1,13 @@
 #include "effects/CoTileLineBetween.h"
 
 #include "core/CoPlacement.h"
-#include "core/Env.h"
+#include "effects/EffectDraw.h"
 #include "render/CoSpriteSource.h"
 #include "render/RenderManager.h"
-#include "render/WoGraphical.h"
 
 void CoTileLineBetween::start(int phase)
 {
-    m_renderable.m_owner = m_owner;
-    m_renderable.m_draw = [this] { draw(); };
-    if (Env* e = env())
-        e->getWoGraphical(m_placement ? m_placement->m_spaceName : std::string("default"))->addRenderable(&m_renderable);
+    fileRenderNode(m_renderable, m_owner, m_placement, [this] { draw(); });
 }
 
 void CoTileLineBetween::draw()
@@ -60,17 +56,8 @@ void CoTileLineBetween::draw()
         {m_p0 + half0, c0, u0, v1},
     };
     for (int j = 0; j < 4; ++j) {
-        const Vec3 p = t.transformPoint(Vec3(corners[j].pos.m[0], corners[j].pos.m[1], 0));
-        MainVertex& v = out[j];
-        v.x = p.m[0];
-        v.y = p.m[1];
-        v.z = p.m[2];
-        for (int c = 0; c < 4; ++c) {
-            v.colorScale[c] = corners[j].color[c];
-            v.colorAdd[c] = 0;
-        }
-        v.u = corners[j].u;
-        v.v = corners[j].v;
+        writeVertex(out[j], t.transformPoint(Vec3(corners[j].pos.m[0], corners[j].pos.m[1], 0)), corners[j].color,
+                    corners[j].u, corners[j].v);
     }
     rm->appendQuadIndices(batch, base);
 }
