@@ -195,6 +195,26 @@ def flag(phase):
     return img
 
 
+def spark():
+    """A soft white dot for particles: opaque core, alpha falling off to the rim."""
+    img = Image(16, 16)
+    for y in range(img.h):
+        for x in range(img.w):
+            d = math.hypot(x + 0.5 - 8, y + 0.5 - 8) / 8
+            if d < 1:
+                img.set(x, y, (255, 255, 255, int(round(255 * (1 - d * d)))))
+    return img
+
+
+def beam_line():
+    """A line to stretch between two points: white, bright along its middle row, soft edges."""
+    img = Image(16, 8)
+    for y in range(img.h):
+        t = abs(y + 0.5 - 4) / 4
+        img.fill_rect(0, y, img.w, y + 1, (255, 255, 255, int(round(255 * (1 - t * t)))))
+    return img
+
+
 def click_wav():
     rate, n = 22050, 1100
     frames = bytearray()
@@ -224,6 +244,8 @@ def main():
         "startScreen/cloud.png": cloud(),
         "startScreen/sun.png": sun(),
         "startScreen/flag.png": flag(None),
+        "vfx/spark.png": spark(),
+        "vfx/line.png": beam_line(),
     }
     for i in range(4):
         images["startScreen/flag_wave_%d.png" % i] = flag(i)

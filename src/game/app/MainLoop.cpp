@@ -1,7 +1,7 @@
 #include "app/MainLoop.h"
 
 #include "base/Log.h"
-#include "base/ParticleCounters.h"
+#include "base/FrameStats.h"
 #include "base/Timer.h"
 #include "core/Env.h"
 #include "flow/CoGame.h"
@@ -62,10 +62,10 @@ void MainLoop::runFrame()
         logFormat("fps", "%f frametime:%d render:%f phy:%f think:%f particles:%.0fx%.0f", fps,
                   int(now - m_previousFrameStart), float(perfCounterToMs(m_renderTicks)) * 0.01f,
                   float(perfCounterToMs(m_physicsTicks)) * 0.01f, float(perfCounterToMs(m_thinkTicks)) * 0.01f,
-                  float(particleEmitterUpdates) * 0.01f, float(particleUpdates) * 0.01f);
+                  float(statEmitterUpdates) * 0.01f, float(statParticleSlots) * 0.01f);
         renderManager()->logStats();
         m_renderTicks = m_physicsTicks = m_thinkTicks = 0;
-        particleEmitterUpdates = particleUpdates = 0;
+        statEmitterUpdates = statParticleSlots = 0;
         m_frameCount = 0;
         m_windowStart = now;
     }

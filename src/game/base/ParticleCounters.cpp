@@ -1,4 +1,0 @@
-#include "base/ParticleCounters.h"
-
-int particleEmitterUpdates = 0;
-int particleUpdates = 0;

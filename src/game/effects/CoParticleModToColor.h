@@ -1,0 +1,25 @@
+#pragma once
+#include "core/ComponentDecl.h"
+#include "base/Matrix.h"
+
+class CoParticleSystem;
+
+// Blends the colour of every particle toward a target: at its own rate, which reaches the
+// target when its life runs out, at the mean rate of the effect, or a weighted mix of the two.
+// A particle whose alpha reaches 0 is freed.
+class CoParticleModToColor : public Component {
+    HV_COMPONENT(CoParticleModToColor)
+public:
+    // Thinks at order 3, after the emitter and the system of the same pass.
+    void start(int phase) override;
+    void think(float dt) override;
+
+    CoParticleSystem* m_particleSystem = nullptr;
+    Vec4 m_targetColor{0, 0, 0, 0};
+    // 0: each particle at its own rate; 1: all at the mean rate; between: a blend.
+    float m_weight = 1;
+    // The change per second that brings the emitter's middle colour to the target in the mean
+    // lifetime.
+    Vec4 m_meanRate{0, 0, 0, 0};
+};
+HV_COMPONENT_TEMPL(CoParticleModToColor);
