@@ -195,14 +195,38 @@ def flag(phase):
     return img
 
 
-def click_wav():
-    rate, n = 22050, 1100
+def block(face, edge, grain):
+    """A 40 x 40 ship block: a bevelled plate with a grain pattern of its material."""
+    img = Image(40, 40)
+    img.fill_rect(0, 0, 40, 40, edge)
+    img.fill_rect(3, 3, 37, 37, face)
+    for i, y in enumerate(range(7, 36, 7)):
+        img.line(5, y + (i % 2), 34, y - (i % 2), grain)
+    for cx, cy in ((6, 6), (33, 6), (6, 33), (33, 33)):
+        img.fill_ellipse(cx + 0.5, cy + 0.5, 1.6, 1.6, edge)
+    return img
+
+
+def rivet(colour, ring):
+    """A weld rivet (or a peg's hub) 12 x 12."""
+    img = Image(12, 12)
+    img.fill_ellipse(6, 6, 5.5, 5.5, ring)
+    img.fill_ellipse(6, 6, 3.5, 3.5, colour)
+    img.fill_ellipse(5, 5, 1.2, 1.2, (255, 255, 255, 150))
+    return img
+
+
+def centred_config(img):
+    return ("<settings>\n    <registrationPoint>%f, %f</registrationPoint>\n</settings>\n"
+            % (img.w / 2.0, img.h / 2.0)).encode()
+
+
+def write_wav(rel, samples, rate=22050):
+    """16-bit mono .wav of integer samples."""
     frames = bytearray()
-    for i in range(n):
-        env = math.exp(-i / 180.0)
-        v = int(12000 * env * math.sin(2 * math.pi * 1400 * i / rate))
-        frames += struct.pack("<h", v)
-    path = os.path.join(ASSETS, "sfx", "uiClick.wav")
+    for v in samples:
+        frames += struct.pack("<h", max(-32767, min(32767, v)))
+    path = os.path.join(ASSETS, rel)
     tmp = path + ".part"
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with wave.open(tmp, "wb") as w:
@@ -216,6 +240,12 @@ def click_wav():
     return write_if_changed(path, data)
 
 
+def click_wav():
+    rate, n = 22050, 1100
+    samples = [int(12000 * math.exp(-i / 180.0) * math.sin(2 * math.pi * 1400 * i / rate)) for i in range(n)]
+    return write_wav(os.path.join("sfx", "uiClick.wav"), samples, rate)
+
+
 def main():
     images = {
         "startScreen/sky.png": sky(),
@@ -227,10 +257,20 @@ def main():
     }
     for i in range(4):
         images["startScreen/flag_wave_%d.png" % i] = flag(i)
+    # Ship parts, registered at their centres.
+    centred = {
+        "ship/block.png": block((150, 150, 150, 255), (90, 90, 95, 255), (125, 125, 130, 255)),
+        "ship/weld.png": rivet((170, 160, 140, 255), (70, 60, 50, 255)),
+        "ship/peg.png": rivet((200, 170, 60, 255), (90, 70, 30, 255)),
+    }
+    images.update(centred)
     changed = []
     for rel, img in sorted(images.items()):
         if write_if_changed(os.path.join(ASSETS, rel), img.png()):
             changed.append(rel)
+    for rel, img in sorted(centred.items()):
+        if write_if_changed(os.path.join(ASSETS, rel + ".xml"), centred_config(img)):
+            changed.append(rel + ".xml")
     if click_wav():
         changed.append("sfx/uiClick.wav")
     for rel in changed:
