@@ -47,18 +47,27 @@ inline void registerMarker(const std::string& name)
         (new MarkerDef(name))->registerSelf();
 }
 
-// 40 x 40 rivetable blocks (dense enough to be dynamic bodies), a weld and a peg, and their joints.
+// 40 x 40 rivetable blocks (dense enough to be dynamic bodies), the same with hit points, a
+// material and art, a weld and a peg, and their joints.
 inline const char* kParts = R"(<gos>
   <go name="block">
     <placement/>
     <shapeSource><density>2</density><shape><convexPoly><vertices>
       <entry>-20, -20</entry><entry>20, -20</entry><entry>20, 20</entry><entry>-20, 20</entry>
     </vertices></convexPoly></shape></shapeSource>
-    <body/>
+    <body>
+      <collideBelong><entry>shipPhysical</entry></collideBelong>
+      <collideWith><entry>groundPhysical</entry><entry>shipPhysical</entry></collideWith>
+    </body>
     <renderLayer/>
     <builderSaveable/>
     <builderRivetable/>
     <piece/>
+  </go>
+  <go name="solid" templs="/templs/ts/block">
+    <health><maxHp>100</maxHp></health>
+    <shipMaterial/>
+    <swfRender/>
   </go>
   <go name="weldJoint"><placement/><weldJoint/></go>
   <go name="pegJoint"><placement/><revoluteJoint/></go>
@@ -70,6 +79,13 @@ inline const char* kParts = R"(<gos>
     <placement/><builderSaveable/><renderLayer/><transformAttach/>
     <weld><isPeg>true</isPeg><jointTempl>/templs/ts/pegJoint</jointTempl></weld>
   </go>
+</gos>)";
+
+// The effects pieces make: ice blocks that ride on their host, two kinds of ground dust.
+inline const char* kEffects = R"(<gos>
+  <go name="iceBlock"><placement/><swfRender/><transformAttach><targetGo>parent</targetGo></transformAttach></go>
+  <go name="lightDriveDust"><placement/><renderLayer/></go>
+  <go name="heavyDriveDust"><placement/><renderLayer/></go>
 </gos>)";
 
 // A "go" element: name, parent template (under /templs/ts), place relative to its parent, extra
@@ -113,6 +129,11 @@ public:
         shipTest::registerMarker("victoryPiece");
         shipTest::registerMarker("gun");
         putTemplates("templs/ts/parts.xml", shipTest::kParts);
+        putTemplates("templs/vfx/vfx.xml", shipTest::kEffects);
+        // Ship pieces and the ground are solid against each other.
+        putTemplates("templs/game/game.xml", R"(<gos><go name="game"><woPhysicalSettings>
+          <physicalBits><entry>groundPhysical</entry><entry>shipPhysical</entry></physicalBits>
+        </woPhysicalSettings></go></gos>)");
     }
 
     // A ship "ship" at (x, y) whose children are the given elements.

@@ -4,13 +4,24 @@
 #include "core/CoPlacement.h"
 #include "core/Env.h"
 #include "core/GoTempl.h"
+#include "physical/BitCollection.h"
 #include "physical/CoBody.h"
+#include "physical/CollisionCallback.h"
 #include "physical/CoShapeSource.h"
+#include "platform/Sound.h"
 #include "render/CoRenderLayer.h"
 #include "ship/CoBuilderSaveable.h"
+#include "ship/CoHealth.h"
 #include "ship/CoShip.h"
 #include "ship/CoWeld.h"
+#include "ship/ComponentOf.h"
 #include "ship/FixedTempl.h"
+#include "swf/CoSwfRender.h"
+#include "os/Random.h"
+#include "phPhysics.h"
+
+#include <climits>
+#include <cmath>
 
 #include <algorithm>
 
@@ -20,6 +31,7 @@ HV_DEFINE_COMPONENT(CoPiece)
     requireComponent("placement", &CoPiece::m_placement);
     requireComponent("builderSaveable", &CoPiece::m_builderSaveable);
     requireComponent("renderLayer", &CoPiece::m_renderLayer);
+    requireComponent("health", &CoPiece::m_health);
     requireComponent("body", &CoPiece::m_body);
     requireComponent("shapeSource", &CoPiece::m_shapeSource);
     addProperty("crushEffectTempl", &CoPiece::setCrushEffectTempl);
@@ -70,6 +82,191 @@ void CoPiece::start(int phase)
         m_renderLayer->m_layer = m_fixedLayer;
         m_renderLayer->m_layerChanged.fire(m_fixedLayer);
     }
+    // The body keeps the subscription; it ends with the piece object.
+    new CollisionCallback(m_owner, CollisionBits::bitMask("*"), CollisionBits::bitMask("groundPhysical"), m_owner,
+                          [this](GameObject* other, phContact* contact) { onGroundContact(other, contact); }, nullptr);
+    registerThinker(2.0f);
+}
+
+void CoPiece::think(float dt)
+{
+    float thawed = m_freezeLevel - m_thawRate * dt;
+    m_freezeLevel = thawed > 0 ? thawed : 0.0f;
+    if (!m_attached) {
+        crush(dt);
+        if (m_owner->isDestroyed())
+            return;
+    }
+    if (m_flashTimer > 0) {
+        m_flashTimer = std::max(0.0f, m_flashTimer - dt);
+        setColorAddRecursive(m_owner, m_flashColour * (m_flashTimer * 6.6666665f));
+    }
+    updateIceBlocks();
+}
+
+void CoPiece::crush(float dt)
+{
+    // Every further piece that touches multiplies the running value again: a loose piece wedged
+    // between several is ground down fast.
+    float value = 0;
+    if (m_body) {
+        for (GameObject* other : m_body->getTouchingObjects()) {
+            GameObject* pieceGo = other ? other->findAncestorWithComponent(elementName()) : nullptr;
+            if (auto* piece = componentOf<CoPiece>(pieceGo))
+                value = std::max(value, piece->m_crushDps) * 5.0f;
+        }
+    }
+    if (m_health)
+        m_health->takeDamage(value * dt, "discoCrush");
+}
+
+int CoPiece::iceBlockTarget(float freezeLevel, float area)
+{
+    // Huge ice or area saturates instead of converting out of the int range.
+    auto truncated = [](double v) {
+        if (v != v)
+            return 0;
+        if (v >= double(INT_MAX))
+            return INT_MAX;
+        if (v <= double(INT_MIN))
+            return INT_MIN;
+        return int(v);
+    };
+    int byIce = truncated(std::sqrt(double(freezeLevel)) * double(area) * 0.00016);
+    int cap = truncated(double(area * 0.00055266113f));
+    return std::max(1, std::min(byIce, cap));
+}
+
+void CoPiece::updateIceBlocks()
+{
+    int target = 0;
+    if (m_freezeLevel > 0) {
+        std::vector<GameObject*> hosts;
+        m_owner->collectWithComponent(CoShapeSource::elementName(), hosts);
+        hosts.push_back(m_owner);
+        auto artArea = [](GameObject* host) {
+            auto* source = componentOf<CoShapeSource>(host);
+            return host->hasComponent(CoSwfRender::elementName()) && source && source->shape()
+                       ? source->shape()->m_area
+                       : 0.0f;
+        };
+        float area = 0;
+        for (GameObject* host : hosts)
+            area += artArea(host);
+        target = iceBlockTarget(m_freezeLevel, area);
+        while (int(m_iceBlocks.size()) < target) {
+            GoTempl* templ = findFixedTempl(env(), "/templs/vfx/iceBlock");
+            if (!templ)
+                break;
+            float r = float(os::rand()) * area * 3.0518509e-5f;
+            GameObject* host = hosts.back();
+            for (GameObject* h : hosts) {
+                if (!h->hasComponent(CoSwfRender::elementName()))
+                    continue;
+                r -= artArea(h);
+                if (r <= 0) {
+                    host = h;
+                    break;
+                }
+            }
+            StrongPtr<GameObject> block = templ->instantiateChild(host, false);
+            if (!block)
+                break;
+            float angle = float(os::rand()) * 0.00019165625f - 3.14f;
+            auto* source = componentOf<CoShapeSource>(host);
+            Vec2 p = source && source->shape() ? source->shape()->randomPoint() : Vec2(0, 0);
+            if (CoPlacement* placement = block->getPlacement()) {
+                Mat3 offset = Mat3::identity();
+                offset.m[0] = std::cos(angle);
+                offset.m[1] = std::sin(angle);
+                offset.m[3] = -std::sin(angle);
+                offset.m[4] = std::cos(angle);
+                offset.m[6] = p.m[0];
+                offset.m[7] = p.m[1];
+                placement->m_childOffset = offset;
+            }
+            if (auto* render = componentOf<CoSwfRender>(block.get()))
+                render->setScale(0.05f);
+            block->init();
+            m_iceBlocks.push_back(block);
+        }
+    }
+    while (int(m_iceBlocks.size()) > target) {
+        if (m_iceBlocks.back())
+            m_iceBlocks.back()->kill();
+        m_iceBlocks.pop_back();
+    }
+}
+
+void CoPiece::flash(bool strong)
+{
+    if (!m_attached)
+        return;
+    if (m_flashTimer > 0 && !strong && m_strongFlash)
+        return;
+    m_strongFlash = strong;
+    float c = strong ? 1.0f : 0.3f;
+    m_flashColour = Vec4(c, c, c, 0);
+    m_flashTimer = 0.15f;
+}
+
+void CoPiece::summarizeContact(phContact* contact, Vec2& point, float& impulse)
+{
+    const phManifold* manifold = contact->GetManifold();
+    const phFixture* a = contact->GetFixtureA();
+    const phFixture* b = contact->GetFixtureB();
+    phWorldManifold world;
+    world.Initialize(manifold, a->GetBody()->GetTransform(), a->GetShape()->m_radius, b->GetBody()->GetTransform(),
+                     b->GetShape()->m_radius);
+    phVec2 sum(0, 0);
+    impulse = 0;
+    for (int32 i = 0; i < manifold->pointCount; ++i) {
+        sum += world.points[i];
+        impulse += manifold->points[i].normalImpulse;
+    }
+    if (manifold->pointCount > 0)
+        sum *= 1.0f / float32(manifold->pointCount);
+    point = Vec2(sum.x * 40.0f, sum.y * 40.0f);
+    impulse *= 40.0f;
+}
+
+void CoPiece::onGroundContact(GameObject* other, phContact* contact)
+{
+    if (!contact)
+        return;
+    Vec2 point;
+    float impulse;
+    summarizeContact(contact, point, impulse);
+    onGroundImpact(point, impulse);
+}
+
+void CoPiece::onGroundImpact(const Vec2& point, float impulse)
+{
+    if (m_groundDust)
+        m_groundDust->kill();
+    if (impulse < 5000)
+        return;
+    bool heavy = impulse >= 20000;
+    GoTempl* templ = findFixedTempl(env(), heavy ? "/templs/vfx/heavyDriveDust" : "/templs/vfx/lightDriveDust");
+    if (!templ)
+        return;
+    m_groundDust = templ->instantiateChild(m_owner, false);
+    if (!m_groundDust)
+        return;
+    playSfx(heavy ? "groundBumpHeavy" : "groundBumpLight");
+    if (CoPlacement* placement = m_groundDust->getPlacement()) {
+        Mat3 at = Mat3::identity();
+        at.m[6] = point.m[0];
+        at.m[7] = point.m[1];
+        placement->setTransform(at);
+    }
+    if (auto* layer = componentOf<CoRenderLayer>(m_groundDust.get())) {
+        float value = (m_renderLayer ? m_renderLayer->m_layer : 0.0f) + 1.0f;
+        layer->setLayerParent(m_renderLayer ? m_renderLayer->m_layerParent.get() : nullptr);
+        layer->m_layer = value;
+        layer->m_layerChanged.fire(value);
+    }
+    m_groundDust->init();
 }
 
 std::vector<StrongPtr<GameObject>>& CoPiece::getWelds()

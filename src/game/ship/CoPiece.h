@@ -1,4 +1,5 @@
 #pragma once
+#include "base/Matrix.h"
 #include "core/ComponentDecl.h"
 #include "core/GoEvent.h"
 
@@ -7,10 +8,12 @@
 
 class CoBody;
 class CoBuilderSaveable;
+class CoHealth;
 class CoPlacement;
 class CoRenderLayer;
 class CoShapeSource;
 class GoTempl;
+class phContact;
 
 // A piece of a ship: a block, a gun, a balloon mount, a wheel. Holds its build costs, how hard it
 // crushes loose pieces, its ice, its death effect templates, the welds that hold it and whether
@@ -23,6 +26,8 @@ public:
     CoPiece();
 
     void start(int phase) override;
+    // Thaw, crushing while loose, the hit flash's fade and the ice blocks, every pass.
+    void think(float dt) override;
 
     // The welds that hold the piece, killed ones pruned first.
     std::vector<StrongPtr<GameObject>>& getWelds();
@@ -36,6 +41,19 @@ public:
     // The builder took the piece out of the ship: it leaves every weld.
     void onRemovedFromShip();
 
+    // A hit: strong when the damage factor was above 0.5. A weak flash does not cut a strong one
+    // short; a loose piece never flashes.
+    void flash(bool strong);
+    // The piece's body began touching the ground.
+    void onGroundContact(GameObject* other, phContact* contact);
+    // A ground contact at a point with a summed normal impulse: the old dust goes; a hard enough
+    // one raises light or heavy dust there with its bump sound.
+    void onGroundImpact(const Vec2& point, float impulse);
+    // The mean world point (design units) and the summed normal impulse of a contact.
+    static void summarizeContact(phContact* contact, Vec2& point, float& impulse);
+    // How many ice blocks a piece of that much ice and art area shows.
+    static int iceBlockTarget(float freezeLevel, float area);
+
     void setCrushEffectTempl(GoTempl* t);
     void setDeathEffectTempl(GoTempl* t);
     void setDebrisTempl(GoTempl* t);
@@ -44,6 +62,7 @@ public:
     CoPlacement* m_placement = nullptr;
     CoBuilderSaveable* m_builderSaveable = nullptr;
     CoRenderLayer* m_renderLayer = nullptr;
+    CoHealth* m_health = nullptr;
     CoBody* m_body = nullptr;
     CoShapeSource* m_shapeSource = nullptr;
 
@@ -70,8 +89,16 @@ public:
     std::vector<StrongPtr<GameObject>> m_welds;
     StrongPtr<Event> m_disconnectedEvent;
 
+    std::vector<StrongPtr<GameObject>> m_iceBlocks;
+    Vec4 m_flashColour{1, 1, 1, 0};
+    float m_flashTimer = 0;
+    bool m_strongFlash = false;
+    StrongPtr<GameObject> m_groundDust;
+
 private:
     void leaveWelds();
+    void crush(float dt);
+    void updateIceBlocks();
     bool m_visited = false;
 };
 HV_COMPONENT_TEMPL(CoPiece);
