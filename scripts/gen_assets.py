@@ -215,14 +215,67 @@ def beam_line():
     return img
 
 
-def click_wav():
-    rate, n = 22050, 1100
+def block(face, edge, grain):
+    """A 40 x 40 ship block: a bevelled plate with a grain pattern of its material."""
+    img = Image(40, 40)
+    img.fill_rect(0, 0, 40, 40, edge)
+    img.fill_rect(3, 3, 37, 37, face)
+    for i, y in enumerate(range(7, 36, 7)):
+        img.line(5, y + (i % 2), 34, y - (i % 2), grain)
+    for cx, cy in ((6, 6), (33, 6), (6, 33), (33, 33)):
+        img.fill_ellipse(cx + 0.5, cy + 0.5, 1.6, 1.6, edge)
+    return img
+
+
+def rivet(colour, ring):
+    """A weld rivet (or a peg's hub) 12 x 12."""
+    img = Image(12, 12)
+    img.fill_ellipse(6, 6, 5.5, 5.5, ring)
+    img.fill_ellipse(6, 6, 3.5, 3.5, colour)
+    img.fill_ellipse(5, 5, 1.2, 1.2, (255, 255, 255, 150))
+    return img
+
+
+def hull():
+    """The hull that spreads its hits over the pieces welded to it: a framed, cross-braced plate."""
+    img = block((120, 90, 60, 255), (60, 40, 25, 255), (100, 72, 45, 255))
+    img.line(4, 4, 35, 35, (70, 48, 30, 255))
+    img.line(4, 35, 35, 4, (70, 48, 30, 255))
+    img.fill_ellipse(20, 20, 5, 5, (200, 170, 60, 255))
+    return img
+
+
+def ice_block():
+    """A shard of ice shown on a frozen piece."""
+    img = Image(16, 16)
+    img.fill_polygon([(8, 0), (15, 6), (12, 15), (3, 15), (0, 6)], (190, 230, 255, 210))
+    img.fill_polygon([(8, 2), (12, 6), (8, 9), (4, 6)], (240, 250, 255, 230))
+    return img
+
+
+def dust(frame, frames, size, colour):
+    """One frame of a dust puff that swells and fades; the last frame is empty."""
+    img = Image(size, size // 2)
+    t = frame / (frames - 1)
+    alpha = int(colour[3] * (1 - t))
+    if alpha > 0:
+        for cx, cy, r in ((0.3, 0.65, 0.18), (0.5, 0.55, 0.24), (0.7, 0.65, 0.18)):
+            rr = size * r * (0.6 + 0.6 * t)
+            img.fill_ellipse(size * cx, size / 2 * cy, rr, rr * 0.6, colour[:3] + (alpha,))
+    return img
+
+
+def centred_config(img):
+    return ("<settings>\n    <registrationPoint>%f, %f</registrationPoint>\n</settings>\n"
+            % (img.w / 2.0, img.h / 2.0)).encode()
+
+
+def write_wav(rel, samples, rate=22050):
+    """16-bit mono .wav of integer samples."""
     frames = bytearray()
-    for i in range(n):
-        env = math.exp(-i / 180.0)
-        v = int(12000 * env * math.sin(2 * math.pi * 1400 * i / rate))
-        frames += struct.pack("<h", v)
-    path = os.path.join(ASSETS, "sfx", "uiClick.wav")
+    for v in samples:
+        frames += struct.pack("<h", max(-32767, min(32767, v)))
+    path = os.path.join(ASSETS, rel)
     tmp = path + ".part"
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with wave.open(tmp, "wb") as w:
@@ -234,6 +287,27 @@ def click_wav():
         data = f.read()
     os.remove(tmp)
     return write_if_changed(path, data)
+
+
+def bump_wav(rel, freq, length, noise):
+    """A thud: a falling low tone with a burst of noise, from our seeded generator."""
+    rate = 22050
+    n = int(rate * length)
+    seed = 12345
+    samples = []
+    for i in range(n):
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        white = (seed >> 16) / 16384.0 - 1.0
+        env = math.exp(-i / (rate * length / 5.0))
+        tone = math.sin(2 * math.pi * freq * (1 - 0.4 * i / n) * i / rate)
+        samples.append(int(26000 * env * ((1 - noise) * tone + noise * white)))
+    return write_wav(rel, samples, rate)
+
+
+def click_wav():
+    rate, n = 22050, 1100
+    samples = [int(12000 * math.exp(-i / 180.0) * math.sin(2 * math.pi * 1400 * i / rate)) for i in range(n)]
+    return write_wav(os.path.join("sfx", "uiClick.wav"), samples, rate)
 
 
 def main():
@@ -249,12 +323,43 @@ def main():
     }
     for i in range(4):
         images["startScreen/flag_wave_%d.png" % i] = flag(i)
+    # Ship parts, registered at their centres.
+    centred = {
+        "ship/block.png": block((150, 150, 150, 255), (90, 90, 95, 255), (125, 125, 130, 255)),
+        "ship/weld.png": rivet((170, 160, 140, 255), (70, 60, 50, 255)),
+        "ship/peg.png": rivet((200, 170, 60, 255), (90, 70, 30, 255)),
+        "ship/woodBlock.png": block((170, 120, 70, 255), (100, 65, 35, 255), (140, 95, 55, 255)),
+        "ship/boneBlock.png": block((230, 222, 196, 255), (150, 140, 115, 255), (205, 196, 170, 255)),
+        "ship/stoneBlock.png": block((128, 128, 120, 255), (80, 80, 76, 255), (105, 105, 100, 255)),
+        "ship/brassBlock.png": block((205, 165, 70, 255), (130, 95, 35, 255), (180, 140, 55, 255)),
+        "ship/steelBlock.png": block((160, 172, 185, 255), (85, 95, 108, 255), (135, 147, 160, 255)),
+        "ship/hull.png": hull(),
+        "vfx/iceBlock.png": ice_block(),
+        "vfx/lightDust.png": dust(0, 5, 48, (200, 185, 150, 170)),
+        "vfx/heavyDust.png": dust(0, 5, 96, (180, 165, 130, 200)),
+    }
+    images.update(centred)
+    # Animation frames take their registration from the sprite they belong to.
+    for i in range(5):
+        images["vfx/lightDust_puff_%d.png" % i] = dust(i, 5, 48, (200, 185, 150, 170))
+        images["vfx/heavyDust_puff_%d.png" % i] = dust(i, 5, 96, (180, 165, 130, 200))
     changed = []
     for rel, img in sorted(images.items()):
         if write_if_changed(os.path.join(ASSETS, rel), img.png()):
             changed.append(rel)
+    for rel, img in sorted(centred.items()):
+        if write_if_changed(os.path.join(ASSETS, rel + ".xml"), centred_config(img)):
+            changed.append(rel + ".xml")
+    for rel in ("vfx/lightDust_puff.xml", "vfx/heavyDust_puff.xml"):
+        anim = b"<settings>\n    <frameRate>12</frameRate>\n    <loop>false</loop>\n</settings>\n"
+        if write_if_changed(os.path.join(ASSETS, rel), anim):
+            changed.append(rel)
     if click_wav():
         changed.append("sfx/uiClick.wav")
+    if bump_wav(os.path.join("sfx", "groundBumpLight.wav"), 90, 0.25, 0.35):
+        changed.append("sfx/groundBumpLight.wav")
+    if bump_wav(os.path.join("sfx", "groundBumpHeavy.wav"), 60, 0.5, 0.5):
+        changed.append("sfx/groundBumpHeavy.wav")
     for rel in changed:
         print("wrote assets/" + rel)
     return 0

@@ -4,6 +4,7 @@
 #include "fs/fileSystem.h"
 #include "os/Files.h"
 #include "support/ErrorCapture.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -18,28 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Files larger than the limit fail to write, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lim = m_old;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldSignal);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldSignal)(int) = nullptr;
-};
 
 // Only one more descriptor may be opened: the temporary file gets it, opening its folder to put
 // the rename on the disk fails.

@@ -29,3 +29,9 @@ void logFormat(const char* category, const char* format, const A&... args)
 {
     logText(category, formatString(format, args...).c_str());
 }
+
+// One float formatted with a printf-style format ("ice rad x%.2f").
+inline void logFloat(const char* category, const char* format, float value)
+{
+    logText(category, formatString(format, value).c_str());
+}

@@ -15,6 +15,7 @@ void WoThinker::add(const StrongPtr<Component>& component, float order)
 
 void WoThinker::think(float dt)
 {
+    ++m_passes;
     // Thinkers may add groups and entries while the pass runs: map nodes stay put, and each
     // group is walked by index with its length read again at every step.
     for (auto it = m_groups.begin(); it != m_groups.end(); ++it) {

@@ -2,6 +2,7 @@
 #include "core/Component.h"
 #include "base/RefCounted.h"
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -24,4 +25,6 @@ public:
 
     std::map<float, Group> m_groups;
     Env* m_env = nullptr;
+    // Passes begun so far: tells passes apart where the clock, set back, repeats its values.
+    uint64_t m_passes = 0;
 };

@@ -1,14 +1,104 @@
 #pragma once
+#include "base/Matrix.h"
 #include "core/ComponentDecl.h"
+#include "core/GoEvent.h"
 
-// A piece of a ship. So far it holds what the renderer's ship images read: whether the piece
-// still belongs to its ship, and the environment-clock time at which it was cut loose.
+#include <string>
+#include <vector>
+
+class CoBody;
+class CoBuilderSaveable;
+class CoHealth;
+class CoPlacement;
+class CoRenderLayer;
+class CoShapeSource;
+class GoTempl;
+class phContact;
+
+// A piece of a ship: a block, a gun, a balloon mount, a wheel. Holds its build costs, how hard it
+// crushes loose pieces, its ice, its death effect templates, the welds that hold it and whether
+// it still belongs to its ship.
 class CoPiece : public Component {
     HV_COMPONENT(CoPiece)
 public:
+    using Event = GoEventT<void()>;
+
+    CoPiece();
+
+    void start(int phase) override;
+    // Thaw, crushing while loose, the hit flash's fade and the ice blocks, every pass.
+    void think(float dt) override;
+
+    // The welds that hold the piece, killed ones pruned first.
+    std::vector<StrongPtr<GameObject>>& getWelds();
+    void addWeld(GameObject* weld);
+    // Drops the first entry for that weld, if any.
+    void removeWeld(GameObject* weld);
+    // The pieces reachable over welds, this one first, depth first, each once.
+    void collectWeldedGroup(std::vector<StrongPtr<GameObject>>& out);
+    // Cuts the piece loose from its ship; it stays in the world with its welds.
+    void disconnect();
+    // The builder took the piece out of the ship: it leaves every weld.
+    void onRemovedFromShip();
+
+    // A hit: strong when the damage factor was above 0.5. A weak flash does not cut a strong one
+    // short; a loose piece never flashes.
+    void flash(bool strong);
+    // The piece's body began touching the ground.
+    void onGroundContact(GameObject* other, phContact* contact);
+    // A ground contact at a point with a summed normal impulse: the old dust goes; a hard enough
+    // one raises light or heavy dust there with its bump sound.
+    void onGroundImpact(const Vec2& point, float impulse);
+    // The mean world point (design units) and the summed normal impulse of a contact.
+    static void summarizeContact(phContact* contact, Vec2& point, float& impulse);
+    // How many ice blocks a piece of that much ice and art area shows.
+    static int iceBlockTarget(float freezeLevel, float area);
+
+    void setCrushEffectTempl(GoTempl* t);
+    void setDeathEffectTempl(GoTempl* t);
+    void setDebrisTempl(GoTempl* t);
+    void setRingMenuIcon(GoTempl* t);
+
+    CoPlacement* m_placement = nullptr;
+    CoBuilderSaveable* m_builderSaveable = nullptr;
+    CoRenderLayer* m_renderLayer = nullptr;
+    CoHealth* m_health = nullptr;
+    CoBody* m_body = nullptr;
+    CoShapeSource* m_shapeSource = nullptr;
+
+    StrongPtr<GoTempl> m_crushEffectTempl;
+    StrongPtr<GoTempl> m_deathEffectTempl;
+    StrongPtr<GoTempl> m_debrisTempl;
+    StrongPtr<GoTempl> m_ringMenuIcon;
+    float m_fixedLayer = 0;
+    // Only kept with the template.
+    bool m_materialEnabled = false;
+    float m_costMaterial = 0;
+    float m_costGun = 0;
+    bool m_cloneable = true;
+    float m_crushDps = 500;
+    float m_thawRate = 0.5f;
+    std::string m_ringMenuLabel;
+
     // Cleared when the piece is disconnected from its ship, never set again.
     bool m_attached = true;
     // The environment's clock (seconds) at the last disconnection.
     float m_detachTime = 0;
+    // The current ice ("freezeLevel" is the ice the piece starts with).
+    float m_freezeLevel = 0;
+    std::vector<StrongPtr<GameObject>> m_welds;
+    StrongPtr<Event> m_disconnectedEvent;
+
+    std::vector<StrongPtr<GameObject>> m_iceBlocks;
+    Vec4 m_flashColour{1, 1, 1, 0};
+    float m_flashTimer = 0;
+    bool m_strongFlash = false;
+    StrongPtr<GameObject> m_groundDust;
+
+private:
+    void leaveWelds();
+    void crush(float dt);
+    void updateIceBlocks();
+    bool m_visited = false;
 };
 HV_COMPONENT_TEMPL(CoPiece);

@@ -24,3 +24,8 @@ public:
     float m_swfOverrideExtraScale = 1.0f;
 };
 HV_COMPONENT_TEMPL(CoSwfRender);
+
+// Sets the colour scale (or the added colour) of the "swfRender" and "spriteRender" of the object
+// and of every descendant, in child order: how a piece's art is tinted as a whole.
+void setColorScaleRecursive(GameObject* go, const Vec4& color);
+void setColorAddRecursive(GameObject* go, const Vec4& color);

@@ -1,0 +1,56 @@
+#pragma once
+#include "base/Rect.h"
+#include "core/ComponentDecl.h"
+#include "ship/ShipPieceData.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+// The root of a ship: keeps one record per piece, saves the ship's template when the builder
+// changes it, names new parts, knows the ship's box and, after a piece dies, cuts loose every
+// piece no longer welded to the victory piece (or to no gun at all).
+class CoShip : public Component {
+    HV_COMPONENT(CoShip)
+public:
+    using PieceSet = std::unordered_set<GameObject*>;
+
+    void start(int phase) override;
+    void think(float dt) override;
+
+    // Called by every piece at its start.
+    void addPiece(GameObject* piece);
+    void requestSave() { m_saveRequested = true; }
+    // base + "nextId", counting on; the template keeps the counter and the ship saves next think.
+    std::string makeUniqueName(const std::string& base);
+    // The box of the pieces, attached ones and those cut loose in the last 2 seconds; worked
+    // out at most once per pass.
+    const Rect& getBounds();
+
+    void checkConnectivity();
+    // Adds o and every piece reached from it over welds; prunes the killed welds on the way.
+    void collectConnected(PieceSet& reached, GameObject* o);
+    static bool containsGun(const PieceSet& reached);
+    // Stores every builder-saved part into its template, then writes the ship's template file.
+    void saveTempl();
+
+    // Reports a part that could not be placed relative to the ship, once per ship.
+    void reportUnplaceablePart(GameObject* part);
+
+    int m_nextId = 2;
+    float m_healthMultiplier = 1.0f;
+
+    bool m_connectivityDirty = false;
+    bool m_saveRequested = false;
+    StrongPtr<GameObject> m_victoryPiece;
+    std::vector<StrongPtr<ShipPieceData>> m_pieceRecords;
+    Rect m_bounds;
+    float m_boundsTime = -1.0f;
+    // The think pass the box was made in: the clock alone repeats its values after a reset.
+    uint64_t m_boundsPass = UINT64_MAX;
+
+private:
+    bool m_unplaceableReported = false;
+};
+HV_COMPONENT_TEMPL(CoShip);
