@@ -176,7 +176,7 @@ TEST(BuilderOverlapChecks, BuildZoneStripsAndEnemyEdit)
 
     // Editing the enemy ship lifts the zones.
     Level edit(at("z", "zone", 0, 0) + at("m", "nonoverlap", -105, 0) + "<go name=\"d\" templs=\"/templs/bld/director\"/>");
-    edit.go("d")->getComponentOrWarn<CoDirector>("director")->setEnemyEditMode(true);
+    edit.go("d")->getComponentOrWarn<CoDirector>("director")->m_enemyEditMode = true;
     EXPECT_TRUE(edit.violations({"m"}).empty());
 }
 

@@ -16,6 +16,7 @@
 #include "render/RenderManager.h"
 
 #include "GlTestSetup.h"
+#include "support/DevGameStart.h"
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
 
@@ -32,20 +33,7 @@ TEST(StartScreen, ShowsTheShippedSprites)
     char tmpl[] = "/tmp/hvStartSpritesXXXXXX";
     const std::string save = mkdtemp(tmpl);
     const std::string tree = makeDevTreeCopy(HV_SOURCE_DIR);
-    fs::initMounts(tree + "/install/", save);
-    g_config = new Config("/config/config.xml");
-    initTimer();
-    initInput();
-    RenderManager::create();
-    initDisplay(false);
-    glewExperimental = GL_TRUE;
-    ASSERT_EQ(glewInit(), GLenum(GLEW_OK));
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    glEnable(GL_TEXTURE_2D);
-    ilInit();
-    runDataBuild(); // the sprite files and packs
-    renderManager()->initGl();
+    ASSERT_TRUE(startGameOverDevTree(tree, save)); // with the sprite files and packs
     {
         ErrorCapture errors;
         TestFramebuffer fb(1280, 720);

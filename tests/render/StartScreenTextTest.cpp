@@ -15,6 +15,7 @@
 #include "render/CoTextRender.h"
 #include "render/FontFace.h"
 #include "render/RenderManager.h"
+#include "support/DevGameStart.h"
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
 #include "TextReadback.h"
@@ -34,19 +35,7 @@ TEST(StartScreen, ShowsTheLocalisedPromptWhereTheLayoutPutsIt)
     char tmpl[] = "/tmp/hvStartTextXXXXXX";
     const std::string save = mkdtemp(tmpl);
     const std::string tree = makeDevTreeCopy(HV_SOURCE_DIR);
-    fs::initMounts(tree + "/install/", save);
-    g_config = new Config("/config/config.xml");
-    initTimer();
-    initInput();
-    RenderManager::create();
-    initDisplay(false);
-    glewExperimental = GL_TRUE;
-    ASSERT_EQ(glewInit(), GLenum(GLEW_OK));
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    ilInit();
-    runDataBuild();
-    renderManager()->initGl();
+    ASSERT_TRUE(startGameOverDevTree(tree, save));
 
     {
         ErrorCapture errors;

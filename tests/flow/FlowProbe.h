@@ -1,0 +1,49 @@
+#pragma once
+// A component for the game-flow tests, declared the way game components are: it logs its start
+// and think hooks and makes level requests and lookups from them.
+#include "core/ComponentDecl.h"
+#include "fs/FsTestTree.h"
+
+#include <string>
+#include <vector>
+
+class Env;
+
+// "start <templ>", "think <templ>", "select <templ>" (a "buildSelect" press reached it),
+// "found <path>" / "missing <path>".
+std::vector<std::string>& flowLog();
+
+struct StartSeen {
+    Env* own;
+    Env* current;
+    bool currentGameKilled;
+};
+std::vector<StartSeen>& startsSeen();
+
+class CoFlowProbe : public Component {
+    HV_COMPONENT(CoFlowProbe)
+public:
+    void start(int phase) override;
+    void think(float dt) override;
+
+    // Requested from the start hook / the first think, when not empty.
+    std::string m_requestOnStart;
+    std::string m_requestOnThink;
+    // Looked up with Env::findGo from the start hook.
+    std::string m_lookup;
+    // Binds "buildSelect" in a focus group of its own, put on top of the focus stack.
+    bool m_bindSelect = false;
+};
+HV_COMPONENT_TEMPL(CoFlowProbe);
+
+// A temporary install folder whose templates the tests write.
+class FlowTree : public FsTestTree {
+public:
+    // A template file below "/objects".
+    void templ(const std::string& relative, const std::string& gos) const
+    {
+        put("proj/bin/data/objects/" + relative, "<gos>" + gos + "</gos>");
+    }
+    // The game object's template, which every level makes first.
+    void game() const { templ("templs/game/game.xml", "<go name=\"game\"><game/></go>"); }
+};
