@@ -21,6 +21,18 @@ inline void checkSwf(bool ok, const char* what)
     }
 }
 
+inline void checkShapeTessellation(const SwfShape& shape)
+{
+    checkSwf(shape.m_indexLists.size() == shape.m_fillStyles.size(), "one index list per fill style");
+    for (const Vec2& v : shape.m_vertices)
+        checkSwf(std::isfinite(v.m[0]) && std::isfinite(v.m[1]), "vertex not finite");
+    for (const auto& list : shape.m_indexLists) {
+        checkSwf(list.size() % 3 == 0, "partial triangle");
+        for (int i : list)
+            checkSwf(i >= 0 && size_t(i) < shape.m_vertices.size(), "index outside the vertices");
+    }
+}
+
 struct SwfExerciseResult {
     size_t chars = 0;
     size_t commands = 0;
@@ -77,6 +89,14 @@ inline SwfExerciseResult exerciseSwf(const uint8_t* data, size_t size)
     for (const auto& c : swf->m_chars)
         if (c)
             checkSwf(c->m_maxScale >= 0.0000001f || std::isnan(c->m_maxScale), "scale lowered");
+    // Every shape's fills to triangles: indices inside the vertices, whole triangles.
+    for (const auto& c : swf->m_chars) {
+        if (!c || !c->isShape())
+            continue;
+        auto* shape = static_cast<SwfShape*>(c.get());
+        Swf::tessellateShape(swf.get(), shape);
+        checkShapeTessellation(*shape);
+    }
     out.walkSteps = SwfSprite::s_walkSteps - walksBefore;
     // The exported sprites entered the process-wide map; this input's go again.
     for (auto it = swfSpriteMap().begin(); it != swfSpriteMap().end();)

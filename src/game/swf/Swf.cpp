@@ -4,7 +4,9 @@
 #include "base/Format.h"
 #include "fs/fileSystem.h"
 #include "swf/SwfReader.h"
+#include "swf/SwfShape.h"
 #include "swf/SwfSprite.h"
+#include "swf/Tessellator.h"
 
 #include <cstring>
 
@@ -24,6 +26,14 @@ StrongPtr<Swf> Swf::find(const std::string& name)
     swf->load(name);
     files[name] = swf;
     return swf;
+}
+
+void Swf::tessellateShape(Swf* owner, SwfShape* shape)
+{
+    swftes::Tessellator t(owner, shape);
+    t.buildEdges();
+    t.triangulate();
+    shape->m_tessFailed = t.m_failed;
 }
 
 SwfChar* Swf::charAt(int id) const
@@ -48,7 +58,10 @@ void Swf::load(const std::string& name)
     std::string image;
     if (!fs::readFile(opts, image))
         image.clear();
-    loadImage(reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    SwfReader reader(this, reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    std::string cache;
+    readCache(reader, cache);
+    loadImage(reinterpret_cast<const uint8_t*>(image.data()), image.size(), &reader);
 }
 
 void Swf::loadImage(const uint8_t* data, size_t size, SwfReader* given)

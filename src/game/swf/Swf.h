@@ -8,6 +8,7 @@
 #include <vector>
 
 class SwfReader;
+class SwfShape;
 class SwfSprite;
 
 // One loaded SWF file: its name below "/assets", its characters by id and its exports. Loaded
@@ -23,6 +24,19 @@ public:
     // removal and animation linking of the exported sprites. A damaged image is reported once
     // (file name and byte offset) and leaves the Swf empty.
     void loadImage(const uint8_t* data, size_t size, SwfReader* reader = nullptr);
+
+    // Tessellates one shape's fills into its vertices and index lists (callers mark it
+    // tessellated).
+    static void tessellateShape(Swf* owner, SwfShape* shape);
+
+    // Gives the reader the cache "/swfCache" + name when it is usable: not older than the SWF
+    // file, version 3, and sound throughout (every count, offset, record and index inside the
+    // file, vertices finite). Otherwise the reader keeps needing a cache. The image stays in
+    // the given string for the records.
+    bool readCache(SwfReader& reader, std::string& image);
+    // Writes the cache of this file atomically: sprite scales and the tessellation of the
+    // shapes marked used.
+    void writeCache();
 
     // The character of that id, or null.
     SwfChar* charAt(int id) const;

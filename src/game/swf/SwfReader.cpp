@@ -416,8 +416,3 @@ void SwfReader::applyCachedScale(SwfSprite& sprite)
     auto it = m_cacheScales.find(sprite.m_id);
     sprite.m_maxScale = it != m_cacheScales.end() ? it->second : 0.05f;
 }
-
-void SwfReader::readCachedShape(SwfShape& shape)
-{
-    (void)shape;
-}
