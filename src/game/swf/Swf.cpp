@@ -30,6 +30,9 @@ StrongPtr<Swf> Swf::find(const std::string& name)
 
 void Swf::tessellateShape(Swf* owner, SwfShape* shape)
 {
+    // A tessellation replaces any earlier one (a shape from a cache record may be done again).
+    shape->m_vertices.clear();
+    shape->m_indexLists.clear();
     swftes::Tessellator t(owner, shape);
     t.buildEdges();
     t.triangulate();
