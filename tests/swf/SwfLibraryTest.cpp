@@ -302,3 +302,32 @@ TEST_F(SwfLibraryTest, FindNamesAndAnimations)
     EXPECT_TRUE(missing->m_chars.empty());
     EXPECT_EQ(errors.count(), 2u);
 }
+
+#include "swf/SwfCacheExercise.h"
+
+// The cache fuzzer's exercise over a sound cache of its fixture, over the committed seeds, and
+// over every input that ever broke it.
+TEST_F(SwfLibraryTest, CacheFuzzInputsReplay)
+{
+    std::string install = tree.install();
+    std::vector<uint8_t> swfBytes = fuzz::cacheFixtureSwf();
+    putSwf("/fzc.swf", swfBytes);
+    writeCacheOf("/fzc.swf");
+    std::string good = readOs(cachePath("/fzc.swf"));
+    fuzz::exerciseSwfCache(install, reinterpret_cast<const uint8_t*>(good.data()), good.size());
+    StrongPtr<Swf> swf = load("/fzc.swf");
+    EXPECT_FALSE(swf->m_cacheStale);
+    int n = 0;
+    for (const char* dir : {HV_SOURCE_DIR "/fuzz/swf/seeds/swfcache", HV_SOURCE_DIR "/tests/swf/data/swfcache"}) {
+        if (!std::filesystem::exists(dir))
+            continue;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            std::string bytes = readOs(e.path().string());
+            fuzz::exerciseSwfCache(install, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+            ++n;
+        }
+    }
+    EXPECT_GT(n, 0);
+    // The seed is the sound cache of the fixture.
+    EXPECT_EQ(readOs(HV_SOURCE_DIR "/fuzz/swf/seeds/swfcache/fixture.cache"), good);
+}

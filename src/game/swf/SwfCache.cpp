@@ -7,6 +7,7 @@
 #include "swf/SwfShape.h"
 #include "swf/SwfSprite.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
@@ -40,12 +41,33 @@ public:
         std::memcpy(&v, &u, 4);
         return v;
     }
+    // n values at once (the records were checked when the cache was taken).
+    void floats(float* out, size_t n) { bulk(out, n); }
+    void ints(int32_t* out, size_t n) { bulk(out, n); }
     // Whether n more bytes are there.
     bool fits(int64_t n) const { return m_ok && n >= 0 && uint64_t(n) <= m_size - m_pos; }
     bool ok() const { return m_ok; }
     size_t pos() const { return m_pos; }
 
 private:
+    template <class T>
+    void bulk(T* out, size_t n)
+    {
+        if (!fits(int64_t(n) * 4)) {
+            m_ok = false;
+            return;
+        }
+        if constexpr (std::endian::native == std::endian::little) {
+            if (n)
+                std::memcpy(out, m_data + m_pos, n * 4);
+            m_pos += n * 4;
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                uint32_t u = u32();
+                std::memcpy(&out[i], &u, 4);
+            }
+        }
+    }
     uint32_t u32()
     {
         if (!fits(4)) {
@@ -95,8 +117,8 @@ void putI32(std::string& out, int32_t v)
 {
     uint32_t u;
     std::memcpy(&u, &v, 4);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char(uint8_t(u >> (8 * i))));
+    char b[4] = {char(uint8_t(u)), char(uint8_t(u >> 8)), char(uint8_t(u >> 16)), char(uint8_t(u >> 24))};
+    out.append(b, 4);
 }
 
 void putF32(std::string& out, float v)
@@ -172,10 +194,9 @@ void SwfReader::readCachedShape(SwfShape& shape)
     c.seek(it->second);
     int32_t v = c.i32();
     std::vector<Vec2> vertices(static_cast<size_t>(v));
-    for (Vec2& p : vertices) {
-        p.m[0] = c.f32();
-        p.m[1] = c.f32();
-    }
+    static_assert(sizeof(Vec2) == 8);
+    if (v > 0)
+        c.floats(vertices.data()->m, size_t(v) * 2);
     int32_t lists = c.i32();
     if (size_t(lists) != shape.m_fillStyles.size()) {
         // A record for other styles: tessellate this shape, and write the cache again.
@@ -185,8 +206,7 @@ void SwfReader::readCachedShape(SwfShape& shape)
     std::vector<std::vector<int>> indexLists(static_cast<size_t>(lists));
     for (auto& list : indexLists) {
         list.resize(size_t(c.i32()));
-        for (int& index : list)
-            index = c.i32();
+        c.ints(list.data(), list.size());
     }
     shape.m_vertices = std::move(vertices);
     shape.m_indexLists = std::move(indexLists);
@@ -196,6 +216,15 @@ void SwfReader::readCachedShape(SwfShape& shape)
 void Swf::writeCache()
 {
     std::string out;
+    size_t expected = 64;
+    for (const auto& c : m_chars)
+        if (c && c->isShape() && c->m_used) {
+            auto* shape = static_cast<const SwfShape*>(c.get());
+            expected += 16 + shape->m_vertices.size() * 8;
+            for (const auto& list : shape->m_indexLists)
+                expected += 4 + list.size() * 4;
+        }
+    out.reserve(expected + m_chars.size() * 16);
     putI32(out, cacheVersion);
     std::vector<const SwfChar*> sprites;
     for (const auto& c : m_chars)
@@ -220,17 +249,19 @@ void Swf::writeCache()
             putF32(out, p.m[1]);
         }
         putI32(out, int32_t(shape->m_indexLists.size()));
-        std::unordered_set<int> distinct;
+        std::vector<char> seen(shape->m_vertices.size(), 0);
         for (const auto& list : shape->m_indexLists) {
             putI32(out, int32_t(list.size()));
             for (int index : list) {
                 putI32(out, index);
-                distinct.insert(index);
+                if (index >= 0 && size_t(index) < seen.size() && !seen[size_t(index)]) {
+                    seen[size_t(index)] = 1;
+                    ++g_cacheDistinct;
+                }
             }
             g_cacheIndices += (long long)list.size();
         }
         g_cacheVertices += (long long)shape->m_vertices.size();
-        g_cacheDistinct += (long long)distinct.size();
     }
     std::string offsetB;
     putI32(offsetB, int32_t(out.size()));
