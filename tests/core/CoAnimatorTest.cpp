@@ -16,7 +16,7 @@ StrongPtr<SwfSprite> makeSprite(const std::string& name, int frames)
 {
     StrongPtr<SwfSprite> s(new SwfSprite);
     s->m_name = name;
-    s->m_frames.resize(size_t(frames));
+    s->setFrameCount(frames);
     return s;
 }
 

@@ -38,3 +38,24 @@ struct Rect {
         return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
     }
 };
+
+// The axis-aligned box of a box's four corners carried by a 2D affine transform (columns x axis,
+// y axis, translation). The box is not tested for emptiness. Of equal values, and where the
+// second is not a number, the minimum and maximum keep the first.
+inline Rect transformBounds(const Rect& b, const Mat3& m)
+{
+    auto corner = [&m](float px, float py) {
+        return Vec2(m.m[0] * px + m.m[3] * py + m.m[6], m.m[1] * px + m.m[4] * py + m.m[7]);
+    };
+    Vec2 c[4] = {corner(b.x0, b.y0), corner(b.x1, b.y0), corner(b.x0, b.y1), corner(b.x1, b.y1)};
+    auto lo = [](float a, float v) { return v < a ? v : a; };
+    auto hi = [](float a, float v) { return v > a ? v : a; };
+    Rect r;
+    for (int k = 0; k < 2; ++k) {
+        float mn = lo(c[0].m[k], lo(c[1].m[k], lo(c[2].m[k], c[3].m[k])));
+        float mx = hi(c[0].m[k], hi(c[1].m[k], hi(c[2].m[k], c[3].m[k])));
+        (k == 0 ? r.x0 : r.y0) = mn;
+        (k == 0 ? r.x1 : r.y1) = mx;
+    }
+    return r;
+}

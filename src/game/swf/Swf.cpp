@@ -1,0 +1,140 @@
+#include "swf/Swf.h"
+
+#include "base/ErrorReport.h"
+#include "base/Format.h"
+#include "fs/fileSystem.h"
+#include "swf/SwfReader.h"
+#include "swf/SwfShape.h"
+#include "swf/SwfSprite.h"
+#include "swf/Tessellator.h"
+
+#include <cstring>
+
+std::map<std::string, StrongPtr<Swf>>& swfMap()
+{
+    static std::map<std::string, StrongPtr<Swf>> files;
+    return files;
+}
+
+StrongPtr<Swf> Swf::find(const std::string& name)
+{
+    auto& files = swfMap();
+    auto it = files.find(name);
+    if (it != files.end())
+        return it->second;
+    StrongPtr<Swf> swf(new Swf);
+    swf->load(name);
+    files[name] = swf;
+    return swf;
+}
+
+void Swf::tessellateShape(Swf* owner, SwfShape* shape)
+{
+    // A tessellation replaces any earlier one (a shape from a cache record may be done again).
+    shape->m_vertices.clear();
+    shape->m_indexLists.clear();
+    swftes::Tessellator t(owner, shape);
+    t.buildEdges();
+    t.triangulate();
+    shape->m_tessFailed = t.m_failed;
+}
+
+SwfChar* Swf::charAt(int id) const
+{
+    return id >= 0 && size_t(id) < m_chars.size() ? m_chars[size_t(id)].get() : nullptr;
+}
+
+void Swf::setChar(int id, SwfChar* c)
+{
+    if (id < 0)
+        return;
+    if (size_t(id) >= m_chars.size())
+        m_chars.resize(size_t(id) + 1);
+    m_chars[size_t(id)] = c;
+}
+
+void Swf::load(const std::string& name)
+{
+    m_name = name;
+    fs::OpenOpts opts("/assets" + name);
+    opts.m_reportErrors = false;
+    std::string image;
+    if (!fs::readFile(opts, image))
+        image.clear();
+    SwfReader reader(this, reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    std::string cache;
+    readCache(reader, cache);
+    loadImage(reinterpret_cast<const uint8_t*>(image.data()), image.size(), &reader);
+}
+
+void Swf::loadImage(const uint8_t* data, size_t size, SwfReader* given)
+{
+    SwfReader own(this, data, size);
+    SwfReader& reader = given ? *given : own;
+    if (size > 0 && !readImage(data, size, reader)) {
+        m_chars.clear();
+        m_exports.clear();
+    }
+    processExports();
+    m_cacheStale = reader.m_cacheNeeded;
+}
+
+bool Swf::readImage(const uint8_t* data, size_t size, SwfReader& reader)
+{
+    char sig[3] = {};
+    for (char& c : sig)
+        c = char(reader.readU8());
+    if (reader.damaged()) {
+        reportError(formatString("SWF file %s is damaged at byte %d", m_name, int(reader.damageOffset())));
+        return false;
+    }
+    ZIB_ASSERT(memcmp(sig, "FWS", 3) == 0);
+    if (memcmp(sig, "FWS", 3) != 0)
+        return false;
+    reader.readU8();   // version
+    reader.readU32();  // file length
+    reader.readRectInts();
+    reader.readU16();  // frame rate
+    reader.readU16();  // frame count
+    if (!reader.damaged())
+        reader.readTags();
+    if (reader.damaged()) {
+        reportError(formatString("SWF file %s is damaged at byte %d", m_name, int(reader.damageOffset())));
+        return false;
+    }
+    return true;
+}
+
+void Swf::processExports()
+{
+    auto spriteOf = [this](int id) -> SwfSprite* {
+        SwfChar* c = charAt(id);
+        return c && c->isSprite() ? static_cast<SwfSprite*>(c) : nullptr;
+    };
+    for (const auto& [name, id] : m_exports) {
+        SwfSprite* s = spriteOf(id);
+        if (!s)
+            continue;
+        s->m_name = name.starts_with("/") ? name : "/" + name;
+        s->m_shortName = s->m_name.substr(s->m_name.rfind('/') + 1);
+        swfSpriteMap()[s->m_name] = s;
+    }
+    // Placements named with a leading "_" are markers for the artists' tools, not art.
+    for (const auto& [name, id] : m_exports)
+        if (SwfSprite* s = spriteOf(id))
+            for (auto& f : s->m_frames)
+                std::erase_if(f, [](const SwfPlace& c) { return !c.m_name.empty() && c.m_name[0] == '_'; });
+    for (const auto& [name, id] : m_exports) {
+        SwfSprite* s = spriteOf(id);
+        if (!s)
+            continue;
+        size_t cut = s->m_name.find('_');
+        if (cut == std::string::npos)
+            continue;
+        std::string owner = s->m_name.substr(0, cut), anim = s->m_name.substr(cut + 1);
+        if (SwfSprite* o = findSwfSprite(owner))
+            o->m_anims[anim] = s;
+        else
+            reportError(formatString("swfLoad owner %s does not exist for anim %s in %s", owner, anim, m_name));
+    }
+}

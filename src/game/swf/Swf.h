@@ -1,0 +1,58 @@
+#pragma once
+#include "base/RefCounted.h"
+#include "swf/SwfChar.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class SwfReader;
+class SwfShape;
+class SwfSprite;
+
+// One loaded SWF file: its name below "/assets", its characters by id and its exports. Loaded
+// once by find and kept until the process ends.
+class Swf : public RefCounted {
+public:
+    // The file of that name (case-sensitive), loaded on the first request.
+    static StrongPtr<Swf> find(const std::string& name);
+
+    // Reads "/assets" + name. A missing file gives an empty Swf without a report.
+    void load(const std::string& name);
+    // Reads an image as this file's content: the header, the tags, then the naming, marker
+    // removal and animation linking of the exported sprites. A damaged image is reported once
+    // (file name and byte offset) and leaves the Swf empty.
+    void loadImage(const uint8_t* data, size_t size, SwfReader* reader = nullptr);
+
+    // Tessellates one shape's fills into its vertices and index lists (callers mark it
+    // tessellated).
+    static void tessellateShape(Swf* owner, SwfShape* shape);
+
+    // Gives the reader the cache "/swfCache" + name when it is usable: not older than the SWF
+    // file, version 3, and sound throughout (every count, offset, record and index inside the
+    // file, vertices finite). Otherwise the reader keeps needing a cache. The image stays in
+    // the given string for the records.
+    bool readCache(SwfReader& reader, std::string& image);
+    // Writes the cache of this file atomically: sprite scales and the tessellation of the
+    // shapes marked used.
+    void writeCache();
+
+    // The character of that id, or null.
+    SwfChar* charAt(int id) const;
+    // Stores a character at its id, growing the table; an earlier one there is released.
+    void setChar(int id, SwfChar* c);
+
+    std::string m_name;
+    std::vector<StrongPtr<SwfChar>> m_chars;
+    std::map<std::string, int> m_exports;
+    // The load found no usable cache; the template generation writes it again.
+    bool m_cacheStale = false;
+
+private:
+    bool readImage(const uint8_t* data, size_t size, SwfReader& reader);
+    void processExports();
+};
+
+// Every loaded file by name; an entry is never removed.
+std::map<std::string, StrongPtr<Swf>>& swfMap();

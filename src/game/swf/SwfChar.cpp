@@ -1,0 +1,3 @@
+#include "swf/SwfChar.h"
+
+SwfChar::~SwfChar() = default;

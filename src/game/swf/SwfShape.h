@@ -1,0 +1,31 @@
+#pragma once
+#include "swf/SwfChar.h"
+#include "swf/SwfFillStyle.h"
+#include "swf/SwfLineStyle.h"
+#include "swf/SwfPath.h"
+
+#include <vector>
+
+class SwfReader;
+
+// A shape character: fill and line styles and an outline cut into paths; its fills become
+// triangles through the tessellation or the cache.
+class SwfShape : public SwfChar {
+public:
+    SwfShape() { m_kind = 0; }
+
+    // Reads the style arrays and shape records of a DefineShape tag of the given code.
+    void read(SwfReader& r, int tagCode);
+
+    std::vector<SwfFillStyle> m_fillStyles;
+    std::vector<SwfLineStyle> m_lineStyles;
+    std::vector<SwfPath> m_paths;
+    bool m_tessellated = false;
+    std::vector<Vec2> m_vertices;
+    std::vector<std::vector<int>> m_indexLists;
+    bool m_tessFailed = false;
+
+private:
+    void readFillStyles(SwfReader& r, int tagCode);
+    void readLineStyles(SwfReader& r, int tagCode);
+};

@@ -1,0 +1,331 @@
+// Damaged and hostile files: every one is reported and loads empty, or reads as the format says,
+// with bounded work.
+#include "SwfFixtures.h"
+
+#include "support/ErrorCapture.h"
+#include "swf/SwfExercise.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace swftest;
+
+namespace {
+
+// A file with every record kind the reader knows: shapes of three codes with solid, gradient and
+// bitmap fills, line styles, new styles and curves; a sprite with matrices, colour transforms,
+// names, removes and frames; exports, a background colour and scene data.
+std::vector<uint8_t> richFile()
+{
+    swfw::Tags t;
+    swfw::Bytes bg;
+    bg.u8(9);
+    bg.u8(9);
+    bg.u8(9);
+    t.tag(9, bg);
+    swfw::Shape s = rectShape(-100, -50, 300, 200, rgba(10, 20, 30, 40));
+    s.fills.push_back(swfw::FillStyle::linear(swfw::Matrix::affine(0.1, 0, 0, 0.1, 5, 5),
+                                              {{0, rgba(255, 0, 0)}, {255, rgba(0, 0, 255)}}));
+    swfw::FillStyle bitmap;
+    bitmap.type = 0x41;
+    bitmap.matrix = swfw::Matrix::translate(3, 3);
+    s.fills.push_back(bitmap);
+    s.lines.push_back(swfw::LineStyle{40, rgba(1, 1, 1)});
+    swfw::ShapeRecord ns;
+    ns.newStyles = true;
+    ns.fills = {swfw::FillStyle::solid(rgba(5, 5, 5))};
+    ns.lines = {swfw::LineStyle{20, rgba(2, 2, 2)}};
+    s.records.push_back(ns);
+    s.records.push_back(swfw::ShapeRecord::styles(1, 0, 1));
+    s.records.push_back(swfw::ShapeRecord::move(0, 0));
+    s.records.push_back(swfw::ShapeRecord::curve(50, 0, 0, 50));
+    s.records.push_back(swfw::ShapeRecord::line(-50, -50));
+    for (int code : {2, 22, 32})
+        t.defineShape(code, code, s);
+    swfw::Tags inner;
+    swfw::Place p = placeAt(1, 32, 40, -40);
+    p.name = "part";
+    p.hasCxForm = true;
+    p.cxform.hasMult = p.cxform.hasAdd = true;
+    p.hasRatio = true;
+    inner.placeObject2(p);
+    inner.placeObject2(placeChar(2, 22));
+    inner.showFrame();
+    inner.removeObject2(2);
+    inner.showFrame();
+    inner.end();
+    t.defineSprite(40, 2, inner);
+    t.exportAssets({{40, "thing"}, {40, "thing_idle"}});
+    swfw::Bytes scene;
+    scene.encodedU32(1);
+    scene.encodedU32(0);
+    scene.str("s");
+    scene.encodedU32(0);
+    t.tag(86, scene);
+    return fileOf(t);
+}
+
+} // namespace
+
+class SwfDamageTest : public SwfTest {};
+
+TEST_F(SwfDamageTest, EveryTruncationIsReportedOnceOrReadsWhole)
+{
+    std::vector<uint8_t> file = richFile();
+    {
+        ErrorCapture errors;
+        StrongPtr<Swf> whole = loadBytes(file);
+        EXPECT_EQ(errors.count(), 0u);
+        ASSERT_NE(spriteAt(whole.get(), 40), nullptr);
+        EXPECT_EQ(spriteAt(whole.get(), 40)->m_anims.size(), 1u);
+    }
+    TearDown();
+    int reported = 0;
+    for (size_t n = 1; n < file.size(); ++n) {
+        std::vector<uint8_t> cut(file.begin(), file.begin() + std::ptrdiff_t(n));
+        ErrorCapture errors;
+        StrongPtr<Swf> swf = loadBytes(cut, "/cut.swf");
+        if (errors.count() == 0)
+            continue;  // cut on a tag border: what came before reads as it is
+        ++reported;
+        ASSERT_EQ(errors.count(), 1u) << n;
+        EXPECT_TRUE(errors.contains("/cut.swf")) << n;
+        EXPECT_TRUE(swf->m_chars.empty()) << n;
+        EXPECT_TRUE(swf->m_exports.empty()) << n;
+        TearDown();
+    }
+    EXPECT_GT(reported, int(file.size()) - 20);
+}
+
+TEST_F(SwfDamageTest, BadHeadersAndLengths)
+{
+    std::vector<uint8_t> file = richFile();
+    std::vector<uint8_t> compressed = file;
+    compressed[0] = 'C';
+    // The first tag's length made to run past the end (long form: code 9, length 63, UI32).
+    std::vector<uint8_t> longLength(file.begin(), file.begin() + 21);
+    std::vector<uint8_t> tail = {uint8_t(9 << 6 | 63), uint8_t(9 >> 2), 0xff, 0xff, 0, 0, 1, 2, 3};
+    longLength.insert(longLength.end(), tail.begin(), tail.end());
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* report;
+    } cases[] = {
+        {"bad signature", compressed, "FWS"},
+        {"shorter than its header", std::vector<uint8_t>(file.begin(), file.begin() + 10), "damaged at byte"},
+        {"length past the end", longLength, "damaged at byte 27"},
+    };
+    for (const Case& c : cases) {
+        ErrorCapture errors;
+        StrongPtr<Swf> swf = loadBytes(c.bytes, "/bad.swf");
+        ASSERT_EQ(errors.count(), 1u) << c.what;
+        EXPECT_TRUE(errors.contains(c.report)) << c.what << ": " << errors.messages()[0];
+        EXPECT_TRUE(swf->m_chars.empty()) << c.what;
+        EXPECT_TRUE(swf->m_exports.empty()) << c.what;
+    }
+}
+
+TEST_F(SwfDamageTest, MissingFileIsEmptyWithoutReport)
+{
+    ErrorCapture errors;
+    StrongPtr<Swf> swf(new Swf);
+    swf->loadImage(nullptr, 0);
+    EXPECT_EQ(errors.count(), 0u);
+    EXPECT_TRUE(swf->m_chars.empty());
+}
+
+namespace {
+
+// Sprite id, nested `levels` deep: each sprite's only tag is the next sprite.
+swfw::Tags nested(int levels, int id)
+{
+    swfw::Tags inner;
+    if (levels > 1)
+        inner = nested(levels - 1, id + 1);
+    inner.showFrame();
+    swfw::Tags t;
+    t.defineSprite(id, 1, inner);
+    return t;
+}
+
+} // namespace
+
+TEST_F(SwfDamageTest, NestingDeeperThan64IsDamage)
+{
+    for (int levels : {64, 65}) {
+        ErrorCapture errors;
+        StrongPtr<Swf> swf = loadBytes(fileOf(nested(levels, 1)));
+        EXPECT_EQ(errors.count(), levels == 64 ? 0u : 1u);
+        EXPECT_EQ(swf->m_chars.size(), levels == 64 ? 65u : 0u);
+    }
+}
+
+TEST_F(SwfDamageTest, SpritesWithoutEndStayInTheirData)
+{
+    // n sprites in a row, none with an End tag: each level ends with its own data, so the
+    // outer stream goes on after each and every sprite is read once.
+    swfw::Tags t;
+    for (int i = 1; i <= 40; ++i) {
+        swfw::Tags inner;
+        inner.showFrame();
+        inner.placeObject2(placeChar(1, 1000));
+        t.defineSprite(i, 2, inner);
+    }
+    t.defineShape(32, 1000, rectShape(0, 0, 10, 10));
+    StrongPtr<Swf> swf = loadBytes(fileOf(t));
+    for (int i = 1; i <= 40; ++i) {
+        ASSERT_NE(spriteAt(swf.get(), i), nullptr);
+        // the shape is defined after the sprites: their placements go
+        EXPECT_TRUE(spriteAt(swf.get(), i)->frame(1).empty());
+    }
+}
+
+TEST_F(SwfDamageTest, CyclesAndSharedSpritesCostLinearWalks)
+{
+    swfw::Tags t;
+    t.defineShape(32, 1, rectShape(0, 0, 10, 10));
+    // A self-placing sprite, and two sprites placing each other (defined before use by a
+    // forward placement that a second definition makes valid).
+    swfw::Tags self;
+    self.placeObject2(placeChar(1, 1));
+    self.showFrame();
+    t.defineSprite(2, 1, self);
+    swfw::Tags selfAgain;
+    swfw::Place twice = placeChar(1, 2);
+    twice.hasMatrix = true;
+    twice.matrix = swfw::Matrix::affine(2, 0, 0, 2, 0, 0);
+    selfAgain.placeObject2(twice);
+    selfAgain.placeObject2(placeChar(2, 1));
+    selfAgain.showFrame();
+    t.defineSprite(2, 1, selfAgain);
+    swfw::Tags a;
+    a.placeObject2(placeChar(1, 1));
+    a.showFrame();
+    t.defineSprite(3, 1, a);
+    swfw::Tags b;
+    b.placeObject2(placeChar(1, 3));
+    b.showFrame();
+    t.defineSprite(4, 1, b);
+    swfw::Tags a2;
+    swfw::Place toB = placeChar(1, 4);
+    toB.hasMatrix = true;
+    toB.matrix = swfw::Matrix::affine(3, 0, 0, 3, 0, 0);
+    a2.placeObject2(toB);
+    a2.showFrame();
+    t.defineSprite(3, 1, a2);
+    // A ladder of 30 levels, each placing the next one twice: 2^30 paths, 30 sprites.
+    for (int i = 0; i < 30; ++i) {
+        swfw::Tags rung;
+        int next = i == 0 ? 1 : 100 + i - 1;
+        rung.placeObject2(placeChar(1, next));
+        rung.placeObject2(placeChar(2, next));
+        rung.showFrame();
+        t.defineSprite(100 + i, 1, rung);
+    }
+    StrongPtr<Swf> swf = loadBytes(fileOf(t));
+    ASSERT_NE(spriteAt(swf.get(), 129), nullptr);
+    fuzz::SwfExerciseResult r = fuzz::exerciseSwf(fileOf(t).data(), fileOf(t).size());
+    EXPECT_LT(r.walkSteps, 400);
+    long long before = SwfSprite::s_walkSteps;
+    for (int id : {2, 3, 129}) {
+        SwfSprite* s = spriteAt(swf.get(), id);
+        s->m_maxScale = 1;
+        s->propagateScale();
+        s->m_used = true;
+        s->markUsed();
+        EXPECT_GT(s->slotCount(), 0);
+    }
+    EXPECT_LT(SwfSprite::s_walkSteps - before, 300);
+    EXPECT_TRUE(std::isfinite(spriteAt(swf.get(), 100)->m_maxScale));
+    // The ladder's slot counts double per rung; they are held to a bound, not overflowed.
+    EXPECT_GT(spriteAt(swf.get(), 129)->slotCount(), 1 << 20);
+}
+
+TEST_F(SwfDamageTest, DeclaredFramesCostNothingUntilUsed)
+{
+    // Hundreds of sprites declaring 65535 frames each, and a 65535 id: a small file.
+    swfw::Tags t;
+    for (int i = 1; i <= 300; ++i) {
+        swfw::Tags inner;
+        inner.showFrame();
+        inner.end();
+        t.defineSprite(i, 65535, inner);
+    }
+    t.defineShape(32, 65535, rectShape(0, 0, 10, 10));
+    swfw::Tags user;
+    user.placeObject2(placeChar(1, 65535));
+    user.showFrame();
+    user.placeObject2(placeChar(2, 65535));  // frame 1 of a one-frame sprite: dropped
+    user.end();
+    t.defineSprite(301, 1, user);
+    std::vector<uint8_t> file = fileOf(t);
+    EXPECT_LT(file.size(), 6000u);
+    ErrorCapture errors;
+    StrongPtr<Swf> swf = loadBytes(file);
+    EXPECT_EQ(errors.count(), 0u);
+    EXPECT_EQ(swf->m_chars.size(), 65536u);
+    for (int i = 1; i <= 300; ++i) {
+        EXPECT_EQ(spriteAt(swf.get(), i)->frameCount(), 65535);
+        EXPECT_TRUE(spriteAt(swf.get(), i)->m_frames.empty());
+        EXPECT_EQ(spriteAt(swf.get(), i)->slotCount(), 1);
+    }
+    SwfSprite* u = spriteAt(swf.get(), 301);
+    EXPECT_EQ(u->m_frames.size(), 1u);
+    EXPECT_EQ(u->frame(0)[0].m_charId, 65535);
+}
+
+TEST_F(SwfDamageTest, PlacementsPastTheTableAreRemoved)
+{
+    swfw::Tags t;
+    t.defineShape(32, 1, rectShape(0, 0, 10, 10));
+    swfw::Tags inner;
+    inner.placeObject2(placeChar(1, 1));
+    inner.placeObject2(placeChar(2, 65535));
+    inner.showFrame();
+    inner.end();
+    t.defineSprite(2, 1, inner);
+    StrongPtr<Swf> swf = loadBytes(fileOf(t));
+    ASSERT_EQ(spriteAt(swf.get(), 2)->frame(0).size(), 1u);
+    EXPECT_EQ(spriteAt(swf.get(), 2)->frame(0)[0].m_charId, 1);
+}
+
+TEST_F(SwfDamageTest, FarPensClampToTheIntRange)
+{
+    swfw::Shape s;
+    s.fills.push_back(swfw::FillStyle::solid(rgba(1, 1, 1)));
+    s.records.push_back(swfw::ShapeRecord::styles(0, 1));
+    s.records.push_back(swfw::ShapeRecord::move((1 << 30) - 1, -(1 << 30)));
+    for (int i = 0; i < 20000; ++i)
+        s.records.push_back(swfw::ShapeRecord::line(65535, -65535));
+    swfw::Tags t;
+    t.defineShape(32, 1, s);
+    StrongPtr<Swf> swf = loadBytes(fileOf(t));
+    SwfShape* shape = shapeAt(swf.get(), 1);
+    ASSERT_NE(shape, nullptr);
+    ASSERT_EQ(shape->m_paths.size(), 1u);
+    EXPECT_EQ(shape->m_paths[0].m_points.back(), (SwfPoint{INT_MAX, INT_MIN}));
+}
+
+// Every seed and every input that ever broke the fuzzer, through the fuzzer's own exercise.
+TEST_F(SwfDamageTest, FuzzInputsReplay)
+{
+    ErrorCapture errors;
+    int n = 0;
+    for (const char* dir : {HV_SOURCE_DIR "/fuzz/swf/seeds/swf", HV_SOURCE_DIR "/tests/swf/data/swf"}) {
+        if (!std::filesystem::exists(dir))
+            continue;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+            size_t reportsBefore = errors.count();
+            fuzz::SwfExerciseResult r = fuzz::exerciseSwf(bytes.data(), bytes.size());
+            if (std::string(dir).ends_with("seeds/swf")) {
+                // the writer's seeds are sound files
+                EXPECT_EQ(errors.count(), reportsBefore) << e.path();
+                EXPECT_GT(r.chars, 0u) << e.path();
+            }
+            ++n;
+        }
+    }
+    EXPECT_GT(n, 0);
+}
