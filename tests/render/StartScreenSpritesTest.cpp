@@ -4,13 +4,8 @@
 #include "core/EnvDir.h"
 #include "flow/CoGame.h"
 #include "fs/fileSystem.h"
-#include "platform/Config.h"
-#include "platform/DataBuild.h"
-#include "platform/Input.h"
 #include "platform/MainLoop.h"
 #include "platform/Screen.h"
-#include "base/Timer.h"
-#include "platform/Window.h"
 #include "render/CoSpriteRender.h"
 #include "render/CoSpriteSource.h"
 #include "render/RenderManager.h"
@@ -18,9 +13,9 @@
 #include "GlTestSetup.h"
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
+#include "support/GlStart.h"
 
 #include <GL/glew.h>
-#include <IL/il.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,23 +24,8 @@ namespace {
 
 TEST(StartScreen, ShowsTheShippedSprites)
 {
-    char tmpl[] = "/tmp/hvStartSpritesXXXXXX";
-    const std::string save = mkdtemp(tmpl);
-    const std::string tree = makeDevTreeCopy(HV_SOURCE_DIR);
-    fs::initMounts(tree + "/install/", save);
-    g_config = new Config("/config/config.xml");
-    initTimer();
-    initInput();
-    RenderManager::create();
-    initDisplay(false);
-    glewExperimental = GL_TRUE;
-    ASSERT_EQ(glewInit(), GLenum(GLEW_OK));
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    glEnable(GL_TEXTURE_2D);
-    ilInit();
-    runDataBuild(); // the sprite files and packs
-    renderManager()->initGl();
+    MountedDevTreeCopy tree(HV_SOURCE_DIR);
+    startGl({.dataBuild = true}); // the sprite files and packs
     {
         ErrorCapture errors;
         TestFramebuffer fb(1280, 720);
@@ -76,8 +56,6 @@ TEST(StartScreen, ShowsTheShippedSprites)
         currentEnv = nullptr;
     }
     g_config = nullptr;
-    std::filesystem::remove_all(save);
-    std::filesystem::remove_all(tree);
 }
 
 } // namespace

@@ -6,21 +6,16 @@
 #include "core/GameObject.h"
 #include "flow/CoGame.h"
 #include "fs/fileSystem.h"
-#include "platform/Config.h"
-#include "platform/DataBuild.h"
-#include "platform/Input.h"
 #include "platform/MainLoop.h"
-#include "base/Timer.h"
-#include "platform/Window.h"
 #include "render/CoTextRender.h"
 #include "render/FontFace.h"
 #include "render/RenderManager.h"
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
+#include "support/GlStart.h"
 #include "TextReadback.h"
 
 #include <GL/glew.h>
-#include <IL/il.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,22 +26,8 @@ TEST(StartScreen, ShowsTheLocalisedPromptWhereTheLayoutPutsIt)
 {
     ASSERT_TRUE(std::filesystem::exists(HV_SOURCE_DIR "/assets/fonts/DejaVuSans.ttf"))
         << "the font is copied from fonts-dejavu-core by scripts/setup.sh";
-    char tmpl[] = "/tmp/hvStartTextXXXXXX";
-    const std::string save = mkdtemp(tmpl);
-    const std::string tree = makeDevTreeCopy(HV_SOURCE_DIR);
-    fs::initMounts(tree + "/install/", save);
-    g_config = new Config("/config/config.xml");
-    initTimer();
-    initInput();
-    RenderManager::create();
-    initDisplay(false);
-    glewExperimental = GL_TRUE;
-    ASSERT_EQ(glewInit(), GLenum(GLEW_OK));
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    ilInit();
-    runDataBuild();
-    renderManager()->initGl();
+    MountedDevTreeCopy tree(HV_SOURCE_DIR);
+    startGl({.dataBuild = true});
 
     {
         ErrorCapture errors;
@@ -74,8 +55,6 @@ TEST(StartScreen, ShowsTheLocalisedPromptWhereTheLayoutPutsIt)
 
     currentEnv = nullptr;
     g_config = nullptr;
-    std::filesystem::remove_all(save);
-    std::filesystem::remove_all(tree);
 }
 
 } // namespace
