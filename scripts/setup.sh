@@ -1,19 +1,36 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, run and test. Safe to run again:
-# it only calls apt-get when something is missing.
+# Installs the Debian packages the project needs. Safe to run again: it only calls apt-get when
+# something is missing.
+#   scripts/setup.sh          what building and running the game needs (scripts/run.sh)
+#   scripts/setup.sh --test   that, and what the tests, fuzzers and benchmarks need (scripts/test.sh)
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
-  libtinyxml-dev libfreetype-dev libglew-dev libdevil-dev libgl-dev libglu1-mesa-dev
+# Building and running the game. ccache is used by the build when present.
+GAME_PACKAGES=(
+  build-essential cmake ninja-build pkg-config ccache
+  libtinyxml-dev libfreetype-dev libglew-dev libdevil-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libboost-dev libboost-thread-dev libcgal-dev libgmp-dev libmpfr-dev
-  libsdl2-dev libsdl2-mixer-dev libx11-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libchipmunk-dev
-  xvfb xauth mesa-utils libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core python3
+  libsdl2-dev libsdl2-mixer-dev fonts-dejavu-core
+)
+# Tests (GoogleTest, GL under Xvfb with Mesa's software renderer, the game-run test's X11 client),
+# fuzzers (clang's libFuzzer runtime), benchmarks (Google Benchmark and the peer engine).
+TEST_PACKAGES=(
+  git python3
+  libgtest-dev libgmock-dev googletest
+  xvfb xauth mesa-utils libegl-mesa0 libx11-dev
+  clang libclang-rt-14-dev
+  libbenchmark-dev libchipmunk-dev
 )
 
+packages=("${GAME_PACKAGES[@]}")
+case "${1:-}" in
+  --test) packages+=("${TEST_PACKAGES[@]}") ;;
+  "") ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
+
 missing=()
-for p in "${PACKAGES[@]}"; do
+for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test (GL under Xvfb with Mesa's software renderer,
-# sound on SDL's dummy driver), then runs the tests of threaded code under ThreadSanitizer.
+# Sets up a fresh Debian machine (the game's packages and the test, fuzz and benchmark ones),
+# builds everything with AddressSanitizer and UndefinedBehaviorSanitizer with warnings as errors,
+# runs every test (GL under Xvfb with Mesa's software renderer, sound on SDL's dummy driver), then
+# runs the tests of threaded code under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 
 jobs="$(nproc)"
 export HALVOREEN_AUTO_RETRY=1 SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
@@ -16,11 +17,11 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 # The includes follow the areas' order before anything is built.
 python3 scripts/check_layers.py
 
-cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVOREEN_SANITIZE=ON
+cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVOREEN_SANITIZE=ON -DHALVOREEN_WERROR=ON
 cmake --build build/ci -j "$jobs"
 xvfb-run -a -s "-screen 0 1280x720x24" \
   ctest --test-dir build/ci --output-on-failure -j "$jobs" --timeout 600
 
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVOREEN_TSAN=ON -DHALVOREEN_BENCH=OFF
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVOREEN_TSAN=ON -DHALVOREEN_BENCH=OFF -DHALVOREEN_WERROR=ON
 cmake --build build/tsan -j "$jobs" --target tsan_tests
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threads --timeout 600

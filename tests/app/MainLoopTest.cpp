@@ -6,11 +6,10 @@
 #include "fs/fileSystem.h"
 #include "os/Window.h"
 #include "platform/Config.h"
-#include "app/DataBuild.h"
-#include "platform/Input.h"
-#include "base/Log.h"
 #include "app/MainLoop.h"
+#include "platform/Input.h"
 #include "platform/LoopRequests.h"
+#include "support/LogRecorder.h"
 #include "platform/Screen.h"
 #include "base/Timer.h"
 #include "platform/Window.h"
@@ -19,9 +18,9 @@
 
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
+#include "support/GlStart.h"
 
 #include <GL/glew.h>
-#include <IL/il.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -42,45 +41,21 @@ TEST(FrameLimiter, WaitsWholeMillisecondsPerFrame)
     EXPECT_EQ(sanitizeFrameRate(144), 144);
 }
 
-class LogRecorder : public LogImpl {
-public:
-    void log(const char* category, const char* text) override
-    {
-        lines.push_back(std::string(category) + ": " + text);
-    }
-    std::vector<std::string> lines;
-};
-
 // One hidden window with its GL context and the renderer's resources, shared by the tests.
 class FrameLoopTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        char tmpl[] = "/tmp/hvLoopXXXXXX";
-        s_root = mkdtemp(tmpl);
         // The game's data, built from the repository's sources as a first start does.
-        s_tree = makeDevTreeCopy(HV_SOURCE_DIR);
-        fs::initMounts(s_tree + "/install/", s_root);
-        g_config = new Config("/config/config.xml");
-        initTimer();
-        initInput();
-        RenderManager::create();
-        initDisplay(false);
-        glewExperimental = GL_TRUE;
-        ASSERT_EQ(glewInit(), GLenum(GLEW_OK));
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        ilInit();
-        runDataBuild();
-        renderManager()->initGl();
+        s_tree = new MountedDevTreeCopy(HV_SOURCE_DIR);
+        startGl({.dataBuild = true});
     }
     static void TearDownTestSuite()
     {
         currentEnv = nullptr;
         g_fastForwardGo = nullptr;
         g_config = nullptr;
-        std::filesystem::remove_all(s_root);
-        std::filesystem::remove_all(s_tree);
+        delete s_tree;
     }
     void SetUp() override
     {
@@ -89,11 +64,9 @@ protected:
         currentEnv = new Env(StrongPtr<TemplDir>(new TemplDir()));
     }
 
-    static std::string s_root;
-    static std::string s_tree;
+    static MountedDevTreeCopy* s_tree;
 };
-std::string FrameLoopTest::s_root;
-std::string FrameLoopTest::s_tree;
+MountedDevTreeCopy* FrameLoopTest::s_tree;
 
 TEST_F(FrameLoopTest, PassesFollowF12BackquoteAndFastForward)
 {
@@ -160,18 +133,17 @@ TEST_F(FrameLoopTest, EveryHundredthFrameLogsTheStatistics)
 {
     currentEnv = nullptr; // the first frame's game-flow step makes the first level
     mainLoop().m_maxFrameRate = 1000;
-    StrongPtr<LogRecorder> rec(new LogRecorder());
-    StrongPtr<LogImpl> previous = logImpl();
-    setLogImpl(StrongPtr<LogImpl>(rec.get()));
     std::vector<std::string> stats;
-    for (int frame = 1; frame <= 200; ++frame) {
-        mainLoop().runFrame();
-        for (const std::string& l : rec->lines)
-            if (l.rfind("fps: ", 0) == 0 || l.rfind("render: ", 0) == 0)
-                stats.push_back(std::to_string(frame) + " " + l.substr(0, l.find(':')));
-        rec->lines.clear();
+    {
+        LogRecorder rec;
+        for (int frame = 1; frame <= 200; ++frame) {
+            mainLoop().runFrame();
+            for (const LogRecorder::Line& l : rec.entries())
+                if (l.category == "fps" || l.category == "render")
+                    stats.push_back(std::to_string(frame) + " " + l.category);
+            rec.clear();
+        }
     }
-    setLogImpl(previous);
     // The first level is the start screen, with the game object of "/templs/game/game".
     ASSERT_TRUE(currentEnv);
     EXPECT_NE(CoGame::findGameGo(currentEnv.get()), nullptr);

@@ -52,8 +52,7 @@ const char* kTemplates = R"(<gos>
 
 std::string at(const char* name, const char* templ, float x, float y, const std::string& inner = "")
 {
-    return std::string("<go name=\"") + name + "\" templs=\"/templs/bld/" + templ + "\"><placement><transform><translate>" +
-           std::to_string(x) + ", " + std::to_string(y) + "</translate></transform></placement>" + inner + "</go>";
+    return placedGo(name, std::string("/templs/bld/") + templ, translate(x, y), inner);
 }
 
 struct Level : PhysicalLevel {

@@ -4,45 +4,12 @@
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
 #include "physical/WoPhysical.h"
-#include "base/Log.h"
+#include "support/LogRecorder.h"
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-namespace {
-
-// Records the log lines of one category while it lives.
-class LogRecorder : public LogImpl {
-public:
-    explicit LogRecorder(std::string category) : m_category(std::move(category)) {}
-    void log(const char* category, const char* text) override
-    {
-        if (m_category == category)
-            m_lines.push_back(text);
-    }
-    std::string m_category;
-    std::vector<std::string> m_lines;
-};
-
-class ScopedLog {
-public:
-    explicit ScopedLog(const char* category) : m_previous(logImpl()), m_recorder(new LogRecorder(category))
-    {
-        setLogImpl(m_recorder);
-        // Only what is logged from now on.
-        m_recorder->m_lines.clear();
-    }
-    ~ScopedLog() { setLogImpl(m_previous); }
-    const std::vector<std::string>& lines() const { return m_recorder->m_lines; }
-
-private:
-    StrongPtr<LogImpl> m_previous;
-    StrongPtr<LogRecorder> m_recorder;
-};
-
-} // namespace
 
 // Level one loaded the way the game loads a level, with "/playerShip" naming level two.
 class EnvDirTest : public ::testing::Test {
@@ -143,12 +110,12 @@ TEST_F(EnvDirTest, ObjectPathsOfEveryForm)
 
 TEST_F(EnvDirTest, MissingDirectoriesAreLoggedAndGiveNull)
 {
-    ScopedLog log("EnvDir");
+    LogRecorder log("EnvDir");
     ErrorCapture errors;
     EXPECT_EQ(env->findGo("/nosuch/ship"), nullptr);
     // ".." is a step up only in template paths.
     EXPECT_EQ(env->findGo("/levels/one/../one/ship"), nullptr);
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"findGo not found /nosuch/ship at /objects/",
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"findGo not found /nosuch/ship at /objects/",
                                                      "findGo not found /levels/one/../one/ship at /objects/"}));
     EXPECT_EQ(env->findTempl("/levels/one/../one/ship"), env->findTempl("/levels/one/ship"));
     EXPECT_NE(env->findTempl("/levels/one/ship"), nullptr);

@@ -7,7 +7,7 @@
 #include "core/WoThinker.h"
 #include "effects/CoParticleEmitter.h"
 #include "effects/CoParticleSystem.h"
-#include "platform/MainLoop.h"
+#include "app/MainLoop.h"
 #include "render/RenderManager.h"
 #include "render/Shader.h"
 #include "render/WoGraphical.h"

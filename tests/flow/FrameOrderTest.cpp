@@ -6,13 +6,14 @@
 #include "flow/CoGame.h"
 #include "platform/Config.h"
 #include "platform/Input.h"
-#include "platform/MainLoop.h"
+#include "app/MainLoop.h"
+#include "platform/LoopRequests.h"
 #include "render/CoRenderLayer.h"
 #include "render/CoTextRender.h"
 
-#include "support/DevGameStart.h"
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
+#include "support/GlStart.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -28,31 +29,28 @@ class FrameOrderTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        char tmpl[] = "/tmp/hvFlowXXXXXX";
-        s_save = mkdtemp(tmpl);
-        s_tree = makeDevTreeCopy(HV_SOURCE_DIR);
+        s_tree = new MountedDevTreeCopy(HV_SOURCE_DIR);
         put("levels/flowA/a.xml", "<go name=\"a\"><flowProbe><requestOnThink>/levels/flowB</requestOnThink></flowProbe></go>");
         put("levels/flowB/b.xml", "<go name=\"b\"><flowProbe><bindSelect>true</bindSelect></flowProbe></go>");
-        ASSERT_TRUE(startGameOverDevTree(s_tree, s_save));
-        maxFrameRate = 1000;
+        startGl({.dataBuild = true});
+        mainLoop().m_maxFrameRate = 1000;
     }
     static void TearDownTestSuite()
     {
         currentEnv = nullptr;
-        fastForwardGo = nullptr;
+        g_fastForwardGo = nullptr;
         g_config = nullptr;
-        std::filesystem::remove_all(s_save);
-        std::filesystem::remove_all(s_tree);
+        delete s_tree;
     }
     static void put(const std::string& relative, const std::string& gos)
     {
-        std::filesystem::path p = s_tree + "/objects/" + relative;
+        std::filesystem::path p = s_tree->m_tree + "/objects/" + relative;
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p) << "<gos>" << gos << "</gos>";
     }
     void SetUp() override
     {
-        fastForwardGo = nullptr;
+        g_fastForwardGo = nullptr;
         currentEnv = nullptr;
         flowLog().clear();
         g_config->setBool("drawFps", false);
@@ -62,7 +60,7 @@ protected:
         if (currentEnv)
             currentEnv->killAll();
         currentEnv = nullptr;
-        fastForwardGo = nullptr;
+        g_fastForwardGo = nullptr;
     }
 
     static void pushReturn(Uint32 type)
@@ -74,29 +72,27 @@ protected:
         SDL_PushEvent(&e);
     }
 
-    static std::string s_save;
-    static std::string s_tree;
+    static MountedDevTreeCopy* s_tree;
 };
-std::string FrameOrderTest::s_save;
-std::string FrameOrderTest::s_tree;
+MountedDevTreeCopy* FrameOrderTest::s_tree;
 
 TEST_F(FrameOrderTest, ARequestFromAThinkIsCarriedOutBeforeTheNextFramesInput)
 {
     ErrorCapture errors;
-    runFrame();
+    mainLoop().runFrame();
     ASSERT_TRUE(currentEnv);
     EXPECT_EQ(currentEnv->getEnvDir("/activeLevel")->m_gosByName.count("startScreen"), 1u);
 
     CoGame::loadLevel("/levels/flowA", {}, nullptr);
     flowLog().clear();
-    runFrame();
+    mainLoop().runFrame();
     EXPECT_EQ(flowLog(), (std::vector<std::string>{"think a"}));
     // Pressed between the frames: the next frame's input already reaches the new level.
     pushReturn(SDL_KEYDOWN);
-    runFrame();
+    mainLoop().runFrame();
     pushReturn(SDL_KEYUP);
     EXPECT_EQ(flowLog(), (std::vector<std::string>{"think a", "start b", "select b", "think b"}));
-    runFrame();
+    mainLoop().runFrame();
     EXPECT_EQ(flowLog().back(), "think b");
     EXPECT_EQ(errors.count(), 0u);
 }
@@ -104,7 +100,7 @@ TEST_F(FrameOrderTest, ARequestFromAThinkIsCarriedOutBeforeTheNextFramesInput)
 TEST_F(FrameOrderTest, TheFrameRateOverlayCountsThinkPasses)
 {
     g_config->setBool("drawFps", true);
-    runFrame();
+    mainLoop().runFrame();
     GameObject* game = CoGame::findGameGo(currentEnv.get());
     ASSERT_NE(game, nullptr);
     CoGame* coGame = game->getComponentOrWarn<CoGame>();
@@ -116,9 +112,9 @@ TEST_F(FrameOrderTest, TheFrameRateOverlayCountsThinkPasses)
     CoTextRender* text = overlay->getComponentOrWarn<CoTextRender>();
     EXPECT_TRUE(text->m_font);
     for (int frame = 2; frame <= 9; ++frame)
-        runFrame();
+        mainLoop().runFrame();
     EXPECT_EQ(text->m_text, "0.0");
-    runFrame();
+    mainLoop().runFrame();
     EXPECT_NE(text->m_text, "0.0");
 
     // Five passes a frame under fast-forward: two frames make the ten passes of one figure.
@@ -127,10 +123,10 @@ TEST_F(FrameOrderTest, TheFrameRateOverlayCountsThinkPasses)
     coGame = CoGame::find(currentEnv.get());
     StrongPtr<GameObject> button(new GameObject());
     fastForwardGo = button;
-    runFrame();
+    mainLoop().runFrame();
     EXPECT_EQ(coGame->m_fpsIndex, 5);
     EXPECT_EQ(coGame->m_fpsDisplay->getComponentOrWarn<CoTextRender>()->m_text, "0.0");
-    runFrame();
+    mainLoop().runFrame();
     EXPECT_EQ(coGame->m_fpsIndex, 0);
     EXPECT_NE(coGame->m_fpsDisplay->getComponentOrWarn<CoTextRender>()->m_text, "0.0");
 }

@@ -1,7 +1,7 @@
 #include "fs/FsTestTree.h"
 #include "fs/MountImplFopen.h"
 #include "fs/fileSystem.h"
-#include "base/Log.h"
+#include "support/LogRecorder.h"
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
@@ -38,12 +38,6 @@ struct WalkLog {
                                 return info(at + n + "/");
                             });
     }
-};
-
-class LogCapture : public LogImpl {
-public:
-    void log(const char* category, const char* text) override { lines.push_back(std::string(category) + "|" + text); }
-    std::vector<std::string> lines;
 };
 
 class EnvVar {
@@ -139,17 +133,13 @@ TEST(FileSystem, StartupLinksReachTheirFolders)
 
 TEST(FileSystem, InitLogsTheSavePathAndTraces)
 {
-    StrongPtr<LogImpl> previous = logImpl();
-    StrongPtr<LogCapture> capture(new LogCapture());
-    setLogImpl(capture);
-    capture->lines.clear(); // lines held from before any sink existed
+    LogRecorder rec;
     FsTestTree tree;
-    setLogImpl(previous);
-    std::vector<std::string>& lines = capture->lines;
+    const std::vector<std::string> lines = rec.lines();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "fs|init start");
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "fs|save path " + tree.save()), 1);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("tlog|", 0) == 0; }), 7);
+    EXPECT_EQ(lines[0], "fs: init start");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "fs: save path " + tree.save()), 1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("tlog: ", 0) == 0; }), 7);
 }
 
 TEST(FileSystem, WritingMakesFoldersAndPathsCannotLeaveTheirMount)

@@ -5,6 +5,7 @@
 #include "fs/fileSystem.h"
 #include "os/Files.h"
 #include "support/ErrorCapture.h"
+#include "support/FuzzInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -329,16 +330,11 @@ TEST_F(PackTest, DamagedPacksAreReportedAndReadAsAbsent)
 // Every input that ever crashed the pack fuzzer.
 TEST_F(PackTest, FuzzRegressions)
 {
-    std::string dir = std::string(HV_FS_TEST_DATA) + "/pack";
-    if (!std::filesystem::exists(dir))
-        return;
     std::filesystem::create_directories(m_tree.save());
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        SCOPED_TRACE(e.path().string());
-        std::ifstream in(e.path(), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    for (const FuzzInput& input : fuzzInputs({HV_FS_TEST_DATA "/pack"})) {
+        SCOPED_TRACE(input.path.string());
         ErrorCapture quiet;
-        fuzz::exercisePack(m_tree.save(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        fuzz::exercisePack(m_tree.save(), reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size());
     }
 }
 

@@ -1,4 +1,5 @@
 #include "os/Audio.h"
+#include "support/AudioTestSupport.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -9,40 +10,6 @@
 #include <vector>
 
 namespace {
-
-// A mono 16-bit PCM WAV file image of the given length.
-std::vector<uint8_t> wavImage(int milliseconds)
-{
-    const int rate = 22050;
-    const int samples = rate * milliseconds / 1000;
-    const uint32_t dataBytes = uint32_t(samples) * 2;
-    std::vector<uint8_t> out;
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(uint8_t(v >> (8 * i)));
-    };
-    auto u16 = [&](uint16_t v) {
-        out.push_back(uint8_t(v));
-        out.push_back(uint8_t(v >> 8));
-    };
-    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
-    tag("RIFF");
-    u32(36 + dataBytes);
-    tag("WAVE");
-    tag("fmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    tag("data");
-    u32(dataBytes);
-    for (int i = 0; i < samples; ++i)
-        u16(uint16_t(int16_t((i % 50) * 400 - 10000)));
-    return out;
-}
 
 class OsAudio : public ::testing::Test {
 protected:
@@ -62,7 +29,7 @@ bool waitUntilSilent(const os::AudioChannel& ch)
 
 TEST_F(OsAudio, DecodesFromMemoryAndRejectsGarbage)
 {
-    std::vector<uint8_t> wav = wavImage(20);
+    const std::string wav = wavImage(20);
     os::AudioSound good(wav.data(), wav.size());
     EXPECT_TRUE(good.valid());
     const char junk[] = "not a sound file at all";
@@ -73,7 +40,7 @@ TEST_F(OsAudio, DecodesFromMemoryAndRejectsGarbage)
 
 TEST_F(OsAudio, PlaysEndsAndStops)
 {
-    std::vector<uint8_t> wav = wavImage(30);
+    const std::string wav = wavImage(30);
     os::AudioSound once(wav.data(), wav.size());
     os::AudioChannel ch = os::audioPlay(once, 1.0f);
     ASSERT_TRUE(ch.valid());
@@ -84,7 +51,9 @@ TEST_F(OsAudio, PlaysEndsAndStops)
     loop.setLooping(true);
     os::AudioChannel looping = os::audioPlay(loop, 0.0f);
     ASSERT_TRUE(looping.valid());
-    SDL_Delay(120); // four times its length: still going
+    // Played four times its length: still going.
+    ChannelPlayback played(looping.channel);
+    EXPECT_TRUE(played.waitForPlayed(4 * 30));
     EXPECT_TRUE(os::audioIsPlaying(looping));
     os::audioStop(looping);
     EXPECT_FALSE(os::audioIsPlaying(looping));
@@ -92,7 +61,7 @@ TEST_F(OsAudio, PlaysEndsAndStops)
 
 TEST_F(OsAudio, AStaleHandleNeverTouchesTheChannelsNextSound)
 {
-    std::vector<uint8_t> wav = wavImage(20);
+    const std::string wav = wavImage(20);
     os::AudioSound shortSound(wav.data(), wav.size());
     os::AudioSound loop(wav.data(), wav.size());
     loop.setLooping(true);
@@ -120,7 +89,7 @@ TEST_F(OsAudio, AStaleHandleNeverTouchesTheChannelsNextSound)
 
 TEST_F(OsAudio, AllChannelsBusyGivesNoChannel)
 {
-    std::vector<uint8_t> wav = wavImage(20);
+    const std::string wav = wavImage(20);
     os::AudioSound loop(wav.data(), wav.size());
     loop.setLooping(true);
     std::vector<os::AudioChannel> plays;

@@ -64,7 +64,7 @@ struct Level : PhysicalLevel {
         load(std::string("<gos><go name=\"o\" templs=\"/templs/lift/") + templ + "\"><placement><transform><translate>0, " +
              std::to_string(y) + "</translate></transform></placement></go></gos>");
     }
-    CoBody* body() { return go("o")->getComponentOrWarn<CoBody>("body"); }
+    CoBody* body() { return PhysicalLevel::body("o"); }
 };
 } // namespace
 
@@ -147,10 +147,11 @@ TEST(CoForceApplier, PushesDynamicBodiesAndTurnsThemOffCentre)
             EXPECT_EQ(goPosition(level.go("o")).m[0], 0) << c.templ;
         }
         EXPECT_NEAR(v.m[1], 0, 1e-4) << c.templ;
-        if (c.spinSign == 0)
+        if (c.spinSign == 0) {
             EXPECT_NEAR(w, 0, 1e-5) << c.templ;
-        else
+        } else {
             EXPECT_GT(w * c.spinSign, 1e-4) << c.templ;
+        }
     }
 }
 

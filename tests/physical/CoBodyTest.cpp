@@ -50,8 +50,7 @@ const char* kTemplates = R"(<gos>
 
 std::string at(const char* name, const char* templ, const char* transform, const char* body = "")
 {
-    return std::string("<go name=\"") + name + "\" templs=\"/templs/phys/" + templ + "\"><placement><transform>" +
-           transform + "</transform></placement>" + body + "</go>";
+    return placedGo(name, std::string("/templs/phys/") + templ, transform, body);
 }
 
 std::vector<phVec2> fixtureVertices(const phBody* body)
@@ -68,7 +67,7 @@ class CoBodyTest : public ::testing::Test {
 protected:
     CoBodyTest() { level.putTemplates("templs/phys/phys.xml", kTemplates); }
     Env* load(const std::string& gos) { return level.load("<gos>" + gos + "</gos>"); }
-    CoBody* body(const char* name) { return level.go(name)->getComponentOrWarn<CoBody>("body"); }
+    CoBody* body(const char* name) { return level.body(name); }
     Mat3 placement(const char* name) { return level.go(name)->getPlacement()->m_transform; }
 
     PhysicalLevel level;

@@ -39,8 +39,7 @@ const char* kTemplates = R"(<gos>
 
 std::string at(const std::string& name, const char* templ, float x, float y)
 {
-    return "<go name=\"" + name + "\" templs=\"/templs/db/" + templ + "\"><placement><transform><translate>" +
-           std::to_string(x) + ", " + std::to_string(y) + "</translate></transform></placement></go>";
+    return placedGo(name, std::string("/templs/db/") + templ, translate(x, y));
 }
 } // namespace
 
@@ -61,7 +60,7 @@ protected:
     // Whether every fixture of the debris still has a mask.
     bool colliding(int i)
     {
-        CoBody* b = level.go(name(i))->getComponentOrWarn<CoBody>("body");
+        CoBody* b = level.body(name(i));
         for (phFixture* f = b->body()->GetFixtureList(); f; f = f->GetNext())
             if (f->GetFilterData().maskBits == 0)
                 return false;
@@ -112,7 +111,7 @@ TEST_F(CoDebrisManagerTest, TrimmedDebrisFallsThroughAndKilledDebrisIsLeftAlone)
 {
     CoDebrisManager* m = load(4, "<maxDebris>1</maxDebris>");
     level.run(30);
-    auto y = [&](int i) { return level.go(name(i))->getComponentOrWarn<CoBody>("body")->body()->GetPosition().y * 40; };
+    auto y = [&](int i) { return level.body(name(i))->body()->GetPosition().y * 40; };
     EXPECT_NEAR(y(0), 440, 1);
     // d1 is killed while queued: its turn removes it without touching its body.
     add(m, 0, 2);
@@ -121,7 +120,7 @@ TEST_F(CoDebrisManagerTest, TrimmedDebrisFallsThroughAndKilledDebrisIsLeftAlone)
     add(m, 3, 4);
     EXPECT_EQ(m->debrisCount(), 2u);
     EXPECT_FALSE(colliding(0));
-    CoBody* killed = level.go(name(1))->getComponentOrWarn<CoBody>("body");
+    CoBody* killed = level.body(name(1));
     EXPECT_NE(killed->m_collideWith, 0u);
     // The trimmed piece is neither frozen nor killed: gravity takes it through the ground.
     level.run(60);

@@ -39,23 +39,18 @@ const char* kTemplates = R"(<gos>
 
 std::string at(const std::string& name, const char* templ, float x, float y, const std::string& body = "")
 {
-    return "<go name=\"" + name + "\" templs=\"/templs/dj/" + templ + "\"><placement><transform><translate>" +
-           std::to_string(x) + ", " + std::to_string(y) + "</translate></transform></placement>" + body + "</go>";
+    return placedGo(name, std::string("/templs/dj/") + templ, translate(x, y), body);
 }
 
 std::string joint(const std::string& name, const std::string& a, const std::string& b, float x, float y,
                   const std::string& props = "")
 {
-    return "<go name=\"" + name + "\"><placement><transform><translate>" + std::to_string(x) + ", " + std::to_string(y) +
-           "</translate></transform></placement><distanceJoint><body0>" + a + "</body0><body1>" + b + "</body1>" +
-           props + "</distanceJoint></go>";
+    return jointGo(name, "distanceJoint", a, b, x, y, props);
 }
 
 std::string weld(const std::string& name, const std::string& a, const std::string& b, float x, float y)
 {
-    return "<go name=\"" + name + "\"><placement><transform><translate>" + std::to_string(x) + ", " + std::to_string(y) +
-           "</translate></transform></placement><weldJoint><body0>" + a + "</body0><body1>" + b +
-           "</body1></weldJoint></go>";
+    return jointGo(name, "weldJoint", a, b, x, y);
 }
 } // namespace
 
@@ -64,8 +59,8 @@ protected:
     CoDistanceJointTest() { level.putTemplates("templs/dj/dj.xml", kTemplates); }
     void load(const std::string& gos) { level.load("<gos>" + at("settings", "settings", 0, 0) + gos + "</gos>"); }
     CoDistanceJoint* dj(const std::string& name) { return level.go(name)->getComponentOrWarn<CoDistanceJoint>("distanceJoint"); }
-    CoBody* body(const std::string& name) { return level.go(name)->getComponentOrWarn<CoBody>("body"); }
-    phWorld* world() { return level.env->woPhysical()->m_world; }
+    CoBody* body(const std::string& name) { return level.body(name); }
+    phWorld* world() { return level.world(); }
 
     PhysicalLevel level;
 };

@@ -148,7 +148,7 @@ TEST(CoPrismaticJoint, MotorServoLimitAndRotationOnlyMoveTheBlock)
     // Rotation only: the block drifts sideways freely but keeps its angle; the translation stays 0.
     {
         Slider s(kCentred + "<rotationOnly>true</rotationOnly>");
-        CoBody* block = s.level.go("block")->getComponentOrWarn<CoBody>("body");
+        CoBody* block = s.level.body("block");
         block->setLinearVelocity(120, 60);
         block->setAngularVelocity(3);
         s.level.run(30);

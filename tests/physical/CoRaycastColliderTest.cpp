@@ -53,8 +53,7 @@ const char* kTemplates = R"(<gos>
 
 std::string at(const std::string& name, const char* templ, float x, float y, const char* body = "")
 {
-    return "<go name=\"" + name + "\" templs=\"/templs/ray/" + templ + "\"><placement><transform><translate>" +
-           std::to_string(x) + ", " + std::to_string(y) + "</translate></transform></placement>" + body + "</go>";
+    return placedGo(name, std::string("/templs/ray/") + templ, translate(x, y), body);
 }
 } // namespace
 
@@ -87,11 +86,13 @@ TEST(CoRaycastColliderTest, AShellCrossingTwoBoxesFindsThemAheadThenPassed)
         for (size_t i = 0; i < before.size(); ++i)
             EXPECT_EQ(rc->m_prevHitsAhead[i].get(), before[i].get());
         seen.emplace_back(names(rc->m_hitsAhead), names(rc->m_hits));
-        for (const auto& h : rc->m_hits)
-            if (h->m_go.get() == nearBox)
+        for (const auto& h : rc->m_hits) {
+            if (h->m_go.get() == nearBox) {
                 EXPECT_NEAR(h->m_point.m[0], 150, 0.5);
-            else
+            } else {
                 EXPECT_TRUE(std::abs(h->m_point.m[0] - 330) < 0.5 || std::abs(h->m_point.m[0] - 400) < 0.5) << h->m_point.m[0];
+            }
+        }
     }
     // The shell thinks at x = 0, 60, 120, ...; each ray runs from one pass back to one ahead, and
     // a ray that starts inside a box does not see that box. The far object is listed once per

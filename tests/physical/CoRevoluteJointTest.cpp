@@ -37,8 +37,7 @@ const char* kTemplates = R"(<gos>
 
 std::string at(const std::string& name, const char* templ, const char* transform)
 {
-    return "<go name=\"" + name + "\" templs=\"/templs/rev/" + templ + "\"><placement><transform>" + transform +
-           "</transform></placement></go>";
+    return placedGo(name, std::string("/templs/rev/") + templ, transform);
 }
 
 // A hinge between the post and the wheel at (300, 300).
@@ -154,8 +153,8 @@ TEST_F(CoRevoluteJointTest, AReplacedBodyGetsTheJointBackAtTheSamePointAndAngle)
 
     // The wheel moves onto the rider's engine body (as a weld merge does): the joint is lost at
     // once, then remade before the next step.
-    CoBody* wheel = level.go("wheel")->getComponentOrWarn<CoBody>("body");
-    wheel->moveToBody(level.go("rider")->getComponentOrWarn<CoBody>("body")->body());
+    CoBody* wheel = level.body("wheel");
+    wheel->moveToBody(level.body("rider")->body());
     EXPECT_EQ(j->joint(), nullptr);
     EXPECT_FLOAT_EQ(j->getJointAngle(), angle);
     j->setNoBrake(true);

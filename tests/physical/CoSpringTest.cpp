@@ -52,7 +52,7 @@ struct Pair {
                    "</transform></placement></go><go name=\"b\" templs=\"/templs/spr/ball\"><placement><transform>" + bTransform +
                    "</transform></placement></go><go name=\"s\">" + spring + "</go></gos>");
     }
-    phBody* body(const char* name) { return level.go(name)->getComponentOrWarn<CoBody>("body")->body(); }
+    phBody* body(const char* name) { return level.body(name)->body(); }
     // One pre-solve call on clean accumulators.
     template <class T>
     void step(const char* element)
@@ -93,7 +93,7 @@ TEST(CoSpring, ForcesByLengthDirectionAndDamping)
     for (const Case& c : cases) {
         Pair p(std::string("<spring><body0>a</body0><body1>b</body1>") + c.props + "</spring>", "<translate>0, 0</translate>",
                c.bTransform);
-        p.level.go("b")->getComponentOrWarn<CoBody>("body")->setLinearVelocity(c.bvx, 0);
+        p.level.body("b")->setLinearVelocity(c.bvx, 0);
         p.step<CoSpring>("spring");
         EXPECT_NEAR(force(p.body("a")).x, c.fx, 1e-5) << c.props << c.bTransform;
         EXPECT_NEAR(force(p.body("a")).y, c.fy, 1e-5) << c.props << c.bTransform;
@@ -163,7 +163,7 @@ TEST(CoRevoluteSpring, TorqueByAngleErrorAndTurnRate)
         spring->setSpringScale(c.spring);
         spring->setDampScale(c.damp);
         p.level.go("b")->getPlacement()->setTransform(makeTranslation({50, 0}) * makeRotation(0.7f + c.turn));
-        p.level.go("b")->getComponentOrWarn<CoBody>("body")->setAngularVelocity(c.w1);
+        p.level.body("b")->setAngularVelocity(c.w1);
         p.step<CoRevoluteSpring>("revoluteSpring");
         EXPECT_NEAR(torque(p.body("a")), c.torque, 1e-4) << c.turn;
         EXPECT_NEAR(torque(p.body("b")), -c.torque, 1e-4) << c.turn;
@@ -180,7 +180,7 @@ TEST(CoRevoluteSpring, PullsTheBodiesBackToTheRestAngle)
 {
     Pair p("<revoluteSpring><body0>a</body0><body1>b</body1><springScale>0.001</springScale><dampScale>0.001</dampScale></revoluteSpring>",
            "", "<translate>50, 0</translate>", "post");
-    p.level.go("b")->getComponentOrWarn<CoBody>("body")->setAngularVelocity(4);
+    p.level.body("b")->setAngularVelocity(4);
     p.level.run(240);
     EXPECT_NEAR(placementAngle(p.level.go("b")), 0, 0.05f);
 }

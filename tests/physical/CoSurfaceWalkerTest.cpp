@@ -48,9 +48,8 @@ const char* kTemplates = R"(<gos>
 std::string at(const std::string& name, const char* templ, float x, float y, const std::string& extra = "",
                float angle = 0)
 {
-    return "<go name=\"" + name + "\" templs=\"/templs/sw/" + templ + "\"><placement><transform><translate>" +
-           std::to_string(x) + ", " + std::to_string(y) + "</translate><rotate>" + std::to_string(angle) +
-           "</rotate></transform></placement>" + extra + "</go>";
+    return placedGo(name, std::string("/templs/sw/") + templ,
+                    translate(x, y) + "<rotate>" + std::to_string(angle) + "</rotate>", extra);
 }
 
 std::string walker(float x, float y, const std::string& props)
@@ -68,7 +67,7 @@ protected:
         level.load("<gos>" + at("settings", "settings", 0, 0, settings) + gos + "</gos>");
         return level.go("walker")->getComponentOrWarn<CoSurfaceWalker>("surfaceWalker");
     }
-    phBody* body() { return level.go("walker")->getComponentOrWarn<CoBody>("body")->body(); }
+    phBody* body() { return level.body("walker")->body(); }
     float vx() { return body()->GetLinearVelocity().x * designPerEngineUnit; }
     float vy() { return body()->GetLinearVelocity().y * designPerEngineUnit; }
     // The walker's touching contact with the named object.

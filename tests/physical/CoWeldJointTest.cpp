@@ -34,15 +34,12 @@ const char* kTemplates = R"(<gos>
 
 std::string piece(const std::string& name, const char* templ, float x, float y, const char* extra = "")
 {
-    return "<go name=\"" + name + "\" templs=\"/templs/wj/" + templ + "\"><placement><transform><translate>" +
-           std::to_string(x) + ", " + std::to_string(y) + "</translate>" + extra + "</transform></placement></go>";
+    return placedGo(name, std::string("/templs/wj/") + templ, translate(x, y) + extra);
 }
 
 std::string weld(const std::string& name, const std::string& a, const std::string& b, float x, float y)
 {
-    return "<go name=\"" + name + "\"><placement><transform><translate>" + std::to_string(x) + ", " + std::to_string(y) +
-           "</translate></transform></placement><weldJoint><body0>" + a + "</body0><body1>" + b +
-           "</body1></weldJoint></go>";
+    return jointGo(name, "weldJoint", a, b, x, y);
 }
 } // namespace
 
@@ -50,9 +47,9 @@ class CoWeldJointTest : public ::testing::Test {
 protected:
     CoWeldJointTest() { level.putTemplates("templs/wj/weld.xml", kTemplates); }
     Env* load(const std::string& gos) { return level.load("<gos>" + gos + "</gos>"); }
-    CoBody* body(const std::string& name) { return level.go(name)->getComponentOrWarn<CoBody>("body"); }
+    CoBody* body(const std::string& name) { return level.body(name); }
     Mat3 placement(const std::string& name) { return level.go(name)->getPlacement()->m_transform; }
-    phWorld* world() { return level.env->woPhysical()->m_world; }
+    phWorld* world() { return level.world(); }
 
     PhysicalLevel level;
 };
@@ -104,8 +101,9 @@ TEST_F(CoWeldJointTest, AChainOfMergedPiecesSplitsWhereAWeldGoes)
         Mat3 now = placement("p" + std::to_string(i));
         for (int k : {0, 1, 3, 4, 6})
             EXPECT_NEAR(now.m[k], before[size_t(i)].m[k], 1e-2) << i;
-        if (body("p" + std::to_string(i))->body() == fresh)
+        if (body("p" + std::to_string(i))->body() == fresh) {
             EXPECT_NEAR(now.m[7], before[size_t(i)].m[7], 0.1) << i;
+        }
     }
     EXPECT_EQ(head->GetFixtureCount(), 5);
     EXPECT_EQ(tail->GetFixtureCount(), 6);

@@ -52,8 +52,7 @@ const char* kTemplates = R"(<gos>
 
 std::string at(const std::string& name, const char* templ, float x, float y)
 {
-    return "<go name=\"" + name + "\" templs=\"/templs/cb/" + templ + "\"><placement><transform><translate>" +
-           std::to_string(x) + ", " + std::to_string(y) + "</translate></transform></placement></go>";
+    return placedGo(name, std::string("/templs/cb/") + templ, translate(x, y));
 }
 
 // The ground's top is at y = 850; a crate at 830 rests on it.
@@ -91,7 +90,7 @@ struct Recorder {
 class CollisionCallbackTest : public ::testing::Test {
 protected:
     CollisionCallbackTest() { level.putTemplates("templs/cb/cb.xml", kTemplates); }
-    CoBody* body(const char* name) { return level.go(name)->getComponentOrWarn<CoBody>("body"); }
+    CoBody* body(const char* name) { return level.body(name); }
     void run(int passes)
     {
         for (int i = 0; i < passes; ++i) {

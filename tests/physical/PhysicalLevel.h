@@ -5,6 +5,7 @@
 #include "core/EnvDir.h"
 #include "core/WoThinker.h"
 #include "fs/FsTestTree.h"
+#include "physical/CoBody.h"
 #include "physical/SimulationPass.h"
 #include "physical/WoPhysical.h"
 
@@ -31,6 +32,8 @@ public:
     }
 
     GameObject* go(const std::string& name) { return env->findGo("/activeLevel/" + name); }
+    CoBody* body(const std::string& name) { return go(name)->getComponentOrWarn<CoBody>("body"); }
+    phWorld* world() { return env->woPhysical()->m_world; }
 
     // Simulation passes as the frame loop runs them.
     void run(int passes, float dt = 1.0f / 60)
@@ -41,3 +44,28 @@ public:
 
     StrongPtr<Env> env;
 };
+
+// Level XML the tests write.
+inline std::string translate(float x, float y)
+{
+    return "<translate>" + std::to_string(x) + ", " + std::to_string(y) + "</translate>";
+}
+
+// An object made from a template, placed by the transform's elements, with more elements
+// (components or their values) after its placement.
+inline std::string placedGo(const std::string& name, const std::string& templ, const std::string& transform,
+                            const std::string& inner = "")
+{
+    return "<go name=\"" + name + "\" templs=\"" + templ + "\"><placement><transform>" + transform +
+           "</transform></placement>" + inner + "</go>";
+}
+
+// An object at (x, y) holding a joint component ("weldJoint", "distanceJoint", ...) between two
+// named bodies, with more of the component's values.
+inline std::string jointGo(const std::string& name, const std::string& component, const std::string& body0,
+                           const std::string& body1, float x, float y, const std::string& values = "")
+{
+    return "<go name=\"" + name + "\"><placement><transform>" + translate(x, y) + "</transform></placement><" +
+           component + "><body0>" + body0 + "</body0><body1>" + body1 + "</body1>" + values + "</" + component +
+           "></go>";
+}

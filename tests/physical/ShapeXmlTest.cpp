@@ -13,6 +13,7 @@
 #include "physical/ShapeExercise.h"
 #include "physical/ShapeXml.h"
 #include "support/ErrorCapture.h"
+#include "support/FuzzInputs.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -140,14 +141,12 @@ TEST(ShapeXml, ReaderEdgeCases)
 TEST(ShapeXml, FuzzSeeds)
 {
     ErrorCapture quiet;
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(HV_SHAPE_FUZZ_SEEDS)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        fuzz::exerciseShape(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-        ++count;
+    const std::vector<FuzzInput> inputs = fuzzInputs({HV_SHAPE_FUZZ_SEEDS});
+    EXPECT_FALSE(inputs.empty());
+    for (const FuzzInput& input : inputs) {
+        SCOPED_TRACE(input.path.string());
+        fuzz::exerciseShape(reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size());
     }
-    EXPECT_GT(count, 0);
 }
 
 class ShapeSourceTest : public ::testing::Test {

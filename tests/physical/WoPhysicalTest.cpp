@@ -121,7 +121,7 @@ TEST_F(WoPhysicalTest, SettingsGravityAndPause)
     EXPECT_EQ(physics->m_world->GetGravity().y, -1.0f);
 
     // Paused: the ball stays, but a requested pre-step still runs.
-    auto* ball = level.go("ball")->getComponentOrWarn<CoBody>("body");
+    auto* ball = level.body("ball");
     physics->m_active = false;
     ball->requestRebuild();
     level.run(2);
@@ -137,7 +137,7 @@ TEST_F(WoPhysicalTest, SettingsGravityAndPause)
 TEST_F(WoPhysicalTest, AWorldTornDownWithLiveBodiesLeavesNothingBehind)
 {
     Env* env = level.load("<gos>" + box("a", 0, 0, 10, 10) + box("b", 50, 0, 10, 10) + "</gos>");
-    auto* a = level.go("a")->getComponentOrWarn<CoBody>("body");
+    auto* a = level.body("a");
     env->woPhysical()->destroyWorld();
     EXPECT_EQ(a->body(), nullptr);
     EXPECT_FALSE(env->woPhysical()->hasWorld());

@@ -2,6 +2,7 @@
 #include "fs/FsTestTree.h"
 #include "platform/Config.h"
 #include "support/ErrorCapture.h"
+#include "support/FuzzInputs.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -135,13 +136,8 @@ TEST_F(ConfigTest, UnreadableFilesStartEmptySilently)
 // Every input that ever crashed the configuration fuzzer.
 TEST_F(ConfigTest, FuzzRegressions)
 {
-    std::string dir = std::string(HV_PLATFORM_TEST_DATA) + "/config";
-    if (!std::filesystem::exists(dir))
-        return;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        SCOPED_TRACE(e.path().string());
-        std::ifstream in(e.path(), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        fuzz::exerciseConfig(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    for (const FuzzInput& input : fuzzInputs({HV_PLATFORM_TEST_DATA "/config"})) {
+        SCOPED_TRACE(input.path.string());
+        fuzz::exerciseConfig(reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size());
     }
 }

@@ -3,6 +3,7 @@
 #include "base/Paths.h"
 #include "base/Timer.h"
 #include "support/ErrorCapture.h"
+#include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,9 @@
 
 namespace {
 
-struct Recorder : LogImpl {
-    std::vector<std::pair<std::string, std::string>> lines;
-    void log(const char* category, const char* text) override { lines.emplace_back(category, text); }
-};
-
 TEST(ErrorReport, ContextLinesPrecedeTheMessageAndOnlyTheMessageIsLogged)
 {
-    StrongPtr<LogImpl> previous = logImpl();
-    StrongPtr<Recorder> rec(new Recorder);
-    setLogImpl(rec);
+    LogRecorder rec;
     ErrorCapture capture;
     {
         ErrorContext a("Loading GoTempl a : (f.xml:3)\n");
@@ -30,27 +24,20 @@ TEST(ErrorReport, ContextLinesPrecedeTheMessageAndOnlyTheMessageIsLogged)
         reportError("Requested missing component shape");
     }
     reportError("plain");
-    setLogImpl(previous);
 
     ASSERT_EQ(capture.count(), 2u);
     EXPECT_EQ(capture.texts()[0], "Loading GoTempl a : (f.xml:3)\nchild\nRequested missing component shape");
     EXPECT_EQ(capture.messages()[0], "Requested missing component shape");
     EXPECT_EQ(capture.texts()[1], "plain");
-    ASSERT_EQ(rec->lines.size(), 2u);
-    EXPECT_EQ(rec->lines[0].first, "zibError");
-    EXPECT_EQ(rec->lines[0].second, "Requested missing component shape");
+    EXPECT_EQ(rec.lines(), (std::vector<std::string>{"zibError: Requested missing component shape", "zibError: plain"}));
 }
 
 TEST(ErrorReport, MultiLineMessageIsLoggedLineByLine)
 {
-    StrongPtr<LogImpl> previous = logImpl();
-    StrongPtr<Recorder> rec(new Recorder);
-    setLogImpl(rec);
+    LogRecorder rec;
     ErrorCapture capture;
     reportError("one\ntwo");
-    setLogImpl(previous);
-    ASSERT_EQ(rec->lines.size(), 2u);
-    EXPECT_EQ(rec->lines[1].second, "two");
+    EXPECT_EQ(rec.texts(), (std::vector<std::string>{"one", "two"}));
 }
 
 TEST(ErrorReport, AssertionsAreAlwaysEvaluatedAndReported)

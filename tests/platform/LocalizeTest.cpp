@@ -4,6 +4,7 @@
 #include "platform/Localize.h"
 #include "platform/Utf8.h"
 #include "support/ErrorCapture.h"
+#include "support/FuzzInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -165,16 +166,11 @@ TEST(Utf8, DecodesLikeTheReferenceAndNeverPassesTheEnd)
     EXPECT_EQ(utf8Length(""), 0);
 }
 
-// Every input that ever crashed the strings fuzzer.
+// Every input that ever crashed the strings fuzzer, and its seeds.
 TEST(Strings, FuzzRegressions)
 {
-    std::string dir = std::string(HV_PLATFORM_TEST_DATA) + "/strings";
-    if (!std::filesystem::exists(dir))
-        return;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        SCOPED_TRACE(e.path().string());
-        std::ifstream in(e.path(), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        fuzz::exerciseStrings(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    for (const FuzzInput& input : fuzzInputs({HV_PLATFORM_TEST_DATA "/strings", HV_SOURCE_DIR "/fuzz/fs/seeds/strings"})) {
+        SCOPED_TRACE(input.path.string());
+        fuzz::exerciseStrings(reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size());
     }
 }

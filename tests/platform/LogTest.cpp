@@ -1,5 +1,6 @@
 #include "base/Matrix.h"
 #include "base/Log.h"
+#include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +10,9 @@
 
 namespace {
 
-struct Recorder : LogImpl {
-    std::vector<std::pair<std::string, std::string>> lines;
-    void log(const char* category, const char* text) override { lines.emplace_back(category, text); }
-};
-
 class LogFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_previous = logImpl();
-        m_rec = new Recorder;
-        setLogImpl(m_rec);
-    }
-    void TearDown() override { setLogImpl(m_previous); }
-    StrongPtr<LogImpl> m_previous;
-    StrongPtr<Recorder> m_rec;
+    LogRecorder m_rec;
 };
 
 TEST_F(LogFixture, TextIsSplitIntoNonEmptyLines)
@@ -40,12 +28,12 @@ TEST_F(LogFixture, TextIsSplitIntoNonEmptyLines)
         {"a\nb", {"a", "b"}},
     };
     for (auto& c : cases) {
-        m_rec->lines.clear();
+        m_rec.clear();
         logText("cat", c.text);
         std::vector<std::string> got;
-        for (auto& l : m_rec->lines) {
-            EXPECT_EQ(l.first, "cat");
-            got.push_back(l.second);
+        for (const LogRecorder::Line& l : m_rec.entries()) {
+            EXPECT_EQ(l.category, "cat");
+            got.push_back(l.text);
         }
         EXPECT_EQ(got, c.lines) << c.text;
     }
@@ -55,9 +43,7 @@ TEST_F(LogFixture, LongTextsAreNeitherCutNorOverrun)
 {
     std::string big(10000, 'x');
     logText("cat", (big + "\nend").c_str());
-    ASSERT_EQ(m_rec->lines.size(), 2u);
-    EXPECT_EQ(m_rec->lines[0].second, big);
-    EXPECT_EQ(m_rec->lines[1].second, "end");
+    EXPECT_EQ(m_rec.texts(), (std::vector<std::string>{big, "end"}));
 }
 
 TEST_F(LogFixture, LinesBeforeASinkAreHeldAndHandedOverInOrder)
@@ -65,13 +51,10 @@ TEST_F(LogFixture, LinesBeforeASinkAreHeldAndHandedOverInOrder)
     setLogImpl(nullptr);
     logLine("a", "1");
     logFormat("b", "%d", 2);
-    StrongPtr<Recorder> late(new Recorder);
-    setLogImpl(late);
-    ASSERT_EQ(late->lines.size(), 2u);
-    EXPECT_EQ(late->lines[0], std::make_pair(std::string("a"), std::string("1")));
-    EXPECT_EQ(late->lines[1], std::make_pair(std::string("b"), std::string("2")));
+    LogRecorder late({}, LogRecorder::Held::keep);
+    EXPECT_EQ(late.lines(), (std::vector<std::string>{"a: 1", "b: 2"}));
     logLine("c", "3");
-    EXPECT_EQ(late->lines.size(), 3u);
+    EXPECT_EQ(late.lines(), (std::vector<std::string>{"a: 1", "b: 2", "c: 3"}));
 }
 
 TEST(Format, DirectivesFormatByArgumentType)

@@ -1,63 +1,31 @@
 #include "fs/fileSystem.h"
+#include "os/Audio.h"
 #include "platform/Config.h"
-#include "base/Log.h"
 #include "platform/Sound.h"
+#include "support/AudioTestSupport.h"
+#include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-// A mono 16-bit PCM WAV file of the given length.
 void writeWav(const std::string& path, int milliseconds)
 {
-    const int rate = 22050;
-    const int samples = rate * milliseconds / 1000;
-    const uint32_t dataBytes = uint32_t(samples) * 2;
-    std::string out;
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(char(v >> (8 * i)));
-    };
-    auto u16 = [&](uint16_t v) {
-        out.push_back(char(v));
-        out.push_back(char(v >> 8));
-    };
-    out += "RIFF";
-    u32(36 + dataBytes);
-    out += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out += "data";
-    u32(dataBytes);
-    for (int i = 0; i < samples; ++i)
-        u16(uint16_t(int16_t((i % 40) * 300 - 6000)));
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << out;
+    std::ofstream(path, std::ios::binary) << wavImage(milliseconds);
 }
 
-class LogRecorder : public LogImpl {
-public:
-    void log(const char* category, const char* text) override { lines.push_back(std::string(category) + ": " + text); }
-    std::vector<std::string> lines;
-};
-
 std::string g_root;
-StrongPtr<LogRecorder> g_log;
+std::unique_ptr<LogRecorder> g_log;
 
 MixerPlatformSoundPlay* platformPlay(const StrongPtr<SoundPlay>& p)
 {
@@ -95,14 +63,12 @@ protected:
         g_config = new Config("/config/config.xml");
         // Music starts muted: the flag is read on first use.
         g_config->setBool("sound.musicOn", false);
-        g_log = new LogRecorder();
-        setLogImpl(StrongPtr<LogImpl>(g_log.get()));
+        g_log = std::make_unique<LogRecorder>();
     }
     static void TearDownTestSuite()
     {
         stopMusic();
-        setLogImpl(nullptr);
-        g_log = nullptr;
+        g_log.reset();
         std::filesystem::remove_all(g_root);
     }
 };
@@ -204,7 +170,7 @@ TEST_F(SoundTest, MutingReachesPlayingSoundsAndIsWrittenToTheConfiguration)
 TEST_F(SoundTest, MusicLoopsAndSwitchesByName)
 {
     soundClock = 30.0f;
-    g_log->lines.clear();
+    g_log->clear();
     playMusic("mTheme");
     EXPECT_EQ(currentMusicName(), "mTheme");
     ASSERT_EQ(findEventSound("mTheme")->m_plays.size(), 1u);
@@ -216,11 +182,15 @@ TEST_F(SoundTest, MusicLoopsAndSwitchesByName)
     playMusic("mTheme"); // the same music goes on
     EXPECT_EQ(findEventSound("mTheme")->m_plays.size(), 1u);
     EXPECT_TRUE(platformPlay(theme)->hasChannel());
-    EXPECT_EQ(g_log->lines, (std::vector<std::string>{"sfxAndroid: music start mTheme", "sfxAndroid: music start end mTheme",
+    EXPECT_EQ(g_log->lines(), (std::vector<std::string>{"sfxAndroid: music start mTheme", "sfxAndroid: music start end mTheme",
                                                       "sfxAndroid: music start mTheme"}));
 
     // The music is longer than its file: it loops.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(platformPlay(theme)->m_channel);
+    {
+        ChannelPlayback played(platformPlay(theme)->m_channel->channel);
+        EXPECT_TRUE(played.waitForPlayed(4 * 50));
+    }
     updateSound(0.01f);
     EXPECT_TRUE(platformPlay(theme)->hasChannel());
 

@@ -1,22 +1,18 @@
 #pragma once
-// One hidden window with its GL context (Xvfb and Mesa in the test runs) over a temporary
-// install folder that holds the main shader (from the asset sources), with the configuration and the render manager,
-// made once per test program. Drawing tests render into a framebuffer object of a chosen size so
-// that the letterbox and the pixels can be checked exactly.
+// The GL start-up (support/GlStart.h) once per test program, over a temporary install folder that
+// holds the main shader (from the asset sources). Drawing tests render into a framebuffer object of
+// a chosen size so that the letterbox and the pixels can be checked exactly.
 #include "platform/Config.h"
-#include "platform/Input.h"
 #include "platform/Screen.h"
-#include "base/Timer.h"
-#include "platform/Window.h"
 #include "render/RenderManager.h"
 #include "render/Texture.h"
 
 #include "SpriteTestData.h"
+#include "support/GlStart.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
-#include <IL/il.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -38,17 +34,7 @@ inline void ensureGl()
     static bool ready = [] {
         glTestTree();
         setTextureUploads(true);
-        g_config = new Config("/config/config.xml");
-        initTimer();
-        initInput();
-        RenderManager::create();
-        initDisplay(false);
-        glewExperimental = GL_TRUE;
-        EXPECT_EQ(glewInit(), GLenum(GLEW_OK));
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        glEnable(GL_TEXTURE_2D);
-        renderManager()->initGl();
+        startGl();
         return true;
     }();
     (void)ready;

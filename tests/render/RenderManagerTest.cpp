@@ -1,12 +1,12 @@
 #include "render/RenderManager.h"
 
-#include "base/Log.h"
 #include "render/Shader.h"
 #include "render/Sprite.h"
 #include "render/SpriteAnimMap.h"
 
 #include "GlTestSetup.h"
 #include "support/ErrorCapture.h"
+#include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -133,25 +133,13 @@ TEST_F(RenderManagerTest, AnEmptyFlushStillSetsTheState)
 
 TEST_F(RenderManagerTest, StatisticsArePerFrameMeans)
 {
-    class Recorder : public LogImpl {
-    public:
-        void log(const char* category, const char* text) override
-        {
-            if (std::string(category) == "render")
-                lines.push_back(std::string(category) + ": " + text);
-        }
-        std::vector<std::string> lines;
-    };
-    StrongPtr<Recorder> rec(new Recorder);
-    StrongPtr<LogImpl> previous = logImpl();
-    setLogImpl(StrongPtr<LogImpl>(rec.get()));
+    LogRecorder rec("render");
     rm->m_numPolys = 25000;
     rm->m_numCalls = rm->m_numDynCalls = 300;
     rm->logStats();
     rm->m_numPolys = 99;
     rm->logStats();
-    setLogImpl(previous);
-    EXPECT_EQ(rec->lines, (std::vector<std::string>{"render: polys: 250 calls: 3 dyn calls: 3",
+    EXPECT_EQ(rec.lines(), (std::vector<std::string>{"render: polys: 250 calls: 3 dyn calls: 3",
                                                     "render: polys: 0 calls: 0 dyn calls: 0"}));
     EXPECT_EQ(rm->m_numPolys, 0);
 }

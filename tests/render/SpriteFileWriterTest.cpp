@@ -1,7 +1,7 @@
 #include "fs/ByteBuffer.h"
 #include "platform/Config.h"
 #include "app/DataBuild.h"
-#include "base/Log.h"
+#include "support/LogRecorder.h"
 #include "platform/Window.h"
 #include "render/Sprite.h"
 #include "render/SpriteAnimMap.h"
@@ -10,6 +10,7 @@
 
 #include "DevTree.h"
 #include "support/ErrorCapture.h"
+#include "support/GlStart.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -17,15 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-class LogRecorder : public LogImpl {
-public:
-    void log(const char* category, const char* text) override
-    {
-        lines.push_back(std::string(category) + ": " + text);
-    }
-    std::vector<std::string> lines;
-};
 
 // The data build needs a GL context (texture levels) and the image library; one hidden window
 // serves every test.
@@ -35,13 +27,7 @@ protected:
     {
         s_home = new DevTree();
         s_home->mount();
-        g_config = new Config("/config/config.xml");
-        initDisplay(false);
-        glewExperimental = GL_TRUE;
-        ASSERT_EQ(glewInit(), GLenum(GLEW_OK));
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        ilInit();
+        startGl({.renderer = false});
     }
     static void TearDownTestSuite()
     {
@@ -319,12 +305,13 @@ TEST_F(SpriteFileWriterTest, TheDataBuildKeepsWhatItWroteAndDeletesTheRest)
     DevTree::write(tree.data("objects/gone.xml"), "<gos/>");
     DevTree::write(tree.packs("old/pack.png"), "stale");
 
-    StrongPtr<LogRecorder> rec(new LogRecorder());
-    StrongPtr<LogImpl> previous = logImpl();
-    setLogImpl(StrongPtr<LogImpl>(rec.get()));
     ErrorCapture errors;
-    runDataBuild();
-    setLogImpl(previous);
+    std::vector<std::string> lines;
+    {
+        LogRecorder rec;
+        runDataBuild();
+        lines = rec.lines();
+    }
 
     for (const char* kept : {"assets/ui/x.png", "assets/ui/p.png", "assets/spritePack/q/pack.png",
                              "assets/text/enStrings.txt", "assets/cache.pyc", "objects/templs/a.xml"})
@@ -334,7 +321,7 @@ TEST_F(SpriteFileWriterTest, TheDataBuildKeepsWhatItWroteAndDeletesTheRest)
          {tree.data("assets/old.png"), tree.data("objects/gone.xml"), tree.packs("old/pack.png")})
         EXPECT_FALSE(std::filesystem::exists(gone)) << gone;
     auto logged = [&](const std::string& line) {
-        return std::find(rec->lines.begin(), rec->lines.end(), line) != rec->lines.end();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
     };
     EXPECT_TRUE(logged("dataBuild: deleting /assets/old.png"));
     EXPECT_TRUE(logged("dataBuild: deleting /objects/gone.xml"));
@@ -348,11 +335,12 @@ TEST_F(SpriteFileWriterTest, TheDataBuildKeepsWhatItWroteAndDeletesTheRest)
     for (const char* f : {"ui/x.png", "ui/x.png.xml", "ui/p.png", "ui/p.png.xml", "spritePackWindows.csv"})
         DevTree::shiftTime(tree.assets(f), -100);
     const auto packFileTime = std::filesystem::last_write_time(tree.data("assets/spritePack/q/pack.png"));
-    rec->lines.clear();
-    setLogImpl(StrongPtr<LogImpl>(rec.get()));
-    runDataBuild();
-    setLogImpl(previous);
-    EXPECT_EQ(std::count_if(rec->lines.begin(), rec->lines.end(),
+    {
+        LogRecorder rec;
+        runDataBuild();
+        lines = rec.lines();
+    }
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("dataBuild: ", 0) == 0; }),
               0);
     ASSERT_TRUE(std::filesystem::exists(tree.data("assets/spritePack/q/pack.png")));

@@ -8,6 +8,7 @@
 
 #include "SpriteTestData.h"
 #include "support/ErrorCapture.h"
+#include "support/FuzzInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -308,15 +309,10 @@ TEST_F(SpriteTest, TheSeedsOfTheFuzzerRead)
 TEST_F(SpriteTest, FuzzRegressions)
 {
     fuzz::putSpritePack(tree.install());
-    std::string dir = std::string(HV_RENDER_TEST_DATA) + "/sprite";
-    if (!std::filesystem::exists(dir))
-        return;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        SCOPED_TRACE(e.path().string());
-        std::ifstream in(e.path(), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    for (const FuzzInput& input : fuzzInputs({HV_RENDER_TEST_DATA "/sprite"})) {
+        SCOPED_TRACE(input.path.string());
         ErrorCapture quiet;
-        fuzz::exerciseSpriteFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        fuzz::exerciseSpriteFile(reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size());
     }
 }
 

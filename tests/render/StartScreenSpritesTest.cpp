@@ -4,13 +4,8 @@
 #include "core/EnvDir.h"
 #include "flow/CoGame.h"
 #include "fs/fileSystem.h"
-#include "platform/Config.h"
-#include "app/DataBuild.h"
-#include "platform/Input.h"
 #include "app/MainLoop.h"
 #include "platform/Screen.h"
-#include "base/Timer.h"
-#include "platform/Window.h"
 #include "render/CoSpriteRender.h"
 #include "render/CoSpriteSource.h"
 #include "render/RenderManager.h"
@@ -19,9 +14,9 @@
 #include "support/DevGameStart.h"
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
+#include "support/GlStart.h"
 
 #include <GL/glew.h>
-#include <IL/il.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,10 +25,8 @@ namespace {
 
 TEST(StartScreen, ShowsTheShippedSprites)
 {
-    char tmpl[] = "/tmp/hvStartSpritesXXXXXX";
-    const std::string save = mkdtemp(tmpl);
-    const std::string tree = makeDevTreeCopy(HV_SOURCE_DIR);
-    ASSERT_TRUE(startGameOverDevTree(tree, save)); // with the sprite files and packs
+    MountedDevTreeCopy tree(HV_SOURCE_DIR);
+    startGl({.dataBuild = true}); // the sprite files and packs
     {
         ErrorCapture errors;
         TestFramebuffer fb(1280, 720);
@@ -64,8 +57,6 @@ TEST(StartScreen, ShowsTheShippedSprites)
         currentEnv = nullptr;
     }
     g_config = nullptr;
-    std::filesystem::remove_all(save);
-    std::filesystem::remove_all(tree);
 }
 
 } // namespace

@@ -6,22 +6,17 @@
 #include "core/GameObject.h"
 #include "flow/CoGame.h"
 #include "fs/fileSystem.h"
-#include "platform/Config.h"
-#include "app/DataBuild.h"
-#include "platform/Input.h"
 #include "app/MainLoop.h"
-#include "base/Timer.h"
-#include "platform/Window.h"
 #include "render/CoTextRender.h"
 #include "render/FontFace.h"
 #include "render/RenderManager.h"
 #include "support/DevGameStart.h"
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
+#include "support/GlStart.h"
 #include "TextReadback.h"
 
 #include <GL/glew.h>
-#include <IL/il.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,10 +27,8 @@ TEST(StartScreen, ShowsTheLocalisedPromptWhereTheLayoutPutsIt)
 {
     ASSERT_TRUE(std::filesystem::exists(HV_SOURCE_DIR "/assets/fonts/DejaVuSans.ttf"))
         << "the font is copied from fonts-dejavu-core by scripts/setup.sh";
-    char tmpl[] = "/tmp/hvStartTextXXXXXX";
-    const std::string save = mkdtemp(tmpl);
-    const std::string tree = makeDevTreeCopy(HV_SOURCE_DIR);
-    ASSERT_TRUE(startGameOverDevTree(tree, save));
+    MountedDevTreeCopy tree(HV_SOURCE_DIR);
+    startGl({.dataBuild = true});
 
     {
         ErrorCapture errors;
@@ -63,8 +56,6 @@ TEST(StartScreen, ShowsTheLocalisedPromptWhereTheLayoutPutsIt)
 
     currentEnv = nullptr;
     g_config = nullptr;
-    std::filesystem::remove_all(save);
-    std::filesystem::remove_all(tree);
 }
 
 } // namespace

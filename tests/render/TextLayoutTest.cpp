@@ -1,7 +1,7 @@
 // Text layout over a font of fixed metrics: every glyph 10 pixels of advance, its 8 x 12 image
 // 1 pixel right of the pen and 2 below the line top; lines 20 pixels apart, ascender 15. Each
 // glyph's atlas cell tells which character a quad shows.
-#include "base/Log.h"
+#include "support/LogRecorder.h"
 #include "render/Font.h"
 #include "render/TextLayout.h"
 
@@ -237,23 +237,13 @@ TEST(TextLayout, AWrapGoesBackIntoTheColourItLeft)
     EXPECT_EQ(colors(q), "aff0000ff bff0000ff  ff0000ff cff0000ff dff0000ff effffffff fffffffff ");
 }
 
-class LogRecorder : public LogImpl {
-public:
-    void log(const char* category, const char* text) override { lines.push_back(std::string(category) + ": " + text); }
-    std::vector<std::string> lines;
-};
-
 TEST(TextLayout, MissingGlyphsAreLoggedAndTakeNoRoom)
 {
-    StrongPtr<LogRecorder> rec(new LogRecorder());
-    StrongPtr<LogImpl> previous = logImpl();
-    setLogImpl(StrongPtr<LogImpl>(rec.get()));
-    rec->lines.clear(); // lines logged before a sink existed
+    LogRecorder rec;
     // U+012C has no glyph; a sequence cut short by the end decodes as U+FFFD.
     std::vector<TextQuad> q = layout("a\xC4\xAC" "b\xC3");
-    setLogImpl(previous);
     EXPECT_EQ(picture(q), "ab");
-    EXPECT_EQ(rec->lines, (std::vector<std::string>{"font: missing glyph 12c 154", "font: missing glyph fffd 154"}));
+    EXPECT_EQ(rec.lines(), (std::vector<std::string>{"font: missing glyph 12c 154", "font: missing glyph fffd 154"}));
 }
 
 TEST(TextLayout, AZeroByteInsideTheTextIsACharacterNotTheEnd)

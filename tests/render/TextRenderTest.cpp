@@ -15,6 +15,7 @@
 #include "render/Shader.h"
 #include "render/TextLayout.h"
 #include "support/ErrorCapture.h"
+#include "support/GlStart.h"
 #include "TextReadback.h"
 
 #include <GL/glew.h>
@@ -89,14 +90,7 @@ protected:
         for (const char* f : {"shaders/main.vert", "shaders/main.frag", "text/enStrings.txt"})
             s_tree->put(std::string("proj/bin/data/assets/") + f, readOsFile(std::string(HV_SOURCE_DIR "/assets/") + f));
         s_tree->put("proj/bin/data/objects/texts/texts.xml", kTemplates);
-        g_config = new Config("/config/config.xml");
-        RenderManager::create();
-        initDisplay(false);
-        glewExperimental = GL_TRUE;
-        ASSERT_EQ(glewInit(), GLenum(GLEW_OK));
-        while (glGetError() != GL_NO_ERROR) {
-        }
-        renderManager()->initGl();
+        startGl();
     }
     static void TearDownTestSuite()
     {

@@ -1,0 +1,1 @@
+// The source of the target that builds the game's precompiled header (see HvPch.cmake).
