@@ -57,8 +57,8 @@ public:
     Vec2 m_lastPos{0, 0};
 
 private:
-    // One particle for a step of s seconds whose close is at P; false when the drawn rate allows
-    // no further birth in this pass.
+    // One particle in a step of s seconds that ends with the placement at m; false when the drawn
+    // rate allows no further birth in this pass.
     bool birth(float s, const Mat3& m, float baseAngle);
     // The shape object's components, looked up (and a missing one reported) once per object.
     void resolveShapeGo();
