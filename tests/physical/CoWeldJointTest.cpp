@@ -104,8 +104,9 @@ TEST_F(CoWeldJointTest, AChainOfMergedPiecesSplitsWhereAWeldGoes)
         Mat3 now = placement("p" + std::to_string(i));
         for (int k : {0, 1, 3, 4, 6})
             EXPECT_NEAR(now.m[k], before[size_t(i)].m[k], 1e-2) << i;
-        if (body("p" + std::to_string(i))->body() == fresh)
+        if (body("p" + std::to_string(i))->body() == fresh) {
             EXPECT_NEAR(now.m[7], before[size_t(i)].m[7], 0.1) << i;
+        }
     }
     EXPECT_EQ(head->GetFixtureCount(), 5);
     EXPECT_EQ(tail->GetFixtureCount(), 6);

@@ -34,8 +34,9 @@ TEST(OverlapRings, ClipsOfSquares)
     for (const Case& c : {Case{5, 0, true, 50}, Case{10, 0, false, 0}, Case{9.95f, 9.95f, false, 0}, Case{30, 0, false, 0}}) {
         StrongPtr<Ring> r = clipRing(*square(0, 0, 10), *square(c.bx, c.by, 10));
         EXPECT_EQ(bool(r), c.hit) << c.bx;
-        if (r)
+        if (r) {
             EXPECT_NEAR(shapeMath::signedAreaSum(r->m_points) / 2, c.area, 1e-3);
+        }
     }
 }
 
