@@ -4,6 +4,7 @@
 #include "os/Random.h"
 #include "render/CoRenderLayer.h"
 #include "ship/CoHealth.h"
+#include "support/ErrorCapture.h"
 #include "swf/CoSwfRender.h"
 
 #include <gtest/gtest.h>
@@ -272,4 +273,23 @@ TEST(PieceWear, ScenarioHullHitsIceAndCrushing)
     for (size_t i = 0; i < 3; ++i)
         for (int k = 0; k < 9; ++k)
             EXPECT_EQ(again.iceSpots[i].m[k], first.iceSpots[i].m[k]) << i << " " << k;
+}
+
+TEST(PieceWear, MissingEffectTemplatesAreReportedOncePerPathAndSkipped)
+{
+    ShipLevel level;
+    level.putTemplates("templs/vfx/vfx.xml", "<gos/>");
+    level.loadShip(part("p", "solid", 0, 0, "<piece><freezeLevel>5</freezeLevel></piece>"));
+    CoPiece* p = level.piece("p");
+    ErrorCapture errors;
+    level.run(3);
+    EXPECT_TRUE(p->m_iceBlocks.empty());
+    for (int i = 0; i < 2; ++i) {
+        p->onGroundImpact(Vec2(0, 0), 6000);
+        p->onGroundImpact(Vec2(0, 0), 30000);
+    }
+    EXPECT_FALSE(p->m_groundDust);
+    EXPECT_EQ(errors.count(), 3u);
+    for (const char* path : {"/templs/vfx/iceBlock", "/templs/vfx/lightDriveDust", "/templs/vfx/heavyDriveDust"})
+        EXPECT_TRUE(errors.contains(path)) << path;
 }
