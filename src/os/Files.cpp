@@ -136,6 +136,8 @@ FILE* openFile(const std::string& path, const char* mode)
 namespace {
 const char kTempMarker[] = ".hvtmp-";
 constexpr size_t kTempRandom = 6;
+// Sweeps stay on the folder's own file system and this many levels below it.
+constexpr int kMaxSweepDepth = 16;
 
 bool isTempLetter(char c)
 {
@@ -231,8 +233,15 @@ int removeStaleTemps(const std::string& path)
     return removed;
 }
 
-int removeStaleTempsBelow(const std::string& folder)
+namespace {
+
+int removeStaleTempsIn(const std::string& folder, dev_t device, int depth)
 {
+    // The top folder may be reached through a link; nothing below it is.
+    struct stat st;
+    int got = depth == 0 ? stat(folder.c_str(), &st) : lstat(folder.c_str(), &st);
+    if (depth > kMaxSweepDepth || got != 0 || !S_ISDIR(st.st_mode) || st.st_dev != device)
+        return 0;
     std::vector<DirEntry> entries = rawEntries(folder);
     std::string base = folder;
     if (!base.empty() && base.back() != '/')
@@ -241,7 +250,7 @@ int removeStaleTempsBelow(const std::string& folder)
     for (const DirEntry& e : entries) {
         if (e.isDir) {
             if (e.name[0] != '.')
-                removed += removeStaleTempsBelow(base + e.name);
+                removed += removeStaleTempsIn(base + e.name, device, depth + 1);
             continue;
         }
         // Only a name whose target is named in it: "." + target + marker + letters.
@@ -251,6 +260,16 @@ int removeStaleTempsBelow(const std::string& folder)
             removed += removeIfStale(base + e.name) ? 1 : 0;
     }
     return removed;
+}
+
+} // namespace
+
+int removeStaleTempsBelow(const std::string& folder)
+{
+    struct stat st;
+    if (folder.empty() || stat(folder.c_str(), &st) != 0)
+        return 0;
+    return removeStaleTempsIn(folder, st.st_dev, 0);
 }
 
 bool syncStream(FILE* f)

@@ -58,7 +58,8 @@ bool isTempNameOf(const std::string& entry, const std::string& target);
 // regular files whose name isTempNameOf the path's name and whose lock is free. Temporaries still
 // being written, by this process or another, are kept. Returns how many were removed.
 int removeStaleTemps(const std::string& path);
-// The same for every file of a folder tree: hidden folders and symbolic links are not entered.
+// The same for every file of a folder tree: hidden folders, symbolic links, other file systems
+// and folders more than 16 levels down are not entered.
 int removeStaleTempsBelow(const std::string& folder);
 
 // A temporary file for replacing target later: made with makeTempFile in the target's folder, with

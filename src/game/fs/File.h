@@ -8,7 +8,8 @@ class File : public RefCounted {
 public:
     // Reads up to length bytes at the position; returns the bytes read.
     virtual int read(void* buffer, int length) = 0;
-    // Writes length bytes at the position; returns the bytes written.
+    // Writes length bytes at the position; returns the bytes written, except a pack member's
+    // writer, which writes one block and returns 1 when it was written whole, else 0.
     virtual int write(const void* data, int length) = 0;
     virtual int tell() = 0;
     // From the start.
