@@ -572,15 +572,17 @@ void GoTempl::write()
         m_children[i]->write();
 }
 
-void GoTempl::save()
+bool GoTempl::save()
 {
     write();
     TiXmlDocument* doc = m_doc ? m_doc.get() : m_element ? m_element->GetDocument() : nullptr;
     if (!doc)
-        return;
+        return false;
     std::string path = doc->ValueStr();
-    if (fs::saveXml(*doc, path))
-        dataBuildCopyBack(path);
+    if (!fs::saveXml(*doc, path))
+        return false;
+    dataBuildCopyBack(path);
+    return true;
 }
 
 // ---- Pre-rendered SWF sprites
