@@ -202,10 +202,12 @@ TEST(PropertyValues, MapsKeepTheFirstEntryOfAKey)
 {
     Parsed ints("<counts><entry><key>b</key><val>1</val></entry><entry><key>a</key><val>5</val></entry>"
                 "<entry><key>b</key><val>2</val></entry><entry><val>9</val></entry><entry><key>c</key></entry></counts>");
-    EXPECT_EQ(ints.component->m_counts, (std::map<std::string, int>{{"", 9}, {"a", 5}, {"b", 1}, {"c", 0}}));
+    // Entries without a key or a value are skipped; the rest of the map is read.
+    EXPECT_EQ(ints.component->m_counts, (std::map<std::string, int>{{"a", 5}, {"b", 1}}));
     EXPECT_EQ(ints.written("counts"),
-              "<counts><entry><key></key><val>9</val></entry><entry><key>a</key><val>5</val></entry>"
-              "<entry><key>b</key><val>1</val></entry><entry><key>c</key><val>0</val></entry></counts>");
+              "<counts><entry><key>a</key><val>5</val></entry><entry><key>b</key><val>1</val></entry></counts>");
+    Parsed empty("<counts><entry><key></key><val></val></entry></counts>");
+    EXPECT_EQ(empty.component->m_counts, (std::map<std::string, int>{{"", 0}}));
 
     Parsed floats("<weights><entry><key>w</key><val>0.25</val></entry><entry><key>w</key><val>3</val></entry></weights>");
     EXPECT_EQ(floats.component->m_weights, (std::map<std::string, float>{{"w", 0.25f}}));

@@ -2,7 +2,11 @@
 // A component for the game-flow tests, declared the way game components are: it logs its start
 // and think hooks and makes level requests and lookups from them.
 #include "core/ComponentDecl.h"
+#include "core/Env.h"
+#include "flow/CoGame.h"
 #include "fs/FsTestTree.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -39,6 +43,8 @@ HV_COMPONENT_TEMPL(CoFlowProbe);
 // A temporary install folder whose templates the tests write.
 class FlowTree : public FsTestTree {
 public:
+    // The template folder "save" lies in the save folder, as after the start-up data build.
+    FlowTree() { fs::link("/objects/save", "/save/objects"); }
     // A template file below "/objects".
     void templ(const std::string& relative, const std::string& gos) const
     {
@@ -46,4 +52,29 @@ public:
     }
     // The game object's template, which every level makes first.
     void game() const { templ("templs/game/game.xml", "<go name=\"game\"><game/></go>"); }
+};
+
+// A tree with the game object's and the progress's templates; newEnv makes a new environment as
+// a level change does.
+class ProgressTest : public ::testing::Test {
+protected:
+    ProgressTest()
+    {
+        tree.game();
+        tree.templ("templs/playerData/playerData.xml", "<go name=\"playerData\"><playerData/></go>");
+        currentEnv = nullptr;
+    }
+    ~ProgressTest() override
+    {
+        if (currentEnv)
+            currentEnv->killAll();
+        currentEnv = nullptr;
+    }
+    static Env* newEnv()
+    {
+        CoGame::loadLevel("/levels/none", {}, nullptr);
+        return currentEnv.get();
+    }
+
+    FlowTree tree;
 };

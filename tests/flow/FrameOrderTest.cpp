@@ -122,7 +122,7 @@ TEST_F(FrameOrderTest, TheFrameRateOverlayCountsThinkPasses)
     CoGame::loadLevel("/levels/startScreen", {}, nullptr);
     coGame = CoGame::find(currentEnv.get());
     StrongPtr<GameObject> button(new GameObject());
-    fastForwardGo = button;
+    g_fastForwardGo = button;
     mainLoop().runFrame();
     EXPECT_EQ(coGame->m_fpsIndex, 5);
     EXPECT_EQ(coGame->m_fpsDisplay->getComponentOrWarn<CoTextRender>()->m_text, "0.0");

@@ -11,7 +11,6 @@
 #include "render/RenderManager.h"
 
 #include "GlTestSetup.h"
-#include "support/DevGameStart.h"
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
 #include "support/GlStart.h"

@@ -10,7 +10,6 @@
 #include "render/CoTextRender.h"
 #include "render/FontFace.h"
 #include "render/RenderManager.h"
-#include "support/DevGameStart.h"
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
 #include "support/GlStart.h"

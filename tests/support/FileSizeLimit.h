@@ -1,8 +1,8 @@
 #pragma once
+// Files larger than the limit fail to write while it lives, as on a full disk.
 #include <csignal>
 #include <sys/resource.h>
 
-// Files larger than the limit fail to write, as on a full disk.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
@@ -18,6 +18,8 @@ public:
         setrlimit(RLIMIT_FSIZE, &m_old);
         std::signal(SIGXFSZ, m_oldSignal);
     }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
     rlimit m_old{};

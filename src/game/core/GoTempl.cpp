@@ -570,15 +570,18 @@ void GoTempl::write()
         m_children[i]->write();
 }
 
-void GoTempl::save()
+bool GoTempl::save()
 {
     write();
     TiXmlDocument* doc = m_doc ? m_doc.get() : m_element ? m_element->GetDocument() : nullptr;
     if (!doc)
-        return;
+        return false;
     std::string path = doc->ValueStr();
-    if (fs::saveXml(*doc, path) && s_templSavedHook)
+    if (!fs::saveXml(*doc, path))
+        return false;
+    if (s_templSavedHook)
         s_templSavedHook(path);
+    return true;
 }
 
 void setSwfSourceSwap(CoTemplSwap swap)

@@ -76,8 +76,9 @@ public:
     void remove();
     // Writes the component templates and the children back into the element.
     void write();
-    // Writes the template and saves its whole document.
-    void save();
+    // Writes the template and saves its whole document; false (after a report) when the file
+    // could not be written, the previous file then being kept.
+    bool save();
 
     TemplDir* m_dir = nullptr;
     TiXmlElement* m_element = nullptr;

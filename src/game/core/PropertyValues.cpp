@@ -165,9 +165,12 @@ static void parseMap(std::map<std::string, V>& out, const TiXmlElement* element,
     if (!element)
         return;
     for (const TiXmlElement* e = element->FirstChildElement("entry"); e; e = e->NextSiblingElement("entry")) {
-        std::string key = elementText(e->FirstChildElement("key"));
-        std::string val = elementText(e->FirstChildElement("val"));
-        out.emplace(key, read(val));
+        const TiXmlElement* key = e->FirstChildElement("key");
+        const TiXmlElement* val = e->FirstChildElement("val");
+        // A damaged entry is skipped; the rest of the map still counts.
+        if (!key || !val)
+            continue;
+        out.emplace(elementText(key), read(elementText(val)));
     }
 }
 

@@ -17,11 +17,6 @@ HV_DEFINE_COMPONENT(CoGame)
     m_addToTypeList = true;
 }
 
-void setFastForwardGo(GameObject* go)
-{
-    g_fastForwardGo = go;
-}
-
 GameObject* CoGame::findGameGo(Env* env)
 {
     return env ? env->findGoWithComponent(elementName()) : nullptr;

@@ -1,0 +1,41 @@
+#pragma once
+#include "core/ComponentDecl.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class Env;
+
+// The player's saved progress: levels started and won, the usage of each level's best result,
+// the last level and ship. One object per environment, made from the template saved in the
+// user's save folder ("/save/playerData/playerData"); every change is saved at once.
+class CoPlayerData : public Component {
+    HV_COMPONENT(CoPlayerData)
+public:
+    // The progress object of env, made on the first call there: from the saved template, or a new
+    // one derived from "/templs/playerData/playerData" and saved at once. Null, after a report,
+    // when that template is missing.
+    static GameObject* get(Env* env);
+    // The CoPlayerData of get(env), or null.
+    static CoPlayerData* of(Env* env);
+
+    // Writes the seven values into the object's template and saves its file whole; false (after a
+    // report) when it could not be written, the previous file then being kept.
+    bool save();
+
+    bool isLevelStarted(const std::string& key) const;
+    bool isLevelBeaten(const std::string& key) const;
+    // 99999 for a level without a recorded result.
+    int usedMaterialOf(const std::string& key) const;
+    int usedGunOf(const std::string& key) const;
+
+    std::vector<std::string> m_startedLevels;
+    std::vector<std::string> m_beatLevels;
+    std::map<std::string, int> m_usedMaterial;
+    std::map<std::string, int> m_usedGun;
+    std::string m_lastShipName;
+    int m_lastLevel = 0;
+    int m_lastMaxLevel = 0;
+};
+HV_COMPONENT_TEMPL(CoPlayerData);

@@ -1,0 +1,147 @@
+#include "FlowProbe.h"
+
+#include "core/Env.h"
+#include "flow/CoGame.h"
+#include "flow/CoPlayerData.h"
+#include "support/ErrorCapture.h"
+#include "support/FileSizeLimit.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+
+namespace {
+
+const char* const kFile = "save/objects/playerData/objects.xml";
+
+
+using PlayerDataTest = ProgressTest;
+
+TEST_F(PlayerDataTest, MadeOnceSavedAtOnceAndSeenByTheNextEnvironment)
+{
+    Env* env = newEnv();
+    GameObject* go = CoPlayerData::get(env);
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->templName(), "playerData");
+    ASSERT_TRUE(tree.exists(kFile));
+    // The same object without another save.
+    std::filesystem::remove(tree.dir() + "/" + kFile);
+    EXPECT_EQ(CoPlayerData::get(env), go);
+    EXPECT_FALSE(tree.exists(kFile));
+
+    CoPlayerData* data = go->getComponentOrWarn<CoPlayerData>();
+    data->m_startedLevels = {"bigFish", "aLevel"};
+    data->m_usedMaterial = {{"bigFish", 700}, {"aLevel", -3}};
+    data->m_lastLevel = 4;
+    ASSERT_TRUE(data->save());
+
+    // The first environment's object goes once the next environment asks.
+    Env* next = newEnv();
+    CoPlayerData* again = CoPlayerData::of(next);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->m_owner->env(), next);
+    EXPECT_EQ(again->m_startedLevels, (std::vector<std::string>{"bigFish", "aLevel"}));
+    EXPECT_EQ(again->m_usedMaterial, (std::map<std::string, int>{{"aLevel", -3}, {"bigFish", 700}}));
+    EXPECT_EQ(again->m_lastLevel, 4);
+}
+
+TEST_F(PlayerDataTest, TheSavedFile)
+{
+    CoPlayerData* data = CoPlayerData::of(newEnv());
+    data->m_startedLevels = {"bigFish", "aLevel"};
+    data->m_beatLevels = {"bigFish"};
+    data->m_usedMaterial = {{"bigFish", 700}, {"aLevel", 12}};
+    data->m_usedGun = {{"bigFish", 3}};
+    data->m_lastShipName = "levelShip_bigFish";
+    data->m_lastLevel = 2;
+    data->m_lastMaxLevel = 5;
+    ASSERT_TRUE(data->save());
+    EXPECT_EQ(tree.get(kFile), "<gos>\n"
+                               "    <go templs=\"/templs/playerData/playerData\" name=\"playerData\">\n"
+                               "        <playerData>\n"
+                               "            <startedLevels>\n"
+                               "                <entry>bigFish</entry>\n"
+                               "                <entry>aLevel</entry>\n"
+                               "            </startedLevels>\n"
+                               "            <beatLevels>\n"
+                               "                <entry>bigFish</entry>\n"
+                               "            </beatLevels>\n"
+                               "            <usedMaterial>\n"
+                               "                <entry>\n"
+                               "                    <key>aLevel</key>\n"
+                               "                    <val>12</val>\n"
+                               "                </entry>\n"
+                               "                <entry>\n"
+                               "                    <key>bigFish</key>\n"
+                               "                    <val>700</val>\n"
+                               "                </entry>\n"
+                               "            </usedMaterial>\n"
+                               "            <usedGun>\n"
+                               "                <entry>\n"
+                               "                    <key>bigFish</key>\n"
+                               "                    <val>3</val>\n"
+                               "                </entry>\n"
+                               "            </usedGun>\n"
+                               "            <lastShipName>levelShip_bigFish</lastShipName>\n"
+                               "            <lastLevel>2</lastLevel>\n"
+                               "            <lastMaxLevel>5</lastMaxLevel>\n"
+                               "        </playerData>\n"
+                               "    </go>\n"
+                               "</gos>\n");
+}
+
+TEST_F(PlayerDataTest, SavedMapsAreReadSafely)
+{
+    tree.put(kFile, "<gos><go templs=\"/templs/playerData/playerData\" name=\"playerData\"><playerData><usedGun>"
+                    "<entry><key>bigFish</key><val>2</val></entry>"
+                    "<entry><val>9</val></entry>"
+                    "<entry><key>noValue</key></entry>"
+                    "<entry><key>bigFish</key><val>7</val></entry>"
+                    "<entry><key>aLevel</key><val>4</val></entry>"
+                    "</usedGun></playerData></go></gos>");
+    CoPlayerData* data = CoPlayerData::of(newEnv());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->m_usedGun, (std::map<std::string, int>{{"aLevel", 4}, {"bigFish", 2}}));
+}
+
+TEST_F(PlayerDataTest, AnUnreadableFileIsKeptAside)
+{
+    const std::string garbage = "<gos><go name=\"playerData\"><playerData>\x01 not xml";
+    for (bool nameTaken : {false, true}) {
+        SCOPED_TRACE(nameTaken ? "name taken" : "first");
+        std::filesystem::remove_all(tree.save() + "/objects");
+        tree.put(kFile, garbage);
+        if (nameTaken)
+            tree.put(std::string(kFile) + ".unreadable", "older");
+        const std::string kept = std::string(kFile) + (nameTaken ? ".unreadable2" : ".unreadable");
+        ErrorCapture errors;
+        ASSERT_NE(CoPlayerData::get(newEnv()), nullptr);
+        EXPECT_EQ(tree.get(kept), garbage);
+        EXPECT_EQ(errors.count(), 1u);
+        TiXmlDocument doc;
+        doc.Parse(tree.get(kFile).c_str());
+        EXPECT_FALSE(doc.Error());
+        EXPECT_NE(doc.FirstChildElement("gos"), nullptr);
+        // The next start reads the fresh progress and reports nothing.
+        CoPlayerData::get(newEnv());
+        EXPECT_EQ(errors.count(), 1u);
+    }
+}
+
+TEST_F(PlayerDataTest, ARefusedWriteKeepsThePreviousFile)
+{
+    CoPlayerData* data = CoPlayerData::of(newEnv());
+    data->m_startedLevels = {"bigFish"};
+    ASSERT_TRUE(data->save());
+    const std::string before = tree.get(kFile);
+    data->m_startedLevels.assign(2000, "aVeryLongLevelKey");
+    ErrorCapture errors;
+    {
+        FileSizeLimit limit(4096);
+        EXPECT_FALSE(data->save());
+    }
+    EXPECT_EQ(errors.count(), 1u);
+    EXPECT_EQ(tree.get(kFile), before);
+}
+
+} // namespace
