@@ -6,7 +6,6 @@
 #include "core/Env.h"
 #include "core/GoTempl.h"
 #include "platform/Config.h"
-#include "platform/LoopRequests.h"
 #include "render/CoRenderLayer.h"
 #include "render/CoTextRender.h"
 
