@@ -4,7 +4,7 @@
 #include "core/CoPlacement.h"
 #include "core/Env.h"
 #include "core/GoTempl.h"
-#include "physical/BitCollection.h"
+#include "core/BitCollection.h"
 #include "physical/CoBody.h"
 #include "physical/CollisionCallback.h"
 #include "physical/CoShapeSource.h"
