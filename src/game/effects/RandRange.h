@@ -5,7 +5,7 @@
 
 #include <memory>
 
-// A value drawn uniformly between two bounds with one rand() draw: 0 gives min, 32767 max. A
+// A value drawn uniformly between two bounds with one os::rand() draw: 0 gives min, 32767 max. A
 // colour range blends all four components with the same draw.
 template <class T>
 struct RandRange {
@@ -13,7 +13,7 @@ struct RandRange {
     RandRange(const T& lo, const T& hi) : min(lo), max(hi) {}
 
     T get() const { return at(os::rand()); }
-    // The value for one rand() result.
+    // The value for one os::rand() result.
     T at(int draw) const
     {
         const float t = float(draw) * 3.0518509e-05f;
