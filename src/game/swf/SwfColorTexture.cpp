@@ -64,8 +64,9 @@ std::vector<uint8_t> swfGradientTexels(const std::vector<SwfGradientRecord>& r)
             continue;
         for (int k = j; k <= e; ++k) {
             float t = float(k - j) / float(e - j);
-            Vec4U8 c{uint8_t(float(c0.r) * (1 - t) + float(c1.r) * t), uint8_t(float(c0.g) * (1 - t) + float(c1.g) * t),
-                     uint8_t(float(c0.b) * (1 - t) + float(c1.b) * t), uint8_t(float(c0.a) * (1 - t) + float(c1.a) * t)};
+            // c0 (1 - t) + c1 t, written so that equal colours stay exact.
+            auto mix = [t](uint8_t a, uint8_t b) { return uint8_t(float(a) + (float(b) - float(a)) * t); };
+            Vec4U8 c{mix(c0.r, c1.r), mix(c0.g, c1.g), mix(c0.b, c1.b), mix(c0.a, c1.a)};
             c = premultiply(c);
             uint8_t* p = &texels[size_t(k) * 4];
             p[0] = c.r;
