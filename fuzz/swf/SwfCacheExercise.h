@@ -2,8 +2,7 @@
 // What the SWF cache fuzzer does with one input (a cache image): the image is put beside a fixed
 // SWF file written by our writer (shapes with 0 to 3 fill styles, nested sprites), with the
 // same time, and the file is loaded with it. Every shape's triangles, from the cache or not,
-// must index its own vertices, with one list per fill style; a cache that is not used leaves
-// the file marked for writing again. Needs the mount table of fuzz::setUp or a test tree.
+// must index its own vertices, with one list per fill style. Needs the mount table of fuzz::setUp or a test tree.
 #include "SwfWriter.h"
 #include "swf/SwfExercise.h"
 
@@ -77,10 +76,10 @@ inline void exerciseSwfCache(const std::string& installDir, const uint8_t* data,
         if (!c || !c->isShape())
             continue;
         auto* shape = static_cast<SwfShape*>(c.get());
+        // A shape without a record (the cache holds used shapes only) is tessellated at its
+        // first draw.
         if (shape->m_tessellated)
             checkShapeTessellation(*shape);
-        else
-            checkSwf(swf->m_cacheStale, "a shape left out of a used cache must mark the file");
         Swf::tessellateShape(swf.get(), shape);
         checkShapeTessellation(*shape);
     }

@@ -20,5 +20,7 @@ public:
     std::string m_startAnim;
     std::string m_defaultAnim;
     float m_speed = 1.0f;
+    // The name of the last animation that played to its end.
+    std::string m_finishedAnim;
 };
 HV_COMPONENT_TEMPL(CoAnimator);

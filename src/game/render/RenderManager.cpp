@@ -231,6 +231,14 @@ void RenderManager::reloadGl()
     m_currentShader = nullptr;
     m_matrixStack.assign(1, Mat4::identity());
     initGl();
+    for (const auto& listener : reloadListeners())
+        listener();
+}
+
+std::vector<std::function<void()>>& RenderManager::reloadListeners()
+{
+    static std::vector<std::function<void()>> listeners;
+    return listeners;
 }
 
 void RenderManager::popMatrix()

@@ -3,6 +3,7 @@
 #include "base/RefCounted.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class Shader;
@@ -88,8 +89,10 @@ public:
     void pushMatrix(const Mat4& m) { m_matrixStack.push_back(m); }
     void popMatrix();
 
-    // Rebuilds every GL resource after the GL context was replaced.
+    // Rebuilds every GL resource after the GL context was replaced, then calls the reload
+    // listeners in order (areas above the renderer register theirs at start-up).
     void reloadGl();
+    static std::vector<std::function<void()>>& reloadListeners();
 
     StrongPtr<Shader> m_currentShader;
     StrongPtr<ShaderMain> m_mainShader;

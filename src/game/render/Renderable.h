@@ -54,6 +54,8 @@ struct Renderable : RenderNode {
     // Given by the render world each frame, before the draw callback runs.
     float m_depth = 0;
     int m_depthSlots = 1;
+    // Some of what the node draws is translucent.
+    bool m_translucent = false;
     float m_parallaxScale = 1;
     int m_parallaxAxis = -1;
     RenderTree* m_tree = nullptr;

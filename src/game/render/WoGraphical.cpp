@@ -242,8 +242,17 @@ GameObject* WoGraphical::pick(const std::string& elementName, const Vec2& point)
         if (it != o->m_components.end())
             if (auto* sprite = dynamic_cast<CoSpriteRender*>(it->second.get()); sprite && sprite->containsPoint(point))
                 result = o;
+        for (const PickTest& test : pickTests())
+            if (result != o && test(o, point))
+                result = o;
     }
     return result;
+}
+
+std::vector<WoGraphical::PickTest>& WoGraphical::pickTests()
+{
+    static std::vector<PickTest> tests;
+    return tests;
 }
 
 Vec2 WoGraphical::toSpace(const std::string& spaceName, const Vec2& point)

@@ -5,6 +5,7 @@
 #include "core/EnvWorld.h"
 
 #include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ public:
     // The object drawn last among those under the point that have a component of that element
     // name and whose sprite covers the point with an opaque pixel; null when none.
     GameObject* pick(const std::string& elementName, const Vec2& point);
+    // Point tests of render components of areas above the renderer, registered at start-up:
+    // whether the object's render of that kind contains the point.
+    using PickTest = std::function<bool(GameObject*, const Vec2&)>;
+    static std::vector<PickTest>& pickTests();
     // The point seen in this world, in the world of that space.
     Vec2 toSpace(const std::string& spaceName, const Vec2& point);
     Vec2 viewSize() const { return Vec2(1920, 1080); }

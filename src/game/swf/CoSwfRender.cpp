@@ -1,8 +1,116 @@
 #include "swf/CoSwfRender.h"
 
 #include "core/CoPlacement.h"
+#include "core/Env.h"
+#include "core/GameObject.h"
 #include "render/CoSpriteRender.h"
+#include "render/RenderManager.h"
+#include "render/WoGraphical.h"
 #include "swf/CoSwfSource.h"
+#include "swf/Swf.h"
+
+#include <cmath>
+
+namespace {
+
+template <class T>
+T* componentOf(GameObject* o, const std::string& element)
+{
+    auto it = o->m_components.find(element);
+    return it == o->m_components.end() ? nullptr : dynamic_cast<T*>(it->second.get());
+}
+
+// The renderer knows nothing of SWF art: the hit test and the GL reload reach it through these.
+const bool hooksRegistered = [] {
+    RenderManager::reloadListeners().push_back([] { Swf::reloadAll(); });
+    WoGraphical::pickTests().push_back([](GameObject* o, const Vec2& p) {
+        auto* r = componentOf<CoSwfRender>(o, CoSwfRender::elementName());
+        return r && r->containsPoint(p);
+    });
+    return true;
+}();
+
+template <class Set>
+void forTree(GameObject* go, const Set& set)
+{
+    if (!go)
+        return;
+    set(go);
+    for (const auto& child : go->m_children)
+        forTree(child.get(), set);
+}
+
+} // namespace
+
+void CoSwfRender::start(int phase)
+{
+    (void)hooksRegistered;
+    if (!m_swfSource)
+        return;
+    m_renderable.m_owner = m_owner;
+    m_renderable.m_draw = [this] { draw(); };
+    if (Env* e = env())
+        e->getWoGraphical(m_placement ? m_placement->m_spaceName : std::string("default"))->addRenderable(&m_renderable);
+    if (m_swfSource->m_sprite)
+        m_renderable.m_depthSlots = m_swfSource->m_sprite->slotCount();
+}
+
+void CoSwfRender::draw()
+{
+    SwfSprite* base = m_swfSource ? m_swfSource->m_sprite.get() : nullptr;
+    if (!base)
+        return;
+    SwfSprite* sprite = m_swfSource->m_anim ? m_swfSource->m_anim.get() : base;
+    m_renderable.m_depthSlots = sprite->slotCount();
+    m_renderable.m_translucent = base->m_translucent;
+    base->ensureRenderData();
+    Mat3 M = (m_placement ? m_placement->parallaxedTransform() : Mat3::identity()) * makeScale(m_scaleV.m[0], m_scaleV.m[1]);
+    if (m_useShape || m_shapeGo)
+        return;
+    int frame = 0;
+    if (m_swfSource->m_anim) {
+        sprite->ensureRenderData();
+        frame = m_swfSource->currentFrame();
+    }
+    sprite->drawFrame(m_renderable.m_depth, frame, M, m_colorScale, m_colorAdd);
+}
+
+bool CoSwfRender::containsPoint(const Vec2& point)
+{
+    SwfSprite* base = m_swfSource ? m_swfSource->m_sprite.get() : nullptr;
+    if (!base || !m_placement)
+        return false;
+    if (m_placement->m_inverseStale) {
+        m_placement->m_inverse = m_placement->m_transform.inverse();
+        m_placement->m_inverseStale = false;
+    }
+    Vec2 l = transformPoint(m_placement->m_inverse, point);
+    l.m[0] /= m_scaleV.m[0];
+    l.m[1] /= m_scaleV.m[1];
+    if (!std::isfinite(l.m[0]) || !std::isfinite(l.m[1]))
+        return false;
+    return base->containsPoint(l);
+}
+
+void setColorScaleRecursive(GameObject* go, const Vec4& color)
+{
+    forTree(go, [&](GameObject* o) {
+        if (auto* r = componentOf<CoSwfRender>(o, CoSwfRender::elementName()))
+            r->m_colorScale = color;
+        if (auto* r = componentOf<CoSpriteRender>(o, CoSpriteRender::elementName()))
+            r->m_colorScale = color;
+    });
+}
+
+void setColorAddRecursive(GameObject* go, const Vec4& color)
+{
+    forTree(go, [&](GameObject* o) {
+        if (auto* r = componentOf<CoSwfRender>(o, CoSwfRender::elementName()))
+            r->m_colorAdd = color;
+        if (auto* r = componentOf<CoSpriteRender>(o, CoSpriteRender::elementName()))
+            r->m_colorAdd = color;
+    });
+}
 
 HV_DEFINE_COMPONENT(CoSwfRender)
 {
@@ -17,33 +125,4 @@ HV_DEFINE_COMPONENT(CoSwfRender)
     addProperty("colorAdd", &CoSwfRender::m_colorAdd);
     addProperty("instanceable", &CoSwfRender::m_instanceable);
     addProperty("swfOverrideExtraScale", &CoSwfRender::m_swfOverrideExtraScale);
-}
-
-namespace {
-template <class Set>
-void setColorRecursive(GameObject* go, const Set& set)
-{
-    if (!go)
-        return;
-    auto swf = go->m_components.find(CoSwfRender::elementName());
-    if (swf != go->m_components.end())
-        if (auto* render = dynamic_cast<CoSwfRender*>(swf->second.get()))
-            set(render->m_colorScale, render->m_colorAdd);
-    auto sprite = go->m_components.find(CoSpriteRender::elementName());
-    if (sprite != go->m_components.end())
-        if (auto* render = dynamic_cast<CoSpriteRender*>(sprite->second.get()))
-            set(render->m_colorScale, render->m_colorAdd);
-    for (size_t i = 0; i < go->m_children.size(); ++i)
-        setColorRecursive(go->m_children[i].get(), set);
-}
-} // namespace
-
-void setColorScaleRecursive(GameObject* go, const Vec4& color)
-{
-    setColorRecursive(go, [&color](Vec4& scale, Vec4&) { scale = color; });
-}
-
-void setColorAddRecursive(GameObject* go, const Vec4& color)
-{
-    setColorRecursive(go, [&color](Vec4&, Vec4& add) { add = color; });
 }

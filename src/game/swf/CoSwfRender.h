@@ -1,21 +1,30 @@
 #pragma once
 #include "core/ComponentDecl.h"
 #include "base/Matrix.h"
+#include "render/Renderable.h"
 
 class CoPlacement;
 class CoSwfSource;
 
-// Draws the sibling SWF source's sprite at the placement, scaled per axis and tinted.
+// Draws the sibling SWF source's sprite at the placement, scaled per axis and tinted, and
+// answers whether a point lies on it.
 class CoSwfRender : public Component {
     HV_COMPONENT(CoSwfRender)
 public:
+    void start(int phase) override;
+    void draw();
+    // Whether a point (design units, the object's render world) lies on the base sprite's first
+    // frame.
+    bool containsPoint(const Vec2& point);
+
     void setScale(float scale) { m_scaleV = Vec2(scale, scale); }
 
     CoPlacement* m_placement = nullptr;
     CoSwfSource* m_swfSource = nullptr;
+    Renderable m_renderable;
     Vec2 m_scaleV{1, 1};
     StrongPtr<GameObject> m_shapeGo;
-    Vec4 m_outlineColor;
+    Vec4 m_outlineColor{0, 0, 0, 0};
     Vec4 m_colorScale{1, 1, 1, 1};
     Vec4 m_colorAdd{0, 0, 0, 0};
     bool m_useShape = false;

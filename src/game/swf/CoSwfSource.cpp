@@ -70,6 +70,8 @@ void CoSwfSource::think(float dt)
                 return;
         }
         request->done = true;
+        if (m_animator)
+            m_animator->m_finishedAnim = request->name;
         m_queue.erase(m_queue.begin());
         startNext();
         // The next request starts at its first frame, without the time left over.

@@ -3,6 +3,7 @@
 #include "base/ErrorReport.h"
 #include "base/Format.h"
 #include "fs/fileSystem.h"
+#include "swf/SwfColorTexture.h"
 #include "swf/SwfReader.h"
 #include "swf/SwfShape.h"
 #include "swf/SwfSprite.h"
@@ -37,6 +38,15 @@ void Swf::tessellateShape(Swf* owner, SwfShape* shape)
     t.buildEdges();
     t.triangulate();
     shape->m_tessFailed = t.m_failed;
+}
+
+void Swf::reloadAll()
+{
+    resetSwfColorTexture();
+    for (auto& [name, swf] : swfMap())
+        for (auto& c : swf->m_chars)
+            if (c)
+                c->releaseRenderData();
 }
 
 SwfChar* Swf::charAt(int id) const

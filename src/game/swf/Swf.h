@@ -8,6 +8,7 @@
 #include <vector>
 
 class SwfReader;
+class SwfTemplContext;
 class SwfShape;
 class SwfSprite;
 
@@ -17,6 +18,10 @@ class Swf : public RefCounted {
 public:
     // The file of that name (case-sensitive), loaded on the first request.
     static StrongPtr<Swf> find(const std::string& name);
+
+    // Drops the render data of every character of every loaded file, and the colour texture,
+    // after the GL context was rebuilt; everything is built again on demand.
+    static void reloadAll();
 
     // Reads "/assets" + name. A missing file gives an empty Swf without a report.
     void load(const std::string& name);
@@ -37,6 +42,10 @@ public:
     // Writes the cache of this file atomically: sprite scales and the tessellation of the
     // shapes marked used.
     void writeCache();
+
+    // Finds the base templates of the exported sprites and writes their generated templates.
+    void generateTemplates(SwfTemplContext& context);
+    void writeSpriteTemplate(SwfTemplContext& context, SwfSprite* sprite);
 
     // The character of that id, or null.
     SwfChar* charAt(int id) const;

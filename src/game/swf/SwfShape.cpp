@@ -1,5 +1,7 @@
 #include "swf/SwfShape.h"
 
+#include "swf/Swf.h"
+#include "swf/SwfColorTexture.h"
 #include "swf/SwfReader.h"
 
 #include <climits>
@@ -179,4 +181,48 @@ void SwfShape::read(SwfReader& r, int tagCode)
         for (const SwfPoint& pt : p.m_points)
             m_bounds = m_bounds.merged(Vec2(float(pt.x), float(pt.y)));
     }
+}
+
+StrongPtr<SwfRenderBlockChain> SwfShape::buildRenderData()
+{
+    if (!m_tessellated) {
+        m_tessellated = true;
+        Swf::tessellateShape(m_owner, this);
+    }
+    StrongPtr<SwfRenderBlockChain> chain(new SwfRenderBlockChain);
+    if (m_indexLists.empty())
+        return chain;
+    for (SwfFillStyle& f : m_fillStyles) {
+        // A gradient without records draws as a solid fill of its colour.
+        if (f.m_type != 0x10 || f.m_gradient.empty())
+            continue;
+        f.m_textureRow = takeSwfGradientRow();
+        uploadSwfGradientRow(f.m_textureRow, swfGradientTexels(f.m_gradient));
+    }
+    uint32_t texture = swfColorTexture();
+    for (size_t i = 0; i < m_fillStyles.size() && i < m_indexLists.size(); ++i) {
+        const SwfFillStyle& f = m_fillStyles[i];
+        bool gradient = f.m_type == 0x10 && !f.m_gradient.empty();
+        Mat3 inverse = gradient ? f.m_matrix.inverse() : Mat3::identity();
+        SwfRenderBlock b;
+        b.m_texture = texture;
+        for (int index : m_indexLists[i]) {
+            if (index < 0 || size_t(index) >= m_vertices.size())
+                continue;
+            const Vec2& v = m_vertices[size_t(index)];
+            b.m_positions.push_back(Vec3(v.m[0], v.m[1], 0));
+            if (gradient) {
+                float g = transformPoint(inverse, v).m[0];
+                b.m_texCoords.push_back(Vec2((g + 16384.0f) / 32768.0f, (float(f.m_textureRow) + 0.5f) / 1024.0f));
+                b.m_colors.push_back(Vec4U8{255, 255, 255, 255});
+            } else {
+                b.m_texCoords.push_back(Vec2(0, 1.0f / 2048.0f));
+                b.m_colors.push_back(f.m_color);
+            }
+        }
+        if (f.m_color.a < 255)
+            m_translucent = true;
+        chain->add(b, Mat4::identity(), SwfColorTransform());
+    }
+    return chain;
 }

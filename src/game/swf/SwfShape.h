@@ -16,6 +16,8 @@ public:
 
     // Reads the style arrays and shape records of a DefineShape tag of the given code.
     void read(SwfReader& r, int tagCode);
+    // Tessellates when needed and builds one block per fill style, merged into one chain.
+    StrongPtr<SwfRenderBlockChain> buildRenderData() override;
 
     std::vector<SwfFillStyle> m_fillStyles;
     std::vector<SwfLineStyle> m_lineStyles;

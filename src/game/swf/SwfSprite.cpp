@@ -1,7 +1,10 @@
 #include "swf/SwfSprite.h"
 
 #include "core/GoTempl.h"
+#include "base/Log.h"
+#include "render/RenderManager.h"
 #include "swf/Swf.h"
+#include "swf/SwfShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,4 +183,82 @@ SwfSprite* findSwfSprite(const std::string& path)
     auto& sprites = swfSpriteMap();
     auto it = sprites.find(path);
     return it == sprites.end() ? nullptr : it->second.get();
+}
+
+namespace {
+
+int alphaValue(const SwfPlace& e) { return e.m_hasColorTransform ? e.m_colorTransform.alphaValue() : 255; }
+
+} // namespace
+
+StrongPtr<SwfRenderBlockChain> SwfSprite::buildRenderData()
+{
+    if (!m_chains.empty())
+        return m_chains.front();
+    buildDisplayLists();
+    m_chains.resize(m_displayLists.size());
+    for (size_t f = 0; f < m_displayLists.size(); ++f) {
+        StrongPtr<SwfRenderBlockChain> chain(new SwfRenderBlockChain);
+        m_chains[f] = chain;
+        for (const auto& [depth, e] : *m_displayLists[f]) {
+            SwfChar* c = m_owner ? m_owner->charAt(e->m_charId) : nullptr;
+            if (!c)
+                continue;
+            if (c->isShape())
+                c->ensureRenderData();
+            int a = alphaValue(*e);
+            if (a == 0)
+                continue;
+            if ((e->m_hasColorTransform && a < 255) || c->m_translucent)
+                m_translucent = true;
+            if (!c->isShape())
+                continue;
+            e->m_remove = true;
+            if (static_cast<SwfShape*>(c)->m_tessFailed)
+                logFormat("swfLoad", "Sprite %s has a failure shape in it", m_name);
+            Mat4 m = Mat4::fromAffine2D(e->m_hasMatrix ? e->m_matrix : Mat3::identity());
+            m.m[14] = e->m_z;
+            if (c->m_renderData)
+                chain->appendChain(*c->m_renderData, m, e->m_hasColorTransform ? e->m_colorTransform : SwfColorTransform());
+        }
+    }
+    return m_chains.empty() ? StrongPtr<SwfRenderBlockChain>(new SwfRenderBlockChain) : m_chains.front();
+}
+
+void SwfSprite::releaseRenderData()
+{
+    SwfChar::releaseRenderData();
+    m_chains.clear();
+}
+
+float SwfSprite::drawFrame(float z, int f, const Mat3& M, const Vec4& s, const Vec4& a)
+{
+    // A sprite on the current path (one that places itself) is not drawn inside itself again.
+    if (m_onPath || f < 0 || f >= m_frameCount || m_chains.empty())
+        return z;
+    m_onPath = true;
+    RenderManager* rm = renderManager();
+    Mat4 shift = Mat4::identity();
+    shift.m[14] = z;
+    Mat4 m = rm->m_projection * rm->topMatrix() * Mat4::fromAffine2D(M) * shift;
+    size_t slot = std::min(size_t(f), m_chains.size() - 1);
+    m_chains[slot]->draw(m, s, a);
+    for (const auto& [depth, e] : *m_displayLists[slot]) {
+        if (e->m_remove)
+            continue;
+        SwfChar* c = m_owner ? m_owner->charAt(e->m_charId) : nullptr;
+        if (!c || c->isShape() || static_cast<SwfSprite*>(c)->m_baseTempl || alphaValue(*e) == 0)
+            continue;
+        auto* child = static_cast<SwfSprite*>(c);
+        child->ensureRenderData();
+        const SwfColorTransform& x = e->m_hasColorTransform ? e->m_colorTransform : SwfColorTransform();
+        Vec4 cs, ca;
+        for (int i = 0; i < 4; ++i) {
+            cs.m[i] = float(x.m_mult[i]) / 255.0f * s.m[i];
+            ca.m[i] = float(x.m_add[i]) / 255.0f * s.m[i] + a.m[i];
+        }
+        child->drawFrame(z + e->m_z, 0, e->m_hasMatrix ? M * e->m_matrix : M, cs, ca);
+    }
+    m_onPath = false;
+    return z;
 }

@@ -40,6 +40,12 @@ public:
     // The depth slots the sprite's content needs; sets the depth offset of each placement.
     int slotCount();
 
+    // One chain per frame with every shape the frame shows baked in; frame 0's is the result.
+    StrongPtr<SwfRenderBlockChain> buildRenderData() override;
+    void releaseRenderData() override;
+    // Draws frame f at depth z under the placement M, then its nested sprites' first frames.
+    float drawFrame(float z, int f, const Mat3& M, const Vec4& colorScale, const Vec4& colorAdd);
+
     // The full export path, always beginning with "/".
     std::string m_name;
     // The text after the last "/" of m_name.
@@ -54,6 +60,8 @@ public:
     // One list per entry of m_frames; frames without commands share the list before them.
     std::vector<std::shared_ptr<SwfDisplayList>> m_displayLists;
     int m_slotCount = 0;
+    // One chain per entry of m_frames.
+    std::vector<StrongPtr<SwfRenderBlockChain>> m_chains;
 
     // Sprites entered by the walks above since the process started: the walks' cost, which
     // tests bound.

@@ -195,29 +195,19 @@ void Tessellator::vertexCallback(void* vertex, void* self)
         }
         break;
     case GL_TRIANGLE_STRIP:
-        if (t->m_primCount == 0) {
-            t->m_a = v;
-            ++t->m_primCount;
-        } else if (t->m_primCount == 1) {
-            t->m_b = v;
-            ++t->m_primCount;
-        } else {
-            ++t->m_primCount;
-            t->addTriangle(t->m_a, t->m_b, v);
-            (t->m_primCount % 2 == 1 ? t->m_a : t->m_b) = v;
-        }
-        break;
     case GL_TRIANGLE_FAN:
-        if (t->m_primCount == 0) {
-            t->m_a = v;
+        // The first two vertices are remembered; each later one makes a triangle with them. A
+        // strip then replaces the older of the two alternately, a fan only the last.
+        if (t->m_primCount < 2) {
+            (t->m_primCount == 0 ? t->m_a : t->m_b) = v;
             ++t->m_primCount;
-        } else if (t->m_primCount == 1) {
-            t->m_b = v;
-            ++t->m_primCount;
-        } else {
-            t->addTriangle(t->m_a, t->m_b, v);
-            t->m_b = v;
+            break;
         }
+        t->addTriangle(t->m_a, t->m_b, v);
+        if (t->m_primitive == GL_TRIANGLE_STRIP)
+            (++t->m_primCount % 2 == 1 ? t->m_a : t->m_b) = v;
+        else
+            t->m_b = v;
         break;
     default:
         break;

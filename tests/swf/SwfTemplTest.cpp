@@ -1,0 +1,148 @@
+// The templates generated from exported SWF sprites, over a temporary install folder.
+#include "SwfFixtures.h"
+
+#include "fs/FsTestTree.h"
+#include "support/ErrorCapture.h"
+#include "core/TemplDir.h"
+#include "swf/SwfTemplContext.h"
+
+#include <tinyxml.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace swftest;
+
+namespace {
+
+std::string readOs(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string templFile(const std::string& gos) { return "<gos>" + gos + "</gos>"; }
+
+} // namespace
+
+class SwfTemplTest : public SwfTest {
+protected:
+    FsTestTree tree;
+    std::string objects(const std::string& rel) const { return tree.install() + "data/objects/" + rel; }
+    void putObjects(const std::string& rel, const std::string& text) const { tree.put("proj/bin/data/objects/" + rel, text); }
+    void putSwf(const std::string& name, const std::vector<uint8_t>& bytes) const
+    {
+        tree.put("proj/bin/data/assets" + name, std::string(bytes.begin(), bytes.end()));
+    }
+};
+
+TEST_F(SwfTemplTest, GeneratedTemplates)
+{
+    putObjects("swfBases/a/bases.xml", templFile("<go name=\"c\"><placement/><swfRender/></go>"));
+    putObjects("swfBases/a/b/bases.xml", templFile("<go name=\"default\"><placement/><swfRender/></go>"));
+    putObjects("swfBases/s/bases.xml",
+               templFile("<go name=\"scaleParent\"><swfRender><scale>0.05</scale></swfRender></go>"
+                         "<go name=\"holder\" templs=\"/swfBases/s/scaleParent\"><placement/></go>"
+                         "<go name=\"kid\"><placement/><swfRender/></go>"));
+    putObjects("plain.xml", templFile("<go name=\"top\"><placement/><swfRender/></go>"));
+    putObjects("swf/old.xml", "<gos/>");
+    putObjects("swf/deep/old.xml", "<gos/>");
+    putObjects("swf/keep.txt", "kept");
+    putObjects("other/keep.xml", "<gos/>");
+
+    swfw::Tags t;
+    t.defineShape(32, 1, rectShape(0, 0, 100, 100));
+    swfw::Tags kid;
+    kid.placeObject2(placeChar(1, 1));
+    kid.showFrame();
+    kid.end();
+    t.defineSprite(10, 1, kid);
+    swfw::Tags holder;
+    holder.placeObject2(placeAt(1, 10, 200, 400));
+    swfw::Place named = placeAt(2, 10, 20, 0);
+    named.name = "wheel";
+    holder.placeObject2(named);
+    holder.placeObject2(placeAt(3, 10, 0, 60));
+    holder.placeObject2(placeChar(4, 1));
+    holder.showFrame();
+    holder.placeObject2(placeAt(5, 10, 0, 0));  // only from frame 1 on: no child
+    holder.showFrame();
+    holder.end();
+    t.defineSprite(11, 2, holder);
+    t.defineSprite(12, 1, kid);
+    t.defineSprite(13, 1, kid);
+    t.defineSprite(14, 1, kid);
+    t.exportAssets({{10, "s/kid"}, {11, "s/holder"}, {12, "a/b/c"}, {13, "top"}, {14, "x/../escape"}});
+    putSwf("/one.swf", fileOf(t));
+    swfw::Tags t2;
+    t2.defineShape(32, 1, rectShape(0, 0, 100, 100));
+    t2.defineSprite(2, 1, kid);
+    t2.exportAssets({{2, "a/b/d"}});
+    putSwf("/sub/two.swf", fileOf(t2));
+
+    ErrorCapture errors;
+    // The first template directory opened in the process runs the generation pass.
+    StrongPtr<TemplDir> dir(new TemplDir);
+    dir->open("/objects/");
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_TRUE(errors.contains("/x/../escape"));
+
+    EXPECT_FALSE(std::filesystem::exists(objects("swf/old.xml")));
+    EXPECT_FALSE(std::filesystem::exists(objects("swf/deep/old.xml")));
+    EXPECT_TRUE(std::filesystem::exists(objects("swf/keep.txt")));
+    EXPECT_TRUE(std::filesystem::exists(objects("other/keep.xml")));
+    EXPECT_FALSE(std::filesystem::exists(objects("escape")));
+    EXPECT_FALSE(std::filesystem::exists(objects("swf/x")));
+
+    // /a/b/c: the default of the deeper folder wins over the name in the shallower one; /a/b/d
+    // from the second file joins the same document.
+    TiXmlDocument ab;
+    ASSERT_TRUE(ab.Parse(readOs(objects("swf/a/b/objects.xml")).c_str()));
+    std::vector<std::pair<std::string, std::string>> gos;
+    for (TiXmlElement* e = ab.RootElement()->FirstChildElement("go"); e; e = e->NextSiblingElement("go"))
+        gos.emplace_back(e->Attribute("name"), e->Attribute("templs"));
+    ASSERT_EQ(gos.size(), 2u);
+    EXPECT_EQ(gos[0].first, "c");
+    EXPECT_NE(gos[0].second.find("swfBases/a/b"), std::string::npos) << gos[0].second;
+    EXPECT_NE(gos[0].second.find("default"), std::string::npos) << gos[0].second;
+    EXPECT_EQ(gos[1].first, "d");
+    const char* sprite = ab.RootElement()->FirstChildElement("go")->FirstChildElement("swfSource")->FirstChildElement("sprite")->GetText();
+    EXPECT_STREQ(sprite, "/a/b/c");
+
+    // Without a base below swfBases: a template named like the sprite in "/objects/" itself.
+    TiXmlDocument root;
+    ASSERT_TRUE(root.Parse(readOs(objects("swf/objects.xml")).c_str()));
+    ASSERT_NE(root.RootElement()->FirstChildElement("go"), nullptr);
+    EXPECT_STREQ(root.RootElement()->FirstChildElement("go")->Attribute("name"), "top");
+
+    // The holder: scale 0.05 from its base's parent; children auto00000, wheel, auto00001 with
+    // translations times 0.05; nothing for the frame-1 placement or the shape.
+    TiXmlDocument s;
+    ASSERT_TRUE(s.Parse(readOs(objects("swf/s/objects.xml")).c_str()));
+    TiXmlElement* holderGo = nullptr;
+    for (TiXmlElement* e = s.RootElement()->FirstChildElement("go"); e; e = e->NextSiblingElement("go"))
+        if (std::string(e->Attribute("name")) == "holder")
+            holderGo = e;
+    ASSERT_NE(holderGo, nullptr);
+    std::vector<std::string> names;
+    for (TiXmlElement* e = holderGo->FirstChildElement("go"); e; e = e->NextSiblingElement("go")) {
+        names.push_back(e->Attribute("name"));
+        EXPECT_STREQ(e->Attribute("templs"), "/swf/s/kid");
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"auto00000", "wheel", "auto00001"}));
+    TiXmlElement* offset = holderGo->FirstChildElement("go")->FirstChildElement("placement")->FirstChildElement("childOffset");
+    ASSERT_NE(offset, nullptr);
+    TiXmlPrinter p;
+    offset->Accept(&p);
+    EXPECT_NE(std::string(p.CStr()).find("10"), std::string::npos) << p.CStr();
+    EXPECT_NE(std::string(p.CStr()).find("20"), std::string::npos) << p.CStr();
+    SwfSprite* h = findSwfSprite("/s/holder");
+    ASSERT_NE(h, nullptr);
+    EXPECT_GE(h->m_maxScale, 0.05f);
+
+    // The stale caches were written: a second load takes everything from them.
+    EXPECT_TRUE(std::filesystem::exists(tree.install() + "data/swfCache/one.swf"));
+    StrongPtr<Swf> again(new Swf);
+    again->load("/one.swf");
+    EXPECT_FALSE(again->m_cacheStale);
+}
