@@ -2,7 +2,7 @@
 // runs), read back; the render data it is drawn from; hit tests.
 #include "core/Env.h"
 #include "core/GameObject.h"
-#include "platform/MainLoop.h"
+#include "app/MainLoop.h"
 #include "render/RenderManager.h"
 #include "render/WoGraphical.h"
 #include "GlTestSetup.h"
