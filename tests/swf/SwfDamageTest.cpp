@@ -329,3 +329,23 @@ TEST_F(SwfDamageTest, FuzzInputsReplay)
     }
     EXPECT_GT(n, 0);
 }
+
+TEST_F(SwfDamageTest, ASpriteRedefinedFromInsideItselfIsReadToItsEnd)
+{
+    // A shape tag inside sprite 7 takes the sprite's own id while the sprite is being read: the
+    // sprite stays alive until its tags are done, and the file goes on after it.
+    swfw::Tags inner;
+    inner.defineShape(32, 7, rectShape(0, 0, 10, 10));
+    inner.placeObject2(placeChar(1, 7));
+    inner.showFrame();
+    inner.end();
+    swfw::Tags t;
+    t.defineSprite(7, 1, inner);
+    t.defineShape(32, 8, rectShape(0, 0, 5, 5));
+    ErrorCapture errors;
+    std::vector<uint8_t> bytes = fileOf(t);
+    StrongPtr<Swf> swf = loadBytes(bytes);
+    ASSERT_GT(swf->m_chars.size(), 8u);
+    EXPECT_NE(swf->m_chars[8].get(), nullptr);
+    fuzz::exerciseSwf(bytes.data(), bytes.size()); // walks every character that is left
+}
