@@ -1,6 +1,7 @@
 #include "render/CoSpriteRender.h"
 
 #include "core/CoPlacement.h"
+#include "core/ComponentOf.h"
 #include "core/Env.h"
 #include "physical/CoShapeSource.h"
 #include "platform/Cursor.h"
@@ -19,13 +20,7 @@ const Rect kShapeFallbackBounds(-10, -10, 10, 10);
 // A cursor object's own sprite stays invisible: the hardware pointer is the one shown.
 void hideCursorSprite(InputOwner* owner)
 {
-    auto* object = dynamic_cast<GameObject*>(owner);
-    if (!object)
-        return;
-    auto found = object->m_components.find("spriteRender");
-    if (found == object->m_components.end())
-        return;
-    if (auto* sprite = dynamic_cast<CoSpriteRender*>(found->second.get()))
+    if (auto* sprite = componentOf<CoSpriteRender>(dynamic_cast<GameObject*>(owner)))
         sprite->m_colorScale = Vec4{0, 0, 0, 0};
 }
 

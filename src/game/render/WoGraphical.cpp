@@ -1,6 +1,7 @@
 #include "render/WoGraphical.h"
 
 #include "core/CoPlacement.h"
+#include "core/ComponentOf.h"
 #include "core/Env.h"
 #include "core/GameObject.h"
 #include "render/CoRenderLayer.h"
@@ -238,10 +239,8 @@ GameObject* WoGraphical::pick(const std::string& elementName, const Vec2& point)
         GameObject* o = r->m_owner;
         if (!o->hasComponent(elementName))
             continue;
-        auto it = o->m_components.find(CoSpriteRender::elementName());
-        if (it != o->m_components.end())
-            if (auto* sprite = dynamic_cast<CoSpriteRender*>(it->second.get()); sprite && sprite->containsPoint(point))
-                result = o;
+        if (auto* sprite = componentOf<CoSpriteRender>(o); sprite && sprite->containsPoint(point))
+            result = o;
         for (const PickTest& test : pickTests())
             if (result != o && test(o, point))
                 result = o;

@@ -14,7 +14,7 @@
 #include "ship/CoHealth.h"
 #include "ship/CoShip.h"
 #include "ship/CoWeld.h"
-#include "ship/ComponentOf.h"
+#include "core/ComponentOf.h"
 #include "ship/FixedTempl.h"
 #include "swf/CoSwfRender.h"
 #include "os/Random.h"

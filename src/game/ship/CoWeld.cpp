@@ -13,7 +13,7 @@
 #include "render/CoRenderLayer.h"
 #include "ship/CoBuilderSaveable.h"
 #include "ship/CoPiece.h"
-#include "ship/ComponentOf.h"
+#include "core/ComponentOf.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "physical/CoBody.h"
 #include "physical/CoShapeSource.h"
 #include "ship/CoPiece.h"
-#include "ship/ComponentOf.h"
+#include "core/ComponentOf.h"
 
 ShipPieceData::ShipPieceData(GameObject* pieceGo) : m_pieceGo(pieceGo)
 {

@@ -1,6 +1,7 @@
 #include "swf/CoSwfRender.h"
 
 #include "core/CoPlacement.h"
+#include "core/ComponentOf.h"
 #include "core/Env.h"
 #include "core/GameObject.h"
 #include "render/CoSpriteRender.h"
@@ -13,18 +14,11 @@
 
 namespace {
 
-template <class T>
-T* componentOf(GameObject* o, const std::string& element)
-{
-    auto it = o->m_components.find(element);
-    return it == o->m_components.end() ? nullptr : dynamic_cast<T*>(it->second.get());
-}
-
 // The renderer knows nothing of SWF art: the hit test and the GL reload reach it through these.
 const bool hooksRegistered = [] {
     RenderManager::reloadListeners().push_back([] { Swf::reloadAll(); });
     WoGraphical::pickTests().push_back([](GameObject* o, const Vec2& p) {
-        auto* r = componentOf<CoSwfRender>(o, CoSwfRender::elementName());
+        auto* r = componentOf<CoSwfRender>(o);
         return r && r->containsPoint(p);
     });
     return true;
@@ -95,9 +89,9 @@ bool CoSwfRender::containsPoint(const Vec2& point)
 void setColorScaleRecursive(GameObject* go, const Vec4& color)
 {
     forTree(go, [&](GameObject* o) {
-        if (auto* r = componentOf<CoSwfRender>(o, CoSwfRender::elementName()))
+        if (auto* r = componentOf<CoSwfRender>(o))
             r->m_colorScale = color;
-        if (auto* r = componentOf<CoSpriteRender>(o, CoSpriteRender::elementName()))
+        if (auto* r = componentOf<CoSpriteRender>(o))
             r->m_colorScale = color;
     });
 }
@@ -105,9 +99,9 @@ void setColorScaleRecursive(GameObject* go, const Vec4& color)
 void setColorAddRecursive(GameObject* go, const Vec4& color)
 {
     forTree(go, [&](GameObject* o) {
-        if (auto* r = componentOf<CoSwfRender>(o, CoSwfRender::elementName()))
+        if (auto* r = componentOf<CoSwfRender>(o))
             r->m_colorAdd = color;
-        if (auto* r = componentOf<CoSpriteRender>(o, CoSpriteRender::elementName()))
+        if (auto* r = componentOf<CoSpriteRender>(o))
             r->m_colorAdd = color;
     });
 }
