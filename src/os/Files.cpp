@@ -279,6 +279,22 @@ bool syncStream(FILE* f)
     return fsync(fileno(f)) == 0;
 }
 
+bool truncateStream(FILE* f, int64_t size)
+{
+    if (std::fflush(f) != 0)
+        return false;
+    if (size < 0) {
+        errno = EINVAL;
+        return false;
+    }
+    for (;;) {
+        if (ftruncate(fileno(f), off_t(size)) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
 namespace {
 
 bool writeAll(int fd, const void* data, size_t size)

@@ -73,6 +73,9 @@ bool setCreateMode(int fd, const std::string& target);
 // Flushes a stream and asks the OS to put it on the disk.
 bool syncStream(FILE* f);
 
+// Flushes a stream and cuts its file to size bytes; false, with errno, when that failed.
+bool truncateStream(FILE* f, int64_t size);
+
 // Puts a folder's entries (a rename into it) on the disk; false, with errno, when that failed.
 bool syncFolder(const std::string& folder);
 

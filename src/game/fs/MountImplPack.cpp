@@ -72,6 +72,22 @@ bool copyBytes(FILE* from, int64_t offset, int64_t length, FILE* to, std::vector
     return true;
 }
 
+// Moves length bytes of a stream down from one offset to a lower one, front to back, so the two
+// ranges may overlap.
+bool moveDown(FILE* f, int64_t from, int64_t to, int64_t length, std::vector<char>& buffer)
+{
+    if (from == to)
+        return true;
+    for (int64_t done = 0; done < length;) {
+        size_t n = size_t(std::min<int64_t>(length - done, int64_t(buffer.size())));
+        if (std::fseek(f, long(from + done), SEEK_SET) != 0 || std::fread(buffer.data(), 1, n, f) != n ||
+            std::fseek(f, long(to + done), SEEK_SET) != 0 || std::fwrite(buffer.data(), 1, n, f) != n)
+            return false;
+        done += int64_t(n);
+    }
+    return true;
+}
+
 void walkFolder(const StrongPtr<MountImplPackNode>& dir, const WalkInfo& info)
 {
     if (info.skips())
@@ -90,6 +106,11 @@ void walkFolder(const StrongPtr<MountImplPackNode>& dir, const WalkInfo& info)
 } // namespace
 
 MountImplPack::MountImplPack(std::string path) : m_path(std::move(path)), m_rootDir(new MountImplPackNode())
+{
+    loadOrMarkDamaged();
+}
+
+void MountImplPack::loadOrMarkDamaged()
 {
     if (!load()) {
         m_damaged = true;
@@ -310,6 +331,8 @@ bool MountImplPack::shouldCompact() const
 
 bool MountImplPack::newWorkingCopy(bool compact)
 {
+    // One working copy at a time: later compactions happen inside it.
+    ZIB_ASSERT(m_workPath.empty());
     std::string temp;
     FILE* copy = os::makeTempStream(m_path, temp);
     if (!copy) {
@@ -344,14 +367,71 @@ bool MountImplPack::newWorkingCopy(bool compact)
         return false;
     }
     std::fclose(m_file);
-    if (!m_workPath.empty())
-        os::removeFile(m_workPath);
     m_file = copy;
     m_workPath = temp;
     for (size_t i = 0; i < entries.size(); ++i)
         entries[i]->m_offset = offsets[i];
     m_dataEnd = int(end);
     return true;
+}
+
+bool MountImplPack::compactWorkingCopy()
+{
+    std::vector<PackEntry*> entries;
+    collectEntries(*m_rootDir, entries);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const PackEntry* a, const PackEntry* b) { return a->m_offset < b->m_offset; });
+    // Members whose bytes overlap (a pack read from disk may share them) move as one run and go
+    // on sharing. Runs are disjoint and taken in order, so each one moves down, never up, and
+    // never over bytes still to be moved.
+    std::vector<char> buffer(65536);
+    std::vector<int32_t> offsets(entries.size());
+    int64_t end = 4;
+    int64_t runFrom = 0;
+    int64_t runEnd = 0;
+    bool ok = true;
+    auto closeRun = [&] {
+        ok = ok && moveDown(m_file, runFrom, end, runEnd - runFrom, buffer);
+        end += runEnd - runFrom;
+        runFrom = runEnd = 0;
+    };
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const PackEntry& e = *entries[i];
+        if (e.m_size > 0) {
+            if (e.m_offset >= runEnd) {
+                closeRun();
+                runFrom = e.m_offset;
+            }
+            runEnd = std::max(runEnd, int64_t(e.m_offset) + e.m_size);
+        }
+        // An empty member takes the place it had among the others.
+        offsets[i] = int32_t(end + std::min<int64_t>(e.m_offset, runEnd) - runFrom);
+    }
+    closeRun();
+    m_streamPos = -1;
+    if (!ok || std::fflush(m_file) != 0) {
+        // Members may be half moved: nothing in the working copy can be trusted any more.
+        reportPackError(false, true, "cannot compact the working copy (" + os::lastErrorText() +
+                                         "); changes since the last table write are dropped");
+        dropWorkingCopy();
+        return false;
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        entries[i]->m_offset = offsets[i];
+    m_dataEnd = int(end);
+    return true;
+}
+
+void MountImplPack::dropWorkingCopy()
+{
+    if (m_file)
+        std::fclose(m_file);
+    m_file = nullptr;
+    os::removeFile(m_workPath);
+    m_workPath.clear();
+    m_streamPos = -1;
+    m_rootDir = new MountImplPackNode();
+    loadOrMarkDamaged();
 }
 
 void MountImplPack::removeStaleTemporaries()
@@ -414,9 +494,8 @@ bool MountImplPack::writeToc()
 {
     if (!ensureWorkingCopy())
         return false;
-    // A failed compaction has been reported; the uncompacted copy is still whole.
-    if (shouldCompact())
-        newWorkingCopy(true);
+    if (shouldCompact() && !compactWorkingCopy())
+        return false;
     std::string table;
     m_rootDir->write(table);
     unsigned char header[4];
@@ -425,7 +504,8 @@ bool MountImplPack::writeToc()
     m_streamPos = -1;
     bool ok = std::fseek(m_file, 0, SEEK_SET) == 0 && std::fwrite(header, 1, 4, m_file) == 4 &&
               std::fseek(m_file, m_dataEnd, SEEK_SET) == 0 &&
-              std::fwrite(table.data(), 1, table.size(), m_file) == table.size() && os::syncStream(m_file);
+              std::fwrite(table.data(), 1, table.size(), m_file) == table.size() &&
+              os::truncateStream(m_file, int64_t(m_dataEnd) + int64_t(table.size())) && os::syncStream(m_file);
     std::string error;
     os::ReplaceResult result = ok ? os::commitTempFile(m_workPath, m_path, error) : os::ReplaceResult::Failed;
     if (result == os::ReplaceResult::Failed) {

@@ -16,8 +16,9 @@ namespace fs {
 // appended to that copy, and writeToc writes the table into it and renames it over the pack. A
 // crash or a full disk therefore leaves the last complete pack, and changes not followed by
 // writeToc are dropped with the mount. Once the bytes of replaced and removed members outweigh
-// the live ones, the working copy is rewritten with the live members only (while no member is
-// open for reading), so a pack saved over and over stays within about twice its live size.
+// the live ones (and no member is open for reading), the live members are moved to the front of
+// the working copy itself and the file is cut after the table, so a pack saved over and over
+// stays within about twice its live size and a save never has more than one working copy.
 class MountImplPack : public MountImpl {
 public:
     // Opens the pack, or creates an empty one when the file does not exist. A damaged pack is
@@ -68,10 +69,16 @@ public:
 
 private:
     bool load();
+    // Loads the pack file, or leaves an empty, damaged pack that is never written.
+    void loadOrMarkDamaged();
     bool ensureWorkingCopy();
-    // Writes the header and member data to a new working copy and reads from it from then on:
+    // Writes the header and member data to the working copy and reads from it from then on:
     // every byte, or only the live members, moved together to the front.
     bool newWorkingCopy(bool compact);
+    // Moves the live members of the working copy to its front, in place.
+    bool compactWorkingCopy();
+    // Gives up a working copy that can no longer be trusted and goes back to the pack file.
+    void dropWorkingCopy();
     bool shouldCompact() const;
     void reportPackError(bool read, bool newFile, const std::string& what) const;
 
