@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
@@ -373,6 +374,84 @@ TEST_F(PackTest, APackSavedOverAndOverStaysSmallAndWhole)
     EXPECT_EQ(readMember("/pk2/big.bin"), big);
     EXPECT_EQ(readMember("/pk2/deep/small.txt"), small);
     EXPECT_EQ(readMember("/pk2/keep/a.txt"), "kept all along");
+}
+
+TEST_F(PackTest, CompactionMovesMembersInsideTheOneWorkingCopy)
+{
+    auto inode = [](const std::string& path) {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    auto workingCopy = [&] {
+        std::vector<std::string> temporaries;
+        for (const std::string& n : folderNames())
+            if (os::isTempNameOf(n, "p.pack"))
+                temporaries.push_back(m_tree.save() + "/" + n);
+        return temporaries;
+    };
+    // Writes the table once the dead bytes outweigh the live ones: the one working copy there is
+    // becomes the pack, holding the live data and the table and nothing else.
+    auto compactAndCheck = [&](fs::MountImplPack& pack, int32_t liveData,
+                               const std::vector<std::pair<std::string, std::string>>& members) {
+        ASSERT_GT(int64_t(pack.m_dataEnd) - 4 - pack.liveBytes(), pack.liveBytes());
+        std::vector<std::string> before = workingCopy();
+        ASSERT_EQ(before.size(), 1u);
+        ino_t copy = inode(before[0]);
+        ASSERT_TRUE(pack.writeToc());
+        EXPECT_EQ(inode(packPath()), copy);
+        EXPECT_EQ(folderNames(), std::vector<std::string>{"p.pack"});
+        EXPECT_EQ(pack.m_dataEnd, 4 + liveData);
+        std::string table;
+        pack.m_rootDir->write(table);
+        EXPECT_EQ(onDisk().size(), size_t(4 + liveData) + table.size());
+        StrongPtr<fs::MountImplPack> again(new fs::MountImplPack(packPath()));
+        fs::mount("/pk2", again);
+        EXPECT_FALSE(again->isDamaged());
+        for (const auto& [path, bytes] : members) {
+            EXPECT_EQ(readMember("/pk" + path), bytes) << path;
+            EXPECT_EQ(readMember("/pk2" + path), bytes) << path;
+        }
+        fs::mount("/pk2", StrongPtr<fs::MountImpl>());
+    };
+    auto bytes = [](size_t size, char seed) {
+        std::string b(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            b[i] = char(seed + int(i * 7 % 251));
+        return b;
+    };
+
+    {
+        // Sizes around the copy buffer's, and a big member that moves down by less than its size.
+        std::vector<std::pair<std::string, std::string>> members = {
+            {"/a/lead.bin", bytes(150000, 'a')}, {"/big.bin", bytes(200000, 'b')}, {"/empty.txt", ""},
+            {"/one.txt", "1"}, {"/c/d/odd.bin", bytes(65537, 'c')}, {"/c/block.bin", bytes(65536, 'd')}};
+        StrongPtr<fs::MountImplPack> pack = mountPack();
+        pack->setFrozen(false);
+        for (const auto& [path, b] : members)
+            ASSERT_TRUE(fs::writeFileAtomic("/pk" + path, b));
+        ASSERT_TRUE(pack->writeToc());
+        members[0].second = "now small";
+        ASSERT_TRUE(fs::writeFileAtomic("/pk/a/lead.bin", members[0].second));
+        ASSERT_TRUE(fs::writeFileAtomic("/pk/filler.bin", bytes(300000, 'f')));
+        ASSERT_TRUE(fs::writeFileAtomic("/pk/filler.bin", "f"));
+        members.push_back({"/filler.bin", "f"});
+        int32_t live = 0;
+        for (const auto& m : members)
+            live += int32_t(m.second.size());
+        compactAndCheck(*pack, live, members);
+        fs::mount("/pk", StrongPtr<fs::MountImpl>());
+    }
+
+    // Members that share bytes (a pack from elsewhere may) keep sharing them, moved together.
+    putPack(i32(4 + 10 + 10) + std::string(10, '-') + "0123456789" + i32(3) + member("empty", 20, 0) +
+            member("inner", 16, 4) + member("outer", 14, 10) + i32(0));
+    StrongPtr<fs::MountImplPack> pack = mountPack();
+    ASSERT_FALSE(pack->isDamaged());
+    pack->setFrozen(false);
+    ASSERT_TRUE(fs::writeFileAtomic("/pk/x.txt", std::string(30, 'x')));
+    ASSERT_TRUE(fs::writeFileAtomic("/pk/x.txt", "x"));
+    compactAndCheck(*pack, 10 + 1, {{"/outer", "0123456789"}, {"/inner", "2345"}, {"/empty", ""}, {"/x.txt", "x"}});
+    EXPECT_EQ(pack->find("inner", false, false).m_entry->m_offset, 4 + 2);
 }
 
 TEST_F(PackTest, AKilledSaveLeavesTheLastPackAndItsTemporariesGo)
