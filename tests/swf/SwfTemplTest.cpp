@@ -3,6 +3,7 @@
 
 #include "fs/FsTestTree.h"
 #include "support/ErrorCapture.h"
+#include "support/LogRecorder.h"
 #include "core/TemplDir.h"
 #include "swf/SwfTemplContext.h"
 
@@ -72,8 +73,11 @@ TEST_F(SwfTemplTest, GeneratedTemplates)
     t.defineSprite(12, 1, kid);
     t.defineSprite(13, 1, kid);
     t.defineSprite(14, 1, kid);
-    t.exportAssets({{10, "s/kid"}, {11, "s/holder"}, {12, "a/b/c"}, {13, "top"}, {14, "x/../escape"}});
+    t.defineSprite(15, 1, kid);
+    t.exportAssets({{10, "s/kid"}, {11, "s/holder"}, {12, "a/b/c"}, {13, "top"}, {14, "x/../escape"}, {15, "y/./dot"}});
     putSwf("/one.swf", fileOf(t));
+    // A cache of an older version: stale.
+    tree.put("proj/bin/data/swfCache/one.swf", std::string("\2\0\0\0", 4));
     swfw::Tags t2;
     t2.defineShape(32, 1, rectShape(0, 0, 100, 100));
     t2.defineSprite(2, 1, kid);
@@ -81,11 +85,15 @@ TEST_F(SwfTemplTest, GeneratedTemplates)
     putSwf("/sub/two.swf", fileOf(t2));
 
     ErrorCapture errors;
+    LogRecorder tesing("tesing");
     // The first template directory opened in the process runs the generation pass.
     StrongPtr<TemplDir> dir(new TemplDir);
     dir->open("/objects/");
-    ASSERT_EQ(errors.count(), 1u);
+    ASSERT_EQ(errors.count(), 2u);
     EXPECT_TRUE(errors.contains("/x/../escape"));
+    EXPECT_TRUE(errors.contains("/y/./dot"));
+    // Both stale files' shapes were tessellated at the scale their sprites' bases gave them.
+    EXPECT_EQ(tesing.texts(), (std::vector<std::string>(2, "scale 1000.000000")));
 
     EXPECT_FALSE(std::filesystem::exists(objects("swf/old.xml")));
     EXPECT_FALSE(std::filesystem::exists(objects("swf/deep/old.xml")));
@@ -93,6 +101,7 @@ TEST_F(SwfTemplTest, GeneratedTemplates)
     EXPECT_TRUE(std::filesystem::exists(objects("other/keep.xml")));
     EXPECT_FALSE(std::filesystem::exists(objects("escape")));
     EXPECT_FALSE(std::filesystem::exists(objects("swf/x")));
+    EXPECT_FALSE(std::filesystem::exists(objects("swf/y")));
 
     // /a/b/c: the default of the deeper folder wins over the name in the shallower one; /a/b/d
     // from the second file joins the same document.
@@ -140,9 +149,53 @@ TEST_F(SwfTemplTest, GeneratedTemplates)
     ASSERT_NE(h, nullptr);
     EXPECT_GE(h->m_maxScale, 0.05f);
 
-    // The stale caches were written: a second load takes everything from them.
-    EXPECT_TRUE(std::filesystem::exists(tree.install() + "data/swfCache/one.swf"));
+    // The stale caches were written anew: a second load takes everything from them.
+    std::string cache = readOs(tree.install() + "data/swfCache/one.swf");
+    ASSERT_GE(cache.size(), 4u);
+    EXPECT_EQ(cache.substr(0, 4), std::string("\3\0\0\0", 4));
     StrongPtr<Swf> again(new Swf);
     again->load("/one.swf");
     EXPECT_FALSE(again->m_cacheStale);
+
+    // The next run (a fresh library) tessellates nothing and writes the same templates.
+    std::map<std::string, std::string> written;
+    for (const char* f : {"swf/objects.xml", "swf/a/b/objects.xml", "swf/s/objects.xml"})
+        written[f] = readOs(objects(f));
+    swfSpriteMap().clear();
+    swfMap().clear();
+    tesing.clear();
+    generateSwfTemplates();
+    EXPECT_TRUE(tesing.texts().empty());
+    for (const auto& [f, text] : written)
+        EXPECT_EQ(readOs(objects(f)), text) << f;
+    EXPECT_EQ(errors.count(), 4u);
+}
+
+// With the folder links of the program's start-up, the templates go to the install's own folder;
+// the template sources are neither written nor cleaned.
+TEST_F(SwfTemplTest, OutputStaysInTheInstallsTemplateFolder)
+{
+    putObjects("swfBases/bases.xml", templFile("<go name=\"default\"><placement/><swfRender/></go>"));
+    tree.put("proj/objects/swf/hand.xml", "<gos/>");
+    tree.put("proj/bin/data/swfTempls/old.xml", "<gos/>");
+    tree.put("proj/bin/data/swfTempls/deep/old.xml", "<gos/>");
+    swfw::Tags t;
+    t.defineShape(32, 1, rectShape(0, 0, 100, 100));
+    swfw::Tags inner;
+    inner.placeObject2(placeChar(1, 1));
+    inner.showFrame();
+    inner.end();
+    t.defineSprite(2, 1, inner);
+    t.exportAssets({{2, "m/n"}});
+    putSwf("/linked.swf", fileOf(t));
+    fs::link("/objects/swf", "/data/swfTempls");
+    fs::link("/objectsSrc/swf", "/data/swfTempls");
+
+    generateSwfTemplates();
+    EXPECT_FALSE(tree.exists("proj/bin/data/swfTempls/old.xml"));
+    EXPECT_FALSE(tree.exists("proj/bin/data/swfTempls/deep/old.xml"));
+    EXPECT_NE(tree.get("proj/bin/data/swfTempls/m/objects.xml").find("/m/n"), std::string::npos);
+    EXPECT_EQ(tree.get("proj/objects/swf/hand.xml"), "<gos/>");
+    EXPECT_FALSE(tree.exists("proj/objects/swf/m"));
+    EXPECT_FALSE(tree.exists("proj/bin/data/objects/swf"));
 }

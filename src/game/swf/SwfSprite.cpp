@@ -204,8 +204,8 @@ StrongPtr<SwfRenderBlockChain> SwfSprite::buildRenderData()
             SwfChar* c = m_owner ? m_owner->charAt(e->m_charId) : nullptr;
             if (!c)
                 continue;
-            if (c->isShape())
-                c->ensureRenderData();
+            // Built first for nested sprites too: their translucency is only known once built.
+            c->ensureRenderData();
             int a = alphaValue(*e);
             if (a == 0)
                 continue;
