@@ -1,0 +1,5 @@
+#include "weapons/CoGunManager.h"
+
+CoGunManager::CoGunManager() : m_chooseTargetEvent(new Event) {}
+
+HV_DEFINE_COMPONENT(CoGunManager) {}
