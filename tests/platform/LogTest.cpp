@@ -65,7 +65,7 @@ TEST(Format, DirectivesFormatByArgumentType)
     EXPECT_EQ(formatString("%s", 12), "12");
     EXPECT_EQ(formatString("%s/%s", std::string("a"), "b"), "a/b");
     EXPECT_EQ(formatString("%d:%02d.%02d", 1, 2, 3), "1:02.03");
-    EXPECT_EQ(formatString("%s", Vec2(1, 2)), "(1, 2)");
+    EXPECT_EQ(formatString("%s", Vec2(1, 2)), "Vec2(1, 2)");
     EXPECT_EQ(formatString("Bad File at %s, %d %d %d: os path %s", std::string("f"), 1, 2, 3, std::string("/x")),
               "Bad File at f, 1 2 3: os path /x");
     // Mismatched directives format what they can rather than throw.
