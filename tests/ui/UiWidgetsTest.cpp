@@ -285,10 +285,16 @@ TEST_F(UiCheckBoxTest, MissingTickTemplateIsReportedOnce)
 
 TEST_F(UiWidgetTest, TabSticksAfterTheFirstPress)
 {
-    load(screen("s", target("t", 200, 200, "<animator/><uiTab/>")));
-    watchLooks("s/t");
+    // Made and started with the recorder in place: the start queues no look.
+    load(screen("s", "") + "<go name=\"t\" instance=\"false\"><placement><transform><translate>200, 200</translate>"
+                           "</transform></placement><shapeSource><shape><convexPoly><vertices><entry>-50, -50</entry>"
+                           "<entry>50, -50</entry><entry>50, 50</entry><entry>-50, 50</entry></vertices></convexPoly>"
+                           "</shape></shapeSource><uiTarget/><animator/><uiTab/></go>");
+    StrongPtr<GameObject> tab = currentEnv->findTempl("/levels/ui/t")->instantiateChild(go("s"), false);
+    componentOf<CoAnimator>(tab.get())->m_play = [this](AnimPlayParams* p) { looks.push_back(p->name); };
+    tab->init();
     int selects = 0;
-    co<CoUiTab>("s/t")->m_selectEvent->connect(go("s/t"), [&] { ++selects; });
+    componentOf<CoUiTab>(tab.get())->m_selectEvent->connect(tab.get(), [&] { ++selects; });
     frame(kOff);
     EXPECT_TRUE(looks.empty());
     frame(kOn);
