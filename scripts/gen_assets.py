@@ -310,6 +310,19 @@ def click_wav():
     return write_wav(os.path.join("sfx", "uiClick.wav"), samples, rate)
 
 
+def button_press_wav():
+    # Two short falling blips: a soft, dry press.
+    rate, n = 22050, 2600
+    samples = []
+    for i in range(n):
+        t = i / rate
+        first = math.exp(-i / 240.0) * math.sin(2 * math.pi * 900 * t)
+        j = i - 900
+        second = math.exp(-j / 300.0) * math.sin(2 * math.pi * 620 * t) if j >= 0 else 0.0
+        samples.append(int(11000 * (first + 0.8 * second)))
+    return write_wav(os.path.join("sfx", "buttonPress.wav"), samples, rate)
+
+
 def main():
     images = {
         "startScreen/sky.png": sky(),
@@ -356,6 +369,8 @@ def main():
             changed.append(rel)
     if click_wav():
         changed.append("sfx/uiClick.wav")
+    if button_press_wav():
+        changed.append("sfx/buttonPress.wav")
     if bump_wav(os.path.join("sfx", "groundBumpLight.wav"), 90, 0.25, 0.35):
         changed.append("sfx/groundBumpLight.wav")
     if bump_wav(os.path.join("sfx", "groundBumpHeavy.wav"), 60, 0.5, 0.5):

@@ -7,13 +7,19 @@
 namespace {
 
 // A handler holds its group and the group holds its handlers: a group that leaves the stack (or
-// the stack at exit) lets its handlers go, so neither keeps the other alive for ever.
+// the stack at exit) lets its handlers go, so neither keeps the other alive for ever. At exit the
+// groups also let their owners go: an owner may hold its own group (a screen's focus group
+// component does), and the screen still open when the program ends would keep both.
 struct FocusStack {
     std::vector<StrongPtr<InputFocusGroup>> groups;
     ~FocusStack()
     {
-        for (auto& g : groups)
+        std::vector<StrongPtr<InputFocusGroup>> last;
+        last.swap(groups);
+        for (auto& g : last) {
             g->m_handlers.clear();
+            g->m_owner = nullptr;
+        }
     }
 };
 

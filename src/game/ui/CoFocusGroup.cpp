@@ -1,0 +1,26 @@
+#include "ui/CoFocusGroup.h"
+
+#include "platform/InputFocusGroup.h"
+
+HV_DEFINE_COMPONENT(CoFocusGroup)
+{
+    addStartPhase(0);
+    addProperty("fake", &CoFocusGroup::m_fake);
+}
+
+void CoFocusGroup::onKill()
+{
+    m_group = nullptr;
+}
+
+void CoFocusGroup::start(int phase)
+{
+    if (m_fake) {
+        if (InputFocusGroup* current = InputFocusGroup::current()) {
+            m_group = current;
+            return;
+        }
+    }
+    // The group pushes itself on top of the stack and stays there until this object dies.
+    m_group = new InputFocusGroup(m_owner);
+}

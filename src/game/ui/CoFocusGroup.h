@@ -1,0 +1,22 @@
+#pragma once
+#include "core/ComponentDecl.h"
+
+class InputFocusGroup;
+
+// A screen's own input focus group: the screen's handlers register in it, and its pointer
+// dispatcher answers only while it is on top of the focus stack. Made in start phase 0, before
+// any phase-2 start of the same object or of the objects initialised after it. A "fake" group
+// shares whatever group is current at its start instead of pushing one, so its object answers
+// together with the screen below.
+class CoFocusGroup : public Component {
+    HV_COMPONENT(CoFocusGroup)
+public:
+    void start(int phase) override;
+    // The group holds its owner object: once that is killed the group is no longer needed here.
+    void onKill() override;
+
+    // Set at start: pushed by this component, or the shared current one.
+    StrongPtr<InputFocusGroup> m_group;
+    bool m_fake = false;
+};
+HV_COMPONENT_TEMPL(CoFocusGroup);

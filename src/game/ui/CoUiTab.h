@@ -1,0 +1,29 @@
+#pragma once
+#include "core/ComponentDecl.h"
+#include "core/GoEvent.h"
+
+class CoAnimator;
+class CoUiTarget;
+
+// A sticky tab on a pointer target: the first press selects it for good; until then it shows
+// "hover" while hovered and "idle" otherwise, afterwards always "selected". Every press fires
+// m_selectEvent.
+class CoUiTab : public Component {
+    HV_COMPONENT(CoUiTab)
+public:
+    // Connects to the target; no look is queued here.
+    void start(int phase) override;
+
+    // Lets go of the killed subscribers.
+    void onKill() override;
+
+    void updateAnim();
+    void onHover(bool hovered);
+    void onPress(bool pressed);
+
+    CoUiTarget* m_uiTarget = nullptr;
+    CoAnimator* m_animator = nullptr;
+    StrongPtr<GoEventT<void()>> m_selectEvent{new GoEventT<void()>};
+    bool m_selected = false;
+};
+HV_COMPONENT_TEMPL(CoUiTab);

@@ -1,0 +1,45 @@
+#pragma once
+#include "core/ComponentDecl.h"
+#include "core/GoEvent.h"
+
+// Marks an object as something the pointer can hover and press. Only a dispatcher (CoUiDispatch)
+// writes the flags and fires the events; widgets and game code subscribe and read.
+class CoUiTarget : public Component {
+    HV_COMPONENT(CoUiTarget)
+public:
+    // Replaces the cursor object: the old one is killed and the new one takes its activity (a
+    // first cursor starts inactive); the new one is registered as a game cursor.
+    void setCursor(GameObject* cursor);
+    // Lets go of the killed subscribers and of the cursor object.
+    void onKill() override;
+
+    // True when the object becomes a dispatcher's hovered object, false when it stops being it.
+    StrongPtr<GoEventT<void(bool)>> m_hoverEvent{new GoEventT<void(bool)>};
+    // True when a "buildSelect" press lands on the object, false when that press is released.
+    StrongPtr<GoEventT<void(bool)>> m_pressEvent{new GoEventT<void(bool)>};
+    bool m_hovered = false;
+    bool m_pressed = false;
+    // Active only while the target is hovered.
+    StrongPtr<GameObject> m_cursor;
+};
+HV_COMPONENT_TEMPL(CoUiTarget);
+
+// Keeps a widget's object alive while its handling runs: a handler may kill the screen it sits
+// on (a close button kills its menu) and drop the last outside reference. An object nobody holds
+// is left to its maker.
+inline StrongPtr<GameObject> holdWhileHandling(GameObject* go)
+{
+    return go && go->refCount() > 0 ? StrongPtr<GameObject>(go) : StrongPtr<GameObject>();
+}
+
+// A handler holds its subscriber, and an event of a widget is usually subscribed to by the
+// widget's own object or by the screen that holds it: once the subscriber is killed its handlers
+// let it go, or the object would keep itself alive through its own event. The event drops them
+// when it next fires (also when that is the fire under way).
+template <class Sig>
+void releaseDeadHandlers(GoEventT<Sig>& event)
+{
+    for (auto& handler : event.m_handlers)
+        if (handler && handler->m_owner && handler->m_owner->isDestroyed())
+            handler->m_owner = nullptr;
+}

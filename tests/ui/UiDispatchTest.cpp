@@ -1,0 +1,235 @@
+// Which target the dispatcher hovers and presses, its cursor objects, and the focus groups that
+// gate it.
+#include "UiFixture.h"
+
+#include "platform/InputButtonHandler.h"
+#include "support/ErrorCapture.h"
+#include "ui/CoFocusGroup.h"
+
+using namespace uitest;
+
+namespace {
+
+const Vec2 kA(200, 200), kB(600, 200), kNowhere(1500, 900);
+
+} // namespace
+
+TEST_F(UiTest, NothingUnderThePointerHoversNothingAndAPressFiresNothing)
+{
+    load(screen("s", target("a", 200, 200)));
+    watch("s/a");
+    auto* dispatch = co<CoUiDispatch>("s");
+    frame(kA);
+    EXPECT_EQ(dispatch->m_hoveredGo.get(), go("s/a"));
+    EXPECT_TRUE(co<CoUiTarget>("s/a")->m_hovered);
+    frame(kNowhere);
+    EXPECT_EQ(dispatch->m_hoveredGo.get(), nullptr);
+    EXPECT_FALSE(co<CoUiTarget>("s/a")->m_hovered);
+    press();
+    frame(kNowhere);
+    release();
+    frame(kNowhere);
+    EXPECT_EQ(dispatch->m_pressedGo.get(), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"s/a hover+", "s/a hover-"}));
+}
+
+TEST_F(UiTest, OverlappingTargetsChooseByLayerThenSpaceThenOrder)
+{
+    const struct {
+        const char* what;
+        std::string first, second;
+        const char* hovered;
+    } cases[] = {
+        {"no layers: the later one", target("a", 200, 200), target("b", 220, 200), "b"},
+        {"layers: the one drawn later, first in order", target("a", 200, 200, layer(5)), target("b", 220, 200, layer(1)),
+         "a"},
+        {"layers: the one drawn later, second in order", target("a", 200, 200, layer(1)),
+         target("b", 220, 200, layer(5)), "b"},
+        {"default first, ui later", target("a", 200, 200), target("b", 220, 200, "", "ui"), "a"},
+        {"ui first, default later", target("a", 200, 200, "", "ui"), target("b", 220, 200), "b"},
+        {"ui first, default later but drawn before it", target("a", 200, 200, layer(5), "ui"),
+         target("b", 220, 200, layer(1)), "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(screen("s", c.first + c.second));
+        frame(Vec2(210, 200));
+        EXPECT_EQ(co<CoUiDispatch>("s")->m_hoveredGo.get(), go(std::string("s/") + c.hovered));
+    }
+}
+
+TEST_F(UiTest, ChildBeatsParentAndTheDispatcherObjectBeatsAll)
+{
+    const std::string square = "<shapeSource><shape><convexPoly><vertices><entry>-50, -50</entry><entry>50, -50</entry>"
+                               "<entry>50, 50</entry><entry>-50, 50</entry></vertices></convexPoly></shape></shapeSource>";
+    for (bool rootIsTarget : {true, false}) {
+        SCOPED_TRACE(rootIsTarget);
+        // The root's placement puts its children where it is.
+        load("<go name=\"s\"><placement><transform><translate>200, 200</translate></transform></placement>" + square +
+             (rootIsTarget ? "<uiTarget/>" : "") + "<focusGroup/><uiDispatch/>" + target("a", 0, 0, target("child", 0, 0)) +
+             "</go>");
+        frame(kA);
+        EXPECT_EQ(co<CoUiDispatch>("s")->m_hoveredGo.get(), go(rootIsTarget ? "s" : "s/a/child"));
+    }
+}
+
+TEST_F(UiTest, ReleaseGoesToThePressedTargetAfterItWasLeft)
+{
+    load(screen("s", target("a", 200, 200) + target("b", 600, 200)));
+    watch("s/a");
+    watch("s/b");
+    frame(kA);
+    press();
+    frame(kB);
+    EXPECT_TRUE(co<CoUiTarget>("s/a")->m_pressed);
+    release();
+    frame(kB);
+    EXPECT_FALSE(co<CoUiTarget>("s/a")->m_pressed);
+    EXPECT_FALSE(co<CoUiTarget>("s/b")->m_pressed);
+    EXPECT_EQ(log, (std::vector<std::string>{"s/a hover+", "s/a press+", "s/a hover-", "s/b hover+", "s/a press-"}));
+}
+
+TEST_F(UiTest, HoverStaysWhileAnotherGroupHasTheFocus)
+{
+    load(screen("s", target("a", 200, 200) + target("b", 600, 200)) + "<go name=\"top\" instance=\"false\"><focusGroup/></go>");
+    watch("s/a");
+    watch("s/b");
+    frame(kA);
+    StrongPtr<GameObject> top = currentEnv->findTempl("/levels/ui/top")->instantiate(currentEnv->getEnvDir("/levels/ui"), true);
+    frame(kB);
+    press();
+    frame(kB);
+    release();
+    frame(kB);
+    EXPECT_TRUE(co<CoUiTarget>("s/a")->m_hovered);
+    EXPECT_EQ(log, (std::vector<std::string>{"s/a hover+"}));
+    top->kill();
+    frame(kB);
+    EXPECT_EQ(log, (std::vector<std::string>{"s/a hover+", "s/a hover-", "s/b hover+"}));
+}
+
+TEST_F(UiTest, InactiveTargetLosesHoverAndItsCursor)
+{
+    load(screen("s", target("a", 200, 200, "<go name=\"cursor\"><uiTargetCursor/></go>")));
+    GameObject* cursor = go("s/a/cursor");
+    EXPECT_EQ(co<CoUiTarget>("s/a")->m_cursor.get(), cursor);
+    EXPECT_FALSE(cursor->m_active);
+    frame(kA);
+    EXPECT_TRUE(cursor->m_active);
+    go("s/a")->setActive(false);
+    frame(kA);
+    EXPECT_EQ(co<CoUiDispatch>("s")->m_hoveredGo.get(), nullptr);
+    EXPECT_FALSE(co<CoUiTarget>("s/a")->m_hovered);
+    EXPECT_FALSE(cursor->m_active);
+}
+
+TEST_F(UiTest, SecondCursorReplacesTheFirstAndTakesItsActivity)
+{
+    load(screen("s", target("a", 200, 200, "<go name=\"c1\"><uiTargetCursor/></go>")) +
+         "<go name=\"c2\" instance=\"false\"><uiTargetCursor/></go>");
+    frame(kA);
+    GameObject* first = go("s/a/c1");
+    EXPECT_TRUE(first->m_active);
+    StrongPtr<GameObject> second = currentEnv->findTempl("/levels/ui/c2")->instantiateChild(go("s/a"), true);
+    EXPECT_TRUE(first->isDestroyed());
+    EXPECT_EQ(co<CoUiTarget>("s/a")->m_cursor, second);
+    EXPECT_TRUE(second->m_active);
+    frame(kNowhere);
+    EXPECT_FALSE(second->m_active);
+}
+
+TEST_F(UiTest, BrokenCandidatesAndAMissingFocusGroupAreReportedOnce)
+{
+    ErrorCapture errors;
+    load(screen("s", "<go name=\"noPlacement\"><uiTarget/></go><go name=\"noArt\"><placement/><uiTarget/></go>" +
+                         target("a", 200, 200)) +
+         "<go name=\"lone\"><uiDispatch/>" + target("b", 600, 200) + "</go>");
+    for (int i = 0; i < 5; ++i)
+        frame(kA);
+    EXPECT_EQ(co<CoUiDispatch>("s")->m_hoveredGo.get(), go("s/a"));
+    frame(kB);
+    EXPECT_EQ(co<CoUiDispatch>("lone")->m_hoveredGo.get(), nullptr);
+    EXPECT_EQ(errors.count(), 3u);
+    EXPECT_TRUE(errors.contains("Requested missing component placement"));
+    EXPECT_TRUE(errors.contains("Requested missing component shapeSource"));
+    EXPECT_TRUE(errors.contains("Requested missing component focusGroup"));
+}
+
+TEST_F(UiTest, AltFiresOnPressOnly)
+{
+    load(screen("s", target("a", 200, 200)));
+    int alts = 0;
+    co<CoUiDispatch>("s")->m_altEvent->connect(go("s"), [&] { ++alts; });
+    onMouseDown(3);
+    frame(kA);
+    onMouseUp(3);
+    frame(kA);
+    EXPECT_EQ(alts, 1);
+}
+
+// ---- Focus groups
+
+TEST_F(UiTest, FakeGroupOverAnEmptyStackPushesItsOwn)
+{
+    load("<go name=\"f\"><focusGroup><fake>true</fake></focusGroup></go>");
+    InputFocusGroup* group = co<CoFocusGroup>("f")->m_group.get();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(InputFocusGroup::current(), group);
+    EXPECT_EQ(group->owner(), go("f"));
+}
+
+TEST_F(UiTest, ScreenOverAnotherStopsItUntilKilled)
+{
+    load(screen("s", target("a", 200, 200)) + "<go name=\"top\" instance=\"false\"><focusGroup/></go>");
+    watch("s/a");
+    int selects = 0;
+    StrongPtr<InputButtonHandler>(new InputButtonHandler("buildSelect", co<CoFocusGroup>("s")->m_group.get(), go("s"),
+                                                         [&](bool) { ++selects; }, true));
+    StrongPtr<GameObject> top = currentEnv->findTempl("/levels/ui/top")->instantiate(currentEnv->getEnvDir("/levels/ui"), true);
+    frame(kA);
+    press();
+    frame(kA);
+    release();
+    frame(kA);
+    EXPECT_EQ(selects, 0);
+    EXPECT_TRUE(log.empty());
+    top->kill();
+    frame(kA);
+    press();
+    frame(kA);
+    EXPECT_EQ(selects, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"s/a hover+", "s/a press+"}));
+}
+
+TEST_F(UiTest, FakeGroupOverAScreenSharesItsFocus)
+{
+    load(screen("s", "") + "<go name=\"fake\" instance=\"false\"><focusGroup><fake>true</fake></focusGroup></go>");
+    StrongPtr<GameObject> fake = currentEnv->findTempl("/levels/ui/fake")->instantiate(currentEnv->getEnvDir("/levels/ui"), true);
+    InputFocusGroup* shared = co<CoFocusGroup>("s")->m_group.get();
+    EXPECT_EQ(componentOf<CoFocusGroup>(fake.get())->m_group.get(), shared);
+    std::vector<std::string> calls;
+    StrongPtr<InputButtonHandler>(new InputButtonHandler("buildSelect", shared, go("s"), [&](bool) { calls.push_back("s"); }, true));
+    StrongPtr<InputButtonHandler>(new InputButtonHandler("buildSelect", shared, fake.get(), [&](bool) { calls.push_back("fake"); }, true));
+    press();
+    frame(kA);
+    release();
+    EXPECT_EQ(calls, (std::vector<std::string>{"s", "fake"}));
+    go("s")->kill();
+    EXPECT_EQ(InputFocusGroup::current(), nullptr);
+    press();
+    frame(kA);
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(UiTest, FakeIsTrueOnlyForTheExactText)
+{
+    const struct {
+        const char* element;
+        bool fake;
+    } cases[] = {{"<fake>true</fake>", true}, {"<fake>True</fake>", false}, {"<fake>1</fake>", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        load(std::string("<go name=\"f\"><focusGroup>") + c.element + "</focusGroup></go>");
+        EXPECT_EQ(co<CoFocusGroup>("f")->m_fake, c.fake);
+    }
+}

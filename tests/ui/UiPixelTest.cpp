@@ -1,0 +1,111 @@
+// The widgets' own art: the button and check box of assets/ui/common.swf with their bases from
+// objects/swfBases/ui/common, drawn in a hidden window (Xvfb and Mesa in the test runs) while the
+// pointer is scripted through the input layer, and read back.
+#include "app/MainLoop.h"
+#include "core/ComponentOf.h"
+#include "core/Env.h"
+#include "flow/CoGame.h"
+#include "GlTestSetup.h"
+#include "platform/Input.h"
+#include "platform/InputButtonHandler.h"
+#include "platform/InputFocusGroup.h"
+#include "SwfWriter.h"
+#include "support/ErrorCapture.h"
+#include "ui/CoUiCheckBox.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::string sourceFile(const std::string& relative)
+{
+    std::ifstream in(std::string(HV_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    EXPECT_TRUE(in.good()) << relative;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const Vec2 kButton(960, 540), kBox(400, 540), kAway(1600, 200);
+const Rgba kIdle{150, 150, 150, 255}, kHover{245, 210, 40, 255}, kTick{30, 150, 60, 255};
+
+} // namespace
+
+class UiPixelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ensureGl();
+        RenderTestTree& tree = glTestTree();
+        tree.put("proj/bin/data/assets/ui/common.swf", sourceFile("assets/ui/common.swf"));
+        // The buttons' label font (Debian's copy: the asset sources hold it only once set up).
+        std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        tree.put("proj/bin/data/assets/fonts/DejaVuSans.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
+        tree.put("proj/bin/data/assets/text/enStrings.txt", sourceFile("assets/text/enStrings.txt"));
+        tree.putObjects("swfBases/ui/common/common.xml", sourceFile("objects/swfBases/ui/common/common.xml"));
+        tree.putObjects("templs/game/game.xml", "<gos><go name=\"game\"><game /></go></gos>");
+        tree.putObjects("levels/widgets/level.xml",
+                        "<gos><go name=\"s\"><focusGroup/><uiDispatch/>"
+                        "<go name=\"button\" templs=\"/swf/ui/common/button\"><placement><transform><translate>960, 540"
+                        "</translate></transform></placement></go>"
+                        "<go name=\"box\" templs=\"/swf/ui/common/checkBox\"><placement><transform><translate>400, 540"
+                        "</translate></transform></placement></go></go></gos>");
+        for (auto& group : focusStack())
+            group->m_handlers.clear();
+        focusStack().clear();
+        CoGame::loadLevel("/levels/widgets", {}, nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        if (currentEnv)
+            currentEnv->killAll();
+        currentEnv = nullptr;
+    }
+    // One frame with the pointer there, read back.
+    static void frame(TestFramebuffer& fb, Vec2 pointer)
+    {
+        pollInput();
+        mousePosition = pointer;
+        simulateAndRender(1.0f / 60);
+        fb.read();
+    }
+};
+
+TEST_F(UiPixelTest, ArtIsWhatItsDescriptionWrites)
+{
+    std::vector<uint8_t> written = swfw::swfFromDescription(sourceFile("assets/swfSrc/ui/common.swfd"));
+    std::string committed = sourceFile("assets/ui/common.swf");
+    EXPECT_TRUE(std::string(written.begin(), written.end()) == committed)
+        << "assets/ui/common.swf is stale: run swfwrite on its description";
+}
+
+TEST_F(UiPixelTest, ButtonLightsUpTheFrameAfterThePointerArrives)
+{
+    ErrorCapture errors;
+    TestFramebuffer fb(1280, 720);
+    frame(fb, kAway);
+    frame(fb, kAway);
+    EXPECT_TRUE(near(fb.atDesign(kButton.m[0], kButton.m[1]), kIdle, 12)) << fb.atDesign(kButton.m[0], kButton.m[1]);
+    frame(fb, kButton);
+    EXPECT_TRUE(near(fb.atDesign(kButton.m[0], kButton.m[1]), kHover, 12)) << fb.atDesign(kButton.m[0], kButton.m[1]);
+    frame(fb, kAway);
+    EXPECT_TRUE(near(fb.atDesign(kButton.m[0], kButton.m[1]), kIdle, 12)) << fb.atDesign(kButton.m[0], kButton.m[1]);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.texts().front() : std::string());
+}
+
+TEST_F(UiPixelTest, CheckBoxShowsItsTickAfterAClick)
+{
+    ErrorCapture errors;
+    TestFramebuffer fb(1280, 720);
+    frame(fb, kBox);
+    EXPECT_FALSE(near(fb.atDesign(kBox.m[0], kBox.m[1]), kTick, 12));
+    onMouseDown(1);
+    frame(fb, kBox);
+    onMouseUp(1);
+    frame(fb, kBox);
+    auto* box = componentOf<CoUiCheckBox>(currentEnv->findGo("/levels/widgets/s")->findChild("box"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(near(fb.atDesign(kBox.m[0], kBox.m[1]), kTick, 12)) << fb.atDesign(kBox.m[0], kBox.m[1]);
+    EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.texts().front() : std::string());
+}
