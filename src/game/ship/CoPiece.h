@@ -36,6 +36,9 @@ public:
     void removeWeld(GameObject* weld);
     // The pieces reachable over welds, this one first, depth first, each once.
     void collectWeldedGroup(std::vector<StrongPtr<GameObject>>& out);
+    // The health ran out (the piece is killed right after): the break sound, debris, the death
+    // effect, a camera shake, the welds let go and the ship told to check what is still joined.
+    void onDeath();
     // Cuts the piece loose from its ship; it stays in the world with its welds.
     void disconnect();
     // The builder took the piece out of the ship: it leaves every weld.
@@ -97,6 +100,8 @@ public:
 
 private:
     void leaveWelds();
+    void throwDebris();
+    void showDeathEffect();
     void crush(float dt);
     void updateIceBlocks();
     bool m_visited = false;
