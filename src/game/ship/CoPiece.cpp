@@ -108,6 +108,11 @@ void CoPiece::think(float dt)
     updateIceBlocks();
 }
 
+void CoPiece::onKill()
+{
+    m_disconnectedEvent->m_handlers.clear();
+}
+
 void CoPiece::crush(float dt)
 {
     // Every further piece that touches multiplies the running value again: a loose piece wedged

@@ -28,6 +28,8 @@ public:
     void start(int phase) override;
     // Thaw, crushing while loose, the hit flash's fade and the ice blocks, every pass.
     void think(float dt) override;
+    // A dead piece is never cut loose again; its listeners (the piece's own gun among them) go.
+    void onKill() override;
 
     // The welds that hold the piece, killed ones pruned first.
     std::vector<StrongPtr<GameObject>>& getWelds();
