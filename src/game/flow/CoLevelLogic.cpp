@@ -50,10 +50,8 @@ void CoLevelLogic::onGunDeath(GameObject* gun)
     if (m_battleOver)
         return;
     int team = CoTeamOwned::teamOf(gun);
-    // Guns are not listed per type: the initialised objects are walked.
-    std::vector<StrongPtr<GameObject>> gos = env()->m_gos;
-    for (const StrongPtr<GameObject>& other : gos) {
-        if (!other || other.get() == gun || other->isDestroyed() || !other->hasComponent("gun"))
+    for (const StrongPtr<GameObject>& other : env()->gosWithComponent("gun")) {
+        if (!other || other.get() == gun || other->isDestroyed())
             continue;
         if (CoTeamOwned::teamOf(other.get()) != team)
             continue;
