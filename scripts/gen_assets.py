@@ -245,6 +245,36 @@ def hull():
     return img
 
 
+def root():
+    """The ship's victory piece: an armoured plate around a glowing core."""
+    img = block((90, 96, 110, 255), (40, 44, 55, 255), (75, 80, 95, 255))
+    img.fill_ellipse(20, 20, 11, 11, (40, 44, 55, 255))
+    img.fill_ellipse(20, 20, 8.5, 8.5, (230, 80, 40, 255))
+    img.fill_ellipse(20, 20, 5, 5, (255, 190, 90, 255))
+    img.fill_ellipse(18, 18, 1.8, 1.8, (255, 250, 220, 230))
+    return img
+
+
+def shard():
+    """A splinter of a broken piece, 16 x 16, flown off as debris."""
+    img = Image(16, 16)
+    img.fill_polygon([(1, 3), (12, 0), (15, 9), (6, 15)], (95, 90, 85, 255))
+    img.fill_polygon([(3, 4), (11, 2), (13, 8), (7, 12)], (140, 135, 128, 255))
+    img.line(4, 5, 11, 10, (70, 66, 62, 255))
+    return img
+
+
+def smoke():
+    """A soft grey cloud for the smoke of a dying piece: alpha falling off to the rim."""
+    img = Image(32, 32)
+    for y in range(img.h):
+        for x in range(img.w):
+            d = math.hypot(x + 0.5 - 16, y + 0.5 - 16) / 16
+            if d < 1:
+                img.set(x, y, (200, 200, 200, int(round(190 * (1 - d) * (1 - d)))))
+    return img
+
+
 def ice_block():
     """A shard of ice shown on a frozen piece."""
     img = Image(16, 16)
@@ -304,6 +334,39 @@ def bump_wav(rel, freq, length, noise):
     return write_wav(rel, samples, rate)
 
 
+def crack_wav(rel, length, seed):
+    """A piece breaking: a sharp crack of noise over a short wooden knock."""
+    rate = 22050
+    n = int(rate * length)
+    samples = []
+    for i in range(n):
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        white = (seed >> 16) / 16384.0 - 1.0
+        crack = math.exp(-i / (rate * 0.02)) * white
+        knock = math.exp(-i / (rate * length / 4.0)) * math.sin(2 * math.pi * 180 * i / rate)
+        samples.append(int(24000 * (0.7 * crack + 0.4 * knock)))
+    return write_wav(rel, samples, rate)
+
+
+def boom_wav(rel, length):
+    """The killing blow: a deep falling boom with a rumble of filtered noise."""
+    rate = 22050
+    n = int(rate * length)
+    seed = 777
+    low = 0.0
+    samples = []
+    phase = 0.0
+    for i in range(n):
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        white = (seed >> 16) / 16384.0 - 1.0
+        low += 0.04 * (white - low)
+        t = i / float(n)
+        phase += 2 * math.pi * (70 - 40 * t) / rate
+        env = math.exp(-i / (rate * length / 4.0)) * min(1.0, i / (rate * 0.005))
+        samples.append(int(30000 * env * (0.6 * math.sin(phase) + 2.5 * low)))
+    return write_wav(rel, samples, rate)
+
+
 def click_wav():
     rate, n = 22050, 1100
     samples = [int(12000 * math.exp(-i / 180.0) * math.sin(2 * math.pi * 1400 * i / rate)) for i in range(n)]
@@ -347,6 +410,9 @@ def main():
         "ship/brassBlock.png": block((205, 165, 70, 255), (130, 95, 35, 255), (180, 140, 55, 255)),
         "ship/steelBlock.png": block((160, 172, 185, 255), (85, 95, 108, 255), (135, 147, 160, 255)),
         "ship/hull.png": hull(),
+        "ship/root.png": root(),
+        "vfx/shard.png": shard(),
+        "vfx/smoke.png": smoke(),
         "vfx/iceBlock.png": ice_block(),
         "vfx/lightDust.png": dust(0, 5, 48, (200, 185, 150, 170)),
         "vfx/heavyDust.png": dust(0, 5, 96, (180, 165, 130, 200)),
@@ -375,6 +441,12 @@ def main():
         changed.append("sfx/groundBumpLight.wav")
     if bump_wav(os.path.join("sfx", "groundBumpHeavy.wav"), 60, 0.5, 0.5):
         changed.append("sfx/groundBumpHeavy.wav")
+    if crack_wav(os.path.join("sfx", "pieceBreak_1.wav"), 0.35, 4242):
+        changed.append("sfx/pieceBreak_1.wav")
+    if crack_wav(os.path.join("sfx", "pieceBreak_2.wav"), 0.3, 9191):
+        changed.append("sfx/pieceBreak_2.wav")
+    if boom_wav(os.path.join("sfx", "killingBlow.wav"), 1.6):
+        changed.append("sfx/killingBlow.wav")
     for rel in changed:
         print("wrote assets/" + rel)
     return 0

@@ -2,6 +2,8 @@
 
 #include "core/Env.h"
 #include "flow/CoGame.h"
+#include "flow/CoLevelInfo.h"
+#include "flow/CoLevelLogic.h"
 #include "flow/CoPlayerData.h"
 #include "support/ErrorCapture.h"
 #include "support/FileSizeLimit.h"
@@ -142,6 +144,46 @@ TEST_F(PlayerDataTest, ARefusedWriteKeepsThePreviousFile)
     }
     EXPECT_EQ(errors.count(), 1u);
     EXPECT_EQ(tree.get(kFile), before);
+}
+
+TEST_F(PlayerDataTest, LevelLimitsAreReadOnceFromTheLevelBeingPlayed)
+{
+    auto level = [](const char* name, int material, int guns, const char* pieces) {
+        return std::string("<go name=\"") + name + "\"><levelInfo><maxMaterial>" + std::to_string(material) +
+               "</maxMaterial><maxGuns>" + std::to_string(guns) + "</maxGuns><newPieces>" + pieces +
+               "</newPieces></levelInfo></go>";
+    };
+    tree.templ("templs/levelInfos/levelInfos.xml",
+               "<go name=\"stub\"/>" + level("1-1", 100, 1, "a b") + level("1-2", 200, 2, "c") + level("1-3", 300, 3, "d") +
+                   level("1-4", 400, 4, "e"));
+    // The progress names the third level as the one being played.
+    tree.templ("templs/playerData/playerData.xml", "<go name=\"playerData\"><playerData><lastLevel>2</lastLevel>"
+                                                   "</playerData></go>");
+    tree.templ("levels/battle/level.xml", "<go name=\"logic\"><levelLogic/></go>");
+    CoGame::loadLevel("/levels/battle", {}, nullptr);
+    Env* env = currentEnv.get();
+    CoLevelLogic* logic = CoLevelLogic::find(env);
+    ASSERT_NE(logic, nullptr);
+    ASSERT_NE(logic->levelInfo(), nullptr);
+    EXPECT_EQ(logic->levelInfo()->templName(), "1-3");
+
+    CoPlayerData* data = CoPlayerData::of(env);
+    data->refreshLevelLimits();
+    EXPECT_EQ(data->m_maxMaterial, 300);
+    EXPECT_EQ(data->m_maxGuns, 3);
+    EXPECT_EQ(data->m_unlockedPieces, (std::vector<std::string>{"a", "b", "c", "d"}));
+
+    // Read once: a later change to the level is not seen in this level.
+    logic->levelInfo()->getComponentOrWarn<CoLevelInfo>()->m_maxGuns = 9;
+    data->refreshLevelLimits();
+    EXPECT_EQ(data->m_maxGuns, 3);
+    EXPECT_EQ(data->m_unlockedPieces.size(), 4u);
+
+    // Without a level logic nothing is read, and nothing later either.
+    CoPlayerData* elsewhere = CoPlayerData::of(newEnv());
+    elsewhere->refreshLevelLimits();
+    EXPECT_TRUE(elsewhere->m_limitsRead);
+    EXPECT_TRUE(elsewhere->m_unlockedPieces.empty());
 }
 
 } // namespace

@@ -206,7 +206,8 @@ TEST(PieceWear, ALandingOnTheGroundRaisesDustWhereItTouches)
 
 namespace {
 // A hull that spreads its hits, welded to three blocks, all standing on the ground; a block t
-// lies across b and the unwelded block d.
+// lies across b and the unwelded block d. The hull is the ship's victory piece and carries its
+// gun, so that the deaths of unwelded pieces leave the welded ones on the ship.
 struct ScenarioResult {
     std::vector<Mat3> iceSpots;
     int crushedInPass = -1;
@@ -219,7 +220,7 @@ ScenarioResult runScenario(unsigned seed)
     ShipLevel level;
     level.putTemplates("templs/ts/hull.xml", R"(<gos><go name="hull" templs="/templs/ts/solid">
         <health><damageSpreader>true</damageSpreader></health></go></gos>)");
-    std::string pieces = part("hull", "hull", 0, 20) + part("a", "solid", -40, 20) + part("b", "solid", 40, 20) +
+    std::string pieces = part("hull", "hull", 0, 20, "<victoryPiece/><gun/>") + part("a", "solid", -40, 20) + part("b", "solid", 40, 20) +
                          part("c", "solid", 0, -20) + part("d", "solid", 80, 20) +
                          part("t", "solid", 60, -20, maxHp(2000)) + weldOf("wa", "weld", -20, 20, {"hull", "a"}) +
                          weldOf("wb", "weld", 20, 20, {"hull", "b"}) + weldOf("wc", "weld", 0, 0, {"hull", "c"});

@@ -81,9 +81,11 @@ inline const char* kParts = R"(<gos>
   </go>
 </gos>)";
 
-// The effects pieces make: ice blocks that ride on their host, two kinds of ground dust.
+// The effects pieces make: ice blocks that ride on their host, two kinds of ground dust, the mark
+// of a piece cut loose.
 inline const char* kEffects = R"(<gos>
   <go name="iceBlock"><placement/><swfRender/><transformAttach><targetGo>parent</targetGo></transformAttach></go>
+  <go name="disconnectedPiece"><placement/></go>
   <go name="lightDriveDust"><placement/><renderLayer/></go>
   <go name="heavyDriveDust"><placement/><renderLayer/></go>
 </gos>)";
@@ -130,6 +132,9 @@ public:
         shipTest::registerMarker("gun");
         putTemplates("templs/ts/parts.xml", shipTest::kParts);
         putTemplates("templs/vfx/vfx.xml", shipTest::kEffects);
+        // What a level logic reads at its start: the progress and the (empty) level list.
+        putTemplates("templs/playerData/playerData.xml", "<gos><go name=\"playerData\"><playerData/></go></gos>");
+        putTemplates("templs/levelInfos/levelInfos.xml", "<gos><go name=\"stub\"/></gos>");
         // Ship pieces and the ground are solid against each other.
         putTemplates("templs/game/game.xml", R"(<gos><go name="game"><woPhysicalSettings>
           <physicalBits><entry>groundPhysical</entry><entry>shipPhysical</entry></physicalBits>

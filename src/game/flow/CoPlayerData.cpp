@@ -9,6 +9,9 @@
 #include "core/TemplDir.h"
 #include "fs/OpenOpts.h"
 #include "fs/fileSystem.h"
+#include "flow/CoLevelInfo.h"
+#include "flow/CoLevelLogic.h"
+#include "core/ComponentOf.h"
 
 #include <algorithm>
 
@@ -158,4 +161,27 @@ int CoPlayerData::usedGunOf(const std::string& key) const
 {
     auto it = m_usedGun.find(key);
     return it == m_usedGun.end() ? 99999 : it->second;
+}
+
+void CoPlayerData::refreshLevelLimits()
+{
+    if (m_limitsRead)
+        return;
+    m_limitsRead = true;
+    CoLevelLogic* logic = CoLevelLogic::find(env());
+    CoLevelInfo* level = componentOf<CoLevelInfo>(logic ? logic->levelInfo() : nullptr);
+    if (!level)
+        return;
+    m_maxMaterial = level->m_maxMaterial;
+    m_maxGuns = level->m_maxGuns;
+    // A level unlocks its own new pieces and those of every level before it.
+    for (const StrongPtr<GameObject>& go : CoLevelInfo::levels(env())) {
+        CoLevelInfo* info = componentOf<CoLevelInfo>(go.get());
+        if (!info)
+            continue;
+        const std::vector<std::string>& pieces = info->newPieceList();
+        m_unlockedPieces.insert(m_unlockedPieces.end(), pieces.begin(), pieces.end());
+        if (info == level)
+            break;
+    }
 }

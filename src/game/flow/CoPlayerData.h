@@ -30,6 +30,10 @@ public:
     int usedMaterialOf(const std::string& key) const;
     int usedGunOf(const std::string& key) const;
 
+    // Reads the current level's budgets (from the level-info object of the level logic) and the
+    // pieces unlocked up to that level, once per object: a level loaded again gets a new object.
+    void refreshLevelLimits();
+
     std::vector<std::string> m_startedLevels;
     std::vector<std::string> m_beatLevels;
     std::map<std::string, int> m_usedMaterial;
@@ -37,5 +41,11 @@ public:
     std::string m_lastShipName;
     int m_lastLevel = 0;
     int m_lastMaxLevel = 0;
+
+    // Never saved; valid after refreshLevelLimits found a level.
+    bool m_limitsRead = false;
+    int m_maxMaterial = 0;
+    int m_maxGuns = 0;
+    std::vector<std::string> m_unlockedPieces;
 };
 HV_COMPONENT_TEMPL(CoPlayerData);

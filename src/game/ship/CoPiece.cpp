@@ -15,6 +15,8 @@
 #include "ship/CoShip.h"
 #include "ship/CoWeld.h"
 #include "core/ComponentOf.h"
+#include "flow/CoCamera.h"
+#include "physical/CoDebrisManager.h"
 #include "ship/FixedTempl.h"
 #include "swf/CoSwfRender.h"
 #include "os/Random.h"
@@ -78,6 +80,8 @@ void CoPiece::start(int phase)
             coShip->addPiece(m_owner);
     if (m_builderSaveable)
         m_builderSaveable->m_removedEvent->connect(m_owner, [this] { onRemovedFromShip(); });
+    if (m_health)
+        m_health->m_deathEvent->connect(m_owner, [this] { onDeath(); });
     if (m_fixedLayer != 0 && m_renderLayer) {
         m_renderLayer->m_layer = m_fixedLayer;
         m_renderLayer->m_layerChanged.fire(m_fixedLayer);
@@ -102,6 +106,11 @@ void CoPiece::think(float dt)
         setColorAddRecursive(m_owner, m_flashColour * (m_flashTimer * 6.6666665f));
     }
     updateIceBlocks();
+}
+
+void CoPiece::onKill()
+{
+    m_disconnectedEvent->m_handlers.clear();
 }
 
 void CoPiece::crush(float dt)
@@ -328,6 +337,82 @@ void CoPiece::collectWeldedGroup(std::vector<StrongPtr<GameObject>>& out)
     for (const StrongPtr<GameObject>& go : out)
         if (auto* piece = go->getComponentOrWarn<CoPiece>())
             piece->m_visited = false;
+}
+
+void CoPiece::onDeath()
+{
+    playSfx("pieceBreak");
+    if (m_debrisTempl)
+        throwDebris();
+    if (m_deathEffectTempl)
+        showDeathEffect();
+    // Levels without a camera (tests, previews) simply do not shake.
+    if (GameObject* cameraGo = env() ? env()->findGoWithComponent(CoCamera::elementName()) : nullptr)
+        if (auto* camera = componentOf<CoCamera>(cameraGo))
+            camera->shake();
+    leaveWelds();
+    if (auto* ship = componentOf<CoShip>(m_owner->findAncestorWithComponent(CoShip::elementName())))
+        ship->m_connectivityDirty = true;
+}
+
+void CoPiece::throwDebris()
+{
+    Env* e = env();
+    GameObject* levelLogic = e ? e->findGoWithComponent("levelLogic") : nullptr;
+    if (!levelLogic)
+        logFormat("coPiece.onDeath", "not found");
+    // Without a level logic nobody bounds the debris: it stays in the world unmanaged.
+    CoDebrisManager* manager = componentOf<CoDebrisManager>(levelLogic);
+
+    Vec2 origin = goPosition(m_owner);
+    StrongPtr<GameObject> debris = m_debrisTempl->instantiate(m_owner->m_envDir, false);
+    if (!debris)
+        return;
+    if (CoPlacement* placement = debris->getPlacement())
+        if (m_placement)
+            placement->setTransform(m_placement->parallaxedTransform());
+    debris->init();
+
+    float spin = m_body ? m_body->getAngularVelocity() : 0.0f;
+    // The parts fly apart from the piece's centre and up; the root itself is given nothing.
+    std::vector<StrongPtr<GameObject>> parts = debris->m_children;
+    for (const StrongPtr<GameObject>& part : parts) {
+        auto* body = componentOf<CoBody>(part.get());
+        if (!body || part->isDestroyed())
+            continue;
+        Vec2 p = goPosition(part.get());
+        Vec2 d = p - origin;
+        Vec2 v = (m_body ? m_body->getLinearVelocityFromWorldPoint(p) : Vec2(0, 0)) + d * 2.0f;
+        v.m[1] -= 200.0f;
+        body->setLinearVelocity(v);
+        body->setAngularVelocity(spin + float(double(os::rand()) * 0.00030518509 - 5.0));
+        if (manager)
+            manager->addDebris(part.get());
+    }
+}
+
+void CoPiece::showDeathEffect()
+{
+    GameObject* spot = m_owner->findChild("aimSpot");
+    if (!spot)
+        spot = m_owner;
+    StrongPtr<GameObject> effect = m_deathEffectTempl->instantiate(m_owner->m_envDir, false);
+    if (!effect)
+        return;
+    CoPlacement* spotPlacement = spot->getPlacement();
+    if (CoPlacement* placement = effect->getPlacement())
+        if (spotPlacement)
+            placement->setTransform(spotPlacement->parallaxedTransform());
+    if (auto* source = componentOf<CoShapeSource>(effect.get()))
+        if (m_shapeSource && m_shapeSource->shape())
+            source->setShape(m_shapeSource->shape()->clone());
+    if (auto* layer = componentOf<CoRenderLayer>(effect.get())) {
+        float value = m_renderLayer ? m_renderLayer->m_layer : 0.0f;
+        layer->setLayerParent(m_renderLayer ? m_renderLayer->m_layerParent.get() : nullptr);
+        layer->m_layer = value;
+        layer->m_layerChanged.fire(value);
+    }
+    effect->init();
 }
 
 void CoPiece::disconnect()

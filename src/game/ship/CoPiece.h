@@ -28,6 +28,8 @@ public:
     void start(int phase) override;
     // Thaw, crushing while loose, the hit flash's fade and the ice blocks, every pass.
     void think(float dt) override;
+    // A dead piece is never cut loose again; its listeners (the piece's own gun among them) go.
+    void onKill() override;
 
     // The welds that hold the piece, killed ones pruned first.
     std::vector<StrongPtr<GameObject>>& getWelds();
@@ -36,6 +38,9 @@ public:
     void removeWeld(GameObject* weld);
     // The pieces reachable over welds, this one first, depth first, each once.
     void collectWeldedGroup(std::vector<StrongPtr<GameObject>>& out);
+    // The health ran out (the piece is killed right after): the break sound, debris, the death
+    // effect, a camera shake, the welds let go and the ship told to check what is still joined.
+    void onDeath();
     // Cuts the piece loose from its ship; it stays in the world with its welds.
     void disconnect();
     // The builder took the piece out of the ship: it leaves every weld.
@@ -97,6 +102,8 @@ public:
 
 private:
     void leaveWelds();
+    void throwDebris();
+    void showDeathEffect();
     void crush(float dt);
     void updateIceBlocks();
     bool m_visited = false;

@@ -2,21 +2,21 @@
 
 #include "core/ComponentOf.h"
 
-void CoTeamOwned::start(int phase)
+HV_DEFINE_COMPONENT(CoTeamOwned)
 {
-    if (m_teamId < 0)
-        m_teamId = teamOf(m_owner ? m_owner->m_parent : nullptr);
+    addProperty("teamId", &CoTeamOwned::m_teamId);
 }
 
 int CoTeamOwned::teamOf(GameObject* go)
 {
     for (; go; go = go->m_parent)
-        if (CoTeamOwned* team = componentOf<CoTeamOwned>(go))
+        if (auto* team = componentOf<CoTeamOwned>(go))
             return team->m_teamId;
     return -1;
 }
 
-HV_DEFINE_COMPONENT(CoTeamOwned)
+void CoTeamOwned::start(int phase)
 {
-    addProperty("teamId", &CoTeamOwned::m_teamId);
+    if (m_teamId < 0)
+        m_teamId = teamOf(m_owner ? m_owner->m_parent : nullptr);
 }

@@ -1,0 +1,38 @@
+#pragma once
+#include "core/ComponentDecl.h"
+
+class Env;
+
+// The referee of a battle level: knows which level is played and decides the battle when a team
+// loses its last victory piece or its last working gun. The deciding death plays the killing
+// blow; the battle then ends on the first whole second at least 2 seconds later. The object that
+// carries it also carries the debris manager that takes the debris of dying pieces.
+class CoLevelLogic : public Component {
+    HV_COMPONENT(CoLevelLogic)
+public:
+    // The level logic of env's first object with one, or null.
+    static CoLevelLogic* find(Env* env);
+
+    // Takes the level-info object that the progress's last level names.
+    void start(int phase) override;
+
+    // A victory piece is dying (still alive and listed): its team loses when no other live
+    // victory piece is of its team.
+    void onVictoryPieceDeath(GameObject* piece);
+    // A gun died or was cut off: its team loses when no other gun of its team is on a piece still
+    // attached to its ship.
+    void onGunDeath(GameObject* gun);
+
+    GameObject* levelInfo() const { return m_levelInfo.get(); }
+
+    // A side has lost; later deaths change nothing.
+    bool m_battleOver = false;
+    int m_loserTeam = -1;
+    // The whole second of the environment's clock at which the battle ends; 0: none pending.
+    int m_endTime = 0;
+    StrongPtr<GameObject> m_levelInfo;
+
+private:
+    void decide(int team);
+};
+HV_COMPONENT_TEMPL(CoLevelLogic);
