@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -23,6 +24,15 @@ namespace {
 double msSince(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Processor time of the process in ms: on a shared machine the wall time of a step also holds
+// the time others ran, the processor time only this program's work (page clearing included).
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 // A blob: an outer ring of curves with a style on each side of an inner ring.
@@ -120,6 +130,7 @@ int main()
             c->propagateScale();
         }
     auto t0 = std::chrono::steady_clock::now();
+    double c0 = cpuMs();
     size_t triangles = 0;
     for (auto& c : swf->m_chars)
         if (c && c->isShape()) {
@@ -130,24 +141,27 @@ int main()
             for (const auto& l : shape->m_indexLists)
                 triangles += l.size() / 3;
         }
-    double tessMs = msSince(t0);
+    double tessMs = msSince(t0), tessCpu = cpuMs() - c0;
     t0 = std::chrono::steady_clock::now();
+    c0 = cpuMs();
     swf->writeCache();
-    double writeMs = msSince(t0);
+    double writeMs = msSince(t0), writeCpu = cpuMs() - c0;
     t0 = std::chrono::steady_clock::now();
+    c0 = cpuMs();
     StrongPtr<Swf> again(new Swf);
     again->load("/big.swf");
-    double loadMs = msSince(t0);
+    double loadMs = msSince(t0), loadCpu = cpuMs() - c0;
     size_t cached = 0;
     for (auto& c : again->m_chars)
         if (c && c->isShape() && static_cast<SwfShape*>(c.get())->m_tessellated)
             ++cached;
     std::printf("file %zu bytes, %d shapes, %zu triangles\n", file.size(), shapes, triangles);
-    std::printf("tessellate every shape: %.1f ms\n", tessMs);
-    std::printf("write the cache: %.1f ms (%lld bytes)\n", writeMs,
+    std::printf("tessellate every shape: %.1f ms (cpu %.1f ms)\n", tessMs, tessCpu);
+    std::printf("write the cache: %.1f ms (cpu %.1f ms, %lld bytes)\n", writeMs, writeCpu,
                 (long long)std::filesystem::file_size(root + "/bin/data/swfCache/big.swf"));
-    std::printf("load with the cache: %.1f ms (%zu shapes from it, stale %d)\n", loadMs, cached, int(again->m_cacheStale));
-    std::printf("tessellation / cached load: %.1fx\n", tessMs / loadMs);
+    std::printf("load with the cache: %.1f ms (cpu %.1f ms, %zu shapes from it, stale %d)\n", loadMs, loadCpu, cached,
+                int(again->m_cacheStale));
+    std::printf("tessellation / cached load: %.1fx (cpu %.1fx)\n", tessMs / loadMs, tessCpu / loadCpu);
     std::filesystem::remove_all(root);
     return 0;
 }

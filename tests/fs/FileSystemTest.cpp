@@ -217,6 +217,33 @@ TEST(FileSystem, FileOperations)
     EXPECT_EQ(f->read(buf, 8), 0);
 }
 
+TEST(FileSystem, ReadFileIntoABlock)
+{
+    FsTestTree tree;
+    std::string big(3 * 4096 + 5, 'x');
+    big[1] = 'a';
+    big.back() = 'z';
+    tree.put("save/big.bin", big);
+    tree.put("save/empty.bin", "");
+    struct Case {
+        std::string path;
+        bool read;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"/save/big.bin", true, big},
+        {"/save/empty.bin", true, ""},
+        {"/save/missing.bin", false, ""},
+    };
+    for (const Case& c : cases) {
+        fs::OpenOpts o(c.path);
+        o.m_reportErrors = false;
+        os::LargeBlock block(16);
+        EXPECT_EQ(fs::readFile(o, block), c.read) << c.path;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block.data()), block.size()), c.bytes) << c.path;
+    }
+}
+
 TEST(FileSystem, WalkListsInByteOrderThenChildNodes)
 {
     FsTestTree tree;

@@ -229,8 +229,8 @@ TEST_F(SwfTessTest, SameFileSameResult)
         t.defineShape(32, 1, s);
         file = fileOf(t);
     }
-    std::vector<Vec2> vertices;
-    std::vector<std::vector<int>> lists;
+    SwfVertexArray vertices;
+    std::vector<SwfIndexList> lists;
     for (int run = 0; run < 2; ++run) {
         StrongPtr<Swf> swf = loadBytes(file);
         SwfShape* shape = shapeAt(swf.get(), 1);

@@ -7,6 +7,8 @@
 #include "base/Format.h"
 #include "base/Log.h"
 
+#include <algorithm>
+
 // A source-position trace line.
 #define FS_TLOG() logFormat("tlog", "%s %d", __FILE__, __LINE__)
 
@@ -202,6 +204,24 @@ bool readFile(const OpenOpts& opts, std::string& out)
     out.clear();
     StrongPtr<File> f = opts.open();
     return f && readOpenFile(*f, out);
+}
+
+bool readFile(const OpenOpts& opts, os::LargeBlock& out)
+{
+    out = os::LargeBlock();
+    StrongPtr<File> f = opts.open();
+    if (!f)
+        return false;
+    int size = std::max(f->size(), 0);
+    if (size > 0)
+        out = os::LargeBlock(size_t(size));
+    int got = out.empty() ? 0 : f->read(out.data(), size);
+    f->close();
+    if (got != size) {
+        out = os::LargeBlock();
+        return false;
+    }
+    return true;
 }
 
 bool copyFile(const std::string& destination, const std::string& source)

@@ -5,6 +5,7 @@
 #include "fs/Node.h"
 #include "fs/OpenOpts.h"
 #include "fs/WalkInfo.h"
+#include "os/LargeBlock.h"
 
 #include <cstdint>
 #include <string>
@@ -47,6 +48,9 @@ bool writeFileAtomic(const std::string& path, const std::string& bytes, bool tex
 
 // Opens with the options and reads the file whole; false when it cannot be opened or read.
 bool readFile(const OpenOpts& opts, std::string& out);
+// The same into a block of its own, for large files: no string is filled before the read, and
+// the fresh memory comes in large pages where the system has them.
+bool readFile(const OpenOpts& opts, os::LargeBlock& out);
 
 // Attaches a mount to the path's node (made as needed) and has it remove the temporary files that
 // writers killed mid-write left behind.

@@ -3,6 +3,7 @@
 #include "base/ErrorReport.h"
 #include "base/Format.h"
 #include "fs/fileSystem.h"
+#include "os/LargeBlock.h"
 #include "swf/SwfColorTexture.h"
 #include "swf/SwfReader.h"
 #include "swf/SwfShape.h"
@@ -32,7 +33,8 @@ StrongPtr<Swf> Swf::find(const std::string& name)
 void Swf::tessellateShape(Swf* owner, SwfShape* shape)
 {
     // A tessellation replaces any earlier one (a shape from a cache record may be done again).
-    shape->m_vertices.clear();
+    // Fresh arrays: the new result goes to the heap, not into a cache load's pool.
+    shape->m_vertices = SwfVertexArray();
     shape->m_indexLists.clear();
     swftes::Tessellator t(owner, shape);
     t.buildEdges();
@@ -72,7 +74,7 @@ void Swf::load(const std::string& name)
     if (!fs::readFile(opts, image))
         image.clear();
     SwfReader reader(this, reinterpret_cast<const uint8_t*>(image.data()), image.size());
-    std::string cache;
+    os::LargeBlock cache;
     readCache(reader, cache);
     loadImage(reinterpret_cast<const uint8_t*>(image.data()), image.size(), &reader);
 }

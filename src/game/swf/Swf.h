@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace os {
+class LargeBlock;
+}
 class SwfReader;
 class SwfTemplContext;
 class SwfShape;
@@ -37,8 +40,8 @@ public:
     // Gives the reader the cache "/swfCache" + name when it is usable: not older than the SWF
     // file, version 3, and sound throughout (every count, offset, record and index inside the
     // file, vertices finite). Otherwise the reader keeps needing a cache. The image stays in
-    // the given string for the records.
-    bool readCache(SwfReader& reader, std::string& image);
+    // the given block for the records.
+    bool readCache(SwfReader& reader, os::LargeBlock& image);
     // Writes the cache of this file atomically: sprite scales and the tessellation of the
     // shapes marked used.
     void writeCache();

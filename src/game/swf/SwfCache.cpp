@@ -3,6 +3,7 @@
 
 #include "base/Log.h"
 #include "fs/fileSystem.h"
+#include "os/LargeBlock.h"
 #include "swf/SwfReader.h"
 #include "swf/SwfShape.h"
 #include "swf/SwfSprite.h"
@@ -10,6 +11,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 #include <unordered_set>
 
 namespace {
@@ -41,33 +44,12 @@ public:
         std::memcpy(&v, &u, 4);
         return v;
     }
-    // n values at once (the records were checked when the cache was taken).
-    void floats(float* out, size_t n) { bulk(out, n); }
-    void ints(int32_t* out, size_t n) { bulk(out, n); }
     // Whether n more bytes are there.
     bool fits(int64_t n) const { return m_ok && n >= 0 && uint64_t(n) <= m_size - m_pos; }
     bool ok() const { return m_ok; }
     size_t pos() const { return m_pos; }
 
 private:
-    template <class T>
-    void bulk(T* out, size_t n)
-    {
-        if (!fits(int64_t(n) * 4)) {
-            m_ok = false;
-            return;
-        }
-        if constexpr (std::endian::native == std::endian::little) {
-            if (n)
-                std::memcpy(out, m_data + m_pos, n * 4);
-            m_pos += n * 4;
-        } else {
-            for (size_t i = 0; i < n; ++i) {
-                uint32_t u = u32();
-                std::memcpy(&out[i], &u, 4);
-            }
-        }
-    }
     uint32_t u32()
     {
         if (!fits(4)) {
@@ -84,15 +66,83 @@ private:
     bool m_ok = true;
 };
 
-// Whether the shape record at the cursor is whole and consistent.
-bool recordSound(CacheCursor& c)
+// The 32-bit word at p, little-endian.
+uint32_t word(const uint8_t* p)
+{
+    uint32_t u;
+    std::memcpy(&u, p, 4);
+    if constexpr (std::endian::native != std::endian::little)
+        u = (u >> 24) | ((u >> 8) & 0xff00u) | ((u << 8) & 0xff0000u) | (u << 24);
+    return u;
+}
+
+// Whether none of the n floats at p is infinite or NaN. Branch-free, so the compiler can do many
+// at once: this runs over every vertex of the cache.
+bool allFinite(const uint8_t* p, size_t n)
+{
+    uint32_t bad = 0;
+    for (size_t i = 0; i < n; ++i)
+        bad |= uint32_t((word(p + 4 * i) & 0x7f800000u) == 0x7f800000u);
+    return bad == 0;
+}
+
+// Whether all n int32 at p lie in [0, limit).
+bool allBelow(const uint8_t* p, size_t n, int32_t limit)
+{
+    uint32_t bad = 0;
+    for (size_t i = 0; i < n; ++i)
+        bad |= uint32_t(word(p + 4 * i) >= uint32_t(limit));
+    return bad == 0;
+}
+
+// The values of a little-endian array in an image (int32, or vertices as float pairs), for
+// building arrays straight from it: one pass, without zero-filling them first.
+template <class T>
+class ImageValues {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = T;
+
+    explicit ImageValues(const uint8_t* p) : m_p(p) {}
+    T operator*() const
+    {
+        if constexpr (std::is_same_v<T, Vec2>)
+            return Vec2(std::bit_cast<float>(word(m_p)), std::bit_cast<float>(word(m_p + 4)));
+        else
+            return std::bit_cast<T>(word(m_p));
+    }
+    ImageValues& operator++()
+    {
+        m_p += sizeof(T);
+        return *this;
+    }
+    ImageValues operator++(int)
+    {
+        ImageValues old = *this;
+        ++*this;
+        return old;
+    }
+    difference_type operator-(const ImageValues& o) const { return (m_p - o.m_p) / difference_type(sizeof(T)); }
+    bool operator==(const ImageValues& o) const { return m_p == o.m_p; }
+
+private:
+    const uint8_t* m_p;
+};
+
+// Whether the shape record at the cursor is whole and consistent; adds the room its arrays take
+// in a mesh pool to room.
+bool recordSound(CacheCursor& c, const uint8_t* data, size_t& room)
 {
     int32_t v = c.i32();
     if (!c.ok() || v < 0 || !c.fits(int64_t(v) * 8))
         return false;
-    for (int32_t i = 0; i < 2 * v; ++i)
-        if (!std::isfinite(c.f32()))
-            return false;
+    if (!allFinite(data + c.pos(), size_t(v) * 2))
+        return false;
+    c.seek(int64_t(c.pos()) + int64_t(v) * 8);
+    room += SwfMeshPool::roomFor(size_t(v) * 8);
     int32_t lists = c.i32();
     if (!c.ok() || lists < 0 || !c.fits(int64_t(lists) * 4))
         return false;
@@ -100,11 +150,10 @@ bool recordSound(CacheCursor& c)
         int32_t n = c.i32();
         if (!c.ok() || n < 0 || n % 3 != 0 || !c.fits(int64_t(n) * 4))
             return false;
-        for (int32_t k = 0; k < n; ++k) {
-            int32_t index = c.i32();
-            if (index < 0 || index >= v)
-                return false;
-        }
+        if (!allBelow(data + c.pos(), size_t(n), v))
+            return false;
+        c.seek(int64_t(c.pos()) + int64_t(n) * 4);
+        room += SwfMeshPool::roomFor(size_t(n) * 4);
     }
     return c.ok();
 }
@@ -130,7 +179,7 @@ void putF32(std::string& out, float v)
 
 } // namespace
 
-bool Swf::readCache(SwfReader& reader, std::string& image)
+bool Swf::readCache(SwfReader& reader, os::LargeBlock& image)
 {
     std::string cachePath = "/swfCache" + m_name;
     if (fs::modTime("/assets" + m_name) > fs::modTime(cachePath))
@@ -139,7 +188,7 @@ bool Swf::readCache(SwfReader& reader, std::string& image)
     opts.m_reportErrors = false;
     if (!fs::readFile(opts, image) || image.empty())
         return false;
-    CacheCursor c(reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    CacheCursor c(image.data(), image.size());
     if (c.i32() != cacheVersion)
         return false;
     std::unordered_map<int, float> scales;
@@ -160,6 +209,8 @@ bool Swf::readCache(SwfReader& reader, std::string& image)
     int32_t nB = c.i32();
     if (nB > 0 && !c.fits(int64_t(nB) * 8))
         return false;
+    if (nB > 0)
+        shapes.reserve(size_t(nB));
     for (int32_t i = 0; i < nB; ++i) {
         int32_t id = c.i32();
         int32_t offset = c.i32();
@@ -169,17 +220,22 @@ bool Swf::readCache(SwfReader& reader, std::string& image)
         return false;
     // Every record the table names is checked once, however many entries share it.
     std::unordered_set<int> checked;
+    checked.reserve(shapes.size());
+    size_t room = 0;
     for (const auto& [id, offset] : shapes) {
         if (!checked.insert(offset).second)
             continue;
-        CacheCursor r(reinterpret_cast<const uint8_t*>(image.data()), image.size());
-        if (!r.seek(offset) || !recordSound(r))
+        CacheCursor r(image.data(), image.size());
+        if (!r.seek(offset) || !recordSound(r, image.data(), room))
             return false;
     }
     reader.m_cacheScales = std::move(scales);
     reader.m_cacheShapes = std::move(shapes);
-    reader.m_cacheData = reinterpret_cast<const uint8_t*>(image.data());
+    reader.m_cacheData = image.data();
     reader.m_cacheSize = image.size();
+    // Records shared by several entries are copied for each; what the pool lacks comes from
+    // the heap.
+    reader.m_cachePool = new SwfMeshPool(room);
     reader.m_cacheNeeded = false;
     return true;
 }
@@ -193,20 +249,26 @@ void SwfReader::readCachedShape(SwfShape& shape)
     CacheCursor c(m_cacheData, m_cacheSize);
     c.seek(it->second);
     int32_t v = c.i32();
-    std::vector<Vec2> vertices(static_cast<size_t>(v));
-    static_assert(sizeof(Vec2) == 8);
-    if (v > 0)
-        c.floats(vertices.data()->m, size_t(v) * 2);
+    size_t vertexPos = c.pos();
+    c.seek(int64_t(vertexPos) + int64_t(v) * 8);
     int32_t lists = c.i32();
     if (size_t(lists) != shape.m_fillStyles.size()) {
         // A record for other styles: tessellate this shape, and write the cache again.
         m_cacheNeeded = true;
         return;
     }
-    std::vector<std::vector<int>> indexLists(static_cast<size_t>(lists));
-    for (auto& list : indexLists) {
-        list.resize(size_t(c.i32()));
-        c.ints(list.data(), list.size());
+    static_assert(sizeof(Vec2) == 8);
+    const uint8_t* at = m_cacheData + vertexPos;
+    SwfVertexArray vertices(ImageValues<Vec2>(at), ImageValues<Vec2>(at + size_t(v) * 8),
+                            SwfMeshAllocator<Vec2>(m_cachePool.get()));
+    at += size_t(v) * 8 + 4;
+    std::vector<SwfIndexList> indexLists;
+    indexLists.reserve(size_t(lists));
+    for (int32_t l = 0; l < lists; ++l) {
+        size_t n = size_t(int32_t(word(at)));
+        at += 4;
+        indexLists.emplace_back(ImageValues<int>(at), ImageValues<int>(at + n * 4), SwfMeshAllocator<int>(m_cachePool.get()));
+        at += n * 4;
     }
     shape.m_vertices = std::move(vertices);
     shape.m_indexLists = std::move(indexLists);

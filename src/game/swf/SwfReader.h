@@ -3,6 +3,7 @@
 #include "base/Rect.h"
 #include "base/RefCounted.h"
 #include "swf/SwfColorTransform.h"
+#include "swf/SwfMeshPool.h"
 #include "swf/Vec4U8.h"
 
 #include <cstdint>
@@ -62,6 +63,8 @@ public:
     std::unordered_map<int, int> m_cacheShapes;
     const uint8_t* m_cacheData = nullptr;
     size_t m_cacheSize = 0;
+    // Room for every record's arrays, taken in one block.
+    StrongPtr<SwfMeshPool> m_cachePool;
     bool m_cacheNeeded = true;
 
     // The handlers.

@@ -2,11 +2,15 @@
 #include "swf/SwfChar.h"
 #include "swf/SwfFillStyle.h"
 #include "swf/SwfLineStyle.h"
+#include "swf/SwfMeshAllocator.h"
 #include "swf/SwfPath.h"
 
 #include <vector>
 
 class SwfReader;
+
+using SwfVertexArray = std::vector<Vec2, SwfMeshAllocator<Vec2>>;
+using SwfIndexList = std::vector<int, SwfMeshAllocator<int>>;
 
 // A shape character: fill and line styles and an outline cut into paths; its fills become
 // triangles through the tessellation or the cache.
@@ -23,8 +27,8 @@ public:
     std::vector<SwfLineStyle> m_lineStyles;
     std::vector<SwfPath> m_paths;
     bool m_tessellated = false;
-    std::vector<Vec2> m_vertices;
-    std::vector<std::vector<int>> m_indexLists;
+    SwfVertexArray m_vertices;
+    std::vector<SwfIndexList> m_indexLists;
     bool m_tessFailed = false;
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 #include "base/Matrix.h"
 #include "swf/SpiderRings.h"
+#include "swf/SwfShape.h"
 
 #include <cstdint>
 #include <cstring>
@@ -8,7 +9,6 @@
 #include <vector>
 
 class Swf;
-class SwfShape;
 
 namespace swftes {
 
@@ -88,7 +88,7 @@ private:
     std::unordered_map<PointKey, int, PointHash> m_useCounts;
     unsigned m_primitive = 0;
     int m_primCount = 0;
-    std::vector<int>* m_list = nullptr;
+    SwfIndexList* m_list = nullptr;
     int m_a = 0, m_b = 0;
     int m_tri[3] = {};
 };
