@@ -396,7 +396,8 @@ int main(int argc, char** argv)
 		}
 	}
 
-	std::printf("\nsleeping on: total milliseconds of %d steps / step after which all bodies sleep (- never)\n", 600);
+	const int sleepSteps = phMax(1, static_cast<int>(600 * scale));
+	std::printf("\nsleeping on: total milliseconds of %d steps / step after which all bodies sleep (- never)\n", sleepSteps);
 	std::printf("%-30s %5s %16s %16s %16s %12s %12s\n", "scene", "iters", "threaded", "serial", "chipmunk2d",
 		"threaded/cp", "serial/cp");
 	for (const Scene& scene : scenes)
@@ -405,7 +406,7 @@ int main(int argc, char** argv)
 		{
 			continue;
 		}
-		const int steps = phMax(1, static_cast<int>(600 * scale));
+		const int steps = sleepSteps;
 		for (int iterations : { 10, 100 })
 		{
 			SleepFigures threaded = { 1e30, 0 }, serial = { 1e30, 0 }, chipmunk = { 1e30, 0 };

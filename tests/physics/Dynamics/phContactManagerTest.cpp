@@ -74,7 +74,8 @@ TEST(phContactManager, WorkersLiveAndDieWithTheWorld)
 		phWorld world(phVec2(0.0f, -10.0f), true);
 		EXPECT_EQ(world.GetWorkerCount(), 2);
 		EXPECT_EQ(ThreadCount(), before + 2);
-		// A pass without contacts still completes.
+		// A pass without contacts still completes on the workers.
+		world.SetMinWorkerContacts(0);
 		world.Step(dt, 8, 8);
 		world.Step(dt, 8, 8);
 	}
@@ -85,6 +86,7 @@ TEST(phContactManager, WorkersLiveAndDieWithTheWorld)
 		auto world = std::make_unique<phWorld>(phVec2(0.0f, -10.0f), true);
 		if (i % 20 == 0)
 		{
+			world->SetMinWorkerContacts(0);
 			world->m_physicalBits = ph_testPhysicalBits;
 			phAddGround(*world);
 			phAddBox(*world, ph_dynamicBody, phVec2(0.0f, 0.5f), 0.5f, 0.5f);
