@@ -2,6 +2,12 @@
 // update on its workers and without; the pyramid and rain scenes also run in Chipmunk2D at the
 // same iteration counts, and the ratio engine / Chipmunk2D is printed (below 1 is faster).
 //
+// Then the same scenes with sleeping on, as the game runs them: the total time of 600 steps and the
+// step after which every body sleeps, beside Chipmunk2D's with its sleeping on at the same time to
+// sleep. Last, a battle as the game plays it: two ships of 64 welded blocks on the ground, each with
+// 8 guns firing at the other, sleeping on, 100 iterations; it prints how many times faster than
+// real time one core runs it and the 99th percentile of a pass.
+//
 // Every figure is the best of three runs. Usage: physics_bench [scale [name]], where scale (default
 // 1) multiplies the steps of every scene and name, when given, runs only the scenes whose names
 // contain it.
@@ -46,6 +52,166 @@ double RunEngine(const std::function<std::unique_ptr<phWorld>(bool)>& build, boo
 	return Milliseconds(Clock::now() - start) / steps;
 }
 
+bool AllAsleep(phWorld& world)
+{
+	for (phBody* b = world.GetBodyList(); b != nullptr; b = b->GetNext())
+	{
+		if (b->GetType() != ph_staticBody && b->IsAwake())
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+// Total milliseconds of the steps, and the step after which every body slept (0 when none did).
+struct SleepFigures
+{
+	double total;
+	int asleepAt;
+};
+
+SleepFigures RunEngineSleeping(const SceneDesc& desc, bool threaded, int iterations, int steps)
+{
+	auto world = BuildScene(desc, threaded, true);
+	SleepFigures figures = { 0.0, 0 };
+	for (int i = 0; i < steps; ++i)
+	{
+		auto start = Clock::now();
+		world->Step(dt, iterations, iterations);
+		figures.total += Milliseconds(Clock::now() - start);
+		if (figures.asleepAt == 0 && AllAsleep(*world))
+		{
+			figures.asleepAt = i + 1;
+		}
+	}
+	return figures;
+}
+
+// ---- The battle ----
+
+// Two ships of 8 x 8 welded blocks on the ground, 30 m apart; 8 blocks of each ship's facing side
+// are guns that fire a small heavy round at the other ship, each gun every 30 steps, the guns of a
+// ship in turn. Rounds last 3 s. One pass is one step at 100 iterations.
+class Battle
+{
+public:
+	explicit Battle(bool threaded)
+		: m_world(MakeWorld(threaded, true))
+	{
+		MakeBody(*m_world, { false, 0.0f, -1.0f, 0.0f, 100.0f, 1.0f }, false);
+		const int side = 8;
+		const float32 block = 0.5f;
+		for (int ship = 0; ship < 2; ++ship)
+		{
+			const float32 x0 = ship == 0 ? -15.0f - side * block : 15.0f;
+			std::vector<phBody*> grid(side * side);
+			for (int r = 0; r < side; ++r)
+			{
+				for (int c = 0; c < side; ++c)
+				{
+					grid[r * side + c] = MakeBody(*m_world,
+						{ false, x0 + (c + 0.5f) * block, (r + 0.5f) * block + 0.01f, 0.0f, 0.5f * block, 0.5f * block }, true);
+				}
+			}
+			for (int r = 0; r < side; ++r)
+			{
+				for (int c = 0; c < side; ++c)
+				{
+					phBody* b = grid[r * side + c];
+					if (c + 1 < side)
+					{
+						phWeldJointDef wd;
+						wd.Initialize(b, grid[r * side + c + 1], b->GetPosition() + phVec2(0.5f * block, 0.0f));
+						m_world->CreateJoint(&wd);
+					}
+					if (r + 1 < side)
+					{
+						phWeldJointDef wd;
+						wd.Initialize(b, grid[(r + 1) * side + c], b->GetPosition() + phVec2(0.0f, 0.5f * block));
+						m_world->CreateJoint(&wd);
+					}
+				}
+			}
+			// The guns: the column facing the enemy.
+			const int column = ship == 0 ? side - 1 : 0;
+			for (int r = 0; r < side; ++r)
+			{
+				m_guns.push_back({ grid[r * side + column], ship == 0 ? 1.0f : -1.0f });
+			}
+		}
+	}
+
+	// One pass; returns its milliseconds.
+	double Pass()
+	{
+		auto start = Clock::now();
+		// Each ship fires one of its guns every few steps, so each gun fires every 30 steps.
+		if (m_step % 4 == 0)
+		{
+			for (int ship = 0; ship < 2; ++ship)
+			{
+				Fire(m_guns[ship * 8 + (m_step / 4) % 8]);
+			}
+		}
+		while (!m_rounds.empty() && m_rounds.front().second <= m_step)
+		{
+			m_world->DestroyBody(m_rounds.front().first);
+			m_rounds.erase(m_rounds.begin());
+		}
+		m_world->Step(dt, 100, 100);
+		++m_step;
+		return Milliseconds(Clock::now() - start);
+	}
+
+private:
+	struct Gun
+	{
+		phBody* body;
+		float32 direction;
+	};
+
+	void Fire(const Gun& gun)
+	{
+		const phVec2 muzzle = gun.body->GetPosition() + phVec2(gun.direction * 0.5f, 0.05f);
+		phBodyDef def;
+		def.type = ph_dynamicBody;
+		def.position = muzzle;
+		def.linearVelocity.Set(gun.direction * 40.0f, 3.0f);
+		phBody* round = m_world->CreateBody(&def);
+		phCircleShape circle;
+		circle.m_radius = 0.06f;
+		phFixtureDef fd;
+		fd.shape = &circle;
+		fd.density = 20.0f;
+		fd.friction = friction;
+		round->CreateFixture(&fd);
+		m_rounds.push_back({ round, m_step + 180 });
+	}
+
+	std::unique_ptr<phWorld> m_world;
+	std::vector<Gun> m_guns;
+	std::vector<std::pair<phBody*, int>> m_rounds;
+	int m_step = 0;
+};
+
+// Real-time factor and 99th percentile of a pass over a battle of the given passes.
+void RunBattle(bool threaded, int passes, double& realTime, double& p99)
+{
+	Battle battle(threaded);
+	std::vector<double> times;
+	times.reserve(static_cast<size_t>(passes));
+	double total = 0.0;
+	for (int i = 0; i < passes; ++i)
+	{
+		times.push_back(battle.Pass());
+		total += times.back();
+	}
+	std::sort(times.begin(), times.end());
+	p99 = times[static_cast<size_t>(0.99 * static_cast<double>(times.size() - 1))];
+	realTime = passes * static_cast<double>(dt) * 1000.0 / total;
+}
+
 // ---- Chipmunk2D ----
 
 #if HV_BENCH_CHIPMUNK
@@ -71,11 +237,16 @@ struct ChipmunkScene
 	std::vector<cpBody*> bodies;
 };
 
-std::unique_ptr<ChipmunkScene> BuildChipmunk(const SceneDesc& desc, int iterations)
+std::unique_ptr<ChipmunkScene> BuildChipmunk(const SceneDesc& desc, int iterations, bool sleeping = false)
 {
 	auto scene = std::make_unique<ChipmunkScene>();
 	scene->space = cpSpaceNew();
 	cpSpaceSetIterations(scene->space, iterations);
+	if (sleeping)
+	{
+		// As a user turns it on: the same time to sleep, the rest left as it comes.
+		cpSpaceSetSleepTimeThreshold(scene->space, ph_timeToSleep);
+	}
 	cpSpaceSetGravity(scene->space, cpv(0.0, gravity));
 	// The same allowed overlap as this engine's.
 	cpSpaceSetCollisionSlop(scene->space, ph_linearSlop);
@@ -127,6 +298,24 @@ double RunChipmunk(const SceneDesc& desc, int iterations, int steps)
 		cpSpaceStep(scene->space, dt);
 	}
 	return Milliseconds(Clock::now() - start) / steps;
+}
+
+SleepFigures RunChipmunkSleeping(const SceneDesc& desc, int iterations, int steps)
+{
+	auto scene = BuildChipmunk(desc, iterations, true);
+	SleepFigures figures = { 0.0, 0 };
+	for (int i = 0; i < steps; ++i)
+	{
+		auto start = Clock::now();
+		cpSpaceStep(scene->space, dt);
+		figures.total += Milliseconds(Clock::now() - start);
+		if (figures.asleepAt == 0 &&
+			std::all_of(scene->bodies.begin(), scene->bodies.end(), [](cpBody* b) { return cpBodyIsSleeping(b) != 0; }))
+		{
+			figures.asleepAt = i + 1;
+		}
+	}
+	return figures;
 }
 #endif
 
@@ -203,6 +392,81 @@ int main(int argc, char** argv)
 				std::printf(" %11.3f %14.2f %14.2f", chipmunk, threaded / chipmunk, serial / chipmunk);
 			}
 			std::printf("\n");
+			std::fflush(stdout);
+		}
+	}
+
+	const int sleepSteps = phMax(1, static_cast<int>(600 * scale));
+	std::printf("\nsleeping on: total milliseconds of %d steps / step after which all bodies sleep (- never)\n", sleepSteps);
+	std::printf("%-30s %5s %16s %16s %16s %12s %12s\n", "scene", "iters", "threaded", "serial", "chipmunk2d",
+		"threaded/cp", "serial/cp");
+	for (const Scene& scene : scenes)
+	{
+		if (!scene.hasDesc || (only != nullptr && std::strstr(scene.name, only) == nullptr))
+		{
+			continue;
+		}
+		const int steps = sleepSteps;
+		for (int iterations : { 10, 100 })
+		{
+			SleepFigures threaded = { 1e30, 0 }, serial = { 1e30, 0 }, chipmunk = { 1e30, 0 };
+			auto best = [](SleepFigures& a, const SleepFigures& b)
+			{
+				if (b.total < a.total)
+				{
+					a = b;
+				}
+			};
+			for (int r = 0; r < repeats; ++r)
+			{
+				best(threaded, RunEngineSleeping(scene.desc, true, iterations, steps));
+				best(serial, RunEngineSleeping(scene.desc, false, iterations, steps));
+#if HV_BENCH_CHIPMUNK
+				best(chipmunk, RunChipmunkSleeping(scene.desc, iterations, steps));
+#endif
+			}
+			auto cell = [](const SleepFigures& f)
+			{
+				static char text[4][32];
+				static int next = 0;
+				char* t = text[next++ % 4];
+				if (f.asleepAt > 0)
+				{
+					std::snprintf(t, 32, "%9.1f /%4d", f.total, f.asleepAt);
+				}
+				else
+				{
+					std::snprintf(t, 32, "%9.1f /   -", f.total);
+				}
+				return t;
+			};
+			std::printf("%-30s %5d %16s %16s", scene.name, iterations, cell(threaded), cell(serial));
+			if (chipmunk.total < 1e30)
+			{
+				std::printf(" %16s %12.2f %12.2f", cell(chipmunk), threaded.total / chipmunk.total,
+					serial.total / chipmunk.total);
+			}
+			std::printf("\n");
+			std::fflush(stdout);
+		}
+	}
+
+	if (only == nullptr || std::strstr("battle", only) != nullptr)
+	{
+		const int passes = phMax(1, static_cast<int>(1200 * scale));
+		std::printf("\nbattle: two ships of 64 welded blocks with 8 guns each, sleeping on, 100 iterations, %d passes\n", passes);
+		std::printf("%-10s %16s %14s\n", "", "x real time", "p99 pass ms");
+		for (bool threaded : { true, false })
+		{
+			double realTime = 0.0, p99 = 1e30;
+			for (int r = 0; r < repeats; ++r)
+			{
+				double rt = 0.0, p = 0.0;
+				RunBattle(threaded, passes, rt, p);
+				realTime = std::max(realTime, rt);
+				p99 = std::min(p99, p);
+			}
+			std::printf("%-10s %16.1f %14.3f\n", threaded ? "threaded" : "serial", realTime, p99);
 			std::fflush(stdout);
 		}
 	}

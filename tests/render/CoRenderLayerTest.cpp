@@ -168,9 +168,20 @@ TEST_F(LayerTest, DrawOrderIsAStrictWeakOrder)
         for (auto& n : nodes)
             sorted.push_back(n.get());
     std::shuffle(sorted.begin(), sorted.end(), rng);
-    // The world's sort (with the chains copied into its keys) gives the same order.
-    sortInDrawOrder(sorted);
-    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), renderOrderLess));
+    // The world's sort gives the same order as std::sort by the layers, ties included (the tie
+    // order decides how sprites batch), with many layers and with a few.
+    for (size_t layers : {nodes.size(), size_t(6)}) {
+        std::vector<Renderable*> some;
+        for (Renderable* r : sorted)
+            if (std::find_if(nodes.begin(), nodes.begin() + std::ptrdiff_t(layers),
+                             [&](const auto& n) { return n->m_renderLayer == r->m_renderLayer; }) !=
+                nodes.begin() + std::ptrdiff_t(layers))
+                some.push_back(r);
+        std::vector<Renderable*> expected = some;
+        std::sort(expected.begin(), expected.end(), renderOrderLess);
+        sortInDrawOrder(some);
+        EXPECT_EQ(some, expected) << layers;
+    }
     std::shuffle(sorted.begin(), sorted.end(), rng);
     std::sort(sorted.begin(), sorted.end(), renderOrderLess);
     EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(), renderOrderLess));

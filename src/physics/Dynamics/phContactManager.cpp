@@ -12,6 +12,7 @@ phContactManager::phContactManager(bool useWorkers)
 	: m_workList(nullptr)
 	, m_destroyCount(0)
 	, m_wakeCount(0)
+	, m_asleepCount(0)
 	, m_workers(useWorkers ? phWorkerPool::ph_maxWorkers : 0, &phContactManager::WorkerPass, this)
 {
 	m_contactList = nullptr;
@@ -24,6 +25,8 @@ phContactManager::phContactManager(bool useWorkers)
 	m_wakeList = nullptr;
 	m_listCapacity = 0;
 	m_nextSerial = 0;
+	m_lastAsleepCount = 0;
+	m_minWorkerContacts = ph_minWorkerContacts;
 
 	m_shutDown = false;
 }
@@ -220,17 +223,20 @@ void phContactManager::Collide()
 
 	m_destroyCount.store(0, std::memory_order_relaxed);
 	m_wakeCount.store(0, std::memory_order_relaxed);
+	m_asleepCount.store(0, std::memory_order_relaxed);
 	m_workList.store(m_contactList, std::memory_order_relaxed);
 
-	// Each worker drains the work list until it is empty; without workers this thread does.
-	if (m_workers.GetWorkerCount() == 0)
-	{
-		DrainWorkList();
-	}
-	else
+	// Each worker drains the work list until it is empty; without workers, or for a short pass,
+	// this thread does.
+	if (WillUseWorkers())
 	{
 		m_workers.Run();
 	}
+	else
+	{
+		DrainWorkList();
+	}
+	m_lastAsleepCount = m_asleepCount.load(std::memory_order_relaxed);
 
 	// Wakes of the pass, applied now so that no contact of the pass saw them.
 	const int32 wakeCount = m_wakeCount.load(std::memory_order_relaxed);
@@ -251,6 +257,13 @@ void phContactManager::Collide()
 	{
 		Destroy(m_destroyList[i]);
 	}
+}
+
+bool phContactManager::WillUseWorkers() const
+{
+	// Contacts that slept through the last pass are most likely asleep in this one too, and
+	// cost next to nothing.
+	return m_workers.GetWorkerCount() > 0 && m_contactCount - m_lastAsleepCount >= m_minWorkerContacts;
 }
 
 void phContactManager::WorkerPass(void* manager)
@@ -274,9 +287,14 @@ void phContactManager::DrainWorkList()
 
 		if (m_workList.compare_exchange_weak(c, end, std::memory_order_acq_rel, std::memory_order_acquire))
 		{
+			int32 asleep = 0;
 			for (phContact* it = c; it != end; it = it->m_next)
 			{
-				CollideContact(it);
+				asleep += CollideContact(it) ? 0 : 1;
+			}
+			if (asleep > 0)
+			{
+				m_asleepCount.fetch_add(asleep, std::memory_order_relaxed);
 			}
 			c = m_workList.load(std::memory_order_acquire);
 		}
@@ -284,7 +302,7 @@ void phContactManager::DrainWorkList()
 	}
 }
 
-void phContactManager::CollideContact(phContact* c)
+bool phContactManager::CollideContact(phContact* c)
 {
 	phFixture* fixtureA = c->GetFixtureA();
 	phFixture* fixtureB = c->GetFixtureB();
@@ -294,7 +312,7 @@ void phContactManager::CollideContact(phContact* c)
 	// Resting contacts keep their state while both bodies sleep.
 	if (!bodyA->IsAwake() && !bodyB->IsAwake())
 	{
-		return;
+		return false;
 	}
 
 	if (c->m_flags & phContact::e_filterFlag)
@@ -302,13 +320,13 @@ void phContactManager::CollideContact(phContact* c)
 		if (!bodyB->ShouldCollide(bodyA))
 		{
 			PushDestroy(c);
-			return;
+			return true;
 		}
 
 		if (m_contactFilter != nullptr && !m_contactFilter->ShouldCollide(fixtureA, fixtureB))
 		{
 			PushDestroy(c);
-			return;
+			return true;
 		}
 
 		c->m_flags &= ~phContact::e_filterFlag;
@@ -317,13 +335,14 @@ void phContactManager::CollideContact(phContact* c)
 	if (!m_broadPhase.TestOverlap(fixtureA->m_proxyId, fixtureB->m_proxyId))
 	{
 		PushDestroy(c);
-		return;
+		return true;
 	}
 
 	if (c->Update(m_contactListener))
 	{
 		PushWake(c);
 	}
+	return true;
 }
 
 void phContactManager::PushDestroy(phContact* contact)

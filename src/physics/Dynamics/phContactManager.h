@@ -51,6 +51,14 @@ public:
 	// Number of worker threads running the update (0 in serial mode).
 	int32 GetWorkerCount() const { return m_workers.GetWorkerCount(); }
 
+	// Whether the next pass goes to the workers.
+	bool WillUseWorkers() const;
+
+	// Contacts a pass must be expected to update before it is handed to the workers.
+	static constexpr int32 ph_minWorkerContacts = 2048;
+	// The bound in use; the tests lower it to run small scenes on the workers.
+	int32 m_minWorkerContacts;
+
 	phBroadPhase m_broadPhase;
 	phContact* m_contactList;
 	int32 m_contactCount;
@@ -68,7 +76,8 @@ private:
 	// Takes contacts from the work list until it is empty.
 	void DrainWorkList();
 
-	void CollideContact(phContact* contact);
+	// False when the contact was left alone because both its bodies sleep.
+	bool CollideContact(phContact* contact);
 
 	void PushDestroy(phContact* contact);
 	void PushWake(phContact* contact);
@@ -80,6 +89,8 @@ private:
 	alignas(64) std::atomic<phContact*> m_workList;
 	alignas(64) std::atomic<int32> m_destroyCount;
 	std::atomic<int32> m_wakeCount;
+	// Contacts of the current pass left alone because both bodies sleep.
+	std::atomic<int32> m_asleepCount;
 
 	alignas(64) phContact** m_destroyList;
 	// Contacts whose bodies must be woken after the pass.
@@ -88,6 +99,9 @@ private:
 	int32 m_listCapacity;
 
 	uint32 m_nextSerial;
+
+	// Contacts the last pass found asleep.
+	int32 m_lastAsleepCount;
 
 	bool m_shutDown;
 

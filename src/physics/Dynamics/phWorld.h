@@ -67,6 +67,9 @@ public:
 	int32 GetContactCount() const { return m_contactManager.m_contactCount; }
 	int32 GetProxyCount() const { return m_contactManager.m_broadPhase.GetProxyCount(); }
 	int32 GetWorkerCount() const { return m_contactManager.GetWorkerCount(); }
+	// How many contacts a contact update must be expected to update before the workers take it
+	// instead of the stepping thread (0: every update goes to the workers).
+	void SetMinWorkerContacts(int32 contacts) { m_contactManager.m_minWorkerContacts = contacts; }
 
 	void SetGravity(const phVec2& gravity) { m_gravity = gravity; }
 	phVec2 GetGravity() const { return m_gravity; }

@@ -36,6 +36,8 @@ int ThreadCount()
 std::vector<uint64_t> RainHashes(bool threaded, int bodies, int steps)
 {
 	phWorld world(phVec2(0.0f, -10.0f), true, threaded);
+	// Every pass on the workers, however small.
+	world.SetMinWorkerContacts(0);
 	world.m_physicalBits = ph_testPhysicalBits;
 	phAddRain(world, bodies, 1234u);
 	std::vector<uint64_t> hashes;
@@ -72,7 +74,8 @@ TEST(phContactManager, WorkersLiveAndDieWithTheWorld)
 		phWorld world(phVec2(0.0f, -10.0f), true);
 		EXPECT_EQ(world.GetWorkerCount(), 2);
 		EXPECT_EQ(ThreadCount(), before + 2);
-		// A pass without contacts still completes.
+		// A pass without contacts still completes on the workers.
+		world.SetMinWorkerContacts(0);
 		world.Step(dt, 8, 8);
 		world.Step(dt, 8, 8);
 	}
@@ -83,6 +86,7 @@ TEST(phContactManager, WorkersLiveAndDieWithTheWorld)
 		auto world = std::make_unique<phWorld>(phVec2(0.0f, -10.0f), true);
 		if (i % 20 == 0)
 		{
+			world->SetMinWorkerContacts(0);
 			world->m_physicalBits = ph_testPhysicalBits;
 			phAddGround(*world);
 			phAddBox(*world, ph_dynamicBody, phVec2(0.0f, 0.5f), 0.5f, 0.5f);
@@ -102,6 +106,8 @@ TEST(phContactManager, ThousandsOfContactsEndInOneStep)
 	for (bool threaded : { true, false })
 	{
 		phWorld world(phVec2(0.0f, 0.0f), true, threaded);
+		// Every pass on the workers, however small.
+		world.SetMinWorkerContacts(0);
 		// Overlap only, so nothing moves.
 		world.m_physicalBits = 0;
 		const int side = 40;
@@ -147,6 +153,8 @@ TEST(phContactManager, WakesTakeEffectAfterThePass)
 	for (bool threaded : { false, true })
 	{
 		phWorld world(phVec2(0.0f, -10.0f), true, threaded);
+		// Every pass on the workers, however small.
+		world.SetMinWorkerContacts(0);
 		world.m_physicalBits = ph_testPhysicalBits;
 		phAddGround(world);
 		phBody* lower = phAddBox(world, ph_dynamicBody, phVec2(0.0f, 0.515f), 0.5f, 0.5f);
@@ -210,6 +218,8 @@ TEST(phContactManager, WakesTakeEffectAfterThePass)
 std::vector<uint64_t> StruckPileHashes(bool threaded)
 {
 	phWorld world(phVec2(0.0f, -10.0f), true, threaded);
+	// Every pass on the workers, however small.
+	world.SetMinWorkerContacts(0);
 	world.m_physicalBits = ph_testPhysicalBits;
 	phAddGround(world);
 	for (int pile = 0; pile < 4; ++pile)

@@ -31,6 +31,8 @@ struct PinnedScene
 std::vector<uint64_t> Run(const PinnedScene& scene, bool threaded)
 {
 	std::unique_ptr<phWorld> world = scene.build(threaded);
+	// Every contact update on the workers, including the short ones the stepping thread would take.
+	world->SetMinWorkerContacts(0);
 	std::vector<uint64_t> hashes;
 	for (int step = 1; step <= ph_pinnedSteps; ++step)
 	{
