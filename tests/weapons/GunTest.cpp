@@ -4,6 +4,7 @@
 #include "flow/CoLevelLogic.h"
 #include "physical/CoRevoluteJoint.h"
 #include "ship/CoHealth.h"
+#include "support/ErrorCapture.h"
 #include "support/LogRecorder.h"
 #include "support/SoundSpy.h"
 
@@ -90,6 +91,15 @@ TEST(CoGun, ShotsFollowTheFireIntervalTheShipsSpacingAndTheIce)
     // Negative ice counts as none.
     level.piece("g")->m_freezeLevel = -1;
     EXPECT_FLOAT_EQ(gun->effectiveFireRate(), 2.0f);
+}
+
+TEST(CoGun, AGunWithoutAFireRateNeverFiresAndIsReportedOnce)
+{
+    ErrorCapture errors;
+    auto times = shots(gunPiece("a", 0, 0, 0) + gunPiece("b", 40, 0, 0), 60);
+    EXPECT_TRUE(times.empty());
+    EXPECT_EQ(errors.count(), 1u);
+    EXPECT_TRUE(errors.contains("never fires"));
 }
 
 TEST(CoGun, TwoGunsReadyTogetherFireInTurnAndAResumedGunWaitsAFullInterval)
@@ -246,6 +256,29 @@ TEST(CoGunManager, PicksTheFirstAttachedEnemyVictoryPieceAndStartsTheGunsOnce)
     EXPECT_EQ(manager->m_target.get(), level.go("watcher"));
     EXPECT_EQ(manager->m_guns.size(), 1u);
     EXPECT_EQ(manager->m_gunCount, 1);
+}
+
+TEST(CoGunManager, WithNoEnemyVictoryPieceItSearchesEveryPassUntilTheGunsStart)
+{
+    DirectorPhases phases;
+    ShipLevel level;
+    level.load("<gos><go name=\"watcher\"/>" + armedShip("ship", 0, 300, 300, gunPiece("g", 0, 0, 2)) +
+               armedShip("e", 1, 900, 300, part("b", "solid", 0, 0)) + "</gos>");
+    auto* manager = level.go("ship")->getComponentOrWarn<CoGunManager>();
+    int events = 0;
+    manager->m_targetChangedEvent->connect(level.go("watcher"), [&] { ++events; });
+    DirectorPhases::setPhase(level.env.get(), "battleIntro");
+    level.run(3);
+    EXPECT_EQ(events, 3);
+    EXPECT_EQ(manager->m_target.get(), nullptr);
+    // The pass that starts the guns searches once more before starting them; then the search stops.
+    DirectorPhases::setPhase(level.env.get(), "battle");
+    level.run(1);
+    EXPECT_TRUE(manager->m_gunsStarted);
+    EXPECT_EQ(events, 5);
+    level.run(3);
+    EXPECT_EQ(events, 5);
+    EXPECT_EQ(manager->m_target.get(), nullptr);
 }
 
 TEST(CoGunManager, WithoutADirectorTheGunsNeverStart)
