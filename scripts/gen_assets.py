@@ -295,6 +295,45 @@ def dust(frame, frames, size, colour):
     return img
 
 
+def gun_mount():
+    """The block a gun stands on: a riveted plate with the turret ring the barrel turns in."""
+    img = block((110, 115, 100, 255), (55, 58, 50, 255), (95, 100, 86, 255))
+    img.fill_ellipse(20, 20, 13, 13, (45, 48, 42, 255))
+    img.fill_ellipse(20, 20, 10.5, 10.5, (140, 145, 128, 255))
+    img.fill_ellipse(20, 20, 4, 4, (60, 62, 55, 255))
+    return img
+
+
+BARREL_W, BARREL_H, BARREL_PIVOT = 48, 16, 8
+
+
+def barrel(recoil=0.0, flash=0.0):
+    """The barrel, 48 x 16, pivot 8 px from its breech end; recoil pulls the tube back towards the
+    pivot and flash (0..1) draws the muzzle blast at its mouth."""
+    img = Image(BARREL_W, BARREL_H)
+    cy = BARREL_H / 2
+    back = int(round(recoil))
+    img.fill_ellipse(BARREL_PIVOT, cy, 7, 7, (60, 62, 55, 255))
+    img.fill_ellipse(BARREL_PIVOT, cy, 4.5, 4.5, (120, 124, 110, 255))
+    x0, x1 = BARREL_PIVOT + 2 - back, 40 - back
+    img.fill_rect(x0, int(cy) - 3, x1, int(cy) + 3, (70, 74, 66, 255))
+    img.fill_rect(x0, int(cy) - 2, x1, int(cy) - 1, (150, 155, 140, 255))
+    img.fill_rect(x1 - 4, int(cy) - 4, x1, int(cy) + 4, (50, 52, 46, 255))
+    if flash > 0:
+        r = 6 * flash
+        img.fill_ellipse(x1 + r * 0.8, cy, r, r * 0.7, (255, 170, 60, int(220 * flash)))
+        img.fill_ellipse(x1 + r * 0.6, cy, r * 0.55, r * 0.4, (255, 245, 200, int(255 * flash)))
+    return img
+
+
+BARREL_FIRE = ((3, 1.0), (2, 0.6), (1, 0.25), (0, 0.0))
+
+
+def barrel_config():
+    return ("<settings>\n    <registrationPoint>%f, %f</registrationPoint>\n</settings>\n"
+            % (BARREL_PIVOT, BARREL_H / 2.0)).encode()
+
+
 def centred_config(img):
     return ("<settings>\n    <registrationPoint>%f, %f</registrationPoint>\n</settings>\n"
             % (img.w / 2.0, img.h / 2.0)).encode()
@@ -411,6 +450,7 @@ def main():
         "ship/steelBlock.png": block((160, 172, 185, 255), (85, 95, 108, 255), (135, 147, 160, 255)),
         "ship/hull.png": hull(),
         "ship/root.png": root(),
+        "ship/gunMount.png": gun_mount(),
         "vfx/shard.png": shard(),
         "vfx/smoke.png": smoke(),
         "vfx/iceBlock.png": ice_block(),
@@ -422,6 +462,11 @@ def main():
     for i in range(5):
         images["vfx/lightDust_puff_%d.png" % i] = dust(i, 5, 48, (200, 185, 150, 170))
         images["vfx/heavyDust_puff_%d.png" % i] = dust(i, 5, 96, (180, 165, 130, 200))
+    # The barrel turns about its breech, not its middle; a shot kicks it back and flashes.
+    images["ship/barrel.png"] = barrel()
+    images["ship/barrel_idle_0.png"] = barrel()
+    for i, (recoil, flash) in enumerate(BARREL_FIRE):
+        images["ship/barrel_fire_%d.png" % i] = barrel(recoil, flash)
     changed = []
     for rel, img in sorted(images.items()):
         if write_if_changed(os.path.join(ASSETS, rel), img.png()):
@@ -429,6 +474,12 @@ def main():
     for rel, img in sorted(centred.items()):
         if write_if_changed(os.path.join(ASSETS, rel + ".xml"), centred_config(img)):
             changed.append(rel + ".xml")
+    if write_if_changed(os.path.join(ASSETS, "ship/barrel.png.xml"), barrel_config()):
+        changed.append("ship/barrel.png.xml")
+    for rel, anim in (("ship/barrel_fire.xml", b"<settings>\n    <frameRate>20</frameRate>\n    <loop>false</loop>\n</settings>\n"),
+                      ("ship/barrel_idle.xml", b"<settings>\n    <frameRate>1</frameRate>\n    <loop>true</loop>\n</settings>\n")):
+        if write_if_changed(os.path.join(ASSETS, rel), anim):
+            changed.append(rel)
     for rel in ("vfx/lightDust_puff.xml", "vfx/heavyDust_puff.xml"):
         anim = b"<settings>\n    <frameRate>12</frameRate>\n    <loop>false</loop>\n</settings>\n"
         if write_if_changed(os.path.join(ASSETS, rel), anim):

@@ -4,11 +4,13 @@
 #include "flow/CoLevelLogic.h"
 #include "physical/CoRevoluteJoint.h"
 #include "ship/CoHealth.h"
+#include "support/ErrorCapture.h"
 #include "support/LogRecorder.h"
 #include "support/SoundSpy.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -90,6 +92,34 @@ TEST(CoGun, ShotsFollowTheFireIntervalTheShipsSpacingAndTheIce)
     // Negative ice counts as none.
     level.piece("g")->m_freezeLevel = -1;
     EXPECT_FLOAT_EQ(gun->effectiveFireRate(), 2.0f);
+}
+
+TEST(CoGun, AGunWithoutAFireRateNeverFiresAndIsReportedOnce)
+{
+    ErrorCapture errors;
+    auto times = shots(gunPiece("a", 0, 0, 0) + gunPiece("b", 40, 0, 0), 60);
+    EXPECT_TRUE(times.empty());
+    EXPECT_EQ(errors.count(), 1u);
+    EXPECT_TRUE(errors.contains("never fires"));
+}
+
+TEST(CoGun, AGunWithNoShipAboveJoinsNoListAndNeverFires)
+{
+    DirectorPhases phases;
+    ErrorCapture errors;
+    ShipLevel level;
+    level.load("<gos><go name=\"watcher\"/>" + armedShip("ship", 0, 300, 300, gunPiece("g", 0, 0, 2)) +
+               placedAt("a", "solid", 700, 300, "<gun/>") + placedAt("b", "solid", 800, 300, "<gun/>") + "</gos>");
+    // Reported at most once in the process, however many such guns there are.
+    EXPECT_LE(errors.count(), 1u);
+    int shotsOfStrays = 0;
+    for (const char* name : {"a", "b"})
+        gunOf(level.go(name))->m_fireEvent->connect(level.go("watcher"), [&] { ++shotsOfStrays; });
+    DirectorPhases::setPhase(level.env.get(), "battleIntro");
+    DirectorPhases::setPhase(level.env.get(), "battle");
+    level.run(60);
+    EXPECT_EQ(shotsOfStrays, 0);
+    EXPECT_EQ(level.go("ship")->getComponentOrWarn<CoGunManager>()->m_guns.size(), 1u);
 }
 
 TEST(CoGun, TwoGunsReadyTogetherFireInTurnAndAResumedGunWaitsAFullInterval)
@@ -246,6 +276,58 @@ TEST(CoGunManager, PicksTheFirstAttachedEnemyVictoryPieceAndStartsTheGunsOnce)
     EXPECT_EQ(manager->m_target.get(), level.go("watcher"));
     EXPECT_EQ(manager->m_guns.size(), 1u);
     EXPECT_EQ(manager->m_gunCount, 1);
+}
+
+TEST(CoGunManager, WithNoEnemyVictoryPieceItSearchesEveryPassUntilTheGunsStart)
+{
+    DirectorPhases phases;
+    ShipLevel level;
+    level.load("<gos><go name=\"watcher\"/>" + armedShip("ship", 0, 300, 300, gunPiece("g", 0, 0, 2)) +
+               armedShip("e", 1, 900, 300, part("b", "solid", 0, 0)) + "</gos>");
+    auto* manager = level.go("ship")->getComponentOrWarn<CoGunManager>();
+    int events = 0;
+    manager->m_targetChangedEvent->connect(level.go("watcher"), [&] { ++events; });
+    DirectorPhases::setPhase(level.env.get(), "battleIntro");
+    level.run(3);
+    EXPECT_EQ(events, 3);
+    EXPECT_EQ(manager->m_target.get(), nullptr);
+    // The pass that starts the guns searches once more before starting them; then the search stops.
+    DirectorPhases::setPhase(level.env.get(), "battle");
+    level.run(1);
+    EXPECT_TRUE(manager->m_gunsStarted);
+    EXPECT_EQ(events, 5);
+    level.run(3);
+    EXPECT_EQ(events, 5);
+    EXPECT_EQ(manager->m_target.get(), nullptr);
+}
+
+TEST(CoGunManager, KilledGunsLeaveTheCountAndTheSpacingGrows)
+{
+    // Six quick guns are held to 1/6 s apart; with four left, to 0.2 s.
+    std::string guns;
+    for (int i = 0; i < 6; ++i)
+        guns += gunPiece("g" + std::to_string(i), 40.0f * float(i), 0, 10);
+    std::vector<float> all;
+    for (auto& [name, times] : shots(guns, 360, [](ShipLevel& level, int pass) {
+             if (pass == 180) {
+                 level.part("g4")->kill();
+                 level.part("g5")->kill();
+             }
+         }))
+        all.insert(all.end(), times.begin(), times.end());
+    std::sort(all.begin(), all.end());
+    float minBefore = 1, minAfter = 1;
+    for (size_t i = 1; i < all.size(); ++i) {
+        float gap = all[i] - all[i - 1];
+        // The clock starts at 1.0 for the battle; the kill falls at 4.0.
+        if (all[i] < 3.9f)
+            minBefore = std::min(minBefore, gap);
+        else if (all[i - 1] > 4.1f)
+            minAfter = std::min(minAfter, gap);
+    }
+    EXPECT_GE(minBefore, 1.0f / 6 - 1e-3f);
+    EXPECT_LT(minBefore, 0.2f - 1e-3f);
+    EXPECT_GE(minAfter, 0.2f - 1e-3f);
 }
 
 TEST(CoGunManager, WithoutADirectorTheGunsNeverStart)

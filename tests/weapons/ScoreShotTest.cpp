@@ -17,6 +17,18 @@ std::string box(float half)
            "</entry></vertices></convexPoly></shape></shapeSource>";
 }
 
+// One piece, two 40 x 40 blocks 120 apart on one body.
+std::string twinBoxes()
+{
+    auto square = [](int x0) {
+        std::string a = std::to_string(x0), b = std::to_string(x0 + 40);
+        return "<entry><convexPoly><vertices><entry>" + a + ", -20</entry><entry>" + b + ", -20</entry><entry>" + b +
+               ", 20</entry><entry>" + a + ", 20</entry></vertices></convexPoly></entry>";
+    };
+    return "<shapeSource><density>0</density><shape><multi>" + square(-80) + square(40) +
+           "</multi></shape></shapeSource>";
+}
+
 // Static pieces a bullet hits (with a material of factor 0.5 for "ballistic", or none), a rock
 // without hit points, and two kinds a bullet never hits.
 std::string templates()
@@ -27,6 +39,7 @@ std::string templates()
            "<health><maxHp>100</maxHp></health><shipMaterial><damageScale><entry><key>ballistic</key><val>0.5</val>"
            "</entry></damageScale></shipMaterial></go>"
            "<go name=\"bare\"><placement/>" + box(20) + body + "<health><maxHp>100</maxHp></health></go>"
+           "<go name=\"twin\"><placement/>" + twinBoxes() + body + "<health><maxHp>100</maxHp></health></go>"
            "<go name=\"rock\"><placement/>" + box(20) +
            "<body><collideBelong><entry>groundPhysical</entry></collideBelong><collideWith><entry>bulletPhysical"
            "</entry></collideWith></body></go>"
@@ -53,7 +66,9 @@ struct ScoreLevel : ShipLevel {
         std::string mine = "<go name=\"gun\"><placement/><gun><dps>2</dps></gun></go>" + at("own", "hit", 200, 300);
         std::string theirs = at("t1", "hit", 600, 300) + at("t2", "hit", 600, 500) + at("t3", "bare", 600, 700) +
                              at("m", "hit", 800, 700) + at("m2", "hit", 600, 900) + at("m3", "bare", 700, 900) +
-                             at("p", "hit", 600, 1300) + at("s", "stray", 600, 1500) + at("d", "deaf", 700, 1500);
+                             at("p", "hit", 600, 1300) + at("s", "stray", 600, 1500) + at("d", "deaf", 700, 1500) +
+                             at("tw", "twin", 600, 1700) + at("n", "bare", 600, 1700) + at("e1", "bare", 600, 1900) +
+                             at("e2", "bare", 600, 1900);
         // The arm is placed by its parent's transform with its offset.
         std::string arm = "<go name=\"arm\" templs=\"/templs/sc/arm\"><placement><childOffset><translate>-40, 0"
                           "</translate></childOffset></placement></go>";
@@ -91,6 +106,8 @@ TEST(ScoreShot, PathsListWhatTheShotWouldMeetNearestFirst)
         {"crossing nothing", 1100, 900, "t1", {}},
         {"a child fixture counts for its parent, once", 1300, 900, "t1", {{"p", 1.0f}}},
         {"bits a bullet does not hit", 1500, 900, "t1", {}},
+        // The twin's near block lies before n and its far block behind it.
+        {"a piece of two fixtures once, at the nearer", 1700, 900, "t1", {{"tw", 2.0f}, {"n", 2.0f}}},
     };
     for (const Case& c : cases) {
         ScoreShotPath path(shooter);
@@ -146,4 +163,31 @@ TEST(ScoreShot, ShortPathsCastNothingAndAnswersAreAppended)
     gun->requestScoreShot(level.of("theirs", "t1"), info);
     EXPECT_EQ(asked, level.of("theirs", "t1"));
     EXPECT_TRUE(info.m_hits.empty());
+}
+
+TEST(ScoreShot, HitsAtTheSameDistanceComeInTheSameOrderEveryTime)
+{
+    ErrorCapture errors;
+    std::vector<std::string> first;
+    for (int run = 0; run < 4; ++run) {
+        // Objects made first move the level's objects to other addresses from run to run.
+        std::vector<StrongPtr<GameObject>> ballast;
+        for (int i = 0; i < run * 7; ++i)
+            ballast.emplace_back(new GameObject());
+        ScoreLevel level;
+        ScoreShotPath path(level.of("mine", "gun"));
+        path.m_points = {Vec2(100, 1900), Vec2(900, 1900)};
+        path.m_shotType = "ballistic";
+        path.m_target = level.of("theirs", "t1");
+        ScoreShotInfo info;
+        CoGun::scoreShot(path, info);
+        std::vector<std::string> names;
+        for (const ScoreShotInfo::Hit& hit : info.m_hits)
+            names.push_back(hit.m_go->templName());
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_NE(names[0], names[1]);
+        if (run == 0)
+            first = names;
+        EXPECT_EQ(names, first) << "run " << run;
+    }
 }

@@ -104,6 +104,10 @@ void CoRevoluteJoint::think(float dt)
 void CoRevoluteJoint::onKill()
 {
     detachLink();
+    // A joint may hang below one of its own bodies (a gun's barrel joint under its piece): held
+    // past the kill, the two would keep each other alive.
+    m_body0 = nullptr;
+    m_body1 = nullptr;
 }
 
 void CoRevoluteJoint::setMotorSpeed(float speed)
