@@ -195,15 +195,21 @@ def flag(phase):
     return img
 
 
-def spark():
-    """A soft white dot for particles: opaque core, alpha falling off to the rim."""
-    img = Image(16, 16)
+def soft_disc(size, rgb, alpha_at):
+    """A disc of one colour whose alpha is alpha_at(d), d being 0 at the centre and 1 at the rim."""
+    img = Image(size, size)
+    r = size / 2
     for y in range(img.h):
         for x in range(img.w):
-            d = math.hypot(x + 0.5 - 8, y + 0.5 - 8) / 8
+            d = math.hypot(x + 0.5 - r, y + 0.5 - r) / r
             if d < 1:
-                img.set(x, y, (255, 255, 255, int(round(255 * (1 - d * d)))))
+                img.set(x, y, rgb + (int(round(alpha_at(d))),))
     return img
+
+
+def spark():
+    """A soft white dot for particles: opaque core, alpha falling off to the rim."""
+    return soft_disc(16, (255, 255, 255), lambda d: 255 * (1 - d * d))
 
 
 def beam_line():
@@ -266,13 +272,7 @@ def shard():
 
 def smoke():
     """A soft grey cloud for the smoke of a dying piece: alpha falling off to the rim."""
-    img = Image(32, 32)
-    for y in range(img.h):
-        for x in range(img.w):
-            d = math.hypot(x + 0.5 - 16, y + 0.5 - 16) / 16
-            if d < 1:
-                img.set(x, y, (200, 200, 200, int(round(190 * (1 - d) * (1 - d)))))
-    return img
+    return soft_disc(32, (200, 200, 200), lambda d: 190 * (1 - d) * (1 - d))
 
 
 def ice_block():
