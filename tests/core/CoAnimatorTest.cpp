@@ -6,21 +6,10 @@
 #include "core/WoThinker.h"
 #include "swf/CoSwfSource.h"
 #include "swf/SwfSprite.h"
+#include "support/SwfSpriteStub.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
-
-namespace {
-
-StrongPtr<SwfSprite> makeSprite(const std::string& name, int frames)
-{
-    StrongPtr<SwfSprite> s(new SwfSprite);
-    s->m_name = name;
-    s->setFrameCount(frames);
-    return s;
-}
-
-} // namespace
 
 // An object with an animator driven by an SWF source whose sprite has the animations run (10
 // frames), jump (6 frames) and empty (no frames).
@@ -28,10 +17,10 @@ class CoAnimatorTest : public ::testing::Test {
 protected:
     CoAnimatorTest()
     {
-        StrongPtr<SwfSprite> hero = makeSprite("/animTest/hero", 1);
-        hero->m_anims["run"] = makeSprite("/animTest/hero_run", 10);
-        hero->m_anims["jump"] = makeSprite("/animTest/hero_jump", 6);
-        hero->m_anims["empty"] = makeSprite("/animTest/hero_empty", 0);
+        StrongPtr<SwfSprite> hero = makeSwfSprite("/animTest/hero", 1);
+        hero->m_anims["run"] = makeSwfSprite("/animTest/hero_run", 10);
+        hero->m_anims["jump"] = makeSwfSprite("/animTest/hero_jump", 6);
+        hero->m_anims["empty"] = makeSwfSprite("/animTest/hero_empty", 0);
         swfSpriteMap()["/animTest/hero"] = hero;
     }
     ~CoAnimatorTest() override { swfSpriteMap().erase("/animTest/hero"); }

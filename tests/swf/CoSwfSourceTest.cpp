@@ -7,19 +7,12 @@
 #include "core/WoThinker.h"
 #include "swf/CoSwfSource.h"
 #include "swf/SwfSprite.h"
+#include "support/SwfSpriteStub.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
 namespace {
-
-StrongPtr<SwfSprite> makeSprite(const std::string& name, int frames)
-{
-    StrongPtr<SwfSprite> s(new SwfSprite);
-    s->m_name = name;
-    s->setFrameCount(frames);
-    return s;
-}
 
 AnimPlay request(const std::string& name, bool replace = true, bool once = false)
 {
@@ -36,9 +29,9 @@ class CoSwfSourceTest : public ::testing::Test {
 protected:
     CoSwfSourceTest()
     {
-        StrongPtr<SwfSprite> hero = makeSprite("/srcTest/hero", 1);
-        hero->m_anims["run"] = makeSprite("/srcTest/hero_run", 10);
-        hero->m_anims["jump"] = makeSprite("/srcTest/hero_jump", 6);
+        StrongPtr<SwfSprite> hero = makeSwfSprite("/srcTest/hero", 1);
+        hero->m_anims["run"] = makeSwfSprite("/srcTest/hero_run", 10);
+        hero->m_anims["jump"] = makeSwfSprite("/srcTest/hero_jump", 6);
         swfSpriteMap()["/srcTest/hero"] = hero;
     }
     ~CoSwfSourceTest() override { swfSpriteMap().erase("/srcTest/hero"); }
