@@ -40,6 +40,17 @@ void CoGame::requestLevel(const std::string& path, const Params& params, const C
     m_onNextLoaded = onLoaded;
 }
 
+void CoGame::gotoLevelSelect(bool)
+{
+    // The intro cutscene before a first visit comes with the cutscene player.
+    requestLevel("/levels/levelSelectMenu", nullptr);
+}
+
+void CoGame::gotoStartScreen()
+{
+    requestLevel("/levels/startScreen", nullptr);
+}
+
 void CoGame::start(int phase)
 {
     if (g_config && g_config->getBool("drawFps", false)) {

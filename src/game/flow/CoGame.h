@@ -33,6 +33,10 @@ public:
     // recorded. An empty path is no request.
     void requestLevel(const std::string& path, const Callback& onLoaded);
     void requestLevel(const std::string& path, const Params& params, const Callback& onLoaded);
+    // Requests "/levels/levelSelectMenu".
+    void gotoLevelSelect(bool skipIntro);
+    // Requests "/levels/startScreen".
+    void gotoStartScreen();
 
     void start(int phase) override;
     // Measures think passes, not frames: under fast-forward the figure is five times the rate.
