@@ -26,7 +26,7 @@ public:
     void startGuns();
 
     StrongPtr<GameObject> m_target;
-    StrongPtr<Event> m_targetChangedEvent;
+    StrongPtr<Event> m_chooseTargetEvent;
     float m_lastFireTime = 0;
     std::vector<StrongPtr<GameObject>> m_guns;
     int m_gunCount = 0;
