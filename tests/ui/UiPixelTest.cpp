@@ -37,18 +37,22 @@ protected:
         ensureGl();
         RenderTestTree& tree = glTestTree();
         tree.put("proj/bin/data/assets/ui/common.swf", sourceFile("assets/ui/common.swf"));
+        tree.put("proj/bin/data/assets/ui/reticle.swf", sourceFile("assets/ui/reticle.swf"));
         // The buttons' label font (Debian's copy: the asset sources hold it only once set up).
         std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
         tree.put("proj/bin/data/assets/fonts/DejaVuSans.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
         tree.put("proj/bin/data/assets/text/enStrings.txt", sourceFile("assets/text/enStrings.txt"));
         tree.putObjects("swfBases/ui/common/common.xml", sourceFile("objects/swfBases/ui/common/common.xml"));
+        tree.putObjects("swfBases/ui/reticle/reticle.xml", sourceFile("objects/swfBases/ui/reticle/reticle.xml"));
         tree.putObjects("templs/game/game.xml", "<gos><go name=\"game\"><game /></go></gos>");
         tree.putObjects("levels/widgets/level.xml",
                         "<gos><go name=\"s\"><focusGroup/><uiDispatch/>"
                         "<go name=\"button\" templs=\"/swf/ui/common/button\"><placement><transform><translate>960, 540"
                         "</translate></transform></placement></go>"
                         "<go name=\"box\" templs=\"/swf/ui/common/checkBox\"><placement><transform><translate>400, 540"
-                        "</translate></transform></placement></go></go></gos>");
+                        "</translate></transform></placement></go></go>"
+                        "<go name=\"reticle\" templs=\"/swf/ui/reticle/reticle\"><placement><transform><translate>"
+                        "1500, 800</translate></transform></placement></go></gos>");
         for (auto& group : focusStack())
             group->m_handlers.clear();
         focusStack().clear();
@@ -72,10 +76,28 @@ protected:
 
 TEST_F(UiPixelTest, ArtIsWhatItsDescriptionWrites)
 {
-    std::vector<uint8_t> written = swfw::swfFromDescription(sourceFile("assets/swfSrc/ui/common.swfd"));
-    std::string committed = sourceFile("assets/ui/common.swf");
-    EXPECT_TRUE(std::string(written.begin(), written.end()) == committed)
-        << "assets/ui/common.swf is stale: run swfwrite on its description";
+    for (const std::string name : {"common", "reticle"}) {
+        std::vector<uint8_t> written = swfw::swfFromDescription(sourceFile("assets/swfSrc/ui/" + name + ".swfd"));
+        std::string committed = sourceFile("assets/ui/" + name + ".swf");
+        EXPECT_TRUE(std::string(written.begin(), written.end()) == committed)
+            << "assets/ui/" << name << ".swf is stale: run swfwrite on its description";
+    }
+}
+
+TEST_F(UiPixelTest, ReticleShowsItsBracketsAndCentre)
+{
+    ErrorCapture errors;
+    TestFramebuffer fb(1280, 720);
+    frame(fb, kAway);
+    auto red = [&](float dx, float dy) {
+        Rgba c = fb.atDesign(1500 + dx, 800 + dy);
+        return c.r > 150 && c.g < 80 && c.b < 80;
+    };
+    for (Vec2 p : {Vec2(0, 0), Vec2(-45, -45), Vec2(45, -45), Vec2(-45, 45), Vec2(45, 45)})
+        EXPECT_TRUE(red(p.m[0], p.m[1])) << p.m[0] << ", " << p.m[1];
+    EXPECT_FALSE(red(-25, 0));
+    EXPECT_FALSE(red(0, 30));
+    EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.texts().front() : std::string());
 }
 
 TEST_F(UiPixelTest, ButtonLightsUpTheFrameAfterThePointerArrives)
