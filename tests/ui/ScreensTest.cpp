@@ -4,6 +4,11 @@
 #include "render/CoSpriteRender.h"
 #include "ui/CoShipReticle.h"
 #include "ui/CoSplashScreen.h"
+#include "ui/CoTutorialBox.h"
+#include "flow/CoDirector.h"
+#include "physical/CoShapeSource.h"
+#include "physical/ShapeConvexPoly.h"
+#include "physical/ShapeMulti.h"
 #include "weapons/CoGun.h"
 #include "weapons/CoGunManager.h"
 
@@ -139,4 +144,160 @@ TEST_F(ScreensTest, ReticleOutsideAShipStaysPut)
     load("<go name=\"reticle\">" + at(5, 6) + "<shipReticle/></go>");
     think();
     EXPECT_EQ(componentOf<CoPlacement>(go("reticle"))->m_transform.m[6], 5.0f);
+}
+
+namespace {
+
+// A box at (500, 300) in "ui" (content 200 x 100, margin 16 unless given) and its outline child.
+std::string tutorialBox(const std::string& props = "")
+{
+    return "<go name=\"box\"><placement><transform><translate>500, 300</translate></transform><spaceName>ui"
+           "</spaceName></placement><shapeSource/><tutorialBox>" +
+           props + "</tutorialBox><go name=\"outline\"><placement><spaceName>ui</spaceName></placement>"
+                   "<shapeSource/></go></go>";
+}
+
+std::string uiPoint(const std::string& name, float x, float y)
+{
+    return "<go name=\"" + name + "\"><placement><transform><translate>" + std::to_string(x) + ", " +
+           std::to_string(y) + "</translate></transform><spaceName>ui</spaceName></placement></go>";
+}
+
+std::vector<Vec2> polyOf(GameObject* go, size_t index)
+{
+    auto* multi = dynamic_cast<ShapeMulti*>(componentOf<CoShapeSource>(go)->shape());
+    if (!multi || index >= multi->m_children.size())
+        return {};
+    return static_cast<ShapeConvexPoly*>(multi->m_children[index].get())->m_vertices;
+}
+
+size_t polyCount(GameObject* go)
+{
+    auto* multi = dynamic_cast<ShapeMulti*>(componentOf<CoShapeSource>(go)->shape());
+    return multi ? multi->m_children.size() : 0;
+}
+
+bool hasPoint(const std::vector<Vec2>& vs, Vec2 p)
+{
+    for (const Vec2& v : vs)
+        if (length(v - p) < 1e-3f)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TutorialBoxTest : public ScreensTest {
+protected:
+    // Loads the box with the objects given, fully open from its first think.
+    CoTutorialBox* open(const std::string& others, const std::string& props = "")
+    {
+        load(tutorialBox(props) + others);
+        CoTutorialBox* box = co<CoTutorialBox>("box");
+        box->m_openTimeLeft = 0;
+        return box;
+    }
+};
+
+TEST_F(TutorialBoxTest, WithoutTargetsTheBoxIsItsRectangleAndTheOutlineIsGrownBy8)
+{
+    open("");
+    think();
+    ASSERT_EQ(polyCount(go("box")), 1u);
+    std::vector<Vec2> rect = polyOf(go("box"), 0);
+    ASSERT_EQ(rect.size(), 4u);
+    EXPECT_EQ(rect[0], Vec2(-16, -16));
+    EXPECT_EQ(rect[2], Vec2(216, 116));
+    ASSERT_EQ(polyCount(go("box/outline")), 1u);
+    std::vector<Vec2> outline = polyOf(go("box/outline"), 0);
+    for (const Vec2& v : outline)
+        EXPECT_TRUE(hasPoint({Vec2(-24, -24), Vec2(224, -24), Vec2(224, 124), Vec2(-24, 124)}, v))
+            << v.m[0] << ", " << v.m[1];
+    for (Vec2 corner : {Vec2(-24, -24), Vec2(224, -24), Vec2(224, 124), Vec2(-24, 124)})
+        EXPECT_TRUE(hasPoint(outline, corner)) << corner.m[0] << ", " << corner.m[1];
+}
+
+TEST_F(TutorialBoxTest, TrianglesPointAtTargetsAndTakeAtMost64OfTheSide)
+{
+    struct Case {
+        const char* what;
+        Vec2 target;   // in "ui"
+        Vec2 tip, e0, e1; // in the box's frame
+        std::string props = "";
+    };
+    const float u = -66.0f * 64 / 232, v = 166.0f * 64 / 232;
+    const Case cases[] = {
+        {"below, no picture: tip on the target", Vec2(550, 900), Vec2(50, 600), Vec2(50 + u, 116), Vec2(50 + v, 116)},
+        {"a corner's diagonal: bottom side", Vec2(816, 516), Vec2(316, 216), Vec2(216 - 64, 116), Vec2(216, 116)},
+        {"beside a short side: used whole", Vec2(900, 305), Vec2(400, 5), Vec2(36, -16), Vec2(36, 26),
+         "<width>20</width><height>10</height>"},
+        // Box centre (600, 350) within 2 units of the target: the tip is the midpoint.
+        {"centre on the target", Vec2(601, 350), Vec2(100.5f, 50), Vec2(100.5f - 116.5f * 64 / 232, 50),
+         Vec2(100.5f + 115.5f * 64 / 232, 50)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CoTutorialBox* box = open(uiPoint("t", c.target.m[0], c.target.m[1]), c.props);
+        box->addTarget(go("t"));
+        think();
+        ASSERT_EQ(polyCount(go("box")), 2u);
+        std::vector<Vec2> tri = polyOf(go("box"), 1);
+        ASSERT_EQ(tri.size(), 3u);
+        EXPECT_TRUE(hasPoint(tri, c.tip)) << tri[0].m[0] << ", " << tri[0].m[1];
+        EXPECT_TRUE(hasPoint(tri, c.e0)) << tri[1].m[0] << ", " << tri[1].m[1];
+        EXPECT_TRUE(hasPoint(tri, c.e1)) << tri[2].m[0] << ", " << tri[2].m[1];
+        // Wound like the rectangle, so its outline grows outward.
+        EXPECT_GE(cross(tri[1] - tri[0], tri[2] - tri[1]), 0.0f);
+        EXPECT_EQ(polyCount(go("box/outline")), 2u);
+        currentEnv->killAll();
+        currentEnv = nullptr;
+    }
+}
+
+TEST_F(TutorialBoxTest, OpensFromTheCornerAndAnchorsWithTheCurrentRectangle)
+{
+    load(tutorialBox() + uiPoint("topRight", 1920, 0));
+    CoTutorialBox* box = co<CoTutorialBox>("box");
+    auto topRight = [&] {
+        const Mat3& m = componentOf<CoPlacement>(go("box"))->m_transform;
+        return Vec2(m.m[6] + box->m_boxMax.m[0], m.m[7] + box->m_boxMin.m[1]);
+    };
+    box->anchorTo(go("topRight"), 1, -1, -200, 200);
+    EXPECT_NEAR(topRight().m[0], 1720, 1e-3f);
+    EXPECT_NEAR(topRight().m[1], 200, 1e-3f);
+    think();
+    const float first = 1 - std::pow((0.15f - 1.0f / 60) / 0.15f, 2.0f);
+    EXPECT_NEAR(box->m_boxMax.m[0], 216 * first, 1e-3f);
+    EXPECT_NEAR(first, 0.21f, 0.01f);
+    box->anchorTo(go("topRight"), 1, -1, -200, 200);
+    EXPECT_NEAR(topRight().m[0], 1720, 1e-3f);
+    EXPECT_NEAR(topRight().m[1], 200, 1e-3f);
+    for (int i = 0; i < 30; ++i)
+        think();
+    EXPECT_NEAR(box->m_boxMax.m[0] / 216, 0.988f, 1e-3f);
+}
+
+TEST_F(TutorialBoxTest, KilledTargetsDropOutAndTheBoxGoesWhenTheBuildIsOver)
+{
+    load(tutorialBox() + uiPoint("t", 900, 900) + "<go name=\"d\"><director/></go>");
+    CoTutorialBox* box = co<CoTutorialBox>("box");
+    box->addTarget(go("t"));
+    box->addTarget(nullptr);
+    think();
+    EXPECT_EQ(polyCount(go("box")), 2u);
+    go("t")->kill();
+    think();
+    EXPECT_EQ(polyCount(go("box")), 1u);
+    EXPECT_EQ(box->m_targets.size(), 1u);
+    co<CoDirector>("d")->m_buildOver = true;
+    StrongPtr<GameObject> held(go("box"));
+    think();
+    EXPECT_TRUE(held->isDestroyed());
+}
+
+TEST_F(TutorialBoxTest, WithoutAnOutlineChildOnlyTheBoxIsShaped)
+{
+    load("<go name=\"box\"><placement><spaceName>ui</spaceName></placement><shapeSource/><tutorialBox/></go>");
+    think();
+    EXPECT_EQ(polyCount(go("box")), 1u);
 }

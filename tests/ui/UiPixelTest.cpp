@@ -11,6 +11,7 @@
 #include "platform/InputFocusGroup.h"
 #include "SwfWriter.h"
 #include "support/ErrorCapture.h"
+#include "ui/CoTutorialBox.h"
 #include "ui/CoUiCheckBox.h"
 
 #include <fstream>
@@ -44,6 +45,7 @@ protected:
         tree.put("proj/bin/data/assets/text/enStrings.txt", sourceFile("assets/text/enStrings.txt"));
         tree.putObjects("swfBases/ui/common/common.xml", sourceFile("objects/swfBases/ui/common/common.xml"));
         tree.putObjects("swfBases/ui/reticle/reticle.xml", sourceFile("objects/swfBases/ui/reticle/reticle.xml"));
+        tree.putObjects("templs/ui/tutorial/tutorial.xml", sourceFile("objects/templs/ui/tutorial/tutorial.xml"));
         tree.putObjects("templs/game/game.xml", "<gos><go name=\"game\"><game /></go></gos>");
         tree.putObjects("levels/widgets/level.xml",
                         "<gos><go name=\"s\"><focusGroup/><uiDispatch/>"
@@ -52,7 +54,11 @@ protected:
                         "<go name=\"box\" templs=\"/swf/ui/common/checkBox\"><placement><transform><translate>400, 540"
                         "</translate></transform></placement></go></go>"
                         "<go name=\"reticle\" templs=\"/swf/ui/reticle/reticle\"><placement><transform><translate>"
-                        "1500, 800</translate></transform></placement></go></gos>");
+                        "1500, 800</translate></transform></placement></go>"
+                        "<go name=\"hint\" templs=\"/templs/ui/tutorial/box\"><placement><transform><translate>"
+                        "1000, 100</translate></transform><spaceName>ui</spaceName></placement></go>"
+                        "<go name=\"hintTarget\"><placement><transform><translate>1100, 400</translate></transform>"
+                        "<spaceName>ui</spaceName></placement></go></gos>");
         for (auto& group : focusStack())
             group->m_handlers.clear();
         focusStack().clear();
@@ -129,5 +135,32 @@ TEST_F(UiPixelTest, CheckBoxShowsItsTickAfterAClick)
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isChecked());
     EXPECT_TRUE(near(fb.atDesign(kBox.m[0], kBox.m[1]), kTick, 12)) << fb.atDesign(kBox.m[0], kBox.m[1]);
+    EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.texts().front() : std::string());
+}
+
+TEST_F(UiPixelTest, TutorialBoxShowsItsFillOutlineAndPointer)
+{
+    ErrorCapture errors;
+    GameObject* hint = currentEnv->findGo("/levels/widgets/hint");
+    ASSERT_NE(hint, nullptr);
+    componentOf<CoTutorialBox>(hint)->addTarget(currentEnv->findGo("/levels/widgets/hintTarget"));
+    TestFramebuffer fb(1280, 720);
+    for (int i = 0; i < 20; ++i)
+        frame(fb, kAway);
+    const Rgba fill{245, 234, 188, 255}, outline{40, 51, 86, 255}, clear{76, 76, 76, 255};
+    struct Probe {
+        const char* what;
+        float x, y;
+        Rgba expected;
+    } probes[] = {
+        {"box", 1100, 150, fill},
+        {"outline right of the box", 1218, 150, outline},
+        {"triangle below the box", 1100, 300, fill},
+        {"triangle's outline beside it", 1100 + 18, 300, outline},
+        {"clear beside the triangle", 1160, 300, clear},
+        {"clear right of the outline", 1260, 150, clear},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(near(fb.atDesign(p.x, p.y), p.expected, 12)) << p.what << ": " << fb.atDesign(p.x, p.y);
     EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.texts().front() : std::string());
 }
