@@ -5,6 +5,12 @@
 #include "ui/CoShipReticle.h"
 #include "ui/CoSplashScreen.h"
 #include "ui/CoTutorialBox.h"
+#include "ui/CoOptionsMenu.h"
+#include "ui/CoUiButton.h"
+#include "ui/CoUiCheckBox.h"
+#include "platform/Config.h"
+#include "platform/LoopRequests.h"
+#include "platform/Sound.h"
 #include "flow/CoDirector.h"
 #include "physical/CoShapeSource.h"
 #include "physical/ShapeConvexPoly.h"
@@ -300,4 +306,72 @@ TEST_F(TutorialBoxTest, WithoutAnOutlineChildOnlyTheBoxIsShaped)
     load("<go name=\"box\"><placement><spaceName>ui</spaceName></placement><shapeSource/><tutorialBox/></go>");
     think();
     EXPECT_EQ(polyCount(go("box")), 1u);
+}
+
+TEST_F(ScreensTest, OptionsMenuWiresItsWidgetsAndScrollsTheCredits)
+{
+    using uitest::target;
+    StrongPtr<Config> previousConfig = g_config;
+    g_config = new Config("/config/config.xml");
+    const bool previousMuted = sfxMuted();
+    sfxMuted() = true;
+    tree.put("proj/bin/data/objects/templs/ui/credits/credits.xml",
+             "<gos><go name=\"credits\"><focusGroup/><go name=\"text\"><placement/></go></go></gos>");
+    load(uitest::screen("menu",
+                        target("checkBoxMuteSound", 100, 100, "<uiButton/><uiCheckBox/>") +
+                            target("buttonExitLevel", 300, 100, "<uiButton/>") +
+                            target("buttonQuit", 500, 100, "<uiButton/>") +
+                            target("buttonCredits", 700, 100, "<uiButton/>") +
+                            target("buttonClose", 900, 100, "<uiButton/>"),
+                        "<optionsMenu/>"));
+    frame(Vec2(1500, 900));
+    // No ship builder here: no way out of the level.
+    EXPECT_FALSE(go("menu/buttonExitLevel")->m_active);
+    auto* mute = co<CoUiCheckBox>("menu/checkBoxMuteSound");
+    EXPECT_TRUE(mute->m_checked);
+    mute->toggle();
+    EXPECT_FALSE(sfxMuted());
+    EXPECT_EQ(g_config->getString("sound.sfxOn", ""), "true");
+
+    auto fire = [](const std::string& path) { StrongPtr<GoEventT<void()>>(co<CoUiButton>(path)->m_pressEvent)->fire(); };
+    auto textY = [] { return componentOf<CoPlacement>(go("menu/credits/text"))->m_transform.m[7]; };
+    auto menu = co<CoOptionsMenu>("menu");
+    fire("menu/buttonCredits");
+    ASSERT_NE(go("menu/credits"), nullptr);
+    for (int i = 0; i < 40; ++i) // 10 s
+        currentEnv->m_woThinker->think(0.25f);
+    EXPECT_NEAR(textY(), 250, 1e-3f);
+    for (int i = 0; i < 80; ++i) // 30 s
+        currentEnv->m_woThinker->think(0.25f);
+    EXPECT_NEAR(textY(), -1450, 1e-3f);
+    StrongPtr<GameObject> credits = menu->m_credits;
+    for (int i = 0; i < 23; ++i)
+        currentEnv->m_woThinker->think(0.25f);
+    EXPECT_FALSE(credits->isDestroyed());
+    currentEnv->m_woThinker->think(0.25f); // 36 s
+    EXPECT_TRUE(credits->isDestroyed());
+
+    // A click with the credits open closes them; the menu stays.
+    fire("menu/buttonCredits");
+    credits = menu->m_credits;
+    frame(Vec2(1500, 900));
+    press();
+    frame(Vec2(1500, 900));
+    release();
+    frame(Vec2(1500, 900));
+    EXPECT_TRUE(credits->isDestroyed());
+    EXPECT_FALSE(go("menu")->isDestroyed());
+
+    fire("menu/buttonQuit");
+    EXPECT_TRUE(g_quitRequested);
+    g_quitRequested = false;
+
+    fire("menu/buttonCredits");
+    credits = menu->m_credits;
+    StrongPtr<GameObject> held(go("menu"));
+    fire("menu/buttonClose");
+    EXPECT_TRUE(held->isDestroyed());
+    EXPECT_TRUE(credits->isDestroyed());
+    sfxMuted() = previousMuted;
+    g_config = previousConfig;
 }
