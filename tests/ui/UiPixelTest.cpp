@@ -11,6 +11,7 @@
 #include "platform/InputFocusGroup.h"
 #include "SwfWriter.h"
 #include "support/ErrorCapture.h"
+#include "render/CoTextRender.h"
 #include "ui/CoTutorialBox.h"
 #include "ui/CoUiCheckBox.h"
 
@@ -39,6 +40,11 @@ protected:
         RenderTestTree& tree = glTestTree();
         tree.put("proj/bin/data/assets/ui/common.swf", sourceFile("assets/ui/common.swf"));
         tree.put("proj/bin/data/assets/ui/reticle.swf", sourceFile("assets/ui/reticle.swf"));
+        tree.put("proj/bin/data/assets/ui/options.swf", sourceFile("assets/ui/options.swf"));
+        tree.putObjects("swfBases/ui/options/options.xml", sourceFile("objects/swfBases/ui/options/options.xml"));
+        tree.putObjects("levels/options/level.xml",
+                        "<gos><go name=\"menu\" templs=\"/swf/ui/options/options\"><placement><transform>"
+                        "<translate>960, 540</translate></transform></placement></go></gos>");
         // The buttons' label font (Debian's copy: the asset sources hold it only once set up).
         std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
         tree.put("proj/bin/data/assets/fonts/DejaVuSans.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
@@ -82,7 +88,7 @@ protected:
 
 TEST_F(UiPixelTest, ArtIsWhatItsDescriptionWrites)
 {
-    for (const std::string name : {"common", "reticle"}) {
+    for (const std::string name : {"common", "reticle", "options"}) {
         std::vector<uint8_t> written = swfw::swfFromDescription(sourceFile("assets/swfSrc/ui/" + name + ".swfd"));
         std::string committed = sourceFile("assets/ui/" + name + ".swf");
         EXPECT_TRUE(std::string(written.begin(), written.end()) == committed)
@@ -162,5 +168,29 @@ TEST_F(UiPixelTest, TutorialBoxShowsItsFillOutlineAndPointer)
     };
     for (const Probe& p : probes)
         EXPECT_TRUE(near(fb.atDesign(p.x, p.y), p.expected, 12)) << p.what << ": " << fb.atDesign(p.x, p.y);
+    EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.texts().front() : std::string());
+}
+
+// Last: it replaces the widgets' level with the options menu.
+TEST_F(UiPixelTest, OptionsMenuShowsItsWidgetsLabelled)
+{
+    ErrorCapture errors;
+    CoGame::loadLevel("/levels/options", {}, nullptr);
+    TestFramebuffer fb(1280, 720);
+    frame(fb, kAway);
+    frame(fb, kAway);
+    GameObject* menu = currentEnv->findGo("/levels/options/menu");
+    ASSERT_NE(menu, nullptr);
+    for (const char* child : {"checkBoxMuteSound", "checkBoxMuteMusic", "checkBoxFullscreen", "buttonExitLevel",
+                              "buttonQuit", "buttonCredits", "buttonClose"})
+        EXPECT_NE(menu->findChild(child), nullptr) << child;
+    auto* quitLabel = componentOf<CoTextRender>(menu->findChild("buttonQuit")->findChild("label"));
+    ASSERT_NE(quitLabel, nullptr);
+    EXPECT_EQ(quitLabel->m_text, "$(optionsQuit)");
+    EXPECT_FALSE(menu->findChild("buttonExitLevel")->m_active);
+    const Rgba panel{60, 70, 92, 255}, box{215, 215, 215, 255}, button{150, 150, 150, 255};
+    EXPECT_TRUE(near(fb.atDesign(960 + 300, 540 + 330), panel, 12)) << fb.atDesign(960 + 300, 540 + 330);
+    EXPECT_TRUE(near(fb.atDesign(960 - 200, 540 - 250), box, 12)) << fb.atDesign(960 - 200, 540 - 250);
+    EXPECT_TRUE(near(fb.atDesign(960 - 140, 540 + 120), button, 12)) << fb.atDesign(960 - 140, 540 + 120);
     EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.texts().front() : std::string());
 }
