@@ -261,6 +261,35 @@ def root():
     return img
 
 
+def wheel():
+    """A wheel 40 x 40: a tyre round a spoked rim."""
+    img = Image(40, 40)
+    img.fill_ellipse(20, 20, 19.5, 19.5, (45, 40, 38, 255))
+    img.fill_ellipse(20, 20, 14, 14, (150, 120, 80, 255))
+    for x0, y0, x1, y1 in ((8, 20, 32, 20), (20, 8, 20, 32), (11, 11, 29, 29), (11, 29, 29, 11)):
+        img.line(x0, y0, x1, y1, (95, 70, 40, 255))
+    img.fill_ellipse(20, 20, 4, 4, (200, 170, 60, 255))
+    return img
+
+
+def balloon_mount():
+    """The balloon mount: a plate with the hook the rope is tied to."""
+    img = block((120, 140, 120, 255), (60, 75, 60, 255), (100, 120, 100, 255))
+    img.fill_ellipse(20, 9, 5, 5, (60, 75, 60, 255))
+    img.fill_ellipse(20, 9, 2.5, 2.5, (200, 170, 60, 255))
+    return img
+
+
+def balloon():
+    """A gas balloon 48 x 56 with a shine and a knot at the bottom."""
+    img = Image(48, 56)
+    img.fill_ellipse(24, 24, 23, 23.5, (150, 30, 35, 255))
+    img.fill_ellipse(24, 23, 20.5, 21, (215, 60, 55, 255))
+    img.fill_ellipse(16, 14, 5, 7, (255, 190, 180, 170))
+    img.fill_polygon([(20, 46), (28, 46), (24, 54)], (150, 30, 35, 255))
+    return img
+
+
 def shard():
     """A splinter of a broken piece, 16 x 16, flown off as debris."""
     img = Image(16, 16)
@@ -451,6 +480,9 @@ def main():
         "ship/hull.png": hull(),
         "ship/root.png": root(),
         "ship/gunMount.png": gun_mount(),
+        "ship/wheel.png": wheel(),
+        "ship/balloonMount.png": balloon_mount(),
+        "ship/balloon.png": balloon(),
         "vfx/shard.png": shard(),
         "vfx/smoke.png": smoke(),
         "vfx/iceBlock.png": ice_block(),

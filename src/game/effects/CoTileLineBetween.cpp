@@ -5,6 +5,12 @@
 #include "render/CoSpriteSource.h"
 #include "render/RenderManager.h"
 
+void CoTileLineBetween::onKill()
+{
+    m_go0 = nullptr;
+    m_go1 = nullptr;
+}
+
 void CoTileLineBetween::start(int phase)
 {
     fileRenderNode(m_renderable, m_owner, m_placement, [this] { draw(); });

@@ -15,6 +15,8 @@ class CoTileLineBetween : public Component {
 public:
     // Files the render node (no bounds: never culled).
     void start(int phase) override;
+    // Lets go of the followed objects, which may be its own ancestors.
+    void onKill() override;
     void draw();
 
     void setGo0(GameObject* go) { m_go0 = go; }

@@ -43,6 +43,12 @@ void CoSpring::start(int phase)
         registerPreSolve(*this);
 }
 
+void CoSpring::onKill()
+{
+    m_body0 = nullptr;
+    m_body1 = nullptr;
+}
+
 void CoSpring::preSolve()
 {
     if (!m_body0 || !m_body1)

@@ -15,6 +15,9 @@ class CoSpring : public Component {
 public:
     void start(int phase) override;
     void preSolve() override;
+    // Lets go of both objects: a spring below one of its own bodies (a balloon's rope under its
+    // mount) would otherwise keep that body and itself alive.
+    void onKill() override;
 
     void setBody0(StrongPtr<GameObject> go) { m_body0 = std::move(go); }
     void setBody1(StrongPtr<GameObject> go) { m_body1 = std::move(go); }

@@ -53,6 +53,31 @@ HV_DEFINE_COMPONENT(CoPiece)
 
 CoPiece::CoPiece() : m_disconnectedEvent(new Event) {}
 
+float& CoTemplOf<CoPiece>::inheritedFloat(const std::string& name)
+{
+    if (!isSet(name) && m_goTempl) {
+        std::vector<CoTemplOf<CoPiece>*> inherited;
+        m_goTempl->collectCoTempls<CoTemplOf<CoPiece>>(CoPiece::elementName(), inherited);
+        for (CoTemplOf<CoPiece>* t : inherited)
+            if (t->isSet(name))
+                if (float* v = t->value<float>(name))
+                    return *v;
+    }
+    float* own = value<float>(name);
+    // The class declares both costs as floats, so the kept value is always there.
+    return *own;
+}
+
+float& CoTemplOf<CoPiece>::costMaterial()
+{
+    return inheritedFloat("costMaterial");
+}
+
+float& CoTemplOf<CoPiece>::costGun()
+{
+    return inheritedFloat("costGun");
+}
+
 void CoPiece::setCrushEffectTempl(GoTempl* t)
 {
     m_crushEffectTempl = t;

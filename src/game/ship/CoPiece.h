@@ -12,7 +12,10 @@ class CoHealth;
 class CoPlacement;
 class CoRenderLayer;
 class CoShapeSource;
+class CoPiece;
 class GoTempl;
+template <>
+class CoTemplOf<CoPiece>;
 class phContact;
 
 // A piece of a ship: a block, a gun, a balloon mount, a wheel. Holds its build costs, how hard it
@@ -107,5 +110,18 @@ private:
     void crush(float dt);
     void updateIceBlocks();
     bool m_visited = false;
+};
+template <>
+class CoTemplOf<CoPiece> : public CoTemplProps {
+public:
+    explicit CoTemplOf(const ComponentDef* def) : CoTemplProps(def) {}
+    // The cost this template sets, else that of the first "piece" template up the inheritance
+    // that sets it. Meant for templates whose chain sets it (isSetInherited); otherwise this
+    // template's own kept value.
+    float& costMaterial();
+    float& costGun();
+
+private:
+    float& inheritedFloat(const std::string& name);
 };
 HV_COMPONENT_TEMPL(CoPiece);

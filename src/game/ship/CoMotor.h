@@ -1,0 +1,15 @@
+#pragma once
+#include "core/ComponentDecl.h"
+
+// A weld object that drives its joints: the ship's power manager sets the motor of each of the
+// weld's revolute joints while the battle runs.
+class CoMotor : public Component {
+    HV_COMPONENT(CoMotor)
+public:
+    // Registers with the power manager of the parent object (the ship).
+    void start(int phase) override;
+    // Whether the first piece of the weld still belongs to its ship; false for a weld without
+    // pieces.
+    bool isAttached();
+};
+HV_COMPONENT_TEMPL(CoMotor);
