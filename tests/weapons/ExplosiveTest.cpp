@@ -1,11 +1,17 @@
 #include "core/CoPlacement.h"
 #include "ship/CoHealth.h"
 #include "ship/CoPiece.h"
+#include "ship/CoTeamOwned.h"
 #include "ship/ShipLevel.h"
 #include "support/ErrorCapture.h"
 #include "support/LogRecorder.h"
 #include "support/SoundSpy.h"
+#include "physical/CoBody.h"
+#include "physical/CoRevoluteJoint.h"
+#include "ai/CoLobChaser.h"
+#include "weapons/CoCannon.h"
 #include "weapons/CoExplosive.h"
+#include "weapons/CoLobTargetSource.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +44,8 @@ const char* kCharges = R"(<gos>
     <explosive><effectTempl>/templs/tx/blast</effectTempl></explosive>
   </go>
   <go name="blast"><placement/></go>
+  <go name="chasedCharge" templs="/templs/tx/plainCharge"><lobChaser/></go>
+  <go name="muzzle"><placement/></go>
 
 </gos>)";
 
@@ -247,4 +255,113 @@ TEST(Explosive, SoundThenDamageThenUnrotatedEffectThenDeath)
             EXPECT_NEAR(goPosition(g.get()).m[0], 30, 1e-4);
             EXPECT_NEAR(goPosition(g.get()).m[1], 0, 1e-4);
         }
+}
+
+namespace {
+
+// A ship of team 1 holding one cannon (dps 10 every 2 s); its fire spot is turned against the barrel.
+struct CannonLevel : ExplosiveLevel {
+    explicit CannonLevel(const std::string& cannonTransform = "", const std::string& barrelTransform = "",
+                         const std::string& bullet = "charge", bool effect = true)
+    {
+        const std::string cannon =
+            "<go name=\"cannon\" templs=\"/templs/ts/solid\"><placement><childOffset>" + cannonTransform +
+            "</childOffset></placement><gun><fireRate>0.5</fireRate><dps>10</dps><noAnim>true</noAnim></gun>"
+            "<piece><thawRate>0</thawRate></piece><lobTargetSource/><teamOwned><teamId>1</teamId></teamOwned>"
+            "<cannon><bulletTempl>/templs/tx/" + bullet + "</bulletTempl>" +
+            (effect ? "<fireEffectTempl>/templs/tx/muzzle</fireEffectTempl>" : "") + "</cannon>"
+            "<go name=\"barrel\"><placement><childOffset>" + barrelTransform + "</childOffset></placement>"
+            "<go name=\"fireSpot\"><placement><childOffset><translate>30, 0</translate><rotate>0.5</rotate>"
+            "</childOffset></placement></go></go>"
+            "<go name=\"joint\" templs=\"/templs/ts/pegJoint\"/></go>";
+        loadWith("<go name=\"s\"><placement><transform>" + translate(0, 0) +
+                 "</transform></placement><ship/><teamOwned><teamId>1</teamId></teamOwned>" + cannon + "</go>");
+    }
+    GameObject* cannonGo() { return in("s", "cannon"); }
+    CoCannon* cannon() { return cannonGo()->getComponentOrWarn<CoCannon>(); }
+    CoRevoluteJoint* joint() { return cannonGo()->findChild("joint")->getComponentOrWarn<CoRevoluteJoint>(); }
+    GameObject* only(const std::string& templ)
+    {
+        GameObject* found = nullptr;
+        int n = 0;
+        for (auto& g : env->m_gos)
+            if (g->templName() == templ && !g->isDestroyed()) {
+                found = g.get();
+                ++n;
+            }
+        return n == 1 ? found : nullptr;
+    }
+};
+
+} // namespace
+
+TEST(Cannon, BarrelRestsByMirroring)
+{
+    struct Case {
+        const char* transform;
+        float angle;
+    };
+    for (const Case& c : {Case{"", -0.05f}, Case{"<xmirror/>", 0.05f}, Case{"<scale>0, 1</scale>", -0.05f}}) {
+        CannonLevel level(c.transform);
+        EXPECT_FLOAT_EQ(level.joint()->targetAngle(), c.angle) << c.transform;
+        EXPECT_FLOAT_EQ(level.joint()->targetAngleGain(), 30);
+        EXPECT_TRUE(level.joint()->enableTargetAngle());
+        EXPECT_FALSE(level.joint()->enableLimit());
+        EXPECT_EQ(level.cannonGo()->getComponentOrWarn<CoLobTargetSource>()->m_launchSpeed, 700);
+    }
+}
+
+TEST(Cannon, ShotTakesMuzzleVelocityTeamAndDamage)
+{
+    struct Case {
+        const char* barrel;
+        float speed;
+    };
+    for (const Case& c : {Case{"", 800}, Case{"<scale>2</scale>", 1500}, Case{"<scale>1, 3</scale>", 800}}) {
+        CannonLevel level("", c.barrel, "chasedCharge");
+        level.cannonGo()->getComponentOrWarn<CoBody>()->setLinearVelocity(100, 0);
+        // Ice slows the gun but leaves the damage of one shot alone.
+        level.cannonGo()->getComponentOrWarn<CoPiece>()->m_freezeLevel = 3;
+        level.cannon()->onFire();
+        GameObject* shot = level.only("chasedCharge");
+        ASSERT_TRUE(shot) << c.barrel;
+        Vec2 v = shot->getComponentOrWarn<CoBody>()->getLinearVelocity();
+        EXPECT_NEAR(v.m[0], c.speed, 1e-2) << c.barrel;
+        EXPECT_NEAR(v.m[1], 0, 1e-2);
+        EXPECT_EQ(CoTeamOwned::teamOf(shot), 1);
+        EXPECT_FLOAT_EQ(shot->getComponentOrWarn<CoExplosive>()->m_maxDamage, 20);
+        EXPECT_EQ(shot->getComponentOrWarn<CoLobChaser>()->m_ship.get(), level.go("s"));
+        const Mat3 spot = level.cannonGo()->findChild("barrel")->findChild("fireSpot")->getPlacement()->parallaxedTransform();
+        GameObject* muzzle = level.only("muzzle");
+        ASSERT_TRUE(muzzle);
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_NEAR(shot->getPlacement()->parallaxedTransform().m[i], spot.m[i], 1e-4) << i;
+            EXPECT_NEAR(muzzle->getPlacement()->parallaxedTransform().m[i], spot.m[i], 1e-4) << i;
+        }
+    }
+}
+
+TEST(Cannon, MissingPartsSkipTheShotOrTheEffect)
+{
+    {
+        CannonLevel level("", "", "charge", false);
+        level.cannon()->onFire();
+        EXPECT_TRUE(level.only("charge"));
+    }
+    {
+        ErrorCapture errors;
+        CannonLevel level("", "", "muzzle");
+        level.cannon()->onFire();
+        level.cannon()->onFire();
+        EXPECT_EQ(level.only("muzzle"), nullptr);
+        EXPECT_TRUE(errors.contains("fires nothing"));
+    }
+    {
+        ErrorCapture errors;
+        CannonLevel level;
+        level.cannonGo()->findChild("barrel")->findChild("fireSpot")->kill();
+        level.cannon()->onFire();
+        EXPECT_EQ(level.only("charge"), nullptr);
+        EXPECT_TRUE(errors.contains("has no fireSpot"));
+    }
 }
