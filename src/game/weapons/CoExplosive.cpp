@@ -146,8 +146,12 @@ void CoExplosive::think(float dt)
 
 void CoExplosive::onKill()
 {
-    // The subscription holds this object: dropping it breaks the cycle.
-    m_contacts = nullptr;
+    // The subscription holds this object: letting go of it breaks the cycle. The subscription
+    // itself stays, as contacts of this pass may still be queued against it.
+    if (m_contacts) {
+        m_contacts->setActive(false);
+        m_contacts->m_owner = nullptr;
+    }
 }
 
 void CoExplosive::arm()
