@@ -4,9 +4,16 @@
 
 #include <string>
 
-class Env;
+class CoBody;
+class CoPiece;
+class CoPlacement;
+class CollisionCallback;
+class GoTempl;
+class phContact;
 
-// What blows up. Its radial damage is also what every blast of the game goes through.
+// A charge that blows up: it arms shortly after it starts, goes off at its first touch once armed
+// or when its fuse runs out, and hurts everything around it through the radial damage, which is
+// also what every other blast of the game goes through.
 class CoExplosive : public Component {
     HV_COMPONENT(CoExplosive)
 public:
@@ -17,5 +24,35 @@ public:
     // the blast mostly hit material that resists it.
     static void radialDamage(Env* env, int ignoreGroup, int team, Vec2 center, float radius, float damage,
                              std::string damageType);
+
+    void start(int phase) override;
+    void think(float dt) override;
+    void onKill() override;
+
+    // Sets the charge off at once: sound, blast, effect, and the charge is killed.
+    void explode();
+    // From now on any touch sets it off; a second call does nothing.
+    void arm();
+    void onContact(GameObject* other, phContact* contact);
+
+    void setEffectTempl(GoTempl* t);
+
+    CoPiece* m_piece = nullptr;
+    CoPlacement* m_placement = nullptr;
+    CoBody* m_body = nullptr;
+
+    float m_radius = 0;
+    float m_maxDamage = 0;
+    float m_maxTime = 10.0f;
+    StrongPtr<GoTempl> m_effectTempl;
+    std::string m_damageType = "normal";
+    bool m_friendlyFire = false;
+    bool m_disconnectArm = false;
+    std::string m_soundExplode = "explosiveExplode";
+
+    float m_armCountdown = 0.1f;
+    bool m_armed = false;
+    bool m_exploded = false;
+    StrongPtr<CollisionCallback> m_contacts;
 };
 HV_COMPONENT_TEMPL(CoExplosive);
