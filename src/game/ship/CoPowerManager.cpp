@@ -99,19 +99,11 @@ void CoPowerManager::pushBalloonShip()
     float target = m_throttleSign * m_throttle * kBalloonSpeedPerThrottle;
     if (m_placement->parallaxedTransform().isMirrored())
         target = -target;
-    auto& records = m_ship->m_pieceRecords;
-    for (size_t i = 0; i < records.size();) {
-        ShipPieceData* rec = records[i].get();
-        GameObject* go = rec ? rec->m_pieceGo.get() : nullptr;
-        if (!go || go->isDestroyed()) {
-            records.erase(records.begin() + std::ptrdiff_t(i));
-            continue;
-        }
-        ++i;
-        rec->forEachLiveBody([target](CoBody* body) {
+    m_ship->forEachLivePieceRecord([target](ShipPieceData& rec) {
+        rec.forEachLiveBody([target](CoBody* body) {
             Vec2 v = body->getLinearVelocity();
             v.m[0] += std::clamp(target - v.m[0], -kBalloonStep, kBalloonStep);
             body->setLinearVelocity(v.m[0], v.m[1]);
         });
-    }
+    });
 }

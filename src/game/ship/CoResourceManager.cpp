@@ -42,20 +42,12 @@ void CoResourceManager::think(float dt)
     }
     int material = 0;
     int guns = 0;
-    auto& records = ship->m_pieceRecords;
-    for (size_t i = 0; i < records.size();) {
-        ShipPieceData* rec = records[i].get();
-        GameObject* go = rec ? rec->m_pieceGo.get() : nullptr;
-        if (!go || go->isDestroyed()) {
-            records.erase(records.begin() + std::ptrdiff_t(i));
-            continue;
-        }
-        if (CoPiece* piece = rec->m_piece) {
+    ship->forEachLivePieceRecord([&](ShipPieceData& rec) {
+        if (CoPiece* piece = rec.m_piece) {
             material = int(float(material) + piece->m_costMaterial);
             guns = int(float(guns) + piece->m_costGun);
         }
-        ++i;
-    }
+    });
     if (material == m_usedMaterial && guns == m_usedGuns)
         return;
     m_usedMaterial = material;

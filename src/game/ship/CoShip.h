@@ -3,6 +3,7 @@
 #include "core/ComponentDecl.h"
 #include "ship/ShipPieceData.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_set>
@@ -37,6 +38,23 @@ public:
 
     // Reports a part that could not be placed relative to the ship, once per ship.
     void reportUnplaceablePart(GameObject* part);
+
+    // Calls f for the record of every live piece, in order, dropping the records of pieces that
+    // are gone on the way.
+    template <class F>
+    void forEachLivePieceRecord(F f)
+    {
+        for (size_t i = 0; i < m_pieceRecords.size();) {
+            ShipPieceData* rec = m_pieceRecords[i].get();
+            GameObject* go = rec ? rec->m_pieceGo.get() : nullptr;
+            if (!go || go->isDestroyed()) {
+                m_pieceRecords.erase(m_pieceRecords.begin() + std::ptrdiff_t(i));
+                continue;
+            }
+            ++i;
+            f(*rec);
+        }
+    }
 
     int m_nextId = 2;
     float m_healthMultiplier = 1.0f;
