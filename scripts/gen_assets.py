@@ -272,11 +272,16 @@ def wheel():
     return img
 
 
-def balloon_mount():
-    """The balloon mount: a plate with the hook the rope is tied to."""
+def balloon_mount(opening=None):
+    """The balloon mount: a plate with the hook the rope is tied to. With opening (0 to 1) its two
+    hatch doors slide apart over the hook, as it does before letting the balloon up."""
     img = block((120, 140, 120, 255), (60, 75, 60, 255), (100, 120, 100, 255))
     img.fill_ellipse(20, 9, 5, 5, (60, 75, 60, 255))
     img.fill_ellipse(20, 9, 2.5, 2.5, (200, 170, 60, 255))
+    if opening is not None:
+        gap = int(round(opening * 10))
+        img.fill_rect(10, 3, 20 - gap // 2, 15, (80, 95, 80, 255))
+        img.fill_rect(20 + (gap + 1) // 2, 3, 30, 15, (80, 95, 80, 255))
     return img
 
 
@@ -494,6 +499,8 @@ def main():
     for i in range(5):
         images["vfx/lightDust_puff_%d.png" % i] = dust(i, 5, 48, (200, 185, 150, 170))
         images["vfx/heavyDust_puff_%d.png" % i] = dust(i, 5, 96, (180, 165, 130, 200))
+    for i in range(4):
+        images["ship/balloonMount_open_%d.png" % i] = balloon_mount(i / 3)
     # The barrel turns about its breech, not its middle; a shot kicks it back and flashes.
     images["ship/barrel.png"] = barrel()
     images["ship/barrel_idle_0.png"] = barrel()
@@ -512,6 +519,9 @@ def main():
                       ("ship/barrel_idle.xml", b"<settings>\n    <frameRate>1</frameRate>\n    <loop>true</loop>\n</settings>\n")):
         if write_if_changed(os.path.join(ASSETS, rel), anim):
             changed.append(rel)
+    if write_if_changed(os.path.join(ASSETS, "ship/balloonMount_open.xml"),
+                        b"<settings>\n    <frameRate>8</frameRate>\n    <loop>false</loop>\n</settings>\n"):
+        changed.append("ship/balloonMount_open.xml")
     for rel in ("vfx/lightDust_puff.xml", "vfx/heavyDust_puff.xml"):
         anim = b"<settings>\n    <frameRate>12</frameRate>\n    <loop>false</loop>\n</settings>\n"
         if write_if_changed(os.path.join(ASSETS, rel), anim):
