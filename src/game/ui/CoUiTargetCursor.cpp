@@ -10,10 +10,6 @@ HV_DEFINE_COMPONENT(CoUiTargetCursor)
 
 void CoUiTargetCursor::start(int phase)
 {
-    for (GameObject* go = m_owner; go; go = go->m_parent) {
-        if (CoUiTarget* target = componentOf<CoUiTarget>(go)) {
-            target->setCursor(m_owner);
-            return;
-        }
-    }
+    if (CoUiTarget* target = componentOf<CoUiTarget>(m_owner->findAncestorWithComponent(CoUiTarget::elementName())))
+        target->setCursor(m_owner);
 }

@@ -20,18 +20,6 @@
 #include <unordered_set>
 #include <vector>
 
-namespace {
-
-GameObject* ancestorWith(GameObject* go, const std::string& elementName)
-{
-    for (; go; go = go->m_parent)
-        if (go->hasComponent(elementName))
-            return go;
-    return nullptr;
-}
-
-} // namespace
-
 void CoExplosive::radialDamage(Env* env, int ignoreGroup, int team, Vec2 center, float radius, float damage,
                                std::string damageType)
 {
@@ -55,12 +43,12 @@ void CoExplosive::radialDamage(Env* env, int ignoreGroup, int team, Vec2 center,
         if (!go || go->isDestroyed())
             continue;
         if (CoTeamOwned::teamOf(go) == team) {
-            GameObject* pieceGo = ancestorWith(go, "piece");
+            GameObject* pieceGo = go->findAncestorWithComponent("piece");
             CoPiece* piece = pieceGo ? componentOf<CoPiece>(pieceGo) : nullptr;
             if (!piece || piece->m_attached)
                 continue;
         }
-        GameObject* healthGo = ancestorWith(go, "health");
+        GameObject* healthGo = go->findAncestorWithComponent("health");
         CoHealth* health = healthGo ? componentOf<CoHealth>(healthGo) : nullptr;
         if (!health)
             continue;
@@ -169,7 +157,7 @@ void CoExplosive::onContact(GameObject* other, phContact* contact)
     if (m_contacts)
         m_contacts->setActive(false);
     if (m_damageType == "ice") {
-        GameObject* pieceGo = ancestorWith(other, "piece");
+        GameObject* pieceGo = other ? other->findAncestorWithComponent("piece") : nullptr;
         if (CoPiece* piece = pieceGo ? componentOf<CoPiece>(pieceGo) : nullptr) {
             // Negative ice counts as none: its root is not a number.
             float factor = 1.0f + 0.4f * std::sqrt(std::max(0.0f, piece->m_freezeLevel));
