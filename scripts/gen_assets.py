@@ -338,6 +338,23 @@ def gun_mount():
     return img
 
 
+def rifle_mount():
+    """The rifle's block: the gun mount in blued steel with a narrow sighting slot across its ring."""
+    img = block((95, 105, 125, 255), (45, 50, 65, 255), (80, 90, 110, 255))
+    img.fill_ellipse(20, 20, 13, 13, (35, 38, 50, 255))
+    img.fill_ellipse(20, 20, 10.5, 10.5, (120, 132, 155, 255))
+    img.fill_rect(9, 19, 31, 21, (40, 44, 58, 255))
+    img.fill_ellipse(20, 20, 3, 3, (200, 60, 50, 255))
+    return img
+
+
+def bullet(core, glow):
+    """A fast shell, 10 x 10: a hot core in a soft glow."""
+    img = soft_disc(10, glow, lambda d: 255 * max(0.0, 1.0 - d) ** 1.5)
+    img.fill_ellipse(5, 5, 2, 2, core)
+    return img
+
+
 BARREL_W, BARREL_H, BARREL_PIVOT = 48, 16, 8
 
 
@@ -440,6 +457,23 @@ def boom_wav(rel, length):
     return write_wav(rel, samples, rate)
 
 
+def shot_wav(rel, length, seed, tone, bright):
+    """A gunshot or a bullet's strike: a sharp burst of noise, brighter or duller, over a short
+    falling tone."""
+    rate = 22050
+    n = int(rate * length)
+    low = 0.0
+    samples = []
+    for i in range(n):
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        white = (seed >> 16) / 16384.0 - 1.0
+        low += bright * (white - low)
+        env = math.exp(-i / (rate * length / 6.0)) * min(1.0, i / (rate * 0.001))
+        body = math.sin(2 * math.pi * tone * (1 - 0.5 * i / n) * i / rate)
+        samples.append(int(26000 * env * (0.8 * low / max(bright, 0.05) ** 0.5 + 0.3 * body)))
+    return write_wav(rel, samples, rate)
+
+
 def click_wav():
     rate, n = 22050, 1100
     samples = [int(12000 * math.exp(-i / 180.0) * math.sin(2 * math.pi * 1400 * i / rate)) for i in range(n)]
@@ -488,6 +522,9 @@ def main():
         "ship/wheel.png": wheel(),
         "ship/balloonMount.png": balloon_mount(),
         "ship/balloon.png": balloon(),
+        "ship/rifleMount.png": rifle_mount(),
+        "vfx/bullet.png": bullet((255, 250, 220, 255), (255, 190, 90)),
+        "vfx/iceBullet.png": bullet((240, 250, 255, 255), (120, 200, 255)),
         "vfx/shard.png": shard(),
         "vfx/smoke.png": smoke(),
         "vfx/iceBlock.png": ice_block(),
@@ -540,6 +577,10 @@ def main():
         changed.append("sfx/pieceBreak_2.wav")
     if boom_wav(os.path.join("sfx", "killingBlow.wav"), 1.6):
         changed.append("sfx/killingBlow.wav")
+    if shot_wav(os.path.join("sfx", "rifleFire.wav"), 0.22, 3131, 220, 0.6):
+        changed.append("sfx/rifleFire.wav")
+    if shot_wav(os.path.join("sfx", "bulletHit.wav"), 0.15, 5151, 140, 0.25):
+        changed.append("sfx/bulletHit.wav")
     for rel in changed:
         print("wrote assets/" + rel)
     return 0
