@@ -58,7 +58,7 @@ struct ShellLevel : ShipLevel {
         auto piece = [](const std::string& name, float x, const std::string& inner = "") {
             return shipTest::part(name, "solid", x, 0, inner);
         };
-        load("<gos><go name=\"ours\"><placement/><ship/><teamOwned><teamId>0</teamId></teamOwned>" + piece("friend", 2000) +
+        load("<gos><go name=\"ours\"><placement/><ship/><teamOwned><teamId>0</teamId></teamOwned>" + piece("friend", 2000) + piece("guard", 360, kTakesNormal) +
              "</go><go name=\"theirs\"><placement/><ship/><teamOwned><teamId>1</teamId></teamOwned>" + piece("foe", 400, kTakesNormal) +
              piece("foe2", 3000) + piece("dead", 4000) +
              piece("shielded", 420, "<body><filterGroup>-7</filterGroup></body>") +
@@ -193,13 +193,14 @@ TEST(CannonShell, BlastsAtTheHitPointWithItsTeamAndGroup)
     SoundSpy sounds({"bulletHit"});
     ShellLevel level("dressed", "<rotate>0.5</rotate>" + translate(0, 0));
     level.fill(level.rays()->m_hits, {{"foe", Vec2(385, 0)}});
-    const float foe = level.hp("foe"), shielded = level.hp("shielded");
+    const float foe = level.hp("foe"), shielded = level.hp("shielded"), guard = level.hp("guard");
     level.shell()->think(1.0f / 60);
     EXPECT_EQ(sounds.count("bulletHit"), 1);
     // The blast reaches the foe from the hit point, not from the shell 385 units away; the piece
-    // that shares the shell's group is not found.
+    // that shares the shell's group is not found, and the shell's own side is spared.
     EXPECT_FLOAT_EQ(level.hp("foe"), foe - 25);
     EXPECT_EQ(level.hp("shielded"), shielded);
+    EXPECT_EQ(level.hp("guard"), guard);
     EXPECT_TRUE(level.shellGo->isDestroyed());
     EXPECT_TRUE(level.events.empty());
     GameObject* impact = nullptr;
