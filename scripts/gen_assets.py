@@ -493,6 +493,55 @@ def button_press_wav():
     return write_wav(os.path.join("sfx", "buttonPress.wav"), samples, rate)
 
 
+def blast_wav(rel, length, seed, pitch):
+    """A charge going off: a sharp crack into a low rumble of filtered noise under a falling tone."""
+    rate = 22050
+    n = int(rate * length)
+    low = 0.0
+    phase = 0.0
+    samples = []
+    for i in range(n):
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        white = (seed >> 16) / 16384.0 - 1.0
+        low += 0.08 * (white - low)
+        t = i / float(n)
+        phase += 2 * math.pi * pitch * (1 - 0.6 * t) / rate
+        crack = math.exp(-i / (rate * 0.015)) * white
+        body = math.exp(-i / (rate * length / 5.0)) * min(1.0, i / (rate * 0.003))
+        samples.append(int(28000 * (0.5 * crack + body * (0.5 * math.sin(phase) + 2.0 * low))))
+    return write_wav(rel, samples, rate)
+
+
+def cannon_fire_wav():
+    """The cannon's shot: a short thump with a hollow ring of the barrel."""
+    rate = 22050
+    n = int(rate * 0.45)
+    seed = 2024
+    low = 0.0
+    samples = []
+    for i in range(n):
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        white = (seed >> 16) / 16384.0 - 1.0
+        low += 0.15 * (white - low)
+        thump = math.exp(-i / (rate * 0.06)) * math.sin(2 * math.pi * 95 * i / rate)
+        ring = math.exp(-i / (rate * 0.12)) * math.sin(2 * math.pi * 310 * i / rate)
+        puff = math.exp(-i / (rate * 0.03)) * low
+        samples.append(int(26000 * (0.8 * thump + 0.2 * ring + 1.6 * puff)))
+    return write_wav(os.path.join("sfx", "cannonFire.wav"), samples, rate)
+
+
+def damage_weak_wav():
+    """A blow the material shrugs off: a dull, short clank with little body."""
+    rate = 22050
+    n = int(rate * 0.22)
+    samples = []
+    for i in range(n):
+        env = math.exp(-i / (rate * 0.035))
+        tone = 0.6 * math.sin(2 * math.pi * 520 * i / rate) + 0.4 * math.sin(2 * math.pi * 837 * i / rate)
+        samples.append(int(14000 * env * tone))
+    return write_wav(os.path.join("sfx", "damageWeak.wav"), samples, rate)
+
+
 def main():
     images = {
         "startScreen/sky.png": sky(),
@@ -581,6 +630,15 @@ def main():
         changed.append("sfx/rifleFire.wav")
     if shot_wav(os.path.join("sfx", "bulletHit.wav"), 0.15, 5151, 140, 0.25):
         changed.append("sfx/bulletHit.wav")
+    # Two blasts that the sound event alternates between.
+    for i, (length, seed, pitch) in enumerate(((0.9, 31337, 80), (1.1, 8086, 65))):
+        rel = os.path.join("sfx", "explosiveExplode_%d.wav" % (i + 1))
+        if blast_wav(rel, length, seed, pitch):
+            changed.append("sfx/explosiveExplode_%d.wav" % (i + 1))
+    if cannon_fire_wav():
+        changed.append("sfx/cannonFire.wav")
+    if damage_weak_wav():
+        changed.append("sfx/damageWeak.wav")
     for rel in changed:
         print("wrote assets/" + rel)
     return 0

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -354,7 +355,9 @@ TEST(Cannon, MissingPartsSkipTheShotOrTheEffect)
         level.cannon()->onFire();
         level.cannon()->onFire();
         EXPECT_EQ(level.only("muzzle"), nullptr);
-        EXPECT_TRUE(errors.contains("fires nothing"));
+        EXPECT_EQ(std::count_if(errors.messages().begin(), errors.messages().end(),
+                                [](const std::string& m) { return m.find("fires nothing") != std::string::npos; }),
+                  1) << "reported once";
     }
     {
         ErrorCapture errors;

@@ -1,4 +1,8 @@
+#include "GunLevel.h"
+
 #include "core/CoPlacement.h"
+#include "physical/CoRevoluteJoint.h"
+#include "weapons/ScoreShotInfo.h"
 #include "physical/PhysicalLevel.h"
 #include "physical/WoPhysical.h"
 #include "weapons/CoLobTargetSource.h"
@@ -102,6 +106,72 @@ TEST(LobAim, SampledPath)
             EXPECT_EQ(path.front(), Vec2(10, 20));
             const float t = c.time;
             EXPECT_NEAR(path.back().m[0], 10 + 100 * t, 1e-3 * std::max(1.0f, t * 100));
+        }
+    }
+}
+
+namespace {
+
+const char* const kHittable = "<body><collideWith><entry>shipPhysical</entry><entry>bulletPhysical</entry>"
+                              "</collideWith></body>";
+
+// A lobbing gun on a ship of team 0 and two foe blocks that shots hit, 400 units to its right,
+// one higher.
+struct LobShipLevel : ShipLevel {
+    explicit LobShipLevel(bool overrideScore)
+    {
+        const std::string source = std::string("<lobTargetSource><overrideTargetScore>") +
+                                   (overrideScore ? "true" : "false") + "</overrideTargetScore></lobTargetSource>";
+        load("<gos>" +
+             gunTest::armedShip("own", 0, 100, 300,
+                                gunTest::gunPiece("gun", 0, 0, 1, source + "<go name=\"joint\" templs=\"/templs/ts/pegJoint\"/>")) +
+             gunTest::armedShip("foe", 1, 500, 300,
+                                shipTest::part("low", "solid", 0, 0, kHittable) +
+                                    shipTest::part("high", "solid", 0, -200, kHittable)) +
+             "</gos>");
+        lob()->m_launchSpeed = 700;
+    }
+    GameObject* gun() { return go("own")->findChild("gun"); }
+    CoLobTargetSource* lob() { return gun()->getComponentOrWarn<CoLobTargetSource>(); }
+    CoRevoluteJoint* joint() { return gun()->findChild("joint")->getComponentOrWarn<CoRevoluteJoint>(); }
+    CoGunManager* manager() { return go("own")->getComponentOrWarn<CoGunManager>(); }
+    GameObject* foe(const char* name) { return go("foe")->findChild(name); }
+};
+
+} // namespace
+
+TEST(LobAim, ThinkTurnsTheBarrelAndALostTargetLeavesItBe)
+{
+    LobShipLevel level(false);
+    level.manager()->m_target = level.foe("low");
+    level.lob()->think(1.0f / 60);
+    const float low = level.lob()->aim(level.foe("low")).jointAngle;
+    EXPECT_FLOAT_EQ(level.joint()->targetAngle(), low);
+    EXPECT_EQ(level.lob()->m_lastTarget.get(), level.foe("low"));
+
+    // The manager loses its target: the barrel and the last target stay as they were.
+    level.manager()->m_target = nullptr;
+    level.lob()->think(1.0f / 60);
+    EXPECT_FLOAT_EQ(level.joint()->targetAngle(), low);
+    EXPECT_EQ(level.lob()->m_lastTarget.get(), level.foe("low"));
+
+    level.manager()->m_target = level.foe("high");
+    level.lob()->think(1.0f / 60);
+    EXPECT_EQ(level.lob()->m_lastTarget.get(), level.foe("high"));
+    EXPECT_LT(level.joint()->targetAngle(), low) << "steeper for the higher block";
+}
+
+TEST(LobAim, ScoreShotsAnswerUnlessOverridden)
+{
+    for (bool overrideScore : {false, true}) {
+        LobShipLevel level(overrideScore);
+        ScoreShotInfo info;
+        gunTest::gunOf(level.gun())->requestScoreShot(level.foe("low"), info);
+        if (overrideScore) {
+            EXPECT_TRUE(info.m_hits.empty());
+        } else {
+            ASSERT_FALSE(info.m_hits.empty());
+            EXPECT_EQ(info.m_hits.back().m_go.get(), level.foe("low"));
         }
     }
 }
