@@ -390,6 +390,95 @@ def centred_config(img):
             % (img.w / 2.0, img.h / 2.0)).encode()
 
 
+CHAIR_W, CHAIR_H, CHAIR_SEAT = 16, 16, (8, 8)
+
+
+def chair():
+    """The gunner's chair, 16 x 16, facing right: a backrest on the left, the seat plank and a
+    pedestal; registered at the middle of the seat's top."""
+    img = Image(CHAIR_W, CHAIR_H)
+    wood, dark = (120, 85, 50, 255), (70, 48, 28, 255)
+    img.fill_rect(1, 0, 4, 10, dark)
+    img.fill_rect(2, 1, 3, 9, wood)
+    img.fill_rect(1, 8, 15, 11, dark)
+    img.fill_rect(2, 8, 14, 10, wood)
+    img.fill_rect(7, 11, 10, 15, dark)
+    img.fill_rect(4, 14, 13, 16, dark)
+    return img
+
+
+CREW_W, CREW_H, CREW_HIP = 24, 36, (9, 28)
+SKIN, UNIFORM, UNIFORM_DARK, CAP, BOOT = ((235, 190, 150, 255), (60, 90, 160, 255), (40, 60, 110, 255),
+                                          (150, 40, 40, 255), (45, 35, 30, 255))
+
+
+def crewman(pose="sit", step=0):
+    """A seated crew man, 24 x 36, facing right, registered at his hip. Poses: "sit" (step 1
+    breathes in, one pixel lower), "hit" (steps 0 to 2: thrown back, arms over his face, coming
+    up again) and "surrender" (both arms up, a white rag waving between steps 0 and 1)."""
+    img = Image(CREW_W, CREW_H)
+    lean = {"sit": 0, "hit": (-3, -2, -1)[min(step, 2)], "surrender": 0}[pose]
+    drop = 1 if pose == "sit" and step == 1 else 0
+    hx, hy = CREW_HIP
+    # Legs: the thigh along the seat, the shin down to the boot.
+    img.fill_rect(hx - 2, hy - 1, hx + 6, hy + 2, UNIFORM_DARK)
+    img.fill_rect(hx + 4, hy + 1, hx + 7, hy + 6, UNIFORM_DARK)
+    img.fill_rect(hx + 4, hy + 6, hx + 9, hy + 8, BOOT)
+    # Torso, leaning back when hit.
+    top = hy - 10 + drop
+    img.fill_polygon([(hx - 3, hy), (hx + 3, hy), (hx + 3 + lean, top), (hx - 3 + lean, top)], UNIFORM)
+    cx, cy = hx + 1 + lean, top - 4
+    shoulder = (hx + lean, top + 2)
+    if pose == "surrender":
+        # Both hands up, behind the head; the right one holds a white rag on a stick.
+        for sx, hand in ((-3, (cx - 5, cy - 8)), (3, (cx + 5, cy - 8))):
+            img.line(shoulder[0] + sx, shoulder[1], hand[0], hand[1], UNIFORM_DARK)
+            img.fill_ellipse(hand[0] + 0.5, hand[1] + 0.5, 1.5, 1.5, SKIN)
+        fx, fy = cx + 5, cy - 9
+        img.line(fx, fy + 2, fx, fy - 5, (110, 80, 45, 255))
+        wave_dy = 1 if step == 1 else 0
+        img.fill_polygon([(fx + 1, fy - 5), (fx + 7, fy - 5 + wave_dy), (fx + 7, fy - 1 + wave_dy), (fx + 1, fy - 1)],
+                         (245, 245, 240, 255))
+    # Head with a cap.
+    img.fill_ellipse(cx, cy, 4, 4, SKIN)
+    img.fill_rect(int(cx - 4), int(cy - 4), int(cx + 4), int(cy - 1), CAP)
+    img.fill_rect(int(cx + 2), int(cy - 2), int(cx + 6), int(cy - 1), CAP)
+    img.set(int(cx + 2), int(cy), (30, 30, 30, 255))
+    if pose == "sit":
+        # Working the gun: the arm reaches forward to the controls.
+        img.line(shoulder[0], shoulder[1], hx + 6, hy - 4 + drop, UNIFORM_DARK)
+        img.line(shoulder[0] + 1, shoulder[1], hx + 7, hy - 4 + drop, UNIFORM_DARK)
+        img.fill_ellipse(hx + 7.5, hy - 3.5 + drop, 1.5, 1.5, SKIN)
+    elif pose == "hit":
+        # Arms thrown up over the face.
+        for dx in (0, 1):
+            img.line(shoulder[0] + dx, shoulder[1], cx + 3 + dx, cy - 1, UNIFORM_DARK)
+        img.fill_ellipse(cx + 4, cy - 1, 1.5, 1.5, SKIN)
+    return img
+
+
+def registered_config(point):
+    return ("<settings>\n    <registrationPoint>%f, %f</registrationPoint>\n</settings>\n" % point).encode()
+
+
+CREW_ANIMS = (("sit", 2, 2, True), ("hit", 3, 10, False), ("surrender", 2, 4, True))
+
+
+def crew_assets(changed):
+    """The chair and the crew man with his frames, each registered where it sits."""
+    files = {"ship/chair.png": chair().png(), "ship/chair.png.xml": registered_config(CHAIR_SEAT),
+             "ship/crew/crewman.png": crewman().png(), "ship/crew/crewman.png.xml": registered_config(CREW_HIP)}
+    for anim, frames, rate, loop in CREW_ANIMS:
+        for i in range(frames):
+            files["ship/crew/crewman_%s_%d.png" % (anim, i)] = crewman(anim, i).png()
+        files["ship/crew/crewman_%s.xml" % anim] = (
+            "<settings>\n    <frameRate>%d</frameRate>\n    <loop>%s</loop>\n</settings>\n"
+            % (rate, "true" if loop else "false")).encode()
+    for rel, data in sorted(files.items()):
+        if write_if_changed(os.path.join(ASSETS, rel), data):
+            changed.append(rel)
+
+
 def write_wav(rel, samples, rate=22050):
     """16-bit mono .wav of integer samples."""
     frames = bytearray()
@@ -608,6 +697,7 @@ def main():
     if write_if_changed(os.path.join(ASSETS, "ship/balloonMount_open.xml"),
                         b"<settings>\n    <frameRate>8</frameRate>\n    <loop>false</loop>\n</settings>\n"):
         changed.append("ship/balloonMount_open.xml")
+    crew_assets(changed)
     for rel in ("vfx/lightDust_puff.xml", "vfx/heavyDust_puff.xml"):
         anim = b"<settings>\n    <frameRate>12</frameRate>\n    <loop>false</loop>\n</settings>\n"
         if write_if_changed(os.path.join(ASSETS, rel), anim):

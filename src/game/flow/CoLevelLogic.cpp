@@ -6,6 +6,7 @@
 #include "flow/CoLevelInfo.h"
 #include "flow/CoPlayerData.h"
 #include "platform/Sound.h"
+#include "ship/CoCrewMan.h"
 #include "ship/CoPiece.h"
 #include "ship/CoTeamOwned.h"
 
@@ -59,6 +60,13 @@ void CoLevelLogic::onGunDeath(GameObject* gun)
         CoPiece* piece = componentOf<CoPiece>(other.get());
         if (!piece || piece->m_attached)
             return;
+    }
+    // The beaten side's crew give up.
+    std::vector<StrongPtr<GameObject>> crew = env()->gosWithComponent("crewMan");
+    for (const StrongPtr<GameObject>& man : crew) {
+        if (man && !man->isDestroyed() && CoTeamOwned::teamOf(man.get()) == team)
+            if (auto* crewMan = componentOf<CoCrewMan>(man.get()))
+                crewMan->surrender();
     }
     decide(team);
 }
