@@ -459,6 +459,24 @@ def button_press_wav():
     return write_wav(os.path.join("sfx", "buttonPress.wav"), samples, rate)
 
 
+def whack_wav():
+    """A menu part landing: a punchy low thump with a short bright slap of noise on top."""
+    rate = 22050
+    n = int(rate * 0.3)
+    seed = 4711
+    samples = []
+    phase = 0.0
+    for i in range(n):
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        white = (seed >> 16) / 16384.0 - 1.0
+        t = i / rate
+        phase += 2 * math.pi * (150 - 260 * t) / rate
+        body = math.exp(-t / 0.07) * math.sin(phase)
+        slap = math.exp(-t / 0.012) * white
+        samples.append(int(26000 * (0.8 * body + 0.45 * slap)))
+    return write_wav(os.path.join("sfx", "menuWhack.wav"), samples, rate)
+
+
 def main():
     images = {
         "startScreen/sky.png": sky(),
@@ -540,6 +558,8 @@ def main():
         changed.append("sfx/pieceBreak_2.wav")
     if boom_wav(os.path.join("sfx", "killingBlow.wav"), 1.6):
         changed.append("sfx/killingBlow.wav")
+    if whack_wav():
+        changed.append("sfx/menuWhack.wav")
     for rel in changed:
         print("wrote assets/" + rel)
     return 0
