@@ -407,3 +407,20 @@ TEST_F(ScreensTest, OptionsMenuEscapeClosesTheCreditsFirstAndExitAsksForTheLevel
     escape();
     EXPECT_TRUE(menu->isDestroyed());
 }
+
+TEST_F(ScreensTest, OptionsMenuFullScreenBoxShowsAndWritesTheSetting)
+{
+    using uitest::target;
+    StrongPtr<Config> previousConfig = g_config;
+    g_config = new Config("/config/config.xml");
+    g_config->setBool("fullScreen", true);
+    load(uitest::screen("menu", target("checkBoxFullscreen", 100, 100, "<uiButton/><uiCheckBox/>"), "<optionsMenu/>"));
+    frame(Vec2(1500, 900));
+    auto* box = co<CoUiCheckBox>("menu/checkBoxFullscreen");
+    EXPECT_TRUE(box->m_checked);
+    box->toggle();
+    EXPECT_EQ(g_config->getString("fullScreen", ""), "false");
+    box->toggle();
+    EXPECT_EQ(g_config->getString("fullScreen", ""), "true");
+    g_config = previousConfig;
+}

@@ -16,6 +16,10 @@
 #include "ui/CoUiCheckBox.h"
 #include "flow/CoLevelLogic.h"
 
+#include "platform/Config.h"
+
+#include <SDL.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -206,6 +210,25 @@ TEST_F(UiPixelTest, OptionsMenuShowsItsWidgetsLabelled)
     EXPECT_TRUE(near(fb.atDesign(960 + 300, 540 + 330), panel, 12)) << fb.atDesign(960 + 300, 540 + 330);
     EXPECT_TRUE(near(fb.atDesign(960 - 200, 540 - 250), box, 12)) << fb.atDesign(960 - 200, 540 - 250);
     EXPECT_TRUE(near(fb.atDesign(960 - 140, 540 + 120), button, 12)) << fb.atDesign(960 - 140, 540 + 120);
+
+    // The full-screen box switches the window, and back to a window of the remembered size
+    // grown by 80 at (80, 80).
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    auto* fullScreen = componentOf<CoUiCheckBox>(menu->findChild("checkBoxFullscreen"));
+    ASSERT_NE(fullScreen, nullptr);
+    g_config->setInt("screenSize.x", 1280);
+    g_config->setInt("screenSize.y", 720);
+    fullScreen->toggle();
+    EXPECT_EQ(g_config->getString("fullScreen", ""), "true");
+    EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    fullScreen->toggle();
+    EXPECT_EQ(g_config->getString("fullScreen", ""), "false");
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({80, 80, 1360, 800}));
     EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.texts().front() : std::string());
 }
 
