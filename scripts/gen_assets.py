@@ -629,6 +629,22 @@ def damage_weak_wav():
         tone = 0.6 * math.sin(2 * math.pi * 520 * i / rate) + 0.4 * math.sin(2 * math.pi * 837 * i / rate)
         samples.append(int(14000 * env * tone))
     return write_wav(os.path.join("sfx", "damageWeak.wav"), samples, rate)
+def whack_wav():
+    """A menu part landing: a punchy low thump with a short bright slap of noise on top."""
+    rate = 22050
+    n = int(rate * 0.3)
+    seed = 4711
+    samples = []
+    phase = 0.0
+    for i in range(n):
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        white = (seed >> 16) / 16384.0 - 1.0
+        t = i / rate
+        phase += 2 * math.pi * (150 - 260 * t) / rate
+        body = math.exp(-t / 0.07) * math.sin(phase)
+        slap = math.exp(-t / 0.012) * white
+        samples.append(int(26000 * (0.8 * body + 0.45 * slap)))
+    return write_wav(os.path.join("sfx", "menuWhack.wav"), samples, rate)
 
 
 def main():
@@ -729,6 +745,8 @@ def main():
         changed.append("sfx/cannonFire.wav")
     if damage_weak_wav():
         changed.append("sfx/damageWeak.wav")
+    if whack_wav():
+        changed.append("sfx/menuWhack.wav")
     for rel in changed:
         print("wrote assets/" + rel)
     return 0

@@ -375,3 +375,52 @@ TEST_F(ScreensTest, OptionsMenuWiresItsWidgetsAndScrollsTheCredits)
     sfxMuted() = previousMuted;
     g_config = previousConfig;
 }
+
+TEST_F(ScreensTest, OptionsMenuEscapeClosesTheCreditsFirstAndExitAsksForTheLevelSelect)
+{
+    using uitest::target;
+    tree.put("proj/bin/data/objects/templs/ui/credits/credits.xml",
+             "<gos><go name=\"credits\"><focusGroup/><go name=\"text\"><placement/></go></go></gos>");
+    load(uitest::screen("menu",
+                        target("buttonExitLevel", 300, 100, "<uiButton/>") +
+                            target("buttonCredits", 700, 100, "<uiButton/>"),
+                        "<optionsMenu/>"));
+    frame(Vec2(1500, 900));
+    auto fire = [](const std::string& path) { StrongPtr<GoEventT<void()>>(co<CoUiButton>(path)->m_pressEvent)->fire(); };
+    fire("menu/buttonExitLevel");
+    EXPECT_EQ(CoGame::find(currentEnv.get())->m_nextLevel, "/levels/levelSelectMenu");
+
+    // Escape ("cutsceneSkip" and "buildStartMenu") with the credits open closes only them.
+    fire("menu/buttonCredits");
+    StrongPtr<GameObject> credits = co<CoOptionsMenu>("menu")->m_credits;
+    StrongPtr<GameObject> menu(go("menu"));
+    auto escape = [] {
+        onKeyDown(27);
+        frame(Vec2(1500, 900));
+        onKeyUp(27);
+        frame(Vec2(1500, 900));
+    };
+    escape();
+    EXPECT_TRUE(credits->isDestroyed());
+    EXPECT_FALSE(menu->isDestroyed());
+    // With nothing over it, the menu goes.
+    escape();
+    EXPECT_TRUE(menu->isDestroyed());
+}
+
+TEST_F(ScreensTest, OptionsMenuFullScreenBoxShowsAndWritesTheSetting)
+{
+    using uitest::target;
+    StrongPtr<Config> previousConfig = g_config;
+    g_config = new Config("/config/config.xml");
+    g_config->setBool("fullScreen", true);
+    load(uitest::screen("menu", target("checkBoxFullscreen", 100, 100, "<uiButton/><uiCheckBox/>"), "<optionsMenu/>"));
+    frame(Vec2(1500, 900));
+    auto* box = co<CoUiCheckBox>("menu/checkBoxFullscreen");
+    EXPECT_TRUE(box->m_checked);
+    box->toggle();
+    EXPECT_EQ(g_config->getString("fullScreen", ""), "false");
+    box->toggle();
+    EXPECT_EQ(g_config->getString("fullScreen", ""), "true");
+    g_config = previousConfig;
+}

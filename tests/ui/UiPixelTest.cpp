@@ -14,6 +14,11 @@
 #include "render/CoTextRender.h"
 #include "ui/CoTutorialBox.h"
 #include "ui/CoUiCheckBox.h"
+#include "flow/CoLevelLogic.h"
+
+#include "platform/Config.h"
+
+#include <SDL.h>
 
 #include <fstream>
 #include <iterator>
@@ -42,6 +47,19 @@ protected:
         tree.put("proj/bin/data/assets/ui/reticle.swf", sourceFile("assets/ui/reticle.swf"));
         tree.put("proj/bin/data/assets/ui/options.swf", sourceFile("assets/ui/options.swf"));
         tree.putObjects("swfBases/ui/options/options.xml", sourceFile("objects/swfBases/ui/options/options.xml"));
+        tree.put("proj/bin/data/assets/ui/victory.swf", sourceFile("assets/ui/victory.swf"));
+        tree.putObjects("swfBases/ui/victory/victory.xml", sourceFile("objects/swfBases/ui/victory/victory.xml"));
+        // The medals' grade animations take the common base of every sprite.
+        tree.putObjects("swfBases/default.xml", sourceFile("objects/swfBases/default.xml"));
+        tree.putObjects("templs/pauseMenus/victory/menu.xml", sourceFile("objects/templs/pauseMenus/victory/menu.xml"));
+        // Fresh progress and an empty level list: the won level is the one the test names.
+        tree.putObjects("templs/playerData/playerData.xml", sourceFile("objects/templs/playerData/playerData.xml"));
+        tree.putObjects("templs/levelInfos/levelInfos.xml", "<gos/>");
+        // A won level: gold at 600 material and 2 guns, silver at 900 and 4.
+        tree.putObjects("levels/victory/level.xml",
+                        "<gos><go name=\"logic\"><levelLogic/></go><go name=\"info\"><levelInfo><displayName>Won"
+                        "</displayName><goldMaterial>600</goldMaterial><silverMaterial>900</silverMaterial><goldGun>2"
+                        "</goldGun><silverGun>4</silverGun></levelInfo></go><go name=\"camera\"><camera/></go></gos>");
         tree.putObjects("levels/options/level.xml",
                         "<gos><go name=\"menu\" templs=\"/swf/ui/options/options\"><placement><transform>"
                         "<translate>960, 540</translate></transform></placement></go></gos>");
@@ -88,7 +106,7 @@ protected:
 
 TEST_F(UiPixelTest, ArtIsWhatItsDescriptionWrites)
 {
-    for (const std::string name : {"common", "reticle", "options"}) {
+    for (const std::string name : {"common", "reticle", "options", "victory"}) {
         std::vector<uint8_t> written = swfw::swfFromDescription(sourceFile("assets/swfSrc/ui/" + name + ".swfd"));
         std::string committed = sourceFile("assets/ui/" + name + ".swf");
         EXPECT_TRUE(std::string(written.begin(), written.end()) == committed)
@@ -192,5 +210,67 @@ TEST_F(UiPixelTest, OptionsMenuShowsItsWidgetsLabelled)
     EXPECT_TRUE(near(fb.atDesign(960 + 300, 540 + 330), panel, 12)) << fb.atDesign(960 + 300, 540 + 330);
     EXPECT_TRUE(near(fb.atDesign(960 - 200, 540 - 250), box, 12)) << fb.atDesign(960 - 200, 540 - 250);
     EXPECT_TRUE(near(fb.atDesign(960 - 140, 540 + 120), button, 12)) << fb.atDesign(960 - 140, 540 + 120);
+
+    // The full-screen box switches the window, and back to a window of the remembered size
+    // grown by 80 at (80, 80).
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    auto* fullScreen = componentOf<CoUiCheckBox>(menu->findChild("checkBoxFullscreen"));
+    ASSERT_NE(fullScreen, nullptr);
+    g_config->setInt("screenSize.x", 1280);
+    g_config->setInt("screenSize.y", 720);
+    fullScreen->toggle();
+    EXPECT_EQ(g_config->getString("fullScreen", ""), "true");
+    EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    fullScreen->toggle();
+    EXPECT_EQ(g_config->getString("fullScreen", ""), "false");
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({80, 80, 1360, 800}));
     EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.texts().front() : std::string());
+}
+
+// After the options menu: it loads a level of its own.
+TEST_F(UiPixelTest, VictoryMenuRevealsItsMedalsInTheGradesColours)
+{
+    ErrorCapture errors;
+    CoGame::loadLevel("/levels/victory", {}, nullptr);
+    ASSERT_TRUE(currentEnv);
+    CoLevelLogic* logic = CoLevelLogic::find(currentEnv.get());
+    ASSERT_NE(logic, nullptr);
+    logic->m_levelInfo = currentEnv->findGo("/levels/victory/info");
+    // Gold for the material, silver for the guns and so for the level.
+    logic->m_materialUsed = 500;
+    logic->m_gunsUsed = 3;
+    logic->endBattle(true);
+    TestFramebuffer fb(1280, 720);
+    frame(fb, kAway);
+    const Rgba gold{240, 195, 50, 255}, silver{200, 205, 215, 255}, red{200, 40, 40, 255}, white{255, 255, 255, 255},
+        green{70, 150, 80, 255}, face{50, 58, 77, 255};
+    struct Probe {
+        const char* what;
+        float x, y;
+        Rgba shown;
+    } probes[] = {
+        {"material medal", 1280 - 18, 320, gold},
+        {"gun medal", 1280 - 18, 420, silver},
+        {"level medal", 960 - 45, 600, silver},
+        {"new-best badge", 1100, 565, red},
+        {"its letters", 1100 - 32, 535, white},
+        {"go button", 960 - 80, 775, green},
+    };
+    // Hidden at first: the panel shows through.
+    for (const Probe& p : probes)
+        EXPECT_TRUE(near(fb.atDesign(p.x, p.y), face, 12)) << p.what << ": " << fb.atDesign(p.x, p.y);
+    for (int i = 0; i < 100; ++i)
+        frame(fb, kAway);
+    for (const Probe& p : probes)
+        EXPECT_TRUE(near(fb.atDesign(p.x, p.y), p.shown, 12)) << p.what << ": " << fb.atDesign(p.x, p.y);
+    // The burst behind the level's medal.
+    Rgba ray = fb.atDesign(960, 690);
+    EXPECT_TRUE(ray.r > 180 && ray.b < 140) << ray;
+    for (const std::string& text : errors.texts())
+        ADD_FAILURE() << text;
 }

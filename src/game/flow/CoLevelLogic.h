@@ -15,6 +15,15 @@ public:
 
     // Takes the level-info object that the progress's last level names.
     void start(int phase) override;
+    // Captures the player's usage when the battle starts, and closes the battle when its end
+    // time has come.
+    void think(float dt) override;
+
+    // The usage of the player's ship (team 0): the last one listed counts.
+    void captureShipCosts();
+    // After a win: the victory menu, told whether the result beats the level's best, and the
+    // result recorded.
+    void endBattle(bool won);
 
     // A victory piece is dying (still alive and listed): its team loses when no other live
     // victory piece is of its team.
@@ -31,8 +40,14 @@ public:
     // The whole second of the environment's clock at which the battle ends; 0: none pending.
     int m_endTime = 0;
     StrongPtr<GameObject> m_levelInfo;
+    // What the player's ship used, as captured when the battle started.
+    int m_materialUsed = 0;
+    int m_gunsUsed = 0;
+    bool m_battleStarted = false;
 
 private:
     void decide(int team);
+    // The usage of the first (or, with last, the last) team-0 ship listed.
+    void captureUsage(bool last);
 };
 HV_COMPONENT_TEMPL(CoLevelLogic);
