@@ -647,6 +647,167 @@ def whack_wav():
     return write_wav(os.path.join("sfx", "menuWhack.wav"), samples, rate)
 
 
+def mortar(recoil=0.0, smoke=0.0):
+    """The time bomber's barrel: a short wide mortar tube on the barrel's pivot; a shot kicks it
+    back and puffs grey smoke from its mouth."""
+    img = Image(BARREL_W, BARREL_H)
+    cy = BARREL_H / 2
+    back = int(round(recoil))
+    img.fill_ellipse(BARREL_PIVOT, cy, 7, 7, (60, 62, 55, 255))
+    img.fill_ellipse(BARREL_PIVOT, cy, 4.5, 4.5, (120, 124, 110, 255))
+    x0, x1 = BARREL_PIVOT + 2 - back, 34 - back
+    img.fill_rect(x0, int(cy) - 5, x1, int(cy) + 5, (58, 50, 44, 255))
+    img.fill_rect(x0, int(cy) - 4, x1, int(cy) - 2, (120, 104, 90, 255))
+    img.fill_rect(x1 - 5, int(cy) - 6, x1, int(cy) + 6, (40, 36, 32, 255))
+    if smoke > 0:
+        img.fill_ellipse(x1 + 5, cy, 5 * smoke + 1, 4 * smoke + 1, (170, 170, 165, int(200 * smoke)))
+    return img
+
+
+def rocket_tube(flare=0.0):
+    """The rocket launcher's barrel: an open tube with fins of a band; flare lights the exhaust at
+    its breech when a rocket leaves."""
+    img = Image(BARREL_W, BARREL_H)
+    cy = BARREL_H / 2
+    img.fill_ellipse(BARREL_PIVOT, cy, 7, 7, (60, 62, 55, 255))
+    img.fill_rect(BARREL_PIVOT - 2, int(cy) - 4, 42, int(cy) + 4, (92, 110, 70, 255))
+    img.fill_rect(BARREL_PIVOT - 2, int(cy) - 3, 42, int(cy) - 2, (150, 170, 120, 255))
+    for x in (16, 30):
+        img.fill_rect(x, int(cy) - 5, x + 2, int(cy) + 5, (200, 180, 60, 255))
+    img.fill_rect(40, int(cy) - 2, 42, int(cy) + 2, (25, 25, 25, 255))
+    if flare > 0:
+        img.fill_ellipse(3, cy, 3 * flare + 0.5, 3 * flare + 0.5, (255, 200, 90, int(230 * flare)))
+    return img
+
+
+def flamer_nozzle(frame=None):
+    """The flamer's barrel: a fuel tank on the pivot and a long thin nozzle; frames of its
+    burst draw a flickering tongue of flame at the mouth (None: unlit)."""
+    img = Image(BARREL_W, BARREL_H)
+    cy = BARREL_H / 2
+    img.fill_ellipse(BARREL_PIVOT, cy, 7.5, 7.5, (150, 40, 30, 255))
+    img.fill_ellipse(BARREL_PIVOT - 1.5, cy - 2, 2.5, 2, (230, 120, 100, 255))
+    img.fill_rect(BARREL_PIVOT + 6, int(cy) - 2, 38, int(cy) + 2, (80, 80, 86, 255))
+    img.fill_rect(34, int(cy) - 3, 38, int(cy) + 3, (50, 50, 54, 255))
+    if frame is not None:
+        reach = (6, 9, 7, 10)[frame % 4]
+        img.fill_ellipse(38 + reach / 2, cy, reach / 2 + 1, 3 + (frame % 2), (255, 120, 30, 220))
+        img.fill_ellipse(38 + reach / 3, cy, reach / 3 + 0.5, 1.5, (255, 240, 160, 255))
+    return img
+
+
+def time_bomb():
+    """A round black bomb with a lit fuse."""
+    img = Image(14, 14)
+    img.fill_ellipse(6.5, 7.5, 6, 6, (30, 30, 34, 255))
+    img.fill_ellipse(4.5, 5.5, 2, 1.5, (110, 110, 120, 255))
+    img.fill_rect(9, 1, 11, 3, (150, 120, 80, 255))
+    img.fill_ellipse(11.5, 1.5, 1.5, 1.5, (255, 200, 60, 255))
+    return img
+
+
+def rocket():
+    """A rocket pointing along +x: a pale body, a red nose and dark fins."""
+    img = Image(20, 8)
+    img.fill_rect(3, 2, 15, 6, (220, 220, 210, 255))
+    img.fill_polygon([(15, 2), (20, 4), (15, 6)], (200, 40, 30, 255))
+    img.fill_rect(0, 0, 5, 2, (60, 60, 70, 255))
+    img.fill_rect(0, 6, 5, 8, (60, 60, 70, 255))
+    img.fill_rect(0, 3, 3, 5, (255, 180, 60, 255))
+    return img
+
+
+def flame():
+    """One blob of burning fuel: a hot yellow core fading into orange."""
+    img = Image(12, 12)
+    r = 6.0
+    for y in range(12):
+        for x in range(12):
+            d = math.hypot(x + 0.5 - r, y + 0.5 - r) / r
+            if d < 1:
+                red, green, blue = 255, int(230 - 150 * d), int(120 * (1 - d))
+                img.set(x, y, (red, green, blue, int(255 * (1 - d * d))))
+    return img
+
+
+def whoosh_wav(rel, length, low, high, seed):
+    """A launch: noise swept through a resonance from low to high, soft at both ends."""
+    rate = 22050
+    n = int(rate * length)
+    samples = []
+    band = 0.0
+    prev = 0.0
+    for i in range(n):
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        white = (seed >> 16) / 16384.0 - 1.0
+        t = i / float(n)
+        k = 2 * math.pi * (low + (high - low) * t) / rate
+        band += k * (white - band)
+        hp = band - prev
+        prev = band
+        env = min(1.0, i / (rate * 0.01)) * (1 - t) ** 1.5
+        samples.append(int(26000 * env * (0.7 * band + 2.0 * hp)))
+    return write_wav(rel, samples, rate)
+
+
+def thump_wav(rel, length, freq, seed):
+    """A mortar's dull thump: a short falling tone under a puff of noise."""
+    rate = 22050
+    n = int(rate * length)
+    samples = []
+    for i in range(n):
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        white = (seed >> 16) / 16384.0 - 1.0
+        env = math.exp(-i / (rate * length / 5.0))
+        tone = math.sin(2 * math.pi * freq * (1 - 0.5 * i / n) * i / rate)
+        samples.append(int(28000 * env * (0.8 * tone + 0.3 * white * math.exp(-i / (rate * 0.03)))))
+    return write_wav(rel, samples, rate)
+
+
+def write_weapon_kinds():
+    """The art and sounds of the time bomber, the rocket launcher and the flamer and of what they
+    shoot; returns the files written."""
+    changed = []
+    images = {
+        "ship/mortar.png": mortar(),
+        "ship/mortar_idle_0.png": mortar(),
+        "ship/rocketTube.png": rocket_tube(),
+        "ship/rocketTube_idle_0.png": rocket_tube(),
+        "ship/flamerNozzle.png": flamer_nozzle(),
+        "ship/flamerNozzle_idle_0.png": flamer_nozzle(),
+    }
+    for i, (recoil, smoke) in enumerate(((4, 1.0), (2, 0.6), (1, 0.3), (0, 0.0))):
+        images["ship/mortar_fire_%d.png" % i] = mortar(recoil, smoke)
+    for i, flare in enumerate((1.0, 0.5, 0.0)):
+        images["ship/rocketTube_fire_%d.png" % i] = rocket_tube(flare)
+    for i in range(4):
+        images["ship/flamerNozzle_fire_%d.png" % i] = flamer_nozzle(i)
+    centred = {"weapons/timeBomb.png": time_bomb(), "weapons/rocket.png": rocket(), "weapons/flame.png": flame()}
+    for rel, img in sorted(list(images.items()) + list(centred.items())):
+        if write_if_changed(os.path.join(ASSETS, rel), img.png()):
+            changed.append(rel)
+    configs = {rel + ".xml": centred_config(img) for rel, img in centred.items()}
+    for name in ("mortar", "rocketTube", "flamerNozzle"):
+        configs["ship/%s.png.xml" % name] = barrel_config()
+        configs["ship/%s_idle.xml" % name] = b"<settings>\n    <frameRate>1</frameRate>\n    <loop>true</loop>\n</settings>\n"
+    configs["ship/mortar_fire.xml"] = b"<settings>\n    <frameRate>16</frameRate>\n    <loop>false</loop>\n</settings>\n"
+    configs["ship/rocketTube_fire.xml"] = b"<settings>\n    <frameRate>16</frameRate>\n    <loop>false</loop>\n</settings>\n"
+    # The flamer plays its fire frames for as long as a burst lasts.
+    configs["ship/flamerNozzle_fire.xml"] = b"<settings>\n    <frameRate>15</frameRate>\n    <loop>true</loop>\n</settings>\n"
+    for rel, data in sorted(configs.items()):
+        if write_if_changed(os.path.join(ASSETS, rel), data):
+            changed.append(rel)
+    sounds = (
+        ("sfx/timeBomberFire.wav", lambda rel: thump_wav(rel, 0.35, 110, 2718)),
+        ("sfx/rocketFire.wav", lambda rel: whoosh_wav(rel, 0.6, 300, 2400, 3141)),
+        ("sfx/flamerFire.wav", lambda rel: whoosh_wav(rel, 0.8, 900, 500, 1618)),
+    )
+    for rel, make in sounds:
+        if make(rel):
+            changed.append(rel)
+    return changed
+
+
 def main():
     images = {
         "startScreen/sky.png": sky(),
@@ -747,6 +908,7 @@ def main():
         changed.append("sfx/damageWeak.wav")
     if whack_wav():
         changed.append("sfx/menuWhack.wav")
+    changed += write_weapon_kinds()
     for rel in changed:
         print("wrote assets/" + rel)
     return 0

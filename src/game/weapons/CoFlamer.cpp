@@ -1,0 +1,154 @@
+#include "weapons/CoFlamer.h"
+
+#include "ai/CoLobChaser.h"
+#include "base/ErrorReport.h"
+#include "base/Format.h"
+#include "core/AnimPlayParams.h"
+#include "core/ComponentOf.h"
+#include "core/CoAnimator.h"
+#include "core/CoPlacement.h"
+#include "core/GoTempl.h"
+#include "physical/CoBody.h"
+#include "physical/CoRevoluteJoint.h"
+#include "ship/CoTeamOwned.h"
+#include "weapons/CoExplosive.h"
+#include "weapons/CoGun.h"
+#include "weapons/CoLobTargetSource.h"
+
+namespace {
+
+// A part of the flamer that has been killed fires nothing.
+GameObject* liveChild(GameObject* go, const char* name)
+{
+    GameObject* child = go ? go->findChild(name) : nullptr;
+    return child && !child->isDestroyed() ? child : nullptr;
+}
+
+} // namespace
+
+HV_DEFINE_COMPONENT(CoFlamer)
+{
+    requireComponent("gun", &CoFlamer::m_gun);
+    requireComponent("placement", &CoFlamer::m_placement);
+    requireComponent("teamOwned", &CoFlamer::m_teamOwned);
+    requireComponent("body", &CoFlamer::m_body);
+    requireComponent("lobTargetSource", &CoFlamer::m_lobTargetSource);
+    addProperty("bulletTempl", &CoFlamer::setBulletTempl);
+    addProperty("totalBurstTime", &CoFlamer::m_totalBurstTime);
+    addProperty("bulletsInBurst", &CoFlamer::m_bulletsInBurst);
+    addProperty("fireVel", &CoFlamer::m_fireVel);
+}
+
+void CoFlamer::start(int phase)
+{
+    if (m_lobTargetSource)
+        m_lobTargetSource->m_launchSpeed = m_fireVel;
+    if (m_gun)
+        m_gun->m_fireEvent->connect(m_owner, [this] { onFire(); });
+    if (auto* joint = componentOf<CoRevoluteJoint>(m_owner->findChild("joint"))) {
+        joint->setEnableLimit(false);
+        joint->setEnableMotor(true);
+        const bool mirrored = m_placement && m_placement->parallaxedTransform().isMirrored();
+        joint->setTargetAngle(mirrored ? 0.05f : -0.05f);
+        joint->setTargetAngleGain(30.0f);
+        joint->setEnableTargetAngle(true);
+    }
+    registerThinker(2.0f);
+}
+
+void CoFlamer::playOnBarrel(const char* anim, bool loop)
+{
+    auto* animator = componentOf<CoAnimator>(m_owner->findChild("barrel"));
+    if (!animator)
+        return;
+    StrongPtr<AnimPlayParams> request(new AnimPlayParams(anim));
+    request->loop = loop;
+    request->loopOverride = loop;
+    animator->m_play(request.get());
+}
+
+void CoFlamer::setTurnCap(float cap)
+{
+    if (auto* joint = componentOf<CoRevoluteJoint>(m_owner->findChild("joint")))
+        joint->setMaxTargetAngleSpeed(cap);
+}
+
+void CoFlamer::onFire()
+{
+    playOnBarrel("fire", true);
+    // A fire event during a burst starts it afresh.
+    m_shotTimer = 0;
+    m_shotsLeft = m_bulletsInBurst;
+    setTurnCap(1.0f);
+}
+
+void CoFlamer::think(float dt)
+{
+    if (m_shotsLeft <= 0)
+        return;
+    if (m_shotTimer > 0) {
+        // What dt takes below 0 is not carried over: the next pass fires.
+        m_shotTimer -= dt;
+        return;
+    }
+    fireShot();
+    --m_shotsLeft;
+    if (m_shotsLeft == 0) {
+        playOnBarrel("idle", false);
+        setTurnCap(0.0f);
+    } else {
+        m_shotTimer = m_totalBurstTime / float(m_bulletsInBurst);
+    }
+}
+
+void CoFlamer::skipShot(const char* what)
+{
+    if (m_reported)
+        return;
+    m_reported = true;
+    reportError(formatString("flamer %s has no %s: its burst fires nothing", m_owner->templName(), what));
+}
+
+void CoFlamer::fireShot()
+{
+    GameObject* barrel = liveChild(m_owner, "barrel");
+    GameObject* fireSpot = liveChild(barrel, "fireSpot");
+    if (!barrel || !barrel->getPlacement())
+        return skipShot("barrel");
+    if (!fireSpot || !fireSpot->getPlacement())
+        return skipShot("fireSpot");
+    if (!m_bulletTempl)
+        return skipShot("bulletTempl");
+    const Mat3 b = barrel->getPlacement()->parallaxedTransform();
+    const Mat3 f = fireSpot->getPlacement()->parallaxedTransform();
+
+    StrongPtr<GameObject> shot = m_bulletTempl->instantiate(m_owner->m_envDir, false);
+    CoPlacement* placement = shot ? shot->getPlacement() : nullptr;
+    auto* body = shot ? componentOf<CoBody>(shot.get()) : nullptr;
+    auto* team = shot ? componentOf<CoTeamOwned>(shot.get()) : nullptr;
+    auto* explosive = shot ? componentOf<CoExplosive>(shot.get()) : nullptr;
+    if (!placement || !body || !team || !explosive) {
+        // Never initialised, it never joins the level.
+        if (shot)
+            shot->kill();
+        return skipShot("shot with a placement, body, team and explosive");
+    }
+    placement->setTransform(f);
+    Vec2 velocity(b(0, 0) * m_fireVel, b(1, 0) * m_fireVel);
+    if (m_body)
+        velocity = velocity + m_body->getLinearVelocity();
+    body->setLinearVelocity(velocity);
+    if (m_body)
+        body->m_filterGroup2 = m_body->m_filterGroup2;
+    if (m_teamOwned)
+        team->m_teamId = m_teamOwned->m_teamId;
+    // A whole burst carries the damage of one shot of the gun, whatever the ice.
+    if (m_gun) {
+        const float rate = m_gun->effectiveFireRate();
+        const float shotDamage = rate > 0 ? m_gun->effectiveDps() / rate : 0.0f;
+        explosive->m_maxDamage = shotDamage / float(m_bulletsInBurst);
+    }
+    if (auto* chaser = componentOf<CoLobChaser>(shot.get()))
+        chaser->setShip(StrongPtr<GameObject>(m_owner->findAncestorWithComponent("ship")));
+    shot->init();
+}
