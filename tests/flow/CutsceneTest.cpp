@@ -1,6 +1,7 @@
 #include "GameLevels.h"
 
 #include "ai/CoSpoolingText.h"
+#include "core/CoPlacement.h"
 #include "core/ComponentOf.h"
 #include "flow/CoCutscene.h"
 #include "support/ErrorCapture.h"
@@ -98,6 +99,11 @@ TEST_F(CutsceneTest, TwoBlocks)
 
     // The caption types at 40 characters a second; Enter raises that to 800.
     ASSERT_NE(caption(), nullptr);
+    // Placed below the player, which was initialised long before: the box by its offset, the
+    // caption by its own within the box, the picture on the player.
+    EXPECT_EQ(goPosition(m_cutscene->m_textBox.get()), Vec2(960, 920));
+    EXPECT_EQ(goPosition(caption()->m_owner), Vec2(200, 836));
+    EXPECT_EQ(goPosition(m_cutscene->m_nextImage.get()), Vec2(960, 540));
     EXPECT_EQ(caption()->m_text, "abcdefghijklmnopqrstuvwxyz0123\n ");
     EXPECT_EQ(caption()->m_textSpeed, 40.0f);
     think(kDt);

@@ -89,10 +89,13 @@ protected:
     void cutsceneLevel(const std::string& cutscene, bool overlay = true)
     {
         tree.templ("levels/cutscenes/cutscenes.xml",
-                   "<go name=\"base\"><placement/><focusGroup/><cutscene>" + cutscene + "</cutscene>" +
+                   "<go name=\"base\"><placement><transform><translate>960, 540</translate></transform></placement>"
+                   "<focusGroup/><cutscene>" + cutscene + "</cutscene>" +
                        (overlay ? "<go name=\"fg\"><placement/><swfRender/></go>" : "") + "</go>");
         tree.templ("swf/cutscenes/textBox.xml",
-                   "<go name=\"textBox\"><placement/><go name=\"label\"><placement/><spoolingText/></go>"
+                   "<go name=\"textBox\"><placement><childOffset><translate>0, 380</translate></childOffset></placement>"
+                   "<go name=\"label\"><placement><childOffset><translate>-760, -84</translate></childOffset></placement>"
+                   "<spoolingText/></go>"
                    "<go name=\"attachTextMin\"><placement/></go><go name=\"attachTextMax\"><placement/></go></go>");
         tree.templ("pics/pics.xml", "<go name=\"one\"><placement/><swfRender/></go><go name=\"two\"><placement/><swfRender/></go>");
     }

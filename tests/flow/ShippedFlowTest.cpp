@@ -82,6 +82,9 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     ASSERT_NE(caption, nullptr);
     EXPECT_TRUE(caption->m_font);
     EXPECT_FALSE(caption->m_text.empty());
+    // The box and its caption sit along the bottom of the screen.
+    EXPECT_EQ(goPosition(cutscene()->m_textBox.get()), Vec2(960, 920));
+    EXPECT_EQ(goPosition(label), Vec2(200, 836));
     skip();
     EXPECT_EQ(game()->m_nextLevel, "/levels/levelSelectMenu");
     mainLoop().runFrame();
@@ -112,9 +115,11 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     // It comes to rest on the level's ground.
     for (int i = 0; i < 120; ++i)
         mainLoop().runFrame();
-    const float y = goPosition(coShip->m_victoryPiece.get()).m[1];
-    EXPECT_GT(y, 780.0f);
-    EXPECT_LT(y, 900.0f);
+    // Level on its two wheels, above the ground's top at 900.
+    const Vec2 core = goPosition(coShip->m_victoryPiece.get());
+    EXPECT_NEAR(core.m[1], 838.0f, 8.0f);
+    const Vec2 left = goPosition(ship->findChild("block2")), right = goPosition(ship->findChild("block3"));
+    EXPECT_NEAR(left.m[1], right.m[1], 4.0f);
     EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.messages()[0] : "");
 }
 

@@ -4,6 +4,8 @@
 #include "base/ErrorReport.h"
 #include "base/Format.h"
 #include "base/Log.h"
+#include "core/CoPlacement.h"
+#include "core/ComponentOf.h"
 #include "core/Env.h"
 #include "core/GoTempl.h"
 #include "flow/CoGame.h"
@@ -37,6 +39,24 @@ const char* completeLine(int phase)
     default:
         return "FADE_OUT complete";
     }
+}
+
+// Made under the initialised cutscene object, a child is not composed with it by its own init: it
+// is given its place (the parent's transform with its offset) and render world by hand, then
+// initialised, so that its own children follow it.
+StrongPtr<GameObject> makeChild(GoTempl* templ, GameObject* parent)
+{
+    StrongPtr<GameObject> child = templ->instantiateChild(parent, false);
+    if (!child)
+        return child;
+    CoPlacement* own = componentOf<CoPlacement>(parent);
+    CoPlacement* placement = componentOf<CoPlacement>(child.get());
+    if (own && placement) {
+        placement->setTransform(own->m_transform * placement->m_childOffset);
+        placement->m_spaceName = own->m_spaceName;
+    }
+    child->init();
+    return child;
 }
 
 void setAlpha(GameObject* go, float a)
@@ -121,7 +141,7 @@ bool CoCutscene::nextImage()
         return false;
     const std::string path = m_script->m_images + m_script->m_blocks[size_t(m_blockIndex)]->m_name;
     if (GoTempl* templ = env()->findTempl(path))
-        m_nextImage = templ->instantiateChild(m_owner, true);
+        m_nextImage = makeChild(templ, m_owner);
     else
         reportError(formatString("Cutscene image %s not found", path));
     return true;
@@ -138,10 +158,9 @@ void CoCutscene::showText()
         reportError(formatString("Cutscene text box %s not found", kTextBoxTempl));
         return;
     }
-    m_textBox = templ->instantiateChild(m_owner, false);
+    m_textBox = makeChild(templ, m_owner);
     if (!m_textBox)
         return;
-    m_textBox->init();
     GameObject* label = m_textBox->findChild("label");
     if (!label) {
         reportError(formatString("Requested missing child %s", "label"));
