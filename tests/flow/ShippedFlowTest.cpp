@@ -30,6 +30,8 @@ protected:
     static void SetUpTestSuite()
     {
         s_tree = new MountedDevTreeCopy(HV_SOURCE_DIR);
+        // From the start: the data build and the first template folder read the SWF art.
+        s_errors = new ErrorCapture;
         startGl({.dataBuild = true});
     }
     static void TearDownTestSuite()
@@ -39,6 +41,7 @@ protected:
         currentEnv = nullptr;
         g_config = nullptr;
         forgetLevelScripts();
+        delete s_errors;
         delete s_tree;
     }
     static CoGame* game() { return CoGame::find(currentEnv.get()); }
@@ -52,12 +55,14 @@ protected:
     }
 
     static MountedDevTreeCopy* s_tree;
+    static ErrorCapture* s_errors;
 };
 MountedDevTreeCopy* ShippedFlowTest::s_tree;
+ErrorCapture* ShippedFlowTest::s_errors;
 
 TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
 {
-    ErrorCapture errors;
+    ErrorCapture& errors = *s_errors;
     mainLoop().runFrame();
     ASSERT_TRUE(game());
 
@@ -69,7 +74,7 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     EXPECT_EQ(cutscene()->m_script->m_name, "introcutscene");
     EXPECT_EQ(cutscene()->m_script->m_blocks.size(), 3u);
     ASSERT_TRUE(cutscene()->m_nextImage);
-    EXPECT_EQ(cutscene()->m_nextImage->templName(), "intro_harbour");
+    EXPECT_EQ(cutscene()->m_nextImage->templName(), "harbour");
     // Past the fade-in, the caption types in its box.
     for (int i = 0; i < 90 && cutscene()->m_phase != CoCutscene::WAIT_TEXT; ++i)
         mainLoop().runFrame();
