@@ -100,6 +100,22 @@ TEST_F(LevelEntryTest, PlayerShipCopies)
     EXPECT_EQ(tree.get(shipCopy("bigFish") + "/ship.xml"), tree.get(shipSource("02_bigFish")));
 }
 
+TEST_F(LevelEntryTest, ALevelWithItsOwnShipKeepsIt)
+{
+    tree.templ("levels/own/own.xml", "<go name=\"ship\"><placement/></go>");
+    tree.templ("ships/empty/other.xml", "<go name=\"other\"/>");
+    CoGame::loadLevel("/levels/own", {{"/playerShip", "/" + gamelevels::kWorld + "01_alpha/playerShip"}}, nullptr);
+    ASSERT_NE(currentEnv->findGo("/activeLevel/ship"), nullptr);
+    EXPECT_EQ(currentEnv->findGo("/activeLevel/ship")->templ()->fullName(), "/levels/own/ship");
+    EXPECT_EQ(currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
+
+    // A ship folder without a "ship" is reported; the level runs without one.
+    ErrorCapture errors;
+    CoGame::loadLevel("/levels/none", {{"/playerShip", "/ships/empty"}}, nullptr);
+    EXPECT_EQ(errors.count(), 1u);
+    EXPECT_EQ(currentEnv->findGo("/activeLevel/ship"), nullptr);
+}
+
 TEST_F(LevelEntryTest, LevelsThatCannotStart)
 {
     load();
