@@ -7,8 +7,11 @@ nothing to do.
 """
 import math
 import os
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 import wave
 import zlib
 
@@ -629,6 +632,8 @@ def damage_weak_wav():
         tone = 0.6 * math.sin(2 * math.pi * 520 * i / rate) + 0.4 * math.sin(2 * math.pi * 837 * i / rate)
         samples.append(int(14000 * env * tone))
     return write_wav(os.path.join("sfx", "damageWeak.wav"), samples, rate)
+
+
 def whack_wav():
     """A menu part landing: a punchy low thump with a short bright slap of noise on top."""
     rate = 22050
@@ -808,6 +813,51 @@ def write_weapon_kinds():
     return changed
 
 
+def cutscene_music():
+    """The cutscenes' music: a slow plucked arpeggio over a soft pad, four chords of four seconds,
+    looping. Music is read as .mp3, so the samples go through the lame encoder; without lame the
+    file already in assets/ is kept."""
+    path = os.path.join(ASSETS, "music", "cutscene.mp3")
+    lame = shutil.which("lame")
+    if not lame:
+        if not os.path.exists(path):
+            print("lame not found: assets/music/cutscene.mp3 not written", file=sys.stderr)
+        return False
+    rate = 22050
+    beat = 0.5
+    # A minor, F major, C major, G major: root and the notes of the arpeggio, in Hz.
+    chords = [(110.00, (220.00, 261.63, 329.63, 440.00)),
+              (87.31, (174.61, 220.00, 261.63, 349.23)),
+              (130.81, (196.00, 261.63, 329.63, 392.00)),
+              (98.00, (196.00, 246.94, 293.66, 392.00))]
+    per_chord = int(rate * beat * 8)
+    samples = []
+    for root, notes in chords:
+        for i in range(per_chord):
+            t = i / rate
+            pad = 0.18 * math.sin(2 * math.pi * root * t) + 0.08 * math.sin(2 * math.pi * root * 1.5 * t)
+            pad *= min(1.0, t / 0.4, (per_chord - i) / (rate * 0.4))
+            step = int(t / beat)
+            since = t - step * beat
+            note = notes[(0, 1, 2, 3, 2, 1, 2, 3)[step]]
+            pluck = 0.35 * math.exp(-since * 5) * (math.sin(2 * math.pi * note * t) +
+                                                   0.3 * math.sin(4 * math.pi * note * t))
+            samples.append(int(22000 * (pad + pluck)))
+    frames = b"".join(struct.pack("<h", max(-32767, min(32767, v))) for v in samples)
+    with tempfile.TemporaryDirectory() as tmp:
+        wav = os.path.join(tmp, "cutscene.wav")
+        with wave.open(wav, "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(rate)
+            w.writeframes(frames)
+        mp3 = os.path.join(tmp, "cutscene.mp3")
+        subprocess.run([lame, "--silent", "-t", "-m", "m", "-b", "64", wav, mp3], check=True)
+        with open(mp3, "rb") as f:
+            data = f.read()
+    return write_if_changed(path, data)
+
+
 def main():
     images = {
         "startScreen/sky.png": sky(),
@@ -909,6 +959,8 @@ def main():
     if whack_wav():
         changed.append("sfx/menuWhack.wav")
     changed += write_weapon_kinds()
+    if cutscene_music():
+        changed.append("music/cutscene.mp3")
     for rel in changed:
         print("wrote assets/" + rel)
     return 0

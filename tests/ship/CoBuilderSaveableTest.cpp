@@ -187,7 +187,7 @@ TEST(CoBuilderSaveable, APartOutsideAnyShipIsReportedAndLeftAsItIs)
 
     ErrorCapture errors;
     saveable->storeToTempl();
-    saveable->removeFromShip();
+    EXPECT_EQ(saveable->removeFromShip(), nullptr);
     EXPECT_EQ(errors.count(), 2u);
     EXPECT_EQ(events, 0);
     EXPECT_FALSE(loose->isDestroyed());

@@ -3,6 +3,7 @@
 #include "core/GoTempl.h"
 #include "render/CoRenderLayer.h"
 #include "ship/CoBuilderSaveable.h"
+#include "ship/CoShip.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ TEST(CoPiece, RemovalFromTheShipRunsHandlersFirstThenTakesThePartAway)
             return false;
         });
 
-    saveable->removeFromShip();
+    EXPECT_EQ(saveable->removeFromShip(), level.ship()->getComponentOrWarn<CoShip>());
     EXPECT_TRUE(sawAlive);
     EXPECT_TRUE(sawTemplate);
     EXPECT_TRUE(sawElement);

@@ -1,14 +1,23 @@
 #include "flow/CoGame.h"
 
+#include "base/ErrorReport.h"
 #include "base/Format.h"
 #include "base/Timer.h"
 #include "core/CoPlacement.h"
+#include "core/ComponentOf.h"
 #include "core/Env.h"
+#include "core/EnvDir.h"
 #include "core/GoTempl.h"
+#include "core/TemplDir.h"
+#include "flow/CoCutscene.h"
+#include "flow/CoLevelInfo.h"
+#include "flow/CoPlayerData.h"
+#include "flow/LevelScript.h"
 #include "platform/Config.h"
 #include "render/CoRenderLayer.h"
 #include "render/CoTextRender.h"
 
+#include <algorithm>
 #include <utility>
 
 HV_DEFINE_COMPONENT(CoGame)
@@ -40,15 +49,143 @@ void CoGame::requestLevel(const std::string& path, const Params& params, const C
     m_onNextLoaded = onLoaded;
 }
 
-void CoGame::gotoLevelSelect(bool)
+void CoGame::gotoLevelSelect(bool skipIntro)
 {
-    // The intro cutscene before a first visit comes with the cutscene player.
-    requestLevel("/levels/levelSelectMenu", nullptr);
+    if (!skipIntro) {
+        const auto& levels = CoLevelInfo::levels(env());
+        CoLevelInfo* first = levels.empty() ? nullptr : componentOf<CoLevelInfo>(levels.front().get());
+        if (first && !first->isStarted()) {
+            playCutscene("intro", -1);
+            return;
+        }
+    }
+    m_nextLevel = "/levels/levelSelectMenu";
 }
 
 void CoGame::gotoStartScreen()
 {
-    requestLevel("/levels/startScreen", nullptr);
+    m_nextLevel = "/levels/startScreen";
+}
+
+void CoGame::startLevel(int index, bool skipCutscene)
+{
+    Env* e = env();
+    const auto& levels = CoLevelInfo::levels(e);
+    CoPlayerData* data = CoPlayerData::of(e);
+    if (index < 0)
+        index = data ? data->m_lastLevel : 0;
+    if (index < 0 || size_t(index) >= levels.size()) {
+        reportError(formatString("startLevel: no level %d in a list of %d", index, int(levels.size())));
+        return;
+    }
+    GameObject* levelGo = levels[size_t(index)].get();
+    CoLevelInfo* info = levelGo->getComponentOrWarn<CoLevelInfo>();
+    if (!info)
+        return;
+    if (!skipCutscene && !info->isStarted()) {
+        playCutscene(levelGo->templName(), index);
+        return;
+    }
+
+    std::string path = info->levelPath();
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    const std::string ship = ensurePlayerShip(path, info->key());
+    if (ship.empty())
+        return;
+    if (data) {
+        data->m_lastLevel = std::clamp(index, 0, int(levels.size()) - 1);
+        data->save();
+    }
+    m_nextParams = {{"/playerShip", ship}};
+    m_nextLevel = path + "/level";
+}
+
+std::string CoGame::ensurePlayerShip(const std::string& levelPath, const std::string& key)
+{
+    if (!CoLevelInfo::isSafeKey(key)) {
+        // The key becomes a folder name below the save folder.
+        reportError(formatString("Level key %s cannot name a ship folder", key));
+        return std::string();
+    }
+    const std::string name = formatString("levelShip_%s", key);
+    const std::string result = formatString("/save/playerShips/%s", name);
+    Env* e = env();
+    TemplDir* root = e ? e->m_rootTemplDir.get() : nullptr;
+    if (!root)
+        return std::string();
+    TemplDir* ships = root->getOrCreateDir("/save/playerShips");
+    auto existing = ships->m_subdirs.find(name);
+    // A folder without template files is what an interrupted first copy leaves: copy again.
+    if (existing == ships->m_subdirs.end() || existing->second->m_files.empty()) {
+        // The source first, so that a level without a ship leaves no empty copy behind.
+        TemplDir* source = root->getSubdir(levelPath + "/playerShip");
+        if (!source)
+            return std::string();
+        TemplDir* destination = root->getOrCreateDir(result);
+        destination->copyTo(source);
+        if (destination->m_files.empty()) {
+            reportError(formatString("The ship of %s could not be copied to %s", levelPath, result));
+            return std::string();
+        }
+    }
+    if (CoPlayerData* data = CoPlayerData::of(e)) {
+        data->m_lastShipName = name;
+        data->save();
+    }
+    return result;
+}
+
+void CoGame::playCutscene(const std::string& name, int index)
+{
+    const bool enabled = !g_config || g_config->getBool("playCutscenes", true);
+    if (!enabled || !findLevelScript(name + "cutscene")) {
+        afterCutscene(index);
+        return;
+    }
+    requestLevel("/levels/cutscenes/base", [name, index] { onCutsceneLevelLoaded(name, index); });
+}
+
+void CoGame::onCutsceneLevelLoaded(const std::string& name, int index)
+{
+    Env* e = currentEnv.get();
+    if (!e)
+        return;
+    // A later request of the same frame may have replaced the cutscene level but kept this
+    // callback: only the cutscene level plays it.
+    if (e->getEnvDir("/activeLevel") != e->getEnvDir("/levels/cutscenes/base"))
+        return;
+    GameObject* go = e->findGo("/levels/cutscenes/base");
+    CoCutscene* cutscene = go ? go->getComponentOrWarn<CoCutscene>() : nullptr;
+    if (cutscene) {
+        cutscene->play(name, index);
+        return;
+    }
+    // No player: go on as if the cutscene had ended rather than stay on an empty level.
+    if (CoGame* game = find(e))
+        game->afterCutscene(index);
+}
+
+void CoGame::afterCutscene(int index)
+{
+    if (index < 0)
+        gotoLevelSelect(true);
+    else
+        startLevel(index, true);
+}
+
+void CoGame::makePlayerShip(Env* env)
+{
+    EnvDir* level = env->getEnvDir("/activeLevel");
+    TemplDir* own = level->templDir();
+    if ((own && own->templs().count("ship")) || level->m_gosByName.count("ship"))
+        return;
+    GoTempl* ship = env->findTempl("/playerShip/ship");
+    if (!ship) {
+        reportError("The player's ship folder has no template ship");
+        return;
+    }
+    ship->instantiate(level, true);
 }
 
 void CoGame::start(int phase)
@@ -100,6 +237,9 @@ void CoGame::loadLevel(std::string path, Params params, Callback onLoaded)
     // The old environment's objects are killed and its physics world torn down first; the new
     // one's objects start while the old environment is still current.
     StrongPtr<Env> env = buildLevelEnv(currentEnv.get(), path, params);
+    // After the level's own objects, before the callback.
+    if (params.count("/playerShip"))
+        makePlayerShip(env.get());
     currentEnv = env;
     if (onLoaded)
         onLoaded();

@@ -33,10 +33,34 @@ public:
     // recorded. An empty path is no request.
     void requestLevel(const std::string& path, const Callback& onLoaded);
     void requestLevel(const std::string& path, const Params& params, const Callback& onLoaded);
-    // Requests "/levels/levelSelectMenu".
+    // The level select; on a first visit (the first level never started) and without skipIntro,
+    // first the opening cutscene "intro". An empty level list goes to the level select.
     void gotoLevelSelect(bool skipIntro);
-    // Requests "/levels/startScreen".
+    // Requests "/levels/startScreen"; parameters and callback stay as they are.
     void gotoStartScreen();
+
+    // Starts the level at that position of the ordered level list (negative: the progress's
+    // "lastLevel"): first its cutscene when it was never started and skipCutscene is false;
+    // otherwise its "level" folder with the player's copy of its ship as "/playerShip". An index
+    // outside the list, or a ship copy that cannot be made, is reported and requests nothing.
+    void startLevel(int index, bool skipCutscene);
+    // The path of the player's copy of the level's ship ("/save/playerShips/levelShip_<key>"),
+    // copied file by file from the level's "playerShip" folder when there is no copy yet (a copy
+    // folder without template files counts as none). An existing copy is never overwritten.
+    // "" after a report when the key cannot name a folder or the copy cannot be made.
+    std::string ensurePlayerShip(const std::string& levelPath, const std::string& key);
+    // The cutscene name + "cutscene", then level index (negative: the level select). Goes on at
+    // once when cutscenes are off ("playCutscenes") or the script does not exist.
+    void playCutscene(const std::string& name, int index);
+    // The cutscene level's callback: plays the cutscene of "/levels/cutscenes/base".
+    static void onCutsceneLevelLoaded(const std::string& name, int index);
+    // Where a cutscene goes on: the level select for a negative index, else that level without
+    // its cutscene.
+    void afterCutscene(int index);
+    // A level loaded with a "/playerShip" whose own folder has no template "ship" gets the
+    // object "/activeLevel/ship" made from "/playerShip/ship" itself, so the builder's saves go
+    // to that template's own file.
+    static void makePlayerShip(Env* env);
 
     void start(int phase) override;
     // Measures think passes, not frames: under fast-forward the figure is five times the rate.

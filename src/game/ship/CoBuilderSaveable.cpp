@@ -69,16 +69,18 @@ void CoBuilderSaveable::storeToTempl()
     m_savedEvent->fire();
 }
 
-void CoBuilderSaveable::removeFromShip()
+CoShip* CoBuilderSaveable::removeFromShip()
 {
     StrongPtr<GameObject> self(m_owner);
     StrongPtr<GameObject> ship(findShip("removeFromShip"));
     if (!ship)
-        return;
+        return nullptr;
     m_removedEvent->fire();
     if (GoTempl* templ = self->templ())
         templ->remove();
     self->kill();
-    if (auto* coShip = ship->getComponentOrWarn<CoShip>())
+    auto* coShip = ship->getComponentOrWarn<CoShip>();
+    if (coShip)
         coShip->requestSave();
+    return coShip;
 }

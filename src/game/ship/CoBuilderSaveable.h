@@ -5,6 +5,7 @@
 class CoPiece;
 class CoPlacement;
 class CoRenderLayer;
+class CoShip;
 
 // A part of a ship whose template the builder keeps up to date: on the ship's save it writes its
 // placement relative to the ship and its draw layer into its own template; when the builder
@@ -23,8 +24,8 @@ public:
     // Writes childOffset and layer into the part's template, then fires m_savedEvent.
     void storeToTempl();
     // Fires m_removedEvent, removes the part's template, kills the part and asks the ship to
-    // save.
-    void removeFromShip();
+    // save. The ship the part left, or null (nothing done) when it is on none.
+    CoShip* removeFromShip();
 
     CoPlacement* m_placement = nullptr;
     CoPiece* m_piece = nullptr;

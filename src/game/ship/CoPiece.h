@@ -34,6 +34,8 @@ public:
     // A dead piece is never cut loose again; its listeners (the piece's own gun among them) go.
     void onKill() override;
 
+    // Still one of its ship's welded group (false once cut loose).
+    bool isAttached() const { return m_attached; }
     // The welds that hold the piece, killed ones pruned first.
     std::vector<StrongPtr<GameObject>>& getWelds();
     void addWeld(GameObject* weld);

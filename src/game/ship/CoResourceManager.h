@@ -25,6 +25,10 @@ public:
     // totals of the last count.
     std::string checkCost(GoTempl* pieceTempl);
 
+    // The totals of the last count: "costMaterial" and "costGun" of the live attached pieces.
+    int materialUsed() const { return m_usedMaterial; }
+    int gunsUsed() const { return m_usedGuns; }
+
     int m_usedMaterial = 0;
     int m_usedGuns = 0;
     StrongPtr<Event> m_changedEvent;

@@ -1,0 +1,188 @@
+#include "GameLevels.h"
+
+#include "core/GoTempl.h"
+#include "flow/CoCutscene.h"
+#include "support/ErrorCapture.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using LevelEntryTest = GameLevelsTest;
+
+TEST_F(LevelEntryTest, LevelEntry)
+{
+    const struct {
+        const char* what;
+        int lastLevel;
+        const char* started; // a level key already started, or ""
+        bool playCutscenes;
+        int index;
+        const char* level; // the level requested at once; "" when the cutscene comes first
+        int lastLevelSaved;
+    } cases[] = {
+        {"-1 starts the last level", 1, "bigFish", true, -1, "02_bigFish", 1},
+        {"a started level has no cutscene", 0, "alpha", true, 0, "01_alpha", 0},
+        {"never started, with a script: the cutscene first", 2, "", true, 0, "", 0},
+        {"cutscenes off", 2, "", false, 0, "01_alpha", 0},
+        {"no such script", 0, "", true, 1, "02_bigFish", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(tree.dir() + "/save");
+        load();
+        progress()->m_lastLevel = c.lastLevel;
+        if (*c.started)
+            progress()->m_startedLevels.push_back(c.started);
+        progress()->save();
+        g_config->setBool("playCutscenes", c.playCutscenes);
+        load();
+
+        game()->startLevel(c.index, false);
+        if (!*c.level) {
+            EXPECT_EQ(game()->m_nextLevel, "/levels/cutscenes/base");
+            CoGame::tick();
+            GameObject* player = currentEnv->findGo("/levels/cutscenes/base");
+            ASSERT_NE(player, nullptr);
+            CoCutscene* cutscene = player->getComponentOrWarn<CoCutscene>();
+            ASSERT_TRUE(cutscene->m_script);
+            EXPECT_EQ(cutscene->m_script->m_name, "1-1cutscene");
+            // Skipped to its end: the same level follows, without a second cutscene.
+            cutscene->onSkipPressed();
+            for (int i = 0; i < 8 && game()->m_nextLevel.empty(); ++i)
+                think(0.25f);
+        }
+        const std::string level = *c.level ? c.level : "01_alpha";
+        const std::string key = CoLevelInfo::levelNameOfDir(level);
+        EXPECT_EQ(game()->m_nextLevel, levelPath(level) + "/level");
+        EXPECT_EQ(game()->m_nextParams, (CoGame::Params{{"/playerShip", "/save/playerShips/levelShip_" + key}}));
+        // Saved at once: a new level reads them back.
+        CoGame::tick();
+        EXPECT_EQ(progress()->m_lastLevel, c.lastLevelSaved);
+        EXPECT_EQ(progress()->m_lastShipName, "levelShip_" + key);
+        EXPECT_NE(currentEnv->findGo("/activeLevel/" + level), nullptr);
+        EXPECT_NE(currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
+    }
+}
+
+TEST_F(LevelEntryTest, PlayerShipCopies)
+{
+    const std::string source = tree.get(shipSource("01_alpha"));
+
+    // The first start copies the level's files byte for byte.
+    load();
+    game()->startLevel(0, true);
+    EXPECT_EQ(tree.get(shipCopy("alpha") + "/ship.xml"), source);
+    CoGame::tick();
+
+    // The level's ship is the copy's own template: what the builder adds and saves lands there.
+    GameObject* ship = currentEnv->findGo("/activeLevel/ship");
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(ship->m_state, GameObject::Initialised);
+    EXPECT_EQ(ship->templ()->fullName(), "/save/playerShips/levelShip_alpha/ship");
+    ship->templ()->getOrCreateChild("addedPiece");
+    ASSERT_TRUE(ship->templ()->save());
+    const std::string edited = tree.get(shipCopy("alpha") + "/ship.xml");
+    EXPECT_NE(edited.find("addedPiece"), std::string::npos);
+    EXPECT_EQ(tree.get(shipSource("01_alpha")), source);
+
+    // A second start keeps the edit, and the level gets the edited ship.
+    game()->startLevel(0, true);
+    CoGame::tick();
+    EXPECT_EQ(tree.get(shipCopy("alpha") + "/ship.xml"), edited);
+    EXPECT_NE(currentEnv->findGo("/activeLevel/ship.addedPiece"), nullptr);
+
+    // A copy folder without template files (an interrupted first copy) is copied again.
+    tree.put(shipCopy("bigFish") + "/ship.xml.partial", "x");
+    load();
+    EXPECT_EQ(game()->ensurePlayerShip(levelPath("02_bigFish"), "bigFish"), "/save/playerShips/levelShip_bigFish");
+    EXPECT_EQ(tree.get(shipCopy("bigFish") + "/ship.xml"), tree.get(shipSource("02_bigFish")));
+}
+
+TEST_F(LevelEntryTest, ALevelWithItsOwnShipKeepsIt)
+{
+    tree.templ("levels/own/own.xml", "<go name=\"ship\"><placement/></go>");
+    tree.templ("ships/empty/other.xml", "<go name=\"other\"/>");
+    CoGame::loadLevel("/levels/own", {{"/playerShip", "/" + gamelevels::kWorld + "01_alpha/playerShip"}}, nullptr);
+    ASSERT_NE(currentEnv->findGo("/activeLevel/ship"), nullptr);
+    EXPECT_EQ(currentEnv->findGo("/activeLevel/ship")->templ()->fullName(), "/levels/own/ship");
+    EXPECT_EQ(currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
+
+    // A ship folder without a "ship" is reported; the level runs without one.
+    ErrorCapture errors;
+    CoGame::loadLevel("/levels/none", {{"/playerShip", "/ships/empty"}}, nullptr);
+    EXPECT_EQ(errors.count(), 1u);
+    EXPECT_EQ(currentEnv->findGo("/activeLevel/ship"), nullptr);
+}
+
+TEST_F(LevelEntryTest, LevelsThatCannotStart)
+{
+    load();
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* report;
+    } cases[] = {
+        {"an index beyond the list", [] { game()->startLevel(3, true); }, "no level 3"},
+        {"a saved last level beyond the list",
+         [] {
+             progress()->m_lastLevel = 7;
+             game()->startLevel(-1, true);
+         },
+         "no level 7"},
+        {"a negative saved last level",
+         [] {
+             progress()->m_lastLevel = -2;
+             game()->startLevel(-1, true);
+         },
+         "no level -2"},
+        {"a level without a playerShip folder", [] { game()->startLevel(2, true); }, "dir"},
+        {"an unsafe key", [] { EXPECT_EQ(game()->ensurePlayerShip(levelPath("01_alpha"), "../x"), ""); }, "../x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ErrorCapture errors;
+        c.act();
+        EXPECT_EQ(errors.count(), 1u);
+        EXPECT_TRUE(errors.contains(c.report)) << (errors.count() ? errors.messages()[0] : "");
+        EXPECT_EQ(game()->m_nextLevel, "");
+        EXPECT_TRUE(game()->m_nextParams.empty());
+    }
+    EXPECT_FALSE(tree.exists(shipCopy("canopy")));
+    EXPECT_FALSE(tree.exists("save/objects/x"));
+
+    // With no level at all.
+    tree.templ("templs/levelInfos/levelInfos.xml", "<go name=\"stub\"/>");
+    load();
+    ErrorCapture errors;
+    game()->startLevel(0, false);
+    EXPECT_EQ(errors.count(), 1u);
+    EXPECT_EQ(game()->m_nextLevel, "");
+    game()->gotoLevelSelect(false);
+    EXPECT_EQ(game()->m_nextLevel, "/levels/levelSelectMenu");
+}
+
+TEST_F(LevelEntryTest, LevelSelectAfterTheOpeningCutscene)
+{
+    load();
+    game()->gotoLevelSelect(true);
+    EXPECT_EQ(game()->m_nextLevel, "/levels/levelSelectMenu");
+
+    load();
+    game()->gotoLevelSelect(false);
+    EXPECT_EQ(game()->m_nextLevel, "/levels/cutscenes/base");
+    CoGame::tick();
+    CoCutscene* cutscene = componentOf<CoCutscene>(currentEnv->findGo("/levels/cutscenes/base"));
+    ASSERT_NE(cutscene, nullptr);
+    ASSERT_TRUE(cutscene->m_script);
+    EXPECT_EQ(cutscene->m_script->m_name, "introcutscene");
+    cutscene->onSkipPressed();
+    for (int i = 0; i < 8; ++i)
+        think(0.25f);
+    EXPECT_EQ(game()->m_nextLevel, "/levels/levelSelectMenu");
+    CoGame::tick();
+    EXPECT_EQ(currentEnv->getEnvDir("/activeLevel"), currentEnv->getEnvDir("/levels/levelSelectMenu"));
+}
+
+} // namespace

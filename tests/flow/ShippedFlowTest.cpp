@@ -1,0 +1,131 @@
+// The game's own data, built as a first start does, from the opening cutscene to a battle level
+// that holds the player's copy of its ship, through whole frames in a hidden window.
+#include "FlowProbe.h"
+
+#include "app/MainLoop.h"
+#include "core/ComponentOf.h"
+#include "core/CoPlacement.h"
+#include "core/Env.h"
+#include "core/TemplDir.h"
+#include "core/WoThinker.h"
+#include "flow/CoCutscene.h"
+#include "flow/CoGame.h"
+#include "flow/LevelScript.h"
+#include "platform/Config.h"
+#include "platform/LoopRequests.h"
+#include "render/CoTextRender.h"
+#include "ship/CoShip.h"
+#include "ship/CoTeamOwned.h"
+
+#include "support/DevTreeCopy.h"
+#include "support/ErrorCapture.h"
+#include "support/GlStart.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ShippedFlowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_tree = new MountedDevTreeCopy(HV_SOURCE_DIR);
+        // From the start: the data build and the first template folder read the SWF art.
+        s_errors = new ErrorCapture;
+        startGl({.dataBuild = true});
+    }
+    static void TearDownTestSuite()
+    {
+        if (currentEnv)
+            currentEnv->killAll();
+        currentEnv = nullptr;
+        g_config = nullptr;
+        forgetLevelScripts();
+        delete s_errors;
+        delete s_tree;
+    }
+    static CoGame* game() { return CoGame::find(currentEnv.get()); }
+    static CoCutscene* cutscene() { return componentOf<CoCutscene>(currentEnv->findGo("/levels/cutscenes/base")); }
+    // Skips the cutscene on show and runs its fade-out.
+    static void skip()
+    {
+        cutscene()->onSkipPressed();
+        for (int i = 0; i < 9 && game()->m_nextLevel.empty(); ++i)
+            currentEnv->m_woThinker->think(0.25f);
+    }
+
+    static MountedDevTreeCopy* s_tree;
+    static ErrorCapture* s_errors;
+};
+MountedDevTreeCopy* ShippedFlowTest::s_tree;
+ErrorCapture* ShippedFlowTest::s_errors;
+
+TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
+{
+    ErrorCapture& errors = *s_errors;
+    mainLoop().runFrame();
+    ASSERT_TRUE(game());
+
+    // A fresh save: the level select comes after the opening cutscene.
+    game()->gotoLevelSelect(false);
+    mainLoop().runFrame();
+    ASSERT_NE(cutscene(), nullptr);
+    ASSERT_TRUE(cutscene()->m_script);
+    EXPECT_EQ(cutscene()->m_script->m_name, "introcutscene");
+    EXPECT_EQ(cutscene()->m_script->m_blocks.size(), 3u);
+    ASSERT_TRUE(cutscene()->m_nextImage);
+    EXPECT_EQ(cutscene()->m_nextImage->templName(), "harbour");
+    // Past the fade-in, the caption types in its box.
+    for (int i = 0; i < 90 && cutscene()->m_phase != CoCutscene::WAIT_TEXT; ++i)
+        mainLoop().runFrame();
+    ASSERT_EQ(cutscene()->m_phase, CoCutscene::WAIT_TEXT);
+    for (int i = 0; i < 10; ++i)
+        mainLoop().runFrame();
+    GameObject* label = cutscene()->m_textBox ? cutscene()->m_textBox->findChild("label") : nullptr;
+    ASSERT_NE(label, nullptr);
+    CoTextRender* caption = componentOf<CoTextRender>(label);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(caption->m_font);
+    EXPECT_FALSE(caption->m_text.empty());
+    // The box and its caption sit along the bottom of the screen.
+    EXPECT_EQ(goPosition(cutscene()->m_textBox.get()), Vec2(960, 920));
+    EXPECT_EQ(goPosition(label), Vec2(200, 836));
+    skip();
+    EXPECT_EQ(game()->m_nextLevel, "/levels/levelSelectMenu");
+    mainLoop().runFrame();
+
+    // The first level: its cutscene, then the level with the player's copy of its ship.
+    game()->startLevel(0, false);
+    mainLoop().runFrame();
+    ASSERT_NE(cutscene(), nullptr);
+    ASSERT_TRUE(cutscene()->m_script);
+    EXPECT_EQ(cutscene()->m_script->m_name, "1-1cutscene");
+    ASSERT_TRUE(cutscene()->m_nextImage);
+    skip();
+    EXPECT_EQ(game()->m_nextLevel, "/levels/spLevels/production/01_jungle/01_alpha/level");
+    mainLoop().runFrame();
+
+    GameObject* ship = currentEnv->findGo("/activeLevel/ship");
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(ship->templ()->fullName(), "/save/playerShips/levelShip_alpha/ship");
+    CoShip* coShip = componentOf<CoShip>(ship);
+    ASSERT_NE(coShip, nullptr);
+    ASSERT_TRUE(coShip->m_victoryPiece);
+    EXPECT_EQ(coShip->m_victoryPiece->templName(), "root");
+    EXPECT_EQ(CoTeamOwned::teamOf(coShip->m_victoryPiece.get()), 0);
+    TemplDir* copy = currentEnv->findTemplDir("/save/playerShips/levelShip_alpha");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->m_files.empty());
+
+    // It comes to rest on the level's ground.
+    for (int i = 0; i < 120; ++i)
+        mainLoop().runFrame();
+    // Level on its two wheels, above the ground's top at 900.
+    const Vec2 core = goPosition(coShip->m_victoryPiece.get());
+    EXPECT_NEAR(core.m[1], 838.0f, 8.0f);
+    const Vec2 left = goPosition(ship->findChild("block2")), right = goPosition(ship->findChild("block3"));
+    EXPECT_NEAR(left.m[1], right.m[1], 4.0f);
+    EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.messages()[0] : "");
+}
+
+} // namespace
