@@ -66,8 +66,8 @@ struct GunShips : ShipLevel {
                              "</entry></pieces></weld>");
         };
         return "<go name=\"" + name + "\"><placement><transform>" + translate(x, 300) + mirror +
-               "</transform></placement><ship/><gunManager/><teamOwned><teamId>" + std::to_string(team) +
-               "</teamId></teamOwned>" + child("core", "pieces/base/root", 0, 0) +
+               "</transform></placement><ship/><gunManager/><resourceManager/><teamOwned><teamId>" +
+               std::to_string(team) + "</teamId></teamOwned>" + child("core", "pieces/base/root", 0, 0) +
                child("below", "pieces/blocks/woodBlock", -40, 0) + child("left", "pieces/guns/" + gun, 0, -40) +
                child("right", "pieces/guns/" + gun, -40, -40) + weld("w1", 0, -20, "core", "left") +
                weld("w2", -40, -20, "below", "right") + weld("w3", -20, 0, "core", "below") + "</go>";
