@@ -1,4 +1,5 @@
 #include "ShipLevel.h"
+#include "support/ErrorCapture.h"
 
 #include "core/GoTempl.h"
 #include "render/CoRenderLayer.h"
@@ -95,4 +96,15 @@ TEST(CoPiece, FixedLayerReplacesTheTemplateLayerUnlessZero)
                             layer(4) + "<piece><fixedLayer>" + std::to_string(c.fixed) + "</fixedLayer></piece>"));
         EXPECT_EQ(level.part("p")->getComponentOrWarn<CoRenderLayer>("renderLayer")->m_layer, c.expected) << c.fixed;
     }
+}
+
+TEST(CoPiece, PieceWithoutABodyIsReportedAndHoldsNoGroundSubscription)
+{
+    // LeakSanitizer checks that the ground subscription made for the missing body is freed.
+    ErrorCapture errors;
+    ShipLevel level;
+    level.loadShip("<go name=\"bare\"><placement/><piece/></go>");
+    level.run(2);
+    EXPECT_TRUE(errors.contains("body"));
+    EXPECT_FALSE(level.part("bare")->isDestroyed());
 }

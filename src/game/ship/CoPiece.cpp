@@ -111,9 +111,12 @@ void CoPiece::start(int phase)
         m_renderLayer->m_layer = m_fixedLayer;
         m_renderLayer->m_layerChanged.fire(m_fixedLayer);
     }
-    // The body keeps the subscription; it ends with the piece object.
-    new CollisionCallback(m_owner, CollisionBits::bitMask("*"), CollisionBits::bitMask("groundPhysical"), m_owner,
-                          [this](GameObject* other, phContact* contact) { onGroundContact(other, contact); }, nullptr);
+    // The body keeps the subscription for the piece's life; without a body (reported) the local
+    // reference frees it at once.
+    StrongPtr<CollisionCallback> groundContacts =
+        new CollisionCallback(m_owner, CollisionBits::bitMask("*"), CollisionBits::bitMask("groundPhysical"), m_owner,
+                              [this](GameObject* other, phContact* contact) { onGroundContact(other, contact); },
+                              nullptr);
     registerThinker(2.0f);
 }
 
