@@ -1,4 +1,5 @@
 #include "ai/CoEnemyShipAi.h"
+#include "ai/CoPlayerShipAi.h"
 #include "core/ComponentOf.h"
 #include "core/CoPlacement.h"
 #include "flow/CoLevelLogic.h"
@@ -118,4 +119,40 @@ TEST(BattleAi, TwoShipsFightItOutTheSameWayEveryRun)
         else
             EXPECT_EQ(story, first);
     }
+}
+
+TEST(BattleAi, ShippedShipsCarryTheirAis)
+{
+    ShipLevel level;
+    for (const char* file : {"templs/ship/pieces/base/base.xml", "templs/ship/pieces/guns/guns.xml",
+                             "templs/ship/pieces/blocks/blocks.xml", "templs/ship/pieces/wheels/wheels.xml",
+                             "templs/ship/weld.xml", "templs/weapons/charges.xml", "templs/vfx/cannon.xml",
+                             "templs/vfx/simpleExplosion.xml", "templs/game/game.xml",
+                             "templs/ship/sample/sample.xml", "templs/ship/enemies/enemies.xml"})
+        level.putTemplates(file, shippedFile(file));
+    level.load("<gos><go name=\"player\" templs=\"/templs/ship/sample/ship\"/>"
+               "<go name=\"raft\" templs=\"/templs/ship/enemies/raft\"><placement><transform>" + translate(2400, 0) +
+               "<xmirror/></transform></placement></go>"
+               "<go name=\"bigFish\" templs=\"/templs/ship/enemies/bigFish\"/>"
+               "<go name=\"canopy\" templs=\"/templs/ship/enemies/canopy\"/></gos>");
+    GameObject* player = level.go("player");
+    EXPECT_TRUE(player->hasComponent("gunTraceAi"));
+    EXPECT_TRUE(componentOf<CoPlayerShipAi>(player)->m_enabled);
+    for (const char* name : {"raft", "bigFish", "canopy"}) {
+        SCOPED_TRACE(name);
+        GameObject* enemy = level.go(name);
+        EXPECT_TRUE(enemy->hasComponent("gunTraceAi"));
+        auto* ai = componentOf<CoEnemyShipAi>(enemy);
+        ASSERT_NE(ai, nullptr);
+        EXPECT_EQ(ai->m_startDirection, -1.0f);
+        // The enemy AI lends its scales to the stand-off driver and holds it back until battle.
+        auto* driver = componentOf<CoPlayerShipAi>(enemy);
+        EXPECT_FALSE(driver->m_enabled);
+        EXPECT_EQ(driver->m_forwardThrottle, ai->m_forwardThrottle);
+        EXPECT_EQ(ai->m_guns.size(), 1u);
+        // Its core and its gun may be aimed at.
+        EXPECT_TRUE(componentOf<CoShip>(enemy)->m_victoryPiece->hasComponent("lobTargetable"));
+        EXPECT_TRUE(ai->m_guns[0]->hasComponent("lobTargetable"));
+    }
+    EXPECT_EQ(componentOf<CoEnemyShipAi>(level.go("raft"))->m_forwardThrottle, 0.4f);
 }
