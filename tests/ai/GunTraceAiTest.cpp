@@ -1,7 +1,7 @@
 #include "ai/CoGunTraceAi.h"
 #include "ai/CoLobTargetable.h"
 #include "core/ComponentOf.h"
-#include "physical/PhysicalLevel.h"
+#include "ship/ShipLevel.h"
 #include "ship/CoHealth.h"
 #include "ship/CoPiece.h"
 #include "support/DirectorPhases.h"
@@ -208,11 +208,11 @@ TEST(GunTraceAi, PeriodicAndEventPicks)
 TEST(GunTraceAi, PicksNoDetachedPieceAndAnyLiveObjectWithoutOne)
 {
     DirectorPhases phases;
-    PhysicalLevel level;
+    ShipLevel level;
     level.load(R"(<gos>
       <go name="a"><placement/><gunManager/><gunTraceAi/><teamOwned><teamId>0</teamId></teamOwned></go>
-      <go name="b"><placement/><teamOwned><teamId>1</teamId></teamOwned>
-        <go name="p0"><placement/><lobTargetable/><victoryPiece/><health/><piece/></go>
+      <go name="b"><placement/><teamOwned><teamId>1</teamId></teamOwned>)" +
+               shipTest::part("p0", "solid", 0, 0, "<lobTargetable/><victoryPiece/>") + R"(
         <go name="p1"><placement/><lobTargetable/><victoryPiece/><health/></go></go>
     </gos>)");
     DirectorPhases::setPhase(level.env.get(), "battle");
