@@ -125,6 +125,17 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     EXPECT_NEAR(core.m[1], 838.0f, 8.0f);
     const Vec2 left = goPosition(ship->findChild("block2")), right = goPosition(ship->findChild("block3"));
     EXPECT_NEAR(left.m[1], right.m[1], 4.0f);
+    // The enemy faces it from the right, on the ground (a one-wheeled raft leans on a block).
+    GameObject* enemy = currentEnv->findGo("/activeLevel/enemyShip");
+    ASSERT_NE(enemy, nullptr);
+    CoShip* enemyShip = componentOf<CoShip>(enemy);
+    ASSERT_NE(enemyShip, nullptr);
+    ASSERT_TRUE(enemyShip->m_victoryPiece);
+    EXPECT_EQ(CoTeamOwned::teamOf(enemyShip->m_victoryPiece.get()), 1);
+    const Vec2 enemyCore = goPosition(enemyShip->m_victoryPiece.get());
+    EXPECT_GT(enemyCore.m[0], core.m[0] + 1000.0f);
+    EXPECT_GT(enemyCore.m[1], 800.0f);
+    EXPECT_LT(enemyCore.m[1], 900.0f);
     EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.messages()[0] : "");
 }
 
