@@ -12,17 +12,7 @@
 #include "weapons/CoExplosive.h"
 #include "weapons/CoGun.h"
 #include "weapons/CoLobTargetSource.h"
-
-namespace {
-
-// A part of the cannon that has been killed fires nothing.
-GameObject* liveChild(GameObject* go, const char* name)
-{
-    GameObject* child = go ? go->findChild(name) : nullptr;
-    return child && !child->isDestroyed() ? child : nullptr;
-}
-
-} // namespace
+#include "weapons/ProjectileShot.h"
 
 HV_DEFINE_COMPONENT(CoCannon)
 {
@@ -52,51 +42,34 @@ void CoCannon::start(int phase)
         m_gun->m_fireEvent->connect(m_owner, [this] { onFire(); });
     if (m_lobTargetSource)
         m_lobTargetSource->m_launchSpeed = m_fireVel;
-    auto* joint = componentOf<CoRevoluteJoint>(m_owner->findChild("joint"));
-    if (!joint)
-        return;
-    joint->setEnableLimit(false);
-    joint->setEnableMotor(true);
-    const bool mirrored = m_placement && m_placement->parallaxedTransform().isMirrored();
-    joint->setTargetAngle(mirrored ? 0.05f : -0.05f);
-    joint->setEnableTargetAngle(true);
-    joint->setTargetAngleGain(30.0f);
+    setBarrelRest(m_owner, m_placement);
 }
 
 void CoCannon::skipShot(const char* what)
 {
-    if (m_reported)
-        return;
-    m_reported = true;
-    reportError(formatString("cannon %s has no %s: it fires nothing", m_owner->templName(), what));
+    reportSkippedShot(m_reported, "cannon", m_owner, what, "it fires nothing");
 }
 
 void CoCannon::onFire()
 {
-    GameObject* barrel = liveChild(m_owner, "barrel");
-    GameObject* fireSpot = liveChild(barrel, "fireSpot");
-    if (!barrel || !barrel->getPlacement())
-        return skipShot("barrel");
-    if (!fireSpot || !fireSpot->getPlacement())
-        return skipShot("fireSpot");
-    if (!liveChild(m_owner, "joint"))
-        return skipShot("joint");
+    ShotFrames frames;
+    if (const char* missing = findShotFrames(m_owner, true, frames))
+        return skipShot(missing);
     if (!m_bulletTempl)
         return skipShot("bulletTempl");
-    const Mat3 b = barrel->getPlacement()->parallaxedTransform();
-    const Mat3 f = fireSpot->getPlacement()->parallaxedTransform();
+    const Mat3& b = frames.barrel;
+    const Mat3& f = frames.fireSpot;
 
-    StrongPtr<GameObject> shot = m_bulletTempl->instantiate(m_owner->m_envDir, false);
-    CoPlacement* placement = shot ? shot->getPlacement() : nullptr;
-    auto* body = shot ? componentOf<CoBody>(shot.get()) : nullptr;
-    auto* team = shot ? componentOf<CoTeamOwned>(shot.get()) : nullptr;
-    auto* explosive = shot ? componentOf<CoExplosive>(shot.get()) : nullptr;
-    if (!placement || !body || !team || !explosive) {
-        // Never initialised, it never joins the level.
-        if (shot)
-            shot->kill();
+    Projectile made = makeProjectile(m_bulletTempl.get(), m_owner);
+    auto* explosive = made.go ? componentOf<CoExplosive>(made.go.get()) : nullptr;
+    if (!made.complete() || !explosive) {
+        made.discard();
         return skipShot("projectile with a placement, body, team and explosive");
     }
+    StrongPtr<GameObject> shot = made.go;
+    CoPlacement* placement = made.placement;
+    CoBody* body = made.body;
+    CoTeamOwned* team = made.team;
     placement->setTransform(f);
     Vec2 velocity(b(0, 0) * m_fireVel, b(1, 0) * m_fireVel);
     if (m_body)
@@ -107,10 +80,8 @@ void CoCannon::onFire()
     if (m_teamOwned)
         team->m_teamId = m_teamOwned->m_teamId;
     // The ice factor scales dps and fire rate alike, so one shot carries dps / fireRate.
-    if (m_gun) {
-        const float rate = m_gun->effectiveFireRate();
-        explosive->m_maxDamage = rate > 0 ? m_gun->effectiveDps() / rate : 0.0f;
-    }
+    if (m_gun)
+        explosive->m_maxDamage = damagePerShot(m_gun);
     if (auto* chaser = componentOf<CoLobChaser>(shot.get()))
         chaser->setShip(StrongPtr<GameObject>(m_owner->findAncestorWithComponent("ship")));
     shot->init();

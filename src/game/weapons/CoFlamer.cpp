@@ -14,17 +14,7 @@
 #include "weapons/CoExplosive.h"
 #include "weapons/CoGun.h"
 #include "weapons/CoLobTargetSource.h"
-
-namespace {
-
-// A part of the flamer that has been killed fires nothing.
-GameObject* liveChild(GameObject* go, const char* name)
-{
-    GameObject* child = go ? go->findChild(name) : nullptr;
-    return child && !child->isDestroyed() ? child : nullptr;
-}
-
-} // namespace
+#include "weapons/ProjectileShot.h"
 
 HV_DEFINE_COMPONENT(CoFlamer)
 {
@@ -45,14 +35,7 @@ void CoFlamer::start(int phase)
         m_lobTargetSource->m_launchSpeed = m_fireVel;
     if (m_gun)
         m_gun->m_fireEvent->connect(m_owner, [this] { onFire(); });
-    if (auto* joint = componentOf<CoRevoluteJoint>(m_owner->findChild("joint"))) {
-        joint->setEnableLimit(false);
-        joint->setEnableMotor(true);
-        const bool mirrored = m_placement && m_placement->parallaxedTransform().isMirrored();
-        joint->setTargetAngle(mirrored ? 0.05f : -0.05f);
-        joint->setTargetAngleGain(30.0f);
-        joint->setEnableTargetAngle(true);
-    }
+    setBarrelRest(m_owner, m_placement);
     registerThinker(2.0f);
 }
 
@@ -103,36 +86,29 @@ void CoFlamer::think(float dt)
 
 void CoFlamer::skipShot(const char* what)
 {
-    if (m_reported)
-        return;
-    m_reported = true;
-    reportError(formatString("flamer %s has no %s: its burst fires nothing", m_owner->templName(), what));
+    reportSkippedShot(m_reported, "flamer", m_owner, what, "its burst fires nothing");
 }
 
 void CoFlamer::fireShot()
 {
-    GameObject* barrel = liveChild(m_owner, "barrel");
-    GameObject* fireSpot = liveChild(barrel, "fireSpot");
-    if (!barrel || !barrel->getPlacement())
-        return skipShot("barrel");
-    if (!fireSpot || !fireSpot->getPlacement())
-        return skipShot("fireSpot");
+    ShotFrames frames;
+    if (const char* missing = findShotFrames(m_owner, false, frames))
+        return skipShot(missing);
     if (!m_bulletTempl)
         return skipShot("bulletTempl");
-    const Mat3 b = barrel->getPlacement()->parallaxedTransform();
-    const Mat3 f = fireSpot->getPlacement()->parallaxedTransform();
+    const Mat3& b = frames.barrel;
+    const Mat3& f = frames.fireSpot;
 
-    StrongPtr<GameObject> shot = m_bulletTempl->instantiate(m_owner->m_envDir, false);
-    CoPlacement* placement = shot ? shot->getPlacement() : nullptr;
-    auto* body = shot ? componentOf<CoBody>(shot.get()) : nullptr;
-    auto* team = shot ? componentOf<CoTeamOwned>(shot.get()) : nullptr;
-    auto* explosive = shot ? componentOf<CoExplosive>(shot.get()) : nullptr;
-    if (!placement || !body || !team || !explosive) {
-        // Never initialised, it never joins the level.
-        if (shot)
-            shot->kill();
+    Projectile made = makeProjectile(m_bulletTempl.get(), m_owner);
+    auto* explosive = made.go ? componentOf<CoExplosive>(made.go.get()) : nullptr;
+    if (!made.complete() || !explosive) {
+        made.discard();
         return skipShot("shot with a placement, body, team and explosive");
     }
+    StrongPtr<GameObject> shot = made.go;
+    CoPlacement* placement = made.placement;
+    CoBody* body = made.body;
+    CoTeamOwned* team = made.team;
     placement->setTransform(f);
     Vec2 velocity(b(0, 0) * m_fireVel, b(1, 0) * m_fireVel);
     if (m_body)
@@ -143,11 +119,8 @@ void CoFlamer::fireShot()
     if (m_teamOwned)
         team->m_teamId = m_teamOwned->m_teamId;
     // A whole burst carries the damage of one shot of the gun, whatever the ice.
-    if (m_gun) {
-        const float rate = m_gun->effectiveFireRate();
-        const float shotDamage = rate > 0 ? m_gun->effectiveDps() / rate : 0.0f;
-        explosive->m_maxDamage = shotDamage / float(m_bulletsInBurst);
-    }
+    if (m_gun)
+        explosive->m_maxDamage = damagePerShot(m_gun) / float(m_bulletsInBurst);
     if (auto* chaser = componentOf<CoLobChaser>(shot.get()))
         chaser->setShip(StrongPtr<GameObject>(m_owner->findAncestorWithComponent("ship")));
     shot->init();

@@ -11,17 +11,7 @@
 #include "weapons/CoCannonShell.h"
 #include "weapons/CoCannonTargetSource.h"
 #include "weapons/CoGun.h"
-
-namespace {
-
-// A part of the rifle that has been killed fires nothing.
-GameObject* liveChild(GameObject* go, const char* name)
-{
-    GameObject* child = go ? go->findChild(name) : nullptr;
-    return child && !child->isDestroyed() ? child : nullptr;
-}
-
-} // namespace
+#include "weapons/ProjectileShot.h"
 
 HV_DEFINE_COMPONENT(CoRifle)
 {
@@ -51,61 +41,42 @@ void CoRifle::start(int phase)
         m_cannonTargetSource->m_range = kAimRange;
     if (m_gun)
         m_gun->m_fireEvent->connect(m_owner, [this] { onFire(); });
-    auto* joint = componentOf<CoRevoluteJoint>(m_owner->findChild("joint"));
-    if (!joint)
-        return;
-    joint->setEnableLimit(false);
-    joint->setEnableMotor(true);
-    const bool mirrored = m_placement && m_placement->parallaxedTransform().isMirrored();
-    joint->setTargetAngle(mirrored ? 0.05f : -0.05f);
-    joint->setEnableTargetAngle(true);
-    joint->setTargetAngleGain(30.0f);
+    setBarrelRest(m_owner, m_placement);
 }
 
 void CoRifle::skipShot(const char* what)
 {
-    if (m_reported)
-        return;
-    m_reported = true;
-    reportError(formatString("rifle %s has no %s: it fires nothing", m_owner->templName(), what));
+    reportSkippedShot(m_reported, "rifle", m_owner, what, "it fires nothing");
 }
 
 void CoRifle::onFire()
 {
-    GameObject* barrel = liveChild(m_owner, "barrel");
-    GameObject* fireSpot = liveChild(barrel, "fireSpot");
-    if (!barrel || !barrel->getPlacement())
-        return skipShot("barrel");
-    if (!fireSpot || !fireSpot->getPlacement())
-        return skipShot("fireSpot");
-    if (!liveChild(m_owner, "joint"))
-        return skipShot("joint");
+    ShotFrames frames;
+    if (const char* missing = findShotFrames(m_owner, true, frames))
+        return skipShot(missing);
     if (!m_bulletTempl)
         return skipShot("bulletTempl");
-    const Mat3 b = barrel->getPlacement()->parallaxedTransform();
-    const Mat3 f = fireSpot->getPlacement()->parallaxedTransform();
+    const Mat3& b = frames.barrel;
+    const Mat3& f = frames.fireSpot;
 
-    StrongPtr<GameObject> shot = m_bulletTempl->instantiate(m_owner->m_envDir, false);
-    CoPlacement* placement = shot ? shot->getPlacement() : nullptr;
-    auto* body = shot ? componentOf<CoBody>(shot.get()) : nullptr;
-    auto* team = shot ? componentOf<CoTeamOwned>(shot.get()) : nullptr;
-    auto* shell = shot ? componentOf<CoCannonShell>(shot.get()) : nullptr;
-    if (!placement || !body || !team || !shell) {
-        // Never initialised, it never joins the level.
-        if (shot)
-            shot->kill();
+    Projectile made = makeProjectile(m_bulletTempl.get(), m_owner);
+    auto* shell = made.go ? componentOf<CoCannonShell>(made.go.get()) : nullptr;
+    if (!made.complete() || !shell) {
+        made.discard();
         return skipShot("bullet with a placement, body, team and cannon shell");
     }
+    StrongPtr<GameObject> shot = made.go;
+    CoPlacement* placement = made.placement;
+    CoBody* body = made.body;
+    CoTeamOwned* team = made.team;
     placement->setTransform(f);
     // A bullet is fast enough that the ship's own motion is left out: it flies where it points.
     body->setLinearVelocity(Vec2(b(0, 0) * m_fireVel, b(1, 0) * m_fireVel));
     if (m_teamOwned)
         team->m_teamId = m_teamOwned->m_teamId;
     // The ice factor scales dps and fire rate alike, so one shot carries dps / fireRate.
-    if (m_gun) {
-        const float rate = m_gun->effectiveFireRate();
-        shell->m_maxDamage = rate > 0 ? m_gun->effectiveDps() / rate : 0.0f;
-    }
+    if (m_gun)
+        shell->m_maxDamage = damagePerShot(m_gun);
     // The rifle's own group keeps the bullet off its own ship's bodies that share it.
     if (m_body)
         body->m_filterGroup2 = m_body->m_filterGroup;

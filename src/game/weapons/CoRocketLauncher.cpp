@@ -13,17 +13,7 @@
 #include "weapons/CoExplosive.h"
 #include "weapons/CoGun.h"
 #include "weapons/CoGunManager.h"
-
-namespace {
-
-// A part of the launcher that has been killed launches nothing.
-GameObject* liveChild(GameObject* go, const char* name)
-{
-    GameObject* child = go ? go->findChild(name) : nullptr;
-    return child && !child->isDestroyed() ? child : nullptr;
-}
-
-} // namespace
+#include "weapons/ProjectileShot.h"
 
 HV_DEFINE_COMPONENT(CoRocketLauncher)
 {
@@ -53,10 +43,7 @@ void CoRocketLauncher::start(int phase)
 
 void CoRocketLauncher::skipShot(const char* what)
 {
-    if (m_reported)
-        return;
-    m_reported = true;
-    reportError(formatString("rocket launcher %s has no %s: it launches nothing", m_owner->templName(), what));
+    reportSkippedShot(m_reported, "rocket launcher", m_owner, what, "it launches nothing");
 }
 
 void CoRocketLauncher::onFire()
@@ -71,30 +58,26 @@ void CoRocketLauncher::onFire()
         return skipShot("rocketTempl");
     const Mat3 f = fireSpot->getPlacement()->parallaxedTransform();
 
-    StrongPtr<GameObject> rocket = m_rocketTempl->instantiate(m_owner->m_envDir, false);
-    CoPlacement* placement = rocket ? rocket->getPlacement() : nullptr;
-    auto* body = rocket ? componentOf<CoBody>(rocket.get()) : nullptr;
-    auto* team = rocket ? componentOf<CoTeamOwned>(rocket.get()) : nullptr;
-    auto* chaser = rocket ? componentOf<CoTargetChaser>(rocket.get()) : nullptr;
-    auto* explosive = rocket ? componentOf<CoExplosive>(rocket.get()) : nullptr;
-    if (!placement || !body || !team || !chaser || !explosive) {
-        // Never initialised, it never joins the level.
-        if (rocket)
-            rocket->kill();
+    Projectile made = makeProjectile(m_rocketTempl.get(), m_owner);
+    auto* chaser = made.go ? componentOf<CoTargetChaser>(made.go.get()) : nullptr;
+    auto* explosive = made.go ? componentOf<CoExplosive>(made.go.get()) : nullptr;
+    if (!made.complete() || !chaser || !explosive) {
+        made.discard();
         return skipShot("rocket with a placement, body, team, targetChaser and explosive");
     }
+    StrongPtr<GameObject> rocket = made.go;
+    CoPlacement* placement = made.placement;
+    CoBody* body = made.body;
     placement->setTransform(f);
     if (m_teamOwned)
-        team->m_teamId = m_teamOwned->m_teamId;
+        made.team->m_teamId = m_teamOwned->m_teamId;
     chaser->m_ship = m_gunManagerGo;
     if (m_body)
         body->m_filterGroup2 = m_body->m_filterGroup2;
     // The rocket starts at its top speed whatever the launcher's own motion.
     const float s = chaser->m_maxSpeed;
     body->setLinearVelocity(Vec2(f(0, 0) * s, f(1, 0) * s));
-    if (m_gun) {
-        const float rate = m_gun->effectiveFireRate();
-        explosive->m_maxDamage = rate > 0 ? m_gun->effectiveDps() / rate : 0.0f;
-    }
+    if (m_gun)
+        explosive->m_maxDamage = damagePerShot(m_gun);
     rocket->init();
 }
