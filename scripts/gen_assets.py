@@ -813,6 +813,83 @@ def write_weapon_kinds():
     return changed
 
 
+def mirv_tube(flash=0.0):
+    """The MIRV's barrel: a short fat launch tube with a banded muzzle; flash lights its mouth."""
+    img = Image(BARREL_W, BARREL_H)
+    cy = BARREL_H / 2
+    img.fill_ellipse(BARREL_PIVOT, cy, 7.5, 7.5, (70, 60, 80, 255))
+    img.fill_rect(BARREL_PIVOT - 1, int(cy) - 6, 36, int(cy) + 6, (110, 95, 130, 255))
+    img.fill_rect(BARREL_PIVOT - 1, int(cy) - 5, 36, int(cy) - 3, (165, 150, 190, 255))
+    img.fill_rect(32, int(cy) - 7, 37, int(cy) + 7, (200, 180, 60, 255))
+    if flash > 0:
+        img.fill_ellipse(39, cy, 4 * flash + 0.5, 5 * flash + 0.5, (255, 230, 150, int(240 * flash)))
+    return img
+
+
+def rapid_rifle_barrel(flash=0.0):
+    """The rapid rifle's barrel: a slim ribbed barrel with a cooling jacket; flash at its mouth."""
+    img = Image(BARREL_W, BARREL_H)
+    cy = BARREL_H / 2
+    img.fill_ellipse(BARREL_PIVOT, cy, 6.5, 6.5, (45, 50, 62, 255))
+    img.fill_rect(BARREL_PIVOT, int(cy) - 4, 28, int(cy) + 4, (75, 85, 105, 255))
+    for x in range(BARREL_PIVOT + 3, 28, 4):
+        img.fill_rect(x, int(cy) - 4, x + 1, int(cy) + 4, (40, 44, 58, 255))
+    img.fill_rect(28, int(cy) - 2, 44, int(cy) + 2, (120, 132, 155, 255))
+    if flash > 0:
+        img.fill_ellipse(45, cy, 3 * flash + 0.5, 3 * flash + 0.5, (255, 240, 170, int(240 * flash)))
+    return img
+
+
+def mirv_canister():
+    """The MIRV's canister, along +x: a finned drum with the noses of its sub-bullets showing."""
+    img = Image(18, 12)
+    img.fill_rect(3, 2, 15, 10, (150, 135, 170, 255))
+    img.fill_rect(3, 2, 15, 4, (200, 190, 215, 255))
+    for y in (3, 6, 9):
+        img.fill_ellipse(16, y, 1.6, 1.2, (220, 60, 40, 255))
+    img.fill_rect(0, 0, 4, 2, (60, 55, 70, 255))
+    img.fill_rect(0, 10, 4, 12, (60, 55, 70, 255))
+    return img
+
+
+def write_mirv_and_rapid_rifle():
+    """The art and sounds of the MIRV, its canister and sub-bullets, and the rapid rifle; returns
+    the files written."""
+    changed = []
+    images = {
+        "ship/mirvTube.png": mirv_tube(),
+        "ship/mirvTube_idle_0.png": mirv_tube(),
+        "ship/rapidRifleBarrel.png": rapid_rifle_barrel(),
+        "ship/rapidRifleBarrel_idle_0.png": rapid_rifle_barrel(),
+    }
+    for i, flash in enumerate((1.0, 0.5, 0.0)):
+        images["ship/mirvTube_fire_%d.png" % i] = mirv_tube(flash)
+        images["ship/rapidRifleBarrel_fire_%d.png" % i] = rapid_rifle_barrel(flash)
+    centred = {
+        "weapons/mirvCanister.png": mirv_canister(),
+        "weapons/subBullet.png": bullet((255, 235, 200, 255), (255, 120, 60)),
+    }
+    for rel, img in sorted(list(images.items()) + list(centred.items())):
+        if write_if_changed(os.path.join(ASSETS, rel), img.png()):
+            changed.append(rel)
+    configs = {rel + ".xml": centred_config(img) for rel, img in centred.items()}
+    for name in ("mirvTube", "rapidRifleBarrel"):
+        configs["ship/%s.png.xml" % name] = barrel_config()
+        configs["ship/%s_idle.xml" % name] = b"<settings>\n    <frameRate>1</frameRate>\n    <loop>true</loop>\n</settings>\n"
+        configs["ship/%s_fire.xml" % name] = b"<settings>\n    <frameRate>16</frameRate>\n    <loop>false</loop>\n</settings>\n"
+    for rel, data in sorted(configs.items()):
+        if write_if_changed(os.path.join(ASSETS, rel), data):
+            changed.append(rel)
+    sounds = (
+        ("sfx/mirvFire.wav", lambda rel: thump_wav(rel, 0.45, 90, 5309)),
+        ("sfx/rapidRifleFire.wav", lambda rel: shot_wav(rel, 0.5, 7717, 260, 0.7)),
+    )
+    for rel, make in sounds:
+        if make(rel):
+            changed.append(rel)
+    return changed
+
+
 def cutscene_music():
     """The cutscenes' music: a slow plucked arpeggio over a soft pad, four chords of four seconds,
     looping. Music is read as .mp3, so the samples go through the lame encoder; without lame the
@@ -959,6 +1036,7 @@ def main():
     if whack_wav():
         changed.append("sfx/menuWhack.wav")
     changed += write_weapon_kinds()
+    changed += write_mirv_and_rapid_rifle()
     if cutscene_music():
         changed.append("music/cutscene.mp3")
     for rel in changed:
