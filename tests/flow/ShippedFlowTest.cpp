@@ -7,15 +7,19 @@
 #include "core/CoPlacement.h"
 #include "core/Env.h"
 #include "core/TemplDir.h"
+#include "core/GoTempl.h"
 #include "core/WoThinker.h"
+#include "flow/CoCamera.h"
 #include "flow/CoCutscene.h"
 #include "flow/CoGame.h"
 #include "flow/LevelScript.h"
 #include "platform/Config.h"
 #include "platform/LoopRequests.h"
 #include "render/CoTextRender.h"
+#include "render/WoGraphical.h"
 #include "ship/CoShip.h"
 #include "ship/CoTeamOwned.h"
+#include "ui/CoUiButton.h"
 
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
@@ -120,9 +124,9 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     // It comes to rest on the level's ground.
     for (int i = 0; i < 120; ++i)
         mainLoop().runFrame();
-    // Level on its two wheels, above the ground's top at 900.
+    // Level on its two wheels, above the ground's top at 0.
     const Vec2 core = goPosition(coShip->m_victoryPiece.get());
-    EXPECT_NEAR(core.m[1], 838.0f, 8.0f);
+    EXPECT_NEAR(core.m[1], -62.0f, 8.0f);
     const Vec2 left = goPosition(ship->findChild("block2")), right = goPosition(ship->findChild("block3"));
     EXPECT_NEAR(left.m[1], right.m[1], 4.0f);
     // The enemy faces it from the right, on the ground (a one-wheeled raft leans on a block).
@@ -134,8 +138,26 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     EXPECT_EQ(CoTeamOwned::teamOf(enemyShip->m_victoryPiece.get()), 1);
     const Vec2 enemyCore = goPosition(enemyShip->m_victoryPiece.get());
     EXPECT_GT(enemyCore.m[0], core.m[0] + 1000.0f);
-    EXPECT_GT(enemyCore.m[1], 800.0f);
-    EXPECT_LT(enemyCore.m[1], 900.0f);
+    EXPECT_GT(enemyCore.m[1], -100.0f);
+    EXPECT_LT(enemyCore.m[1], 0.0f);
+
+    // The level's camera shows the ship on the ground.
+    ASSERT_NE(componentOf<CoCamera>(currentEnv->findGo("/activeLevel/camera")), nullptr);
+    const Rect view = currentEnv->getWoGraphical("default")->visibleRect();
+    EXPECT_TRUE(view.contains(core));
+    EXPECT_TRUE(view.contains(Vec2(core.m[0], 0)));
+    // The ship indicators are made whole: a button in the interface and a label with its font.
+    for (const char* side : {"right", "left"}) {
+        GoTempl* templ = currentEnv->findTempl(std::string("/templs/ship/enemyIndicator/") + side);
+        ASSERT_NE(templ, nullptr) << side;
+        StrongPtr<GameObject> indicator = templ->instantiateChild(ship, true);
+        EXPECT_NE(componentOf<CoUiButton>(indicator.get()), nullptr) << side;
+        EXPECT_EQ(indicator->getPlacement()->m_spaceName, "ui") << side;
+        auto* text = componentOf<CoTextRender>(indicator->findChild("textLabel"));
+        ASSERT_NE(text, nullptr) << side;
+        EXPECT_TRUE(text->m_font) << side;
+        indicator->kill();
+    }
     EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.messages()[0] : "");
 }
 

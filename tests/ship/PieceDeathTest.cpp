@@ -112,7 +112,7 @@ TEST(PieceDeath, ThrowsDebrisShowsItsEffectAndLetsGoOfTheShip)
     EXPECT_EQ(effectLayer->m_layer, 3.0f);
     EXPECT_TRUE(effect->m_state > 0);
 
-    EXPECT_FLOAT_EQ(level.go("camera")->getComponentOrWarn<CoCamera>()->m_shakeTime, 0.15f);
+    EXPECT_FLOAT_EQ(level.go("camera")->getComponentOrWarn<CoCamera>()->m_shakeTimer, 0.15f);
     EXPECT_TRUE(weld->isDestroyed());
     EXPECT_TRUE(level.coShip()->m_connectivityDirty);
     EXPECT_TRUE(level.part("q") && level.piece("q")->getWelds().empty());
@@ -157,7 +157,7 @@ TEST(PieceDeath, WhatThePieceOrTheLevelLacksIsLeftOut)
         EXPECT_EQ(log.texts(), c.notFoundLogged ? std::vector<std::string>{"not found"} : std::vector<std::string>{})
             << c.name;
         if (c.camera) {
-            EXPECT_FLOAT_EQ(level.go("camera")->getComponentOrWarn<CoCamera>()->m_shakeTime, 0.15f) << c.name;
+            EXPECT_FLOAT_EQ(level.go("camera")->getComponentOrWarn<CoCamera>()->m_shakeTimer, 0.15f) << c.name;
         }
         EXPECT_TRUE(weld->isDestroyed()) << c.name;
         EXPECT_TRUE(level.coShip()->m_connectivityDirty) << c.name;

@@ -31,7 +31,7 @@ const std::string kMenu =
     named("subMedals", named("labelMaterial", "<textRender/>") + named("medalMaterial", "<animator/>") +
                            named("labelGun", "<textRender/>") + named("medalGun", "<animator/>")) +
     named("finalMedal", named("medal", "<animator/>") + named("newLabel", "<animator/>")) + named("background") +
-    uitest::target("buttonGo", 960, 800, "<uiButton/>") + "</go></gos>";
+    uitest::target("buttonGo", 960, 800, "<uiButton/>", "ui") + "</go></gos>";
 
 // A level with its logic, its level (gold at 600 material and 2 guns, silver at 900 and 4) and
 // a camera.
@@ -79,11 +79,11 @@ protected:
         for (int i = 0; i < 4; ++i)
             before[i] = m_menu->findChild(kParts[i])->m_active;
         CoCamera* camera = co<CoCamera>("camera");
-        camera->m_shakeTime = 0;
+        camera->m_shakeTimer = 0;
         pollInput();
         currentEnv->m_woThinker->think(dt);
         if (shook)
-            *shook = camera->m_shakeTime == CoCamera::kShakeTime;
+            *shook = camera->m_shakeTimer == CoCamera::kShakeTime;
         std::string shown;
         for (int i = 0; i < 4; ++i)
             if (!before[i] && m_menu->findChild(kParts[i])->m_active)

@@ -1,22 +1,401 @@
 #include "flow/CoCamera.h"
 
+#include "base/ErrorReport.h"
+#include "base/Format.h"
+#include "core/CoPlacement.h"
+#include "core/ComponentOf.h"
+#include "core/Env.h"
+#include "core/GoTempl.h"
+#include "platform/Input.h"
+#include "platform/InputButtonHandler.h"
+#include "render/CoTextRender.h"
+#include "render/WoGraphical.h"
+#include "ship/CoShip.h"
+#include "ui/CoFocusGroup.h"
+#include "ui/CoUiButton.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const char* const kDefaultSpace = "default";
+const char* const kRightIndicatorTempl = "/templs/ship/enemyIndicator/right";
+const char* const kLeftIndicatorTempl = "/templs/ship/enemyIndicator/left";
+// Where the view goes when the player picks a ship: its centre x at this height.
+constexpr float kShipViewY = 200.0f;
+// Cycling skips ships whose centre is less than this right of the current target.
+constexpr float kCycleMinStep = 100.0f;
+constexpr float kIndicatorHeight = 0.6666667f;
+constexpr float kLeftBarShare = 0.19f;
+
+Vec2 scaledToLength(const Vec2& v, float maxLength)
+{
+    const float len = length(v);
+    return len > maxLength ? v * (maxLength / len) : v;
+}
+
+Rect movedBy(const Rect& r, const Vec2& d)
+{
+    return Rect(r.x0 + d.m[0], r.y0 + d.m[1], r.x1 + d.m[0], r.y1 + d.m[1]);
+}
+
+void killAndRelease(StrongPtr<GameObject>& go)
+{
+    if (go && !go->isDestroyed())
+        go->kill();
+    go = nullptr;
+}
+
+} // namespace
+
 HV_DEFINE_COMPONENT(CoCamera)
 {
     m_addToTypeList = true;
+    addProperty("setInitial", &CoCamera::m_setInitial);
+    addProperty("initialCenter", &CoCamera::setInitialCenter);
+    addProperty("initialScale", &CoCamera::setInitialScale);
+}
+
+CoCamera::~CoCamera() = default;
+
+void CoCamera::setInitialCenter(const Vec2& centre)
+{
+    m_initialCenter = centre;
+    m_hasInitialCenter = true;
+}
+
+void CoCamera::setInitialScale(float scale)
+{
+    m_initialScale = scale;
+    m_hasInitialScale = true;
 }
 
 void CoCamera::start(int phase)
 {
-    registerThinker(1.0f);
+    registerThinker(2.0f);
+    m_lastMouse = inputMouse();
+    WoGraphical* world = env()->getWoGraphical(kDefaultSpace);
+    m_viewSize = world->viewSize();
+    if (m_setInitial && !(m_hasInitialCenter && m_hasInitialScale)) {
+        reportError(formatString("Camera %s sets setInitial without initialCenter and initialScale",
+                                 m_owner->templName()));
+        m_setInitial = false;
+    }
+    if (m_setInitial) {
+        world->m_center = m_initialCenter;
+        world->m_zoom = m_initialScale;
+        const Vec2& c = m_initialCenter;
+        m_current = Rect(c.m[0] - m_viewSize.m[0], c.m[1] - m_viewSize.m[1], c.m[0] + m_viewSize.m[0],
+                         c.m[1] + m_viewSize.m[1]);
+    } else {
+        // Until someone aims it, the camera keeps what the render world shows.
+        m_current = viewRect(world->m_center, m_viewSize, world->m_zoom);
+    }
+    m_target = m_current;
 }
 
 void CoCamera::think(float dt)
 {
-    if (m_shakeTime > 0)
-        m_shakeTime = m_shakeTime > dt ? m_shakeTime - dt : 0.0f;
+    WoGraphical* world = env()->getWoGraphical(kDefaultSpace);
+    m_viewSize = world->viewSize();
+    updateInput(dt, world);
+
+    Vec2 lo(m_current.x0, m_current.y0), hi(m_current.x1, m_current.y1);
+    const Vec2 targetLo(m_target.x0, m_target.y0), targetHi(m_target.x1, m_target.y1);
+    switch (m_mode) {
+    case 0:
+        lo = targetLo;
+        hi = targetHi;
+        m_velocityMin = m_velocityMax = Vec2();
+        break;
+    case 1:
+        easeCorner(lo, m_velocityMin, targetLo, dt);
+        easeCorner(hi, m_velocityMax, targetHi, dt);
+        break;
+    case 2:
+        springCorner(lo, m_velocityMin, targetLo, dt);
+        springCorner(hi, m_velocityMax, targetHi, dt);
+        break;
+    default:
+        break;
+    }
+    m_current = Rect(lo.m[0], lo.m[1], hi.m[0], hi.m[1]);
+
+    Vec2 centre = m_current.center();
+    float zoom = currentScale();
+    clampView(centre, zoom, world->viewSize());
+    world->m_center = centre;
+    world->m_zoom = zoom;
+    if (m_shakeTimer > 0) {
+        world->m_center.m[1] = centre.m[1] + std::cos(80.0f * m_shakeTimer) / zoom * 5.0f;
+        m_shakeTimer -= dt;
+    }
+    updateIndicators();
+}
+
+void CoCamera::onKill()
+{
+    for (StrongPtr<InputButtonHandler>* h : {&m_zoomInHandler, &m_zoomOutHandler, &m_cycleHandler}) {
+        if (*h)
+            (*h)->disconnect();
+        *h = nullptr;
+    }
+    m_panGo = nullptr;
+    m_controlGo = nullptr;
+    m_leftIndicator = nullptr;
+    m_rightIndicator = nullptr;
 }
 
 void CoCamera::shake()
 {
-    m_shakeTime = kShakeTime;
+    m_shakeTimer = kShakeTime;
+}
+
+void CoCamera::setTargetRect(const Rect& rect, int mode)
+{
+    m_target = rect;
+    m_mode = mode;
+}
+
+void CoCamera::moveTo(const Vec2& centre, float scale, int mode)
+{
+    m_target = viewRect(centre, m_viewSize, scale);
+    m_mode = mode;
+}
+
+void CoCamera::panTo(const Vec2& centre, int mode)
+{
+    if (mode == 0) {
+        const float hw = m_current.width() * 0.5f, hh = m_current.height() * 0.5f;
+        m_target = Rect(centre.m[0] - hw, centre.m[1] - hh, centre.m[0] + hw, centre.m[1] + hh);
+    } else {
+        m_target = movedBy(m_target, centre - m_target.center());
+    }
+    m_mode = mode;
+}
+
+void CoCamera::zoomTo(float scale, int mode)
+{
+    const Vec2 centre = mode == 0 ? m_current.center() : m_target.center();
+    m_target = viewRect(centre, m_viewSize, scale);
+    m_mode = mode;
+}
+
+void CoCamera::recentreTarget(const Vec2& centre)
+{
+    m_target = movedBy(m_target, centre - m_current.center());
+}
+
+Rect CoCamera::viewRect(const Vec2& centre, const Vec2& size, float scale)
+{
+    const float hw = size.m[0] * 0.5f / scale, hh = size.m[1] * 0.5f / scale;
+    return Rect(centre.m[0] - hw, centre.m[1] - hh, centre.m[0] + hw, centre.m[1] + hh);
+}
+
+float CoCamera::currentScale() const
+{
+    // Written so that a width that is not a number also counts as one unit.
+    const float w = m_current.width() > 1.0f ? m_current.width() : 1.0f;
+    const float h = m_current.height() > 1.0f ? m_current.height() : 1.0f;
+    return std::min(m_viewSize.m[0] / w, m_viewSize.m[1] / h);
+}
+
+void CoCamera::collectShipBounds(Env* env, std::vector<Rect>& out)
+{
+    for (const StrongPtr<GameObject>& go : env->gosWithComponent(CoShip::elementName()))
+        if (auto* ship = componentOf<CoShip>(go.get()))
+            out.push_back(ship->getBounds());
+    std::sort(out.begin(), out.end(), [](const Rect& a, const Rect& b) {
+        return (a.x0 + a.x1) * 0.5f < (b.x0 + b.x1) * 0.5f;
+    });
+}
+
+void CoCamera::clampView(Vec2& centre, float& zoom, const Vec2& viewSize)
+{
+    if (viewRect(centre, viewSize, zoom).height() > kMaxHeight)
+        zoom = viewSize.m[1] / kMaxHeight;
+    Rect v = viewRect(centre, viewSize, zoom);
+    if (v.y1 > kBottom)
+        centre.m[1] -= v.y1 - kBottom;
+    v = viewRect(centre, viewSize, zoom);
+    if (v.y0 < kTop)
+        centre.m[1] += kTop - v.y0;
+    v = viewRect(centre, viewSize, zoom);
+    if (v.x1 > kRight)
+        centre.m[0] -= v.x1 - kRight;
+    v = viewRect(centre, viewSize, zoom);
+    if (v.x0 < kLeft)
+        centre.m[0] += kLeft - v.x0;
+}
+
+void CoCamera::easeCorner(Vec2& corner, Vec2& velocity, const Vec2& target, float dt)
+{
+    const Vec2 d = target - corner;
+    const float dist = length(d);
+    Vec2 move;
+    if (dist > 0) {
+        const float step = std::min(dist, std::max(0.1f * dist, 200.0f));
+        move = step >= dist ? d : d * (step / dist);
+    }
+    // Landing exactly on the target: the last step is only what is left.
+    corner = move == d ? target : corner + move;
+    velocity = Vec2(move.m[0] / dt, move.m[1] / dt);
+}
+
+void CoCamera::springCorner(Vec2& corner, Vec2& velocity, const Vec2& target, float dt)
+{
+    const Vec2 desired = scaledToLength((target - corner) * 5.0f, 4000.0f);
+    const Vec2 accel = scaledToLength(Vec2((desired.m[0] - velocity.m[0]) / dt, (desired.m[1] - velocity.m[1]) / dt),
+                                      20000.0f);
+    velocity += accel * dt;
+    corner += velocity * dt;
+}
+
+void CoCamera::updateInput(float dt, WoGraphical* world)
+{
+    if (m_inputLocked)
+        return;
+    const Vec2 mouse = inputMouse();
+    const bool panning = inputButton("mousePan") || (m_panGo && !m_panGo->isDestroyed());
+    if (panning) {
+        const Vec2 delta = mouse - m_lastMouse;
+        const Vec2 c(world->m_center.m[0] - delta.m[0] / world->m_zoom,
+                     world->m_center.m[1] - delta.m[1] / world->m_zoom);
+        panTo(c, 0);
+        m_userMoveTimer = 1.0f;
+    }
+    if (m_zoomSteps != 0) {
+        zoomTo(currentScale() * std::pow(2.0f, 0.2f * float(m_zoomSteps)), 0);
+        m_zoomSteps = 0;
+        m_userMoveTimer = 1.0f;
+    }
+    m_userMoving = m_userMoveTimer > 0;
+    if (m_userMoveTimer > 0)
+        m_userMoveTimer -= dt;
+    m_lastMouse = mouse;
+}
+
+void CoCamera::setControlGo(GameObject* go)
+{
+    for (StrongPtr<InputButtonHandler>* h : {&m_zoomInHandler, &m_zoomOutHandler, &m_cycleHandler}) {
+        if (*h)
+            (*h)->disconnect();
+        *h = nullptr;
+    }
+    m_controlGo = go;
+    if (!go)
+        return;
+    // Without the control object's own group the actions would answer from every screen: bind none.
+    auto* focus = go->getComponentOrWarn<CoFocusGroup>();
+    if (!focus)
+        return;
+    if (!focus->m_group) {
+        reportError(formatString("Camera control object %s has no input focus group yet", go->templName()));
+        return;
+    }
+    WeakPtr<CoCamera> self(this);
+    auto bind = [&](const char* action, void (*call)(CoCamera*)) {
+        return StrongPtr<InputButtonHandler>(new InputButtonHandler(
+            action, focus->m_group.get(), m_owner,
+            [self, call](bool) {
+                if (CoCamera* c = self.get())
+                    call(c);
+            },
+            true));
+    };
+    m_zoomInHandler = bind("cameraZoomIn", [](CoCamera* c) { c->zoomStep(1); });
+    m_zoomOutHandler = bind("cameraZoomOut", [](CoCamera* c) { c->zoomStep(-1); });
+    m_cycleHandler = bind("cameraCycle", [](CoCamera* c) { c->cycleShips(); });
+}
+
+void CoCamera::cycleShips()
+{
+    std::vector<Rect> ships;
+    collectShipBounds(env(), ships);
+    // No ship to go to: the press does nothing.
+    if (ships.empty())
+        return;
+    const float t = m_target.center().m[0];
+    const Rect* pick = &ships.front();
+    for (const Rect& r : ships)
+        if ((r.x0 + r.x1) * 0.5f >= t + kCycleMinStep) {
+            pick = &r;
+            break;
+        }
+    panTo(Vec2((pick->x0 + pick->x1) * 0.5f, kShipViewY), 1);
+}
+
+void CoCamera::updateIndicators()
+{
+    if (!m_controlGo || m_controlGo->isDestroyed())
+        return;
+    if (!m_showIndicators) {
+        killAndRelease(m_leftIndicator);
+        killAndRelease(m_rightIndicator);
+        return;
+    }
+    std::vector<Rect> ships;
+    collectShipBounds(env(), ships);
+    const Rect* right = nullptr;
+    for (const Rect& r : ships)
+        if (r.x0 <= r.x1 && r.x0 >= m_current.x1) {
+            right = &r;
+            break;
+        }
+    updateIndicator(false, right);
+    const Rect* left = nullptr;
+    for (auto it = ships.rbegin(); it != ships.rend(); ++it)
+        if (it->x0 <= it->x1 && it->x1 <= m_current.x0) {
+            left = &*it;
+            break;
+        }
+    updateIndicator(true, left);
+}
+
+void CoCamera::updateIndicator(bool left, const Rect* ship)
+{
+    StrongPtr<GameObject>& indicator = left ? m_leftIndicator : m_rightIndicator;
+    if (!ship) {
+        killAndRelease(indicator);
+        return;
+    }
+    if (!indicator || indicator->isDestroyed()) {
+        indicator = nullptr;
+        const char* path = left ? kLeftIndicatorTempl : kRightIndicatorTempl;
+        GoTempl* templ = env()->findTempl(path);
+        if (!templ) {
+            // Once per side: the camera asks again every think.
+            bool& reported = left ? m_leftTemplMissing : m_rightTemplMissing;
+            if (!reported)
+                reportError(formatString("Missing template %s: no ship indicator", path));
+            reported = true;
+            return;
+        }
+        indicator = templ->instantiateChild(m_controlGo.get(), true);
+        if (!indicator)
+            return;
+        if (auto* button = indicator->getComponentOrWarn<CoUiButton>()) {
+            WeakPtr<CoCamera> self(this);
+            button->m_pressEvent->connect(m_owner, [self, left] {
+                if (CoCamera* c = self.get())
+                    c->onIndicatorPressed(left);
+            });
+        }
+    }
+    const float k = left ? (env()->findGoWithComponent("builderLeftBar") ? kLeftBarShare : 0.0f) : 1.0f;
+    if (CoPlacement* placement = indicator->getPlacement())
+        placement->setTransform(makeTranslation(Vec2(m_viewSize.m[0] * k, m_viewSize.m[1] * kIndicatorHeight)));
+    const float gap = left ? m_current.x0 - ship->x1 : ship->x0 - m_current.x1;
+    if (GameObject* label = indicator->findChild("textLabel"))
+        if (auto* text = label->getComponentOrWarn<CoTextRender>()) {
+            text->setText(formatString("%dm", int(gap) / 100));
+            text->m_textChanged = true;
+        }
+    (left ? m_leftTarget : m_rightTarget) = Vec2((ship->x0 + ship->x1) * 0.5f, kShipViewY);
+}
+
+void CoCamera::onIndicatorPressed(bool left)
+{
+    panTo(left ? m_leftTarget : m_rightTarget, 1);
 }
