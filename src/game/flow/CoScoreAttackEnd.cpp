@@ -2,6 +2,7 @@
 
 #include "base/ErrorReport.h"
 #include "base/Format.h"
+#include "core/CoPlacement.h"
 #include "core/ComponentOf.h"
 #include "core/Env.h"
 #include "core/GoTempl.h"
@@ -133,5 +134,14 @@ void CoScoreAttackEnd::onLeaderboard()
         reportError(formatString("Missing template %s", kLeaderboardTempl));
         return;
     }
-    templ->instantiateChild(m_owner, true);
+    StrongPtr<GameObject> board = templ->instantiateChild(m_owner, false);
+    if (!board)
+        return;
+    // Made after the panel placed its children: it takes its place over the panel as they did.
+    CoPlacement* own = m_owner->getPlacement();
+    if (CoPlacement* placement = board->getPlacement(); own && placement) {
+        placement->setTransform(own->m_transform * placement->m_childOffset);
+        placement->m_spaceName = own->m_spaceName;
+    }
+    board->init();
 }
