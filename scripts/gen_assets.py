@@ -6,6 +6,7 @@ A file is rewritten only when its bytes change, so running it again leaves the d
 nothing to do.
 """
 import math
+import random
 import os
 import shutil
 import struct
@@ -858,6 +859,34 @@ def cutscene_music():
     return write_if_changed(path, data)
 
 
+def level_select_open_wav():
+    """The lens opening: a soft rising two-note chime."""
+    rate, n = 22050, 9000
+    samples = []
+    for i in range(n):
+        t = i / rate
+        a = math.exp(-t * 6) * math.sin(2 * math.pi * 660 * t)
+        j = t - 0.09
+        b = math.exp(-j * 5) * math.sin(2 * math.pi * 990 * j) if j >= 0 else 0.0
+        samples.append(int(9000 * (a + 0.9 * b)))
+    return write_wav(os.path.join("sfx", "levelSelectOpen.wav"), samples, rate)
+
+
+def level_select_rotate_loop_wav():
+    """The wheel turning: eight ratchet clicks over a low hum, a whole number of hum cycles long so
+    that it loops without a seam."""
+    rate, n = 22050, 11025
+    rng = random.Random(5151)
+    samples = []
+    for i in range(n):
+        t = i / rate
+        hum = 0.12 * math.sin(2 * math.pi * 80 * t)
+        since = (i % (n // 8)) / rate
+        click = math.exp(-since * 90) * (rng.uniform(-1, 1) * 0.5 + 0.5 * math.sin(2 * math.pi * 1800 * since))
+        samples.append(int(14000 * (hum + 0.6 * click)))
+    return write_wav(os.path.join("sfx", "levelSelectRotateLoop.wav"), samples, rate)
+
+
 def main():
     images = {
         "startScreen/sky.png": sky(),
@@ -958,6 +987,10 @@ def main():
         changed.append("sfx/damageWeak.wav")
     if whack_wav():
         changed.append("sfx/menuWhack.wav")
+    if level_select_open_wav():
+        changed.append("sfx/levelSelectOpen.wav")
+    if level_select_rotate_loop_wav():
+        changed.append("sfx/levelSelectRotateLoop.wav")
     changed += write_weapon_kinds()
     if cutscene_music():
         changed.append("music/cutscene.mp3")
