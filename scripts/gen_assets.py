@@ -887,6 +887,48 @@ def level_select_rotate_loop_wav():
     return write_wav(os.path.join("sfx", "levelSelectRotateLoop.wav"), samples, rate)
 
 
+def menu_music():
+    """The menus' music: a brisk major arpeggio over a bass pulse, four chords of two seconds,
+    looping; encoded with lame like the cutscene music (without lame the file in assets/ is kept)."""
+    path = os.path.join(ASSETS, "music", "menu.mp3")
+    lame = shutil.which("lame")
+    if not lame:
+        if not os.path.exists(path):
+            print("lame not found: assets/music/menu.mp3 not written", file=sys.stderr)
+        return False
+    rate = 22050
+    beat = 0.25
+    # C major, A minor, F major, G major.
+    chords = [(130.81, (261.63, 329.63, 392.00, 523.25)),
+              (110.00, (220.00, 261.63, 329.63, 440.00)),
+              (87.31, (174.61, 220.00, 261.63, 349.23)),
+              (98.00, (196.00, 246.94, 293.66, 392.00))]
+    per_chord = int(rate * beat * 8)
+    samples = []
+    for root, notes in chords:
+        for i in range(per_chord):
+            t = i / rate
+            step = int(t / beat)
+            since = t - step * beat
+            bass = 0.25 * math.exp(-since * 6) * math.sin(2 * math.pi * root * t) if step % 2 == 0 else 0.0
+            note = notes[(0, 1, 2, 3, 2, 1, 2, 3)[step]]
+            pluck = 0.3 * math.exp(-since * 9) * (math.sin(2 * math.pi * note * t) + 0.25 * math.sin(4 * math.pi * note * t))
+            samples.append(int(22000 * (bass + pluck)))
+    frames = b"".join(struct.pack("<h", max(-32767, min(32767, v))) for v in samples)
+    with tempfile.TemporaryDirectory() as tmp:
+        wav = os.path.join(tmp, "menu.wav")
+        with wave.open(wav, "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(rate)
+            w.writeframes(frames)
+        mp3 = os.path.join(tmp, "menu.mp3")
+        subprocess.run([lame, "--silent", "-t", "-m", "m", "-b", "64", wav, mp3], check=True)
+        with open(mp3, "rb") as f:
+            data = f.read()
+    return write_if_changed(path, data)
+
+
 def main():
     images = {
         "startScreen/sky.png": sky(),
@@ -994,6 +1036,8 @@ def main():
     changed += write_weapon_kinds()
     if cutscene_music():
         changed.append("music/cutscene.mp3")
+    if menu_music():
+        changed.append("music/menu.mp3")
     for rel in changed:
         print("wrote assets/" + rel)
     return 0
