@@ -6,6 +6,7 @@ A file is rewritten only when its bytes change, so running it again leaves the d
 nothing to do.
 """
 import math
+import random
 import os
 import shutil
 import struct
@@ -935,6 +936,76 @@ def cutscene_music():
     return write_if_changed(path, data)
 
 
+def level_select_open_wav():
+    """The lens opening: a soft rising two-note chime."""
+    rate, n = 22050, 9000
+    samples = []
+    for i in range(n):
+        t = i / rate
+        a = math.exp(-t * 6) * math.sin(2 * math.pi * 660 * t)
+        j = t - 0.09
+        b = math.exp(-j * 5) * math.sin(2 * math.pi * 990 * j) if j >= 0 else 0.0
+        samples.append(int(9000 * (a + 0.9 * b)))
+    return write_wav(os.path.join("sfx", "levelSelectOpen.wav"), samples, rate)
+
+
+def level_select_rotate_loop_wav():
+    """The wheel turning: eight ratchet clicks over a low hum, a whole number of hum cycles long so
+    that it loops without a seam."""
+    rate, n = 22050, 11025
+    rng = random.Random(5151)
+    samples = []
+    for i in range(n):
+        t = i / rate
+        hum = 0.12 * math.sin(2 * math.pi * 80 * t)
+        since = (i % (n // 8)) / rate
+        click = math.exp(-since * 90) * (rng.uniform(-1, 1) * 0.5 + 0.5 * math.sin(2 * math.pi * 1800 * since))
+        samples.append(int(14000 * (hum + 0.6 * click)))
+    return write_wav(os.path.join("sfx", "levelSelectRotateLoop.wav"), samples, rate)
+
+
+def menu_music():
+    """The menus' music: a brisk major arpeggio over a bass pulse, four chords of two seconds,
+    looping; encoded with lame like the cutscene music (without lame the file in assets/ is kept)."""
+    path = os.path.join(ASSETS, "music", "menu.mp3")
+    lame = shutil.which("lame")
+    if not lame:
+        if not os.path.exists(path):
+            print("lame not found: assets/music/menu.mp3 not written", file=sys.stderr)
+        return False
+    rate = 22050
+    beat = 0.25
+    # C major, A minor, F major, G major.
+    chords = [(130.81, (261.63, 329.63, 392.00, 523.25)),
+              (110.00, (220.00, 261.63, 329.63, 440.00)),
+              (87.31, (174.61, 220.00, 261.63, 349.23)),
+              (98.00, (196.00, 246.94, 293.66, 392.00))]
+    per_chord = int(rate * beat * 8)
+    samples = []
+    for root, notes in chords:
+        for i in range(per_chord):
+            t = i / rate
+            step = int(t / beat)
+            since = t - step * beat
+            bass = 0.25 * math.exp(-since * 6) * math.sin(2 * math.pi * root * t) if step % 2 == 0 else 0.0
+            note = notes[(0, 1, 2, 3, 2, 1, 2, 3)[step]]
+            pluck = 0.3 * math.exp(-since * 9) * (math.sin(2 * math.pi * note * t) + 0.25 * math.sin(4 * math.pi * note * t))
+            samples.append(int(22000 * (bass + pluck)))
+    frames = b"".join(struct.pack("<h", max(-32767, min(32767, v))) for v in samples)
+    with tempfile.TemporaryDirectory() as tmp:
+        wav = os.path.join(tmp, "menu.wav")
+        with wave.open(wav, "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(rate)
+            w.writeframes(frames)
+        mp3 = os.path.join(tmp, "menu.mp3")
+        subprocess.run([lame, "--silent", "-t", "-m", "m", "-b", "64", wav, mp3], check=True)
+        with open(mp3, "rb") as f:
+            data = f.read()
+    return write_if_changed(path, data)
+
+
 def main():
     images = {
         "startScreen/sky.png": sky(),
@@ -1035,10 +1106,16 @@ def main():
         changed.append("sfx/damageWeak.wav")
     if whack_wav():
         changed.append("sfx/menuWhack.wav")
+    if level_select_open_wav():
+        changed.append("sfx/levelSelectOpen.wav")
+    if level_select_rotate_loop_wav():
+        changed.append("sfx/levelSelectRotateLoop.wav")
     changed += write_weapon_kinds()
     changed += write_mirv_and_rapid_rifle()
     if cutscene_music():
         changed.append("music/cutscene.mp3")
+    if menu_music():
+        changed.append("music/menu.mp3")
     for rel in changed:
         print("wrote assets/" + rel)
     return 0

@@ -23,6 +23,8 @@
 
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
+#include "flow/CoLevelInfo.h"
+#include "flow/CoLevelSelectMenu.h"
 #include "support/GlStart.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +99,25 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     skip();
     EXPECT_EQ(game()->m_nextLevel, "/levels/levelSelectMenu");
     mainLoop().runFrame();
+
+    // The shipped level select: a tile and a paper per level, the first reachable, and the lens
+    // opening on it with its art once the wheel has stopped.
+    CoLevelSelectMenu* menu = componentOf<CoLevelSelectMenu>(currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu"));
+    ASSERT_NE(menu, nullptr);
+    const size_t levels = CoLevelInfo::levels(currentEnv.get()).size();
+    EXPECT_EQ(menu->m_tiles.size(), levels);
+    EXPECT_EQ(menu->m_papers.size(), levels);
+    ASSERT_FALSE(menu->m_tiles.empty());
+    EXPECT_EQ(menu->m_tiles[0]->templName(), "tile");
+    for (int i = 0; i < 30; ++i)
+        mainLoop().runFrame();
+    EXPECT_TRUE(menu->m_lensOpen);
+    ASSERT_TRUE(menu->m_lensArt);
+    EXPECT_EQ(menu->m_lensArt->templName(), "jungle");
+    // The bottom tile sits on the wheel's rim below its centre.
+    EXPECT_TRUE(goPosition(menu->m_tiles[0].get()) == Vec2(960, 670)) << goPosition(menu->m_tiles[0].get());
+    for (const std::string& m : errors.messages())
+        ADD_FAILURE() << m;
 
     // The first level: its cutscene, then the level with the player's copy of its ship.
     game()->startLevel(0, false);
