@@ -372,3 +372,26 @@ TEST(Saplin, DiesWithItsLauncherAndReloadsNothing)
         EXPECT_EQ(errors.count(), 0u);
     }
 }
+
+TEST(Saplin, TouchesOfThingsThatAreNoPieces)
+{
+    Launcher l;
+    CoSaplin* s = l.throwSaplin();
+    ASSERT_TRUE(s);
+    ErrorCapture errors;
+    // The ground holds no piece: the sensor ignores it.
+    s->onShipSensor(l.level.go("ground"), nullptr);
+    EXPECT_EQ(s->m_state, 2);
+    EXPECT_EQ(errors.count(), 0u);
+
+    // Something without a shape: the saplin is pinned where it is; with nothing to crush it
+    // leaps off at the next pass.
+    const Vec2 at = goPosition(s->m_owner);
+    GameObject* shapeless = l.level.go("logic");
+    s->land(shapeless);
+    EXPECT_EQ(s->m_state, 3);
+    EXPECT_EQ(goPosition(s->m_owner), at);
+    EXPECT_TRUE(errors.contains("shapeSource"));
+    s->sabotage(1.0f / 60);
+    EXPECT_EQ(s->m_state, 1);
+}
