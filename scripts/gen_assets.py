@@ -891,6 +891,73 @@ def write_mirv_and_rapid_rifle():
     return changed
 
 
+def saplin(pose=0.0, arms=0.0):
+    """A small green creature: a round body, two eyes, legs tucked by pose (0 crouched, 1 spread)
+    and arms raised by arms (0 down, 1 up)."""
+    img = Image(18, 18)
+    body = (70, 150, 60, 255)
+    dark = (40, 90, 35, 255)
+    spread = 2 + 4 * pose
+    img.line(9, 12, 9 - spread, 17, dark)
+    img.line(9, 12, 9 + spread, 17, dark)
+    lift = 4 * arms
+    img.line(4, 9, 1, 11 - lift * 2, dark)
+    img.line(14, 9, 17, 11 - lift * 2, dark)
+    img.fill_ellipse(9, 9, 6, 5.5, body)
+    img.fill_ellipse(7, 7.5, 1.5, 1.5, (255, 255, 255, 255))
+    img.fill_ellipse(11, 7.5, 1.5, 1.5, (255, 255, 255, 255))
+    img.fill_ellipse(7.3, 7.8, 0.7, 0.7, (0, 0, 0, 255))
+    img.fill_ellipse(11.3, 7.8, 0.7, 0.7, (0, 0, 0, 255))
+    return img
+
+
+def saplin_arm():
+    """The sling arm of the saplin launcher, pointing along +x from its pivot."""
+    img = Image(BARREL_W, BARREL_H)
+    img.fill_rect(BARREL_PIVOT - 6, 5, BARREL_W - 8, 11, (120, 85, 50, 255))
+    img.fill_rect(BARREL_W - 12, 2, BARREL_W - 2, 14, (90, 60, 35, 255))
+    img.fill_ellipse(BARREL_PIVOT, BARREL_H / 2.0, 4, 4, (70, 70, 80, 255))
+    return img
+
+
+def write_saplins():
+    """The saplin launcher's arm, the saplin's frames and its two sounds; returns the files
+    written."""
+    changed = []
+    images = {"ship/saplinArm.png": saplin_arm(), "ship/saplinArm_idle_0.png": saplin_arm(),
+              "weapons/saplin.png": saplin()}
+    for i, pose in enumerate((0.0, 0.5, 1.0, 0.5)):
+        images["weapons/saplin_leap_%d.png" % i] = saplin(pose, 0.5)
+    # Six frames at twelve a second: each chunk of damage comes about every half second.
+    for i, arms in enumerate((0.0, 0.5, 1.0, 1.0, 0.5, 0.0)):
+        images["weapons/saplin_sabatoge_%d.png" % i] = saplin(0.3, arms)
+    for i, arms in enumerate((1.0, 0.8)):
+        images["weapons/saplin_grapplePull_%d.png" % i] = saplin(0.0, arms)
+    for rel, img in sorted(images.items()):
+        if write_if_changed(os.path.join(ASSETS, rel), img.png()):
+            changed.append(rel)
+    loop = b"<settings>\n    <frameRate>%d</frameRate>\n    <loop>%s</loop>\n</settings>\n"
+    configs = {
+        "ship/saplinArm.png.xml": barrel_config(),
+        "ship/saplinArm_idle.xml": loop % (1, b"true"),
+        "weapons/saplin.png.xml": centred_config(images["weapons/saplin.png"]),
+        "weapons/saplin_leap.xml": loop % (8, b"true"),
+        "weapons/saplin_sabatoge.xml": loop % (12, b"false"),
+        "weapons/saplin_grapplePull.xml": loop % (6, b"true"),
+    }
+    for rel, data in sorted(configs.items()):
+        if write_if_changed(os.path.join(ASSETS, rel), data):
+            changed.append(rel)
+    sounds = (
+        ("sfx/saplinLand.wav", lambda rel: thump_wav(rel, 0.2, 180, 4242)),
+        ("sfx/saplinReturn.wav", lambda rel: whoosh_wav(rel, 0.5, 1200, 400, 5151)),
+    )
+    for rel, make in sounds:
+        if make(rel):
+            changed.append(rel)
+    return changed
+
+
 def cutscene_music():
     """The cutscenes' music: a slow plucked arpeggio over a soft pad, four chords of four seconds,
     looping. Music is read as .mp3, so the samples go through the lame encoder; without lame the
@@ -1112,6 +1179,7 @@ def main():
         changed.append("sfx/levelSelectRotateLoop.wav")
     changed += write_weapon_kinds()
     changed += write_mirv_and_rapid_rifle()
+    changed += write_saplins()
     if cutscene_music():
         changed.append("music/cutscene.mp3")
     if menu_music():
