@@ -1073,6 +1073,70 @@ def menu_music():
     return write_if_changed(path, data)
 
 
+def write_mp3(rel, samples, rate):
+    """Encodes mono samples as .mp3 under assets/ (music is read as .mp3); without lame the file
+    already in assets/ is kept."""
+    path = os.path.join(ASSETS, rel)
+    lame = shutil.which("lame")
+    if not lame:
+        if not os.path.exists(path):
+            print("lame not found: assets/%s not written" % rel, file=sys.stderr)
+        return False
+    frames = b"".join(struct.pack("<h", max(-32767, min(32767, v))) for v in samples)
+    with tempfile.TemporaryDirectory() as tmp:
+        wav = os.path.join(tmp, "in.wav")
+        with wave.open(wav, "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(rate)
+            w.writeframes(frames)
+        mp3 = os.path.join(tmp, "out.mp3")
+        subprocess.run([lame, "--silent", "-t", "-m", "m", "-b", "64", wav, mp3], check=True)
+        with open(mp3, "rb") as f:
+            data = f.read()
+    return write_if_changed(path, data)
+
+
+def notes_samples(rate, notes, gain, decay, pad=None):
+    """A line of plucked notes (Hz, seconds) with two harmonics, over an optional soft pad tone."""
+    samples = []
+    for freq, length in notes:
+        n = int(rate * length)
+        for i in range(n):
+            t = i / rate
+            v = math.exp(-t * decay) * (math.sin(2 * math.pi * freq * t) + 0.4 * math.sin(4 * math.pi * freq * t) +
+                                        0.15 * math.sin(6 * math.pi * freq * t))
+            v *= min(1.0, i / (rate * 0.004), (n - i) / (rate * 0.01))
+            samples.append(v)
+    if pad:
+        for i in range(len(samples)):
+            samples[i] += 0.25 * math.sin(2 * math.pi * pad * i / rate) * min(1.0, i / (rate * 0.3))
+    return [int(gain * v) for v in samples]
+
+
+def battle_end_sounds(changed):
+    """The closing sounds of a battle: a rising major fanfare when won, a falling minor phrase
+    when lost, and the music that follows each (short looping phrases)."""
+    rate = 22050
+    won = notes_samples(rate, [(523.25, 0.12), (659.25, 0.12), (783.99, 0.12), (1046.5, 0.7)], 12000, 3.0)
+    if write_wav(os.path.join("sfx", "battleWon.wav"), won, rate):
+        changed.append("sfx/battleWon.wav")
+    lost = notes_samples(rate, [(392.0, 0.3), (349.23, 0.3), (311.13, 0.3), (261.63, 0.9)], 12000, 2.0)
+    if write_wav(os.path.join("sfx", "battleLost.wav"), lost, rate):
+        changed.append("sfx/battleLost.wav")
+    # C F G C, two bars each, a cheerful walk.
+    tune = []
+    for root in (261.63, 349.23, 392.0, 261.63):
+        tune += [(root, 0.25), (root * 1.25, 0.25), (root * 1.5, 0.25), (root * 2, 0.25)] * 2
+    if write_mp3(os.path.join("music", "mBattleWon.mp3"), notes_samples(rate, tune, 9000, 4.0), rate):
+        changed.append("music/mBattleWon.mp3")
+    # A minor, slow and low over a held A.
+    tune = [(220.0, 1.0), (196.0, 1.0), (174.61, 1.0), (164.81, 1.0), (220.0, 1.0), (261.63, 1.0), (246.94, 1.0),
+            (220.0, 1.0)]
+    if write_mp3(os.path.join("music", "mBattleLost.mp3"), notes_samples(rate, tune, 9000, 1.5, 110.0), rate):
+        changed.append("music/mBattleLost.mp3")
+
+
 def main():
     images = {
         "startScreen/sky.png": sky(),
@@ -1182,6 +1246,7 @@ def main():
     changed += write_saplins()
     if cutscene_music():
         changed.append("music/cutscene.mp3")
+    battle_end_sounds(changed)
     if menu_music():
         changed.append("music/menu.mp3")
     for rel in changed:

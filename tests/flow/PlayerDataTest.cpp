@@ -1,6 +1,8 @@
 #include "FlowProbe.h"
 
 #include "core/Env.h"
+#include "core/EnvDir.h"
+#include "core/GoTempl.h"
 #include "flow/CoGame.h"
 #include "flow/CoLevelInfo.h"
 #include "flow/CoLevelLogic.h"
@@ -168,22 +170,34 @@ TEST_F(PlayerDataTest, LevelLimitsAreReadOnceFromTheLevelBeingPlayed)
     EXPECT_EQ(logic->levelInfo()->templName(), "1-3");
 
     CoPlayerData* data = CoPlayerData::of(env);
-    data->refreshLevelLimits();
-    EXPECT_EQ(data->m_maxMaterial, 300);
-    EXPECT_EQ(data->m_maxGuns, 3);
+    EXPECT_EQ(data->getMaxMaterial(), 300);
+    EXPECT_EQ(data->getMaxGuns(), 3);
     EXPECT_EQ(data->m_unlockedPieces, (std::vector<std::string>{"a", "b", "c", "d"}));
+    for (const char* piece : {"a", "b", "c", "d"})
+        EXPECT_TRUE(data->isPieceUnlocked(piece)) << piece;
+    for (const char* piece : {"e", "A", "a "})
+        EXPECT_FALSE(data->isPieceUnlocked(piece)) << piece;
 
     // Read once: a later change to the level is not seen in this level.
     logic->levelInfo()->getComponentOrWarn<CoLevelInfo>()->m_maxGuns = 9;
-    data->refreshLevelLimits();
-    EXPECT_EQ(data->m_maxGuns, 3);
+    EXPECT_EQ(data->getMaxGuns(), 3);
     EXPECT_EQ(data->m_unlockedPieces.size(), 4u);
+
+    // A level that is not in the list unlocks every level's pieces.
+    StrongPtr<GameObject> outside = logic->levelInfo()->m_templ->instantiate(env->m_rootDir.get(), true);
+    logic->m_levelInfo = outside;
+    data->m_limitsRead = false;
+    data->m_unlockedPieces.clear();
+    EXPECT_TRUE(data->isPieceUnlocked("e"));
+    EXPECT_EQ(data->m_unlockedPieces.size(), 5u);
+    outside->kill();
 
     // Without a level logic nothing is read, and nothing later either.
     CoPlayerData* elsewhere = CoPlayerData::of(newEnv());
-    elsewhere->refreshLevelLimits();
+    EXPECT_FALSE(elsewhere->isPieceUnlocked("a"));
     EXPECT_TRUE(elsewhere->m_limitsRead);
-    EXPECT_TRUE(elsewhere->m_unlockedPieces.empty());
+    EXPECT_EQ(elsewhere->getMaxMaterial(), 0);
+    EXPECT_EQ(elsewhere->getMaxGuns(), 0);
 }
 
 } // namespace

@@ -6,24 +6,30 @@
 #include "core/ComponentOf.h"
 #include "core/CoPlacement.h"
 #include "core/Env.h"
-#include "core/TemplDir.h"
 #include "core/GoTempl.h"
+#include "core/TemplDir.h"
 #include "core/WoThinker.h"
 #include "flow/CoCamera.h"
 #include "flow/CoCutscene.h"
+#include "flow/CoDirector.h"
 #include "flow/CoGame.h"
+#include "flow/CoLevelInfo.h"
+#include "flow/CoLevelLogic.h"
+#include "flow/CoPlayerData.h"
 #include "flow/LevelScript.h"
 #include "platform/Config.h"
+#include "platform/Localize.h"
 #include "platform/LoopRequests.h"
+#include "platform/Sound.h"
 #include "render/CoTextRender.h"
 #include "render/WoGraphical.h"
+#include "ship/CoResourceManager.h"
 #include "ship/CoShip.h"
 #include "ship/CoTeamOwned.h"
 #include "ui/CoUiButton.h"
 
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
-#include "flow/CoLevelInfo.h"
 #include "flow/CoLevelSelectMenu.h"
 #include "support/GlStart.h"
 
@@ -179,6 +185,47 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
         EXPECT_TRUE(text->m_font) << side;
         indicator->kill();
     }
+
+    // The level counts as started; its starting ship with one more cannon fits the budget and
+    // wins at gold.
+    EXPECT_TRUE(CoPlayerData::of(currentEnv.get())->isLevelStarted("alpha"));
+    CoLevelLogic* logic = CoLevelLogic::find(currentEnv.get());
+    ASSERT_NE(logic, nullptr);
+    CoLevelInfo* info = componentOf<CoLevelInfo>(logic->levelInfo());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->m_displayName, "Alpha");
+    CoResourceManager* usage = componentOf<CoResourceManager>(ship);
+    ASSERT_NE(usage, nullptr);
+    EXPECT_GT(usage->m_usedMaterial, 0);
+    EXPECT_EQ(usage->checkCost(currentEnv->findTempl("/templs/ship/pieces/guns/cannon")), "");
+    EXPECT_EQ(info->tier(usage->m_usedMaterial + 30, usage->m_usedGuns + 1), 2);
+
+    // A lost battle shows the shipped fail menu; its retry starts the level again at building.
+    logic->m_battleOver = true;
+    logic->m_loserTeam = 0;
+    logic->endBattle(false);
+    GameObject* menu = currentEnv->findGo("/activeLevel/menu");
+    ASSERT_NE(menu, nullptr);
+    const struct {
+        const char* button;
+        const char* text;
+    } buttons[] = {{"buttonRetry", "Try again"}, {"buttonQuit", "Level select"}};
+    for (const auto& b : buttons) {
+        GameObject* go = menu->findDescendant(b.button);
+        ASSERT_NE(go, nullptr) << b.button;
+        EXPECT_NE(componentOf<CoUiButton>(go), nullptr) << b.button;
+        CoTextRender* text = componentOf<CoTextRender>(go->findChild("label"));
+        ASSERT_NE(text, nullptr) << b.button;
+        EXPECT_TRUE(text->m_font) << b.button;
+        EXPECT_EQ(localize(text->m_text, nullptr), b.text);
+    }
+    for (int i = 0; i < 3; ++i)
+        mainLoop().runFrame();
+    EXPECT_EQ(currentMusicName(), "mBattleLost");
+    componentOf<CoUiButton>(menu->findDescendant("buttonRetry"))->m_pressEvent->fire();
+    EXPECT_EQ(game()->m_nextLevel, "/levels/spLevels/production/01_jungle/01_alpha/level");
+    EXPECT_TRUE(g_skipIntro);
+    g_skipIntro = false;
     EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.messages()[0] : "");
 }
 

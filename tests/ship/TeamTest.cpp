@@ -4,6 +4,7 @@
 #include "flow/CoLevelLogic.h"
 #include "ship/CoHealth.h"
 #include "ship/CoTeamOwned.h"
+#include "support/ErrorCapture.h"
 #include "support/SoundSpy.h"
 
 #include <gtest/gtest.h>
@@ -160,4 +161,16 @@ TEST(CoLevelLogic, ATeamLosesWithItsLastGunStillOnItsShip)
             EXPECT_EQ(logic->m_loserTeam, 1) << c.name;
         }
     }
+
+    // A gun without a piece is on no ship: the lookup reports it, and it keeps no team in the battle.
+    ShipLevel level;
+    level.load("<gos>" + std::string(kLogic) +
+               teamShip("a", 1, 300, part("g", "block", 0, 0, "<gun/>") + "<go name=\"bare\"><placement/><gun/></go>") +
+               "</gos>");
+    CoLevelLogic* logic = CoLevelLogic::find(level.env.get());
+    ErrorCapture errors;
+    logic->onGunDeath(at(level, {"a", "g"}));
+    EXPECT_TRUE(logic->m_battleOver);
+    EXPECT_EQ(logic->m_loserTeam, 1);
+    EXPECT_TRUE(errors.contains("Requested missing component piece"));
 }

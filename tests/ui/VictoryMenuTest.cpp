@@ -344,9 +344,14 @@ TEST_F(VictoryMenuTest, ANewBestIsAFirstWinOrABetterGrade)
         currentEnv->killAll();
         currentEnv = nullptr;
     }
-    // A lost battle makes no victory menu; an unknown level still gets one, graded nothing.
+    // A lost battle makes no victory menu (this tree has no fail menu: reported); an unknown
+    // level still gets one, graded nothing.
     CoLevelLogic* logic = level();
-    logic->endBattle(false);
+    {
+        ErrorCapture errors;
+        logic->endBattle(false);
+        EXPECT_TRUE(errors.contains("/templs/pauseMenus/fail/menu"));
+    }
     EXPECT_EQ(go("menu"), nullptr);
     logic->m_levelInfo = nullptr;
     logic->endBattle(true);

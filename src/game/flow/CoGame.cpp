@@ -2,6 +2,7 @@
 
 #include "base/ErrorReport.h"
 #include "base/Format.h"
+#include "base/Log.h"
 #include "base/Timer.h"
 #include "core/CoPlacement.h"
 #include "core/ComponentOf.h"
@@ -65,6 +66,12 @@ void CoGame::gotoLevelSelect(bool skipIntro)
 void CoGame::gotoStartScreen()
 {
     m_nextLevel = "/levels/startScreen";
+}
+
+void CoGame::nextAttractShip()
+{
+    ++m_nextAttractCalls;
+    logFormat("game", "nextAttractShip");
 }
 
 void CoGame::startLevel(int index, bool skipCutscene)

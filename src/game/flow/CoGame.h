@@ -38,6 +38,9 @@ public:
     void gotoLevelSelect(bool skipIntro);
     // Requests "/levels/startScreen"; parameters and callback stay as they are.
     void gotoStartScreen();
+    // A decided attract battle hands over to the next one; for now the call is only logged
+    // ("nextAttractShip" on "game") and counted.
+    void nextAttractShip();
 
     // Starts the level at that position of the ordered level list (negative: the progress's
     // "lastLevel"): first its cutscene when it was never started and skipCutscene is false;
@@ -77,5 +80,6 @@ public:
     // This level runs an attract battle; how many attract battles have started.
     bool m_attractMode = false;
     int m_attractIndex = 0;
+    int m_nextAttractCalls = 0;
 };
 HV_COMPONENT_TEMPL(CoGame);

@@ -6,6 +6,7 @@
 #include "core/Env.h"
 #include "core/GoTempl.h"
 #include "flow/CoDirector.h"
+#include "flow/CoGame.h"
 #include "flow/CoLevelInfo.h"
 #include "flow/CoPlayerData.h"
 #include "platform/Sound.h"
@@ -13,6 +14,7 @@
 #include "ship/CoPiece.h"
 #include "ship/CoResourceManager.h"
 #include "ship/CoTeamOwned.h"
+#include "ui/CoUiButton.h"
 #include "ui/CoUiVictoryMenu.h"
 
 #include <cmath>
@@ -30,19 +32,30 @@ CoLevelLogic* CoLevelLogic::find(Env* env)
 
 void CoLevelLogic::start(int phase)
 {
-    registerThinker(2.0f);
-    // A last level outside the list leaves the level unknown: nothing is graded or limited.
     CoPlayerData* progress = CoPlayerData::of(env());
-    if (!progress)
-        return;
-    std::vector<StrongPtr<GameObject>>& levels = CoLevelInfo::levels(env());
-    if (progress->m_lastLevel >= 0 && size_t(progress->m_lastLevel) < levels.size())
-        m_levelInfo = levels[size_t(progress->m_lastLevel)];
+    if (progress) {
+        std::vector<StrongPtr<GameObject>>& levels = CoLevelInfo::levels(env());
+        const int last = progress->m_lastLevel;
+        if (last >= 0 && size_t(last) < levels.size())
+            m_levelInfo = levels[size_t(last)];
+        else if (!levels.empty())
+            // Without a level nothing is marked, graded or limited; the battle itself goes on.
+            reportError(formatString("Last level %d is not in the level list of %d levels", last, int(levels.size())));
+    }
+    registerThinker(2.0f);
 }
 
 void CoLevelLogic::think(float dt)
 {
     Env* e = env();
+    // The game object knows whether this is an attract battle only once every start has run.
+    if (!m_startSeen) {
+        m_startSeen = true;
+        CoGame* game = CoGame::find(e);
+        if (!(game && game->m_attractMode))
+            if (CoLevelInfo* level = componentOf<CoLevelInfo>(m_levelInfo.get()))
+                level->markStarted();
+    }
     if (!m_battleStarted && CoDirector::isBattleRunning(e)) {
         logFormat("levelogic", "startBattle");
         m_battleStarted = true;
@@ -75,28 +88,69 @@ void CoLevelLogic::captureUsage(bool last)
 
 void CoLevelLogic::endBattle(bool won)
 {
-    // The lost battle's menu and the closing sounds come with the full flow of a level's end.
-    if (!won)
-        return;
-    GoTempl* templ = env()->findTempl("/templs/pauseMenus/victory/menu");
-    if (!templ) {
-        reportError("Missing victory menu template /templs/pauseMenus/victory/menu");
+    Env* e = env();
+    CoGame* game = CoGame::find(e);
+    if (game && game->m_attractMode) {
+        game->nextAttractShip();
         return;
     }
-    StrongPtr<GameObject> menu = templ->instantiate(m_owner->m_envDir, false);
-    if (!menu)
-        return;
+    playSfx(won ? "battleWon" : "battleLost");
+    playMusic(won ? "mBattleWon" : "mBattleLost");
+
+    const char* path = won ? "/templs/pauseMenus/victory/menu" : "/templs/pauseMenus/fail/menu";
+    GoTempl* templ = e->findTempl(path);
+    StrongPtr<GameObject> menu;
+    if (templ)
+        menu = templ->instantiate(m_owner->m_envDir, false);
+    else
+        // The result still counts: only the menu is missing.
+        reportError(formatString("Missing menu template %s", path));
+
     CoLevelInfo* level = m_levelInfo ? m_levelInfo->getComponentOrWarn<CoLevelInfo>() : nullptr;
-    if (level) {
+    if (won && level) {
         const int tier = level->tier(m_materialUsed, m_gunsUsed);
         const bool isNewBest = !level->isBeaten() || tier > level->bestTier();
-        if (auto* victory = menu->getComponentOrWarn<CoUiVictoryMenu>())
+        if (auto* victory = menu ? menu->getComponentOrWarn<CoUiVictoryMenu>() : nullptr)
             victory->m_isNewBest = isNewBest;
         level->recordResult(m_materialUsed, m_gunsUsed);
         logFormat("levelLogic", "%s score tier %d (%d %d) %s", level->m_displayName.c_str(), tier, m_materialUsed,
                   m_gunsUsed, isNewBest ? "new!" : "");
     }
+    if (!menu)
+        return;
+    if (!won) {
+        struct Button {
+            const char* name;
+            void (CoLevelLogic::*handler)();
+        };
+        for (const Button& b : {Button{"buttonRetry", &CoLevelLogic::retryLevel},
+                                Button{"buttonQuit", &CoLevelLogic::quitLevel}}) {
+            GameObject* go = menu->findDescendant(b.name);
+            if (!go) {
+                reportError(formatString("Fail menu without %s", b.name));
+                continue;
+            }
+            if (auto* button = go->getComponentOrWarn<CoUiButton>()) {
+                auto handler = b.handler;
+                button->m_pressEvent->connect(m_owner, [this, handler] { (this->*handler)(); });
+            }
+        }
+    }
     menu->init();
+}
+
+void CoLevelLogic::retryLevel()
+{
+    if (CoGame* game = CoGame::find(env())) {
+        g_skipIntro = true;
+        game->startLevel(-1, false);
+    }
+}
+
+void CoLevelLogic::quitLevel()
+{
+    if (CoGame* game = CoGame::find(env()))
+        game->gotoLevelSelect(false);
 }
 
 void CoLevelLogic::onVictoryPieceDeath(GameObject* piece)
@@ -121,9 +175,9 @@ void CoLevelLogic::onGunDeath(GameObject* gun)
             continue;
         if (CoTeamOwned::teamOf(other.get()) != team)
             continue;
-        // A gun without a piece cannot be cut off from a ship: it counts as working.
-        CoPiece* piece = componentOf<CoPiece>(other.get());
-        if (!piece || piece->m_attached)
+        // A gun without a piece (reported by the lookup) is on no ship: it does not count.
+        CoPiece* piece = other->getComponentOrWarn<CoPiece>();
+        if (piece && piece->isAttached())
             return;
     }
     // The beaten side's crew give up.
@@ -139,10 +193,19 @@ void CoLevelLogic::onGunDeath(GameObject* gun)
 void CoLevelLogic::decide(int team)
 {
     logFormat("levelogic", "end");
-    playSfx("killingBlow");
+    killingBlow();
     m_battleOver = true;
     Env* e = env();
     double end = std::trunc(double(e ? e->m_time : 0.0f) + 2.0);
     m_endTime = int(end);
     m_loserTeam = team;
+}
+
+void CoLevelLogic::killingBlow()
+{
+    playSfx("killingBlow");
+    if (m_battleHud) {
+        m_battleHud->kill();
+        m_battleHud = nullptr;
+    }
 }

@@ -185,3 +185,21 @@ void CoPlayerData::refreshLevelLimits()
             break;
     }
 }
+
+int CoPlayerData::getMaxMaterial()
+{
+    refreshLevelLimits();
+    return m_maxMaterial;
+}
+
+int CoPlayerData::getMaxGuns()
+{
+    refreshLevelLimits();
+    return m_maxGuns;
+}
+
+bool CoPlayerData::isPieceUnlocked(const std::string& name)
+{
+    refreshLevelLimits();
+    return std::find(m_unlockedPieces.begin(), m_unlockedPieces.end(), name) != m_unlockedPieces.end();
+}

@@ -33,6 +33,11 @@ public:
     // Reads the current level's budgets (from the level-info object of the level logic) and the
     // pieces unlocked up to that level, once per object: a level loaded again gets a new object.
     void refreshLevelLimits();
+    // The current level's budgets and whether a piece is unlocked in it (exact names); 0, 0 and
+    // false when no level could be read.
+    int getMaxMaterial();
+    int getMaxGuns();
+    bool isPieceUnlocked(const std::string& name);
 
     std::vector<std::string> m_startedLevels;
     std::vector<std::string> m_beatLevels;

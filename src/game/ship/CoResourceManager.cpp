@@ -70,9 +70,8 @@ std::string CoResourceManager::checkCost(GoTempl* pieceTempl)
     int maxGuns = 0;
     if (GameObject* dataGo = CoPlayerData::get(env()))
         if (auto* data = dataGo->getComponentOrWarn<CoPlayerData>()) {
-            data->refreshLevelLimits();
-            maxMaterial = data->m_maxMaterial;
-            maxGuns = data->m_maxGuns;
+            maxMaterial = data->getMaxMaterial();
+            maxGuns = data->getMaxGuns();
         }
     if (cost > maxMaterial - m_usedMaterial)
         return formatString("Requires %d more material", m_usedMaterial + cost - maxMaterial);
