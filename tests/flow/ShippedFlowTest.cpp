@@ -204,14 +204,14 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     logic->m_battleOver = true;
     logic->m_loserTeam = 0;
     logic->endBattle(false);
-    GameObject* menu = currentEnv->findGo("/activeLevel/menu");
-    ASSERT_NE(menu, nullptr);
+    GameObject* failMenu = currentEnv->findGo("/activeLevel/menu");
+    ASSERT_NE(failMenu, nullptr);
     const struct {
         const char* button;
         const char* text;
     } buttons[] = {{"buttonRetry", "Try again"}, {"buttonQuit", "Level select"}};
     for (const auto& b : buttons) {
-        GameObject* go = menu->findDescendant(b.button);
+        GameObject* go = failMenu->findDescendant(b.button);
         ASSERT_NE(go, nullptr) << b.button;
         EXPECT_NE(componentOf<CoUiButton>(go), nullptr) << b.button;
         CoTextRender* text = componentOf<CoTextRender>(go->findChild("label"));
@@ -222,7 +222,7 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     for (int i = 0; i < 3; ++i)
         mainLoop().runFrame();
     EXPECT_EQ(currentMusicName(), "mBattleLost");
-    componentOf<CoUiButton>(menu->findDescendant("buttonRetry"))->m_pressEvent->fire();
+    componentOf<CoUiButton>(failMenu->findDescendant("buttonRetry"))->m_pressEvent->fire();
     EXPECT_EQ(game()->m_nextLevel, "/levels/spLevels/production/01_jungle/01_alpha/level");
     EXPECT_TRUE(g_skipIntro);
     g_skipIntro = false;
