@@ -12,17 +12,9 @@
 #include "weapons/CoGun.h"
 #include "weapons/CoLobTargetSource.h"
 #include "weapons/CoMirvCanister.h"
+#include "weapons/ProjectileShot.h"
 
-namespace {
-
-// A part of the MIRV that has been killed fires nothing.
-GameObject* liveChild(GameObject* go, const char* name)
-{
-    GameObject* child = go ? go->findChild(name) : nullptr;
-    return child && !child->isDestroyed() ? child : nullptr;
-}
-
-} // namespace
+#include <string>
 
 HV_DEFINE_COMPONENT(CoMirv)
 {
@@ -44,15 +36,7 @@ void CoMirv::start(int phase)
         m_gun->m_fireEvent->connect(m_owner, [this] { onFire(); });
     if (m_lobTargetSource)
         m_lobTargetSource->m_launchSpeed = m_fireVel;
-    auto* joint = componentOf<CoRevoluteJoint>(m_owner->findChild("joint"));
-    if (!joint)
-        return;
-    joint->setEnableLimit(false);
-    joint->setEnableMotor(true);
-    const bool mirrored = m_placement && m_placement->parallaxedTransform().isMirrored();
-    joint->setTargetAngle(mirrored ? 0.05f : -0.05f);
-    joint->setEnableTargetAngle(true);
-    joint->setTargetAngleGain(30.0f);
+    setBarrelRest(m_owner, m_placement);
 }
 
 void CoMirv::report(const char* what)
@@ -65,31 +49,25 @@ void CoMirv::report(const char* what)
 
 void CoMirv::onFire()
 {
-    GameObject* barrel = liveChild(m_owner, "barrel");
-    GameObject* fireSpot = liveChild(barrel, "fireSpot");
-    if (!barrel || !barrel->getPlacement())
-        return report("barrel: it fires nothing");
-    if (!fireSpot || !fireSpot->getPlacement())
-        return report("fireSpot: it fires nothing");
-    if (!liveChild(m_owner, "joint"))
-        return report("joint: it fires nothing");
+    ShotFrames frames;
+    if (const char* missing = findShotFrames(m_owner, true, frames))
+        return report((std::string(missing) + ": it fires nothing").c_str());
     if (!m_bulletTempl)
         return report("bulletTempl: it fires nothing");
-    const Mat3 b = barrel->getPlacement()->parallaxedTransform();
-    const Mat3 f = fireSpot->getPlacement()->parallaxedTransform();
+    const Mat3& b = frames.barrel;
+    const Mat3& f = frames.fireSpot;
 
-    StrongPtr<GameObject> shot = m_bulletTempl->instantiate(m_owner->m_envDir, false);
-    CoPlacement* placement = shot ? shot->getPlacement() : nullptr;
-    auto* body = shot ? componentOf<CoBody>(shot.get()) : nullptr;
-    auto* team = shot ? componentOf<CoTeamOwned>(shot.get()) : nullptr;
-    auto* explosive = shot ? componentOf<CoExplosive>(shot.get()) : nullptr;
-    auto* canister = shot ? componentOf<CoMirvCanister>(shot.get()) : nullptr;
-    if (!placement || !body || !team || !explosive || !canister) {
-        // Never initialised, it never joins the level.
-        if (shot)
-            shot->kill();
+    Projectile made = makeProjectile(m_bulletTempl.get(), m_owner);
+    auto* explosive = made.go ? componentOf<CoExplosive>(made.go.get()) : nullptr;
+    auto* canister = made.go ? componentOf<CoMirvCanister>(made.go.get()) : nullptr;
+    if (!made.complete() || !explosive || !canister) {
+        made.discard();
         return report("canister with a placement, body, team, explosive and mirvCanister: it fires nothing");
     }
+    StrongPtr<GameObject> shot = made.go;
+    CoPlacement* placement = made.placement;
+    CoBody* body = made.body;
+    CoTeamOwned* team = made.team;
     placement->setTransform(f);
     Vec2 velocity(b(0, 0) * m_fireVel, b(1, 0) * m_fireVel);
     if (m_body)
@@ -100,11 +78,7 @@ void CoMirv::onFire()
     if (m_teamOwned)
         team->m_teamId = m_teamOwned->m_teamId;
     // The ice factor scales dps and fire rate alike, so one shot carries dps / fireRate.
-    float damage = 0;
-    if (m_gun) {
-        const float rate = m_gun->effectiveFireRate();
-        damage = rate > 0 ? m_gun->effectiveDps() / rate : 0.0f;
-    }
+    const float damage = damagePerShot(m_gun);
     explosive->m_maxDamage = damage;
 
     canister->m_target = m_lobTargetSource ? m_lobTargetSource->m_lastTarget : StrongPtr<GameObject>();

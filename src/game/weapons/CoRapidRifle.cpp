@@ -9,18 +9,12 @@
 #include "physical/CoRevoluteJoint.h"
 #include "ship/CoTeamOwned.h"
 #include "weapons/CoGun.h"
+#include "weapons/ProjectileShot.h"
 
 #include <cmath>
 #include <limits>
 
 namespace {
-
-// A part of the rifle that has been killed fires nothing.
-GameObject* liveChild(GameObject* go, const char* name)
-{
-    GameObject* child = go ? go->findChild(name) : nullptr;
-    return child && !child->isDestroyed() ? child : nullptr;
-}
 
 CoRevoluteJoint* jointOf(GameObject* go)
 {
@@ -81,35 +75,28 @@ void CoRapidRifle::think(float dt)
 
 void CoRapidRifle::skipShot(const char* what)
 {
-    if (m_reported)
-        return;
-    m_reported = true;
-    reportError(formatString("rapid rifle %s has no %s: it fires nothing", m_owner->templName(), what));
+    reportSkippedShot(m_reported, "rapid rifle", m_owner, what, "it fires nothing");
 }
 
 void CoRapidRifle::shoot()
 {
-    GameObject* barrel = liveChild(m_owner, "barrel");
-    GameObject* fireSpot = liveChild(barrel, "fireSpot");
-    if (!barrel || !barrel->getPlacement())
-        return skipShot("barrel");
-    if (!fireSpot || !fireSpot->getPlacement())
-        return skipShot("fireSpot");
+    ShotFrames frames;
+    if (const char* missing = findShotFrames(m_owner, false, frames))
+        return skipShot(missing);
     if (!m_bulletTempl)
         return skipShot("bulletTempl");
-    const Mat3 b = barrel->getPlacement()->parallaxedTransform();
-    const Mat3 f = fireSpot->getPlacement()->parallaxedTransform();
+    const Mat3& b = frames.barrel;
+    const Mat3& f = frames.fireSpot;
 
-    StrongPtr<GameObject> shot = m_bulletTempl->instantiate(m_owner->m_envDir, false);
-    CoPlacement* placement = shot ? shot->getPlacement() : nullptr;
-    auto* body = shot ? componentOf<CoBody>(shot.get()) : nullptr;
-    auto* team = shot ? componentOf<CoTeamOwned>(shot.get()) : nullptr;
-    if (!placement || !body || !team) {
-        // Never initialised, it never joins the level.
-        if (shot)
-            shot->kill();
+    Projectile made = makeProjectile(m_bulletTempl.get(), m_owner);
+    if (!made.complete()) {
+        made.discard();
         return skipShot("bullet with a placement, body and team");
     }
+    StrongPtr<GameObject> shot = made.go;
+    CoPlacement* placement = made.placement;
+    CoBody* body = made.body;
+    CoTeamOwned* team = made.team;
     placement->setTransform(f);
     // Along the barrel as the sweep has it now; the ship's own motion is left out.
     body->setLinearVelocity(Vec2(b(0, 0) * m_fireVel, b(1, 0) * m_fireVel));
