@@ -134,6 +134,20 @@ TEST(CoMine, Cycle)
     EXPECT_EQ(level.explosions(), 1);
 }
 
+TEST(CoMine, AMineAtOrAboveTheSurfacePrimesAtItsFirstBattleThink)
+{
+    for (float y : {0.0f, -30.0f}) {
+        MineLevel level;
+        level.load("<gos>" + MineLevel::mineAt(500, y) + "</gos>");
+        level.run(5);
+        EXPECT_EQ(level.mine()->m_state, CoMine::Rising) << y;
+        DirectorPhases::setPhase(level.env.get(), "battle");
+        level.run(1);
+        EXPECT_EQ(level.mine()->m_state, CoMine::Priming) << y;
+        EXPECT_NEAR(level.mineY(), y, 1e-4f) << y;
+    }
+}
+
 TEST(CoMine, BlastHurtsEveryTeamWithinRange)
 {
     MineLevel level;

@@ -454,7 +454,7 @@ TEST_F(LevelSelectTest, IncompleteDataDoesNotCrash)
     menuTempl(bugPaths());
     tree.templ("templs/levelInfos/levelInfos.xml", "<go name=\"stub\"/>");
     menu = make();
-    EXPECT_EQ(menu->m_bottomParam, menu->m_bottomParam);
+    EXPECT_TRUE(std::isfinite(menu->m_bottomParam));
     EXPECT_TRUE(menu->m_tiles.empty() && menu->m_papers.empty());
     menu->setTarget(3);
     menu->think(0.05f);

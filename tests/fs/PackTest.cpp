@@ -465,7 +465,8 @@ TEST_F(PackTest, AKilledSaveLeavesTheLastPackAndItsTemporariesGo)
     }
     const std::string saved = onDisk();
     m_tree.put("save/.p.pack.backup", "user");
-    // Killed with a working copy and a member half written.
+    // Killed with a working copy and a member half written: the member's bytes wait in memory, so
+    // the working copy is the one temporary left.
     pid_t pid = fork();
     if (pid == 0) {
         StrongPtr<fs::MountImplPack> pack = mountPack();
@@ -483,7 +484,7 @@ TEST_F(PackTest, AKilledSaveLeavesTheLastPackAndItsTemporariesGo)
     size_t temporaries = 0;
     for (const std::string& n : folderNames())
         temporaries += os::isTempNameOf(n, "p.pack") ? 1 : 0;
-    EXPECT_EQ(temporaries, 2u);
+    EXPECT_EQ(temporaries, 1u);
 
     // Mounting the pack again clears them; the user's look-alike stays.
     StrongPtr<fs::MountImplPack> pack = mountPack();

@@ -207,3 +207,22 @@ TEST_F(CoWeldJointTest, WeldsWithMissingOrDeadBodies)
     EXPECT_EQ(world()->GetJointCount(), 0);
     w->m_owner = nullptr;
 }
+
+TEST_F(CoWeldJointTest, AKilledWeldLetsGoOfItsBodies)
+{
+    // Joint mode (two boxes) and merge mode (two pieces): a weld object may hang below one of its
+    // bodies, so a killed weld must not hold them.
+    load(piece("b1", "box", 0, 0) + piece("b2", "box", 40, 0) + weld("j", "b1", "b2", 20, 0) +
+         piece("p1", "piece", 200, 0) + piece("p2", "piece", 240, 0) + weld("m", "p1", "p2", 220, 0));
+    for (const char* name : {"j", "m"}) {
+        StrongPtr<Component> keep(level.go(name)->getComponentOrWarn<CoWeldJoint>("weldJoint"));
+        auto* w = static_cast<CoWeldJoint*>(keep.get());
+        level.go(name)->kill();
+        EXPECT_EQ(w->body0(), nullptr) << name;
+        EXPECT_EQ(w->body1(), nullptr) << name;
+    }
+    // The merged pair was split and the engine joint destroyed, as before.
+    EXPECT_NE(body("p1")->body(), body("p2")->body());
+    EXPECT_EQ(world()->GetJointCount(), 0);
+    level.run(2);
+}

@@ -6,6 +6,7 @@
 #include "ship/CoResourceManager.h"
 #include "ship/CoTeamOwned.h"
 #include "support/DirectorPhases.h"
+#include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,20 @@ TEST(CoResourceManager, OnlyThePlayersShipCounts)
         EXPECT_EQ(rm->m_usedGuns, 0) << team;
         EXPECT_EQ(fired, 0) << team;
     }
+}
+
+TEST(CoResourceManager, WithoutAShipItReportsOnceAndCountsNothing)
+{
+    DirectorPhases phases;
+    ShipLevel level;
+    ErrorCapture errors;
+    level.load("<gos><go name=\"loose\"><placement/><resourceManager/><teamOwned><teamId>0</teamId></teamOwned></go></gos>");
+    auto* rm = level.go("loose")->getComponentOrWarn<CoResourceManager>();
+    DirectorPhases::setPhase(level.env.get(), "build");
+    level.run(5);
+    EXPECT_EQ(errors.count(), 1u);
+    EXPECT_EQ(rm->m_usedMaterial, 0);
+    EXPECT_EQ(rm->m_usedGuns, 0);
 }
 
 TEST(CoResourceManager, CheckCostAnswersAgainstTheLevelLimits)

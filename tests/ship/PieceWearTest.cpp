@@ -290,7 +290,11 @@ TEST(PieceWear, MissingEffectTemplatesAreReportedOncePerPathAndSkipped)
         p->onGroundImpact(Vec2(0, 0), 30000);
     }
     EXPECT_FALSE(p->m_groundDust);
-    EXPECT_EQ(errors.count(), 3u);
-    for (const char* path : {"/templs/vfx/iceBlock", "/templs/vfx/lightDriveDust", "/templs/vfx/heavyDriveDust"})
+    // Cut loose twice: the missing loose-piece effect is reported once too.
+    p->disconnect();
+    p->disconnect();
+    EXPECT_EQ(errors.count(), 4u);
+    for (const char* path : {"/templs/vfx/iceBlock", "/templs/vfx/lightDriveDust", "/templs/vfx/heavyDriveDust",
+                             "/templs/vfx/disconnectedPiece"})
         EXPECT_TRUE(errors.contains(path)) << path;
 }

@@ -17,6 +17,7 @@
 #include "physical/ShapeMulti.h"
 #include "weapons/CoGun.h"
 #include "weapons/CoGunManager.h"
+#include "support/ErrorCapture.h"
 
 TEST_F(UiTest, SplashHoldsFadesThenRequestsTheStartScreen)
 {
@@ -379,6 +380,7 @@ TEST_F(ScreensTest, OptionsMenuWiresItsWidgetsAndScrollsTheCredits)
 TEST_F(ScreensTest, OptionsMenuEscapeClosesTheCreditsFirstAndExitAsksForTheLevelSelect)
 {
     using uitest::target;
+    ErrorCapture errors;
     tree.put("proj/bin/data/objects/templs/ui/credits/credits.xml",
              "<gos><go name=\"credits\"><focusGroup/><go name=\"text\"><placement/></go></go></gos>");
     load(uitest::screen("menu",
@@ -386,6 +388,9 @@ TEST_F(ScreensTest, OptionsMenuEscapeClosesTheCreditsFirstAndExitAsksForTheLevel
                             target("buttonCredits", 700, 100, "<uiButton/>"),
                         "<optionsMenu/>"));
     frame(Vec2(1500, 900));
+    // The missing widgets are reported and their wiring skipped; the present ones still work.
+    EXPECT_TRUE(errors.contains("Requested missing child checkBoxMuteSound"));
+    EXPECT_TRUE(errors.contains("Requested missing child buttonQuit"));
     auto fire = [](const std::string& path) { StrongPtr<GoEventT<void()>>(co<CoUiButton>(path)->m_pressEvent)->fire(); };
     fire("menu/buttonExitLevel");
     EXPECT_EQ(CoGame::find(currentEnv.get())->m_nextLevel, "/levels/levelSelectMenu");

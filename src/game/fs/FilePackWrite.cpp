@@ -1,18 +1,19 @@
 #include "fs/FilePackWrite.h"
 
 #include "fs/MountImplPack.h"
-#include "os/Files.h"
 #include "base/ErrorReport.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
 
 namespace fs {
 
 FilePackWrite::FilePackWrite(MountImplPack* pack, std::string memberPath, bool textMode)
     : m_pack(pack), m_memberPath(std::move(memberPath))
 {
-    // Beside the pack: the bytes are appended to it later. Text and binary are one on POSIX.
-    m_stream = os::makeTempStream(pack->m_path, m_tempPath);
-    if (!m_stream)
-        m_handedOver = true;
+    // The bytes wait in memory, not in a file beside the pack: a save killed while the pack takes
+    // them then leaves only the pack's own working copy behind. Text and binary are one on POSIX.
 }
 
 FilePackWrite::~FilePackWrite()
@@ -28,30 +29,35 @@ int FilePackWrite::read(void* buffer, int length)
 
 int FilePackWrite::write(const void* data, int length)
 {
-    if (!m_stream || length <= 0)
+    if (m_handedOver || length <= 0)
         return 0;
-    if (std::fwrite(data, size_t(length), 1, m_stream) != 1) {
+    // A member never passes 2 GiB (the pack's offsets are 32-bit).
+    if (int64_t(m_pos) + int64_t(length) > INT_MAX) {
         m_failed = true;
         return 0;
     }
+    const size_t end = m_pos + size_t(length);
+    if (end > m_bytes.size())
+        m_bytes.resize(end);
+    std::memcpy(m_bytes.data() + m_pos, data, size_t(length));
+    m_pos = end;
     return 1;
 }
 
 int FilePackWrite::tell()
 {
-    return m_stream ? int(std::ftell(m_stream)) : 0;
+    return int(m_pos);
 }
 
 void FilePackWrite::seek(int position)
 {
-    if (m_stream)
-        std::fseek(m_stream, position, SEEK_SET);
+    // Past the end, like a file, the gap reads as zeros once something is written after it.
+    m_pos = size_t(std::max(position, 0));
 }
 
 void FilePackWrite::seekEnd(int offset)
 {
-    if (m_stream)
-        std::fseek(m_stream, 0, SEEK_END);
+    m_pos = m_bytes.size();
 }
 
 void FilePackWrite::close()
@@ -64,31 +70,24 @@ bool FilePackWrite::commit()
     if (m_handedOver)
         return false;
     MountImplPack* pack = m_pack.get();
-    bool ok = std::fflush(m_stream) == 0 && !std::ferror(m_stream) && !m_failed;
     m_handedOver = true;
-    if (!pack || !ok) {
-        os::removeFile(m_tempPath);
-        std::fclose(m_stream);
-        m_stream = nullptr;
+    if (!pack || m_failed) {
+        m_bytes.clear();
         if (pack)
             reportError("Bad File at " + pack->m_path + ", 0 0 1: member " + m_memberPath + " could not be written");
         return false;
     }
-    // Still open, and so still locked against sweeps, while the pack takes the bytes.
-    bool added = pack->addFile(m_memberPath, m_tempPath);
-    std::fclose(m_stream);
-    m_stream = nullptr;
+    const bool added = pack->addBytes(m_memberPath, m_bytes);
+    m_bytes.clear();
+    m_bytes.shrink_to_fit();
     return added;
 }
 
 void FilePackWrite::discard()
 {
-    if (m_handedOver)
-        return;
-    std::fclose(m_stream);
-    m_stream = nullptr;
     m_handedOver = true;
-    os::removeFile(m_tempPath);
+    m_bytes.clear();
+    m_bytes.shrink_to_fit();
 }
 
 } // namespace fs

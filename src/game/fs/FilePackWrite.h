@@ -1,21 +1,21 @@
 #pragma once
 #include "fs/File.h"
 
-#include <cstdio>
+#include <cstddef>
 #include <string>
 
 namespace fs {
 
 class MountImplPack;
 
-// Writes one member of a pack into a temporary file beside the pack; closing hands the finished
-// bytes to the pack, which appends them.
+// Writes one member of a pack into memory; closing hands the finished bytes to the pack, which
+// appends them to its working copy.
 class FilePackWrite : public File {
 public:
     FilePackWrite(MountImplPack* pack, std::string memberPath, bool textMode);
     ~FilePackWrite() override;
 
-    bool isOpen() const { return m_stream != nullptr; }
+    bool isOpen() const { return !m_handedOver; }
 
     int read(void* buffer, int length) override;
     // One block: 1 when it was written whole, else 0 (and the member is not added on close).
@@ -35,8 +35,8 @@ private:
     WeakPtr<MountImplPack> m_pack;
     bool m_handedOver = false;
     std::string m_memberPath;
-    std::string m_tempPath;
-    FILE* m_stream = nullptr;
+    std::string m_bytes;
+    size_t m_pos = 0;
     bool m_failed = false;
 };
 

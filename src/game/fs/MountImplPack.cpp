@@ -439,37 +439,19 @@ void MountImplPack::removeStaleTemporaries()
     os::removeStaleTemps(m_path);
 }
 
-bool MountImplPack::addFile(const std::string& memberPath, const std::string& tempPath)
+bool MountImplPack::addBytes(const std::string& memberPath, const std::string& bytes)
 {
     ZIB_ASSERT(!m_frozen);
-    if (m_frozen) {
-        os::removeFile(tempPath);
+    if (m_frozen)
         return false;
-    }
     Found f = find(memberPath, false, false);
     if (!f.m_found) {
         // Removed while it was being written.
         ZIB_ASSERT(false);
-        os::removeFile(tempPath);
         return false;
     }
     int64_t now = int64_t(std::time(nullptr));
 
-    std::string bytes;
-    bool readOk = false;
-    if (FILE* t = os::openFile(tempPath, "rb")) {
-        int64_t length = streamSize(t);
-        if (length >= 0 && length <= INT_MAX) {
-            bytes.resize(size_t(length));
-            readOk = length == 0 || readExactly(t, 0, bytes.data(), bytes.size());
-        }
-        std::fclose(t);
-    }
-    os::removeFile(tempPath);
-    if (!readOk) {
-        reportPackError(false, true, "member " + memberPath + " could not be read back");
-        return false;
-    }
     if (int64_t(m_dataEnd) + int64_t(bytes.size()) > INT_MAX) {
         reportPackError(false, true, "member " + memberPath + " would take the pack past 2 GiB");
         return false;

@@ -39,9 +39,8 @@ public:
     // Writes the header and the table of contents and puts the pack in place. False, reported,
     // when it failed; the old pack file then stays.
     bool writeToc();
-    // Appends a finished member from its temporary file, which is removed. Called by
-    // FilePackWrite.
-    bool addFile(const std::string& memberPath, const std::string& tempPath);
+    // Appends a finished member's bytes to the working copy. Called by FilePackWrite.
+    bool addBytes(const std::string& memberPath, const std::string& bytes);
 
     struct Found {
         bool m_found = false;

@@ -75,6 +75,15 @@ void CoWeldJoint::onJointLost()
 
 void CoWeldJoint::onKill()
 {
+    separate();
+    // A joint may hang below one of its own bodies: held past the kill, the two would keep each
+    // other alive.
+    m_body0 = nullptr;
+    m_body1 = nullptr;
+}
+
+void CoWeldJoint::separate()
+{
     if (m_jointMode) {
         detachLink();
         return;

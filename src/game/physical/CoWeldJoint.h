@@ -33,6 +33,8 @@ public:
     void createJoint();
     void onJointLost();
 
+    // Lets go of the engine joint, or splits the merged body where this weld held it.
+    void separate();
     // Keeps on S the group merged with S's first component and moves every other component onto
     // one new engine body, which it returns (null when nothing moved).
     static phBody* splitBody(phWorld* world, phBody* body);
