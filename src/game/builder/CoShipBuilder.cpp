@@ -86,7 +86,8 @@ StrongPtr<GameObject> makePanel(const std::string& templPath, GameObject* builde
         return StrongPtr<GameObject>();
     GoTempl* templ = e->findTempl(templPath);
     if (!templ) {
-        reportError(formatString("Info box template %s not found", templPath));
+        // The hover retries on every pass while the panel cannot be made.
+        builder->reportOnce(templPath, formatString("Info box template %s not found", templPath));
         return StrongPtr<GameObject>();
     }
     StrongPtr<GameObject> panel = templ->instantiateChild(box->m_parent, false);
@@ -139,11 +140,15 @@ CoShipBuilder* CoShipBuilder::find(Env* env)
     return go ? componentOf<CoShipBuilder>(go) : nullptr;
 }
 
+void CoShipBuilder::reportOnce(const std::string& key, const std::string& message)
+{
+    if (m_reported.insert(key).second)
+        reportError(message);
+}
+
 void CoShipBuilder::reportMissingOnce(const std::string& what)
 {
-    if (!m_reported.insert(what).second)
-        return;
-    reportError(formatString("Ship builder %s has no %s", m_owner ? m_owner->templName() : std::string(), what));
+    reportOnce(what, formatString("Ship builder %s has no %s", m_owner ? m_owner->templName() : std::string(), what));
 }
 
 GameObject* CoShipBuilder::buildSpace() const
@@ -237,8 +242,7 @@ void CoShipBuilder::setTool(const std::string& name)
     std::string path = formatString("/templs/builder/tools/%s", name);
     GoTempl* templ = e->findTempl(path);
     if (!templ) {
-        if (m_reported.insert(path).second)
-            reportError(formatString("Builder tool %s not found", path));
+        reportOnce(path, formatString("Builder tool %s not found", path));
         return;
     }
     StrongPtr<GameObject> tool = templ->instantiateChild(space, false);
@@ -450,7 +454,8 @@ StrongPtr<GameObject> CoShipBuilder::makePieceInfo(GoTempl* pieceTempl, GameObje
                 playOnce(icon.get(), "on");
             }
         } else if (!iconTempl) {
-            reportError(formatString("Damage type icon %s not found", path));
+            if (auto* builder = builderGo ? componentOf<CoShipBuilder>(builderGo) : nullptr)
+                builder->reportOnce(path, formatString("Damage type icon %s not found", path));
         }
     } else if (const std::string* material = inheritedValue<std::string>(pieceTempl, "shipMaterial", "name")) {
         const MaterialIcons* row = nullptr;

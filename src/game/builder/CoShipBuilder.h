@@ -79,6 +79,9 @@ public:
     StrongPtr<GameObject> m_infoBox;
     StrongPtr<GameObject> m_tool;
 
+    // Reports a data fault of this builder once per key: a pass that meets it again stays quiet.
+    void reportOnce(const std::string& key, const std::string& message);
+
 private:
     // The panel replaces the info box; a null panel leaves everything as it is.
     void replaceInfoBox(const StrongPtr<GameObject>& panel, GameObject* subject);
