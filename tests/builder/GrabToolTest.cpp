@@ -19,6 +19,7 @@
 #include "platform/Cursor.h"
 #include "platform/Input.h"
 #include "platform/InputFocusGroup.h"
+#include "platform/Screen.h"
 #include "render/WoGraphical.h"
 #include "support/ErrorCapture.h"
 #include "support/LogRecorder.h"
@@ -148,6 +149,8 @@ protected:
     GrabTool()
     {
         (void)kPickByShape;
+        // Without a window the system pointer maps through the screen's letterbox: give it one.
+        viewportRect = computeScreenGeometry(1920, 1080).viewport;
         resetInput();
         putTemplates("templs/gt/pieces.xml", pieces());
         putTemplates("templs/ship/weld.xml", kJoints);
