@@ -1137,6 +1137,30 @@ def battle_end_sounds(changed):
         changed.append("music/mBattleLost.mp3")
 
 
+def grab_sounds(changed):
+    """The grab tool's sounds: a short lift as a piece is taken, a two-note rise when a drop rivets
+    it to the ship, one soft note when it lands loose, a falling buzz when it goes back."""
+    rate = 22050
+    sounds = {
+        "grabStart": notes_samples(rate, [(660.0, 0.08)], 9000, 30.0),
+        "grabEndGood": notes_samples(rate, [(523.25, 0.07), (783.99, 0.16)], 10000, 18.0),
+        "grabEndLoose": notes_samples(rate, [(440.0, 0.14)], 8000, 20.0),
+    }
+    n = int(rate * 0.25)
+    bad = []
+    for i in range(n):
+        t = i / rate
+        freq = 180.0 - 80.0 * i / n
+        # A square-ish tone: odd harmonics only.
+        v = sum(math.sin(2 * math.pi * k * freq * t) / k for k in (1, 3, 5))
+        bad.append(int(7000 * v * math.exp(-t * 6.0) * min(1.0, (n - i) / (rate * 0.01))))
+    sounds["grabEndBad"] = bad
+    for name, samples in sorted(sounds.items()):
+        rel = os.path.join("sfx", name + ".wav")
+        if write_wav(rel, samples, rate):
+            changed.append("sfx/%s.wav" % name)
+
+
 def main():
     images = {
         "startScreen/sky.png": sky(),
@@ -1249,6 +1273,7 @@ def main():
     battle_end_sounds(changed)
     if menu_music():
         changed.append("music/menu.mp3")
+    grab_sounds(changed)
     for rel in changed:
         print("wrote assets/" + rel)
     return 0
