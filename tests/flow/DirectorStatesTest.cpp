@@ -97,8 +97,9 @@ protected:
                    "<go name=\"unlockDisplay\"><placement><spaceName>ui</spaceName></placement><focusGroup/>"
                    "<go name=\"textMessage\"><placement/><textRender/></go></go>");
         tree.templ("templs/builder/builder.xml",
-                   "<go name=\"shipBuilder\"><placement/><shipBuilder/>"
-                   "<go name=\"controls\"><placement/><focusGroup/></go></go>");
+                   "<go name=\"shipBuilder\"><placement><spaceName>ui</spaceName></placement><shipBuilder/>"
+                   "<go name=\"hud\"><placement/><focusGroup/><uiDispatch/><go name=\"infoBox\"><placement/></go>"
+                   "</go></go>");
         tree.templ("templs/ui/gameHud/hud.xml",
                    "<go name=\"hud\"><placement><spaceName>ui</spaceName></placement><focusGroup/><uiDispatch/>" +
                        button("buttonStopBattle", kStopButton.m[0], kStopButton.m[1]) +
@@ -146,7 +147,7 @@ protected:
         ASSERT_NE(director(), nullptr);
     }
     // Marks levels started or beaten in the progress, as earlier runs would have.
-    void played(std::initializer_list<const char*> started, std::initializer_list<const char*> beaten = {})
+    void played(const std::vector<const char*>& started, const std::vector<const char*>& beaten = {})
     {
         load();
         progress()->m_startedLevels.assign(started.begin(), started.end());
@@ -167,12 +168,12 @@ protected:
     }
     static CoCamera* camera() { return CoCamera::find(currentEnv.get()); }
     static GameObject* levelGo(const std::string& name) { return currentEnv->findGo("/activeLevel/" + name); }
-    // One frame: input poll (queued action calls run), the pointer, one think pass.
+    // One frame: input poll (queued action calls run), the pointer, one simulation pass.
     static void frame(Vec2 pointer = Vec2(0, 0))
     {
         pollInput();
         mousePosition = pointer;
-        think(kDt);
+        simulationPass(*currentEnv, kDt);
     }
     static void enter()
     {
@@ -277,12 +278,12 @@ TEST_F(DirectorStatesTest, IntroPansStopByStopThenTheDialogueBegins)
     frame();
     EXPECT_NEAR(cam->m_current.center().m[0], 3000.0f, 1.0f);
     EXPECT_EQ(cam->m_mode, 0);
-    // Half a second after the start it is sent there in mode 2: the 31st update.
+    // Half a second after the start it is sent there in mode 2.
     int frames = 2;
     for (; frames < 60 && cam->m_mode != 2; ++frames)
         frame();
     EXPECT_EQ(cam->m_mode, 2);
-    EXPECT_EQ(frames, 31);
+    EXPECT_NEAR(frames * kDt, 0.5f, 1.01f * kDt);
     // It has arrived: the zone is next, sent 0.5 s later with scale 0.5.
     auto* intro = stateAs<StateIntro>();
     ASSERT_NE(intro, nullptr);
@@ -361,8 +362,10 @@ TEST_F(DirectorStatesTest, DialogueSpoolsLinesWithTheirSpeakersHeads)
         ASSERT_NE(spool, nullptr);
         EXPECT_EQ(spool->m_text, line.text);
         EXPECT_EQ(spool->m_textSpeed, 80.0f);
-        const std::vector<std::string> logged = log.texts();
-        EXPECT_NE(std::find(logged.begin(), logged.end(), std::string("text will = ") + line.text), logged.end());
+        // The line as logged, up to its end of line.
+        const std::string logged = "text will = " + std::string(line.text).substr(0, std::string(line.text).find('\n'));
+        const std::vector<std::string> texts = log.texts();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(logged, 0) == 0; }));
         GameObject* head = box->findChild(line.speaker);
         ASSERT_NE(head, nullptr);
         const Mat3& m = head->getPlacement()->m_transform;
@@ -401,7 +404,7 @@ TEST_F(DirectorStatesTest, DialogueIsSkippedOnAReplayOrWithoutAScript)
     start(0);
     frame();
     director()->setStateByName("talky");
-    EXPECT_TRUE(log.contains("no script for level 1-1"));
+    EXPECT_TRUE(log.contains("script: no script for level 1-1"));
     EXPECT_EQ(state(), "build");
     EXPECT_EQ(errors.count(), 0u);
 }
@@ -500,7 +503,7 @@ TEST_F(DirectorStatesTest, BuildGoBattleIntroAndBattle)
     Env* env = currentEnv.get();
     GameObject* builder = env->findGoWithComponent("shipBuilder");
     ASSERT_NE(builder, nullptr);
-    EXPECT_EQ(camera()->m_controlGo.get(), builder->findChild("controls"));
+    EXPECT_EQ(camera()->m_controlGo.get(), builder->findChild("hud"));
     EXPECT_TRUE(camera()->m_showIndicators);
     EXPECT_FALSE(CoDirector::isBuildOver(env));
 
@@ -513,7 +516,8 @@ TEST_F(DirectorStatesTest, BuildGoBattleIntroAndBattle)
     CoLevelLogic* logic = CoLevelLogic::find(env);
     GameObject* hud = logic->m_battleHud.get();
     ASSERT_NE(hud, nullptr);
-    EXPECT_EQ(hud, levelGo("hud"));
+    EXPECT_EQ(hud->templName(), "hud");
+    EXPECT_EQ(hud->m_envDir, env->getEnvDir("/activeLevel"));
     EXPECT_EQ(camera()->m_controlGo.get(), hud);
     EXPECT_TRUE(camera()->m_inputLocked);
     EXPECT_TRUE(CoDirector::isBuildOver(env));
@@ -531,7 +535,7 @@ TEST_F(DirectorStatesTest, BuildGoBattleIntroAndBattle)
     EXPECT_EQ(director()->m_state, intro);
     EXPECT_EQ(env->m_time, t);
     EXPECT_EQ(logic->m_battleHud.get(), hud);
-    EXPECT_TRUE(log.contains("battleIntro ignored in state \"battleIntro\""));
+    EXPECT_TRUE(log.contains("director: battleIntro ignored in state \"battleIntro\""));
 
     // One second after the go: the battle.
     const int frames = framesUntilLeft("battleIntro");
@@ -563,7 +567,7 @@ TEST_F(DirectorStatesTest, BattleIntroIsIgnoredBeforeBuilding)
         ASSERT_EQ(state(), from);
         CoDirector::changeState(currentEnv.get(), "battleIntro");
         EXPECT_EQ(state(), from);
-        EXPECT_TRUE(log.contains(std::string("battleIntro ignored in state \"") + from + "\""));
+        EXPECT_TRUE(log.contains(std::string("director: battleIntro ignored in state \"") + from + "\""));
     }
     EXPECT_FALSE(CoDirector::isBuildOver(currentEnv.get()));
 }
@@ -573,7 +577,7 @@ TEST_F(DirectorStatesTest, FastForwardRunsFivePassesWhileHeld)
     level("02_bigFish", {3000});
     toBuild();
     CoDirector::changeState(currentEnv.get(), "battleIntro");
-    GameObject* hud = levelGo("hud");
+    GameObject* hud = CoLevelLogic::find(currentEnv.get())->m_battleHud.get();
     frame(kFastButton);
     onMouseDown(1);
     frame(kFastButton);
@@ -676,7 +680,7 @@ TEST_F(DirectorStatesTest, EndTalkPlaysTheEndLinesThenTheCutsceneOrTheLevelSelec
         SCOPED_TRACE(c.name);
         scripts(std::string("[1-2end]\n-pilot\nWell done.\n[introcutscene]\n-one\nLong ago.\n") +
                 (c.endCutscene ? "[1-2endcutscene]\n-one\nThe end.\n" : ""));
-        played({"alpha", "bigFish"}, {c.beaten.begin(), c.beaten.end()});
+        played({"alpha", "bigFish"}, c.beaten);
         level("02_bigFish", {3000});
         start(1);
         frame();

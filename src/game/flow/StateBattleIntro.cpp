@@ -27,6 +27,7 @@ namespace {
     (CoDirector::registerState("battleIntro", [] { return StrongPtr<DirectorState>(new StateBattleIntro()); }), true);
 
 const char* const kHudTempl = "/templs/ui/gameHud/hud";
+constexpr float kTimerRounding = 1e-4f;
 
 CoUiButton* hudButton(GameObject* hud, const char* name)
 {
@@ -105,7 +106,9 @@ void StateBattleIntro::update(float dt)
     // Kept across the change: the battle replaces this state.
     Env* env = m_env;
     GameObject* camera = m_camera;
-    if (m_timer <= 0)
+    // The frame times add up to the second only within float rounding: sixty passes of 1/60
+    // leave a trace above 0.
+    if (m_timer <= kTimerRounding)
         CoDirector::changeState(env, "battle");
     frameShips(env, camera);
 }
