@@ -10,12 +10,15 @@
 #include "core/GameObject.h"
 #include "flow/CoDirector.h"
 #include "flow/StateBuild.h"
+#include "platform/LoopRequests.h"
 
 #include <string>
 
 class DirectorPhases {
 public:
     DirectorPhases() = default;
+    // A battle HUD's fast-forward button held in the test ends with it.
+    ~DirectorPhases() { g_fastForwardGo = nullptr; }
     DirectorPhases(const DirectorPhases&) = delete;
     DirectorPhases& operator=(const DirectorPhases&) = delete;
 
