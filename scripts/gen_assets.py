@@ -1161,6 +1161,44 @@ def grab_sounds(changed):
             changed.append("sfx/%s.wav" % name)
 
 
+def director_sounds(changed):
+    """The builder music of each world (a short looping phrase in its own mode and pace), the
+    battle music and the sound that starts a battle: a rising drum roll into a horn call."""
+    rate = 22050
+    worlds = {
+        # A bright pentatonic walk over a low drone.
+        "builderJungle": ([(293.66, 0.3), (329.63, 0.3), (392.0, 0.3), (440.0, 0.3), (392.0, 0.3), (329.63, 0.6)] * 2,
+                          3.0, 146.83),
+        # A lilting major dance.
+        "builderVillage": ([(261.63, 0.25), (329.63, 0.25), (392.0, 0.5), (349.23, 0.25), (293.66, 0.25),
+                            (261.63, 0.5)] * 2, 3.5, 130.81),
+        # Slow and cold: high notes far apart.
+        "builderIce": ([(659.25, 0.6), (587.33, 0.6), (493.88, 0.9), (523.25, 0.6), (440.0, 1.2)], 1.5, 220.0),
+        # A ticking minor pattern.
+        "builderLab": ([(220.0, 0.2), (261.63, 0.2), (329.63, 0.2), (311.13, 0.2)] * 4, 6.0, 110.0),
+    }
+    for name, (notes, decay, pad) in worlds.items():
+        if write_mp3(os.path.join("music", name + ".mp3"), notes_samples(rate, notes, 9000, decay, pad), rate):
+            changed.append("music/%s.mp3" % name)
+    # The battle: a driving minor riff, fast.
+    riff = []
+    for root in (220.0, 220.0, 174.61, 196.0):
+        riff += [(root, 0.15), (root, 0.15), (root * 1.5, 0.15), (root * 1.2, 0.15)] * 2
+    if write_mp3(os.path.join("music", "battle.mp3"), notes_samples(rate, riff, 9000, 5.0, 110.0), rate):
+        changed.append("music/battle.mp3")
+    rnd = random.Random(4848)
+    roll = []
+    n = int(rate * 0.6)
+    for i in range(n):
+        t = i / rate
+        hit = (i % int(rate * max(0.02, 0.08 - t * 0.1))) / rate
+        roll.append(0.5 * (i / n) * math.exp(-hit * 40) * (rnd.random() * 2 - 1))
+    horn = notes_samples(rate, [(392.0, 0.2), (523.25, 0.5)], 11000, 2.5)
+    samples = [int(12000 * v) for v in roll] + horn
+    if write_wav(os.path.join("sfx", "battleStart.wav"), samples, rate):
+        changed.append("sfx/battleStart.wav")
+
+
 def main():
     images = {
         "startScreen/sky.png": sky(),
@@ -1274,6 +1312,7 @@ def main():
     if menu_music():
         changed.append("music/menu.mp3")
     grab_sounds(changed)
+    director_sounds(changed)
     for rel in changed:
         print("wrote assets/" + rel)
     return 0

@@ -192,6 +192,7 @@ TEST_F(DirectorTest, PhasesFlagsAndUnknownNames)
 TEST_F(DirectorTest, WithoutADirectorNothingHappens)
 {
     ErrorCapture errors;
+    const CoDirector::StateFactory endTalk = CoDirector::endTalkFactory();
     CoDirector::endTalkFactory() = [] { return StrongPtr<DirectorState>(new RecState("end", "", "", "")); };
     load("/levels/none");
     Env* env = currentEnv.get();
@@ -210,7 +211,7 @@ TEST_F(DirectorTest, WithoutADirectorNothingHappens)
     director->setStateByName("x");
     CoDirector::startEndTalk(currentEnv.get());
     EXPECT_EQ(director->m_state->name(), "end");
-    CoDirector::endTalkFactory() = nullptr;
+    CoDirector::endTalkFactory() = endTalk;
 }
 
 TEST_F(DirectorTest, QueriesAnswerForTheFirstDirector)

@@ -2,7 +2,9 @@
 // that holds the player's copy of its ship, through whole frames in a hidden window.
 #include "FlowProbe.h"
 
+#include "ai/CoSpoolingText.h"
 #include "app/MainLoop.h"
+#include "core/CoAnimator.h"
 #include "core/ComponentOf.h"
 #include "core/CoPlacement.h"
 #include "core/Env.h"
@@ -16,10 +18,12 @@
 #include "flow/CoLevelInfo.h"
 #include "flow/CoLevelLogic.h"
 #include "flow/CoPlayerData.h"
+#include "flow/StateDisplayUnlocks.h"
 #include "flow/LevelScript.h"
 #include "platform/Config.h"
 #include "platform/Localize.h"
 #include "platform/LoopRequests.h"
+#include "physical/CoShapeSource.h"
 #include "platform/Sound.h"
 #include "render/CoTextRender.h"
 #include "render/WoGraphical.h"
@@ -157,7 +161,7 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     const Vec2 left = goPosition(ship->findChild("block2")), right = goPosition(ship->findChild("block3"));
     EXPECT_NEAR(left.m[1], right.m[1], 4.0f);
     // The enemy faces it from the right, on the ground (a one-wheeled raft leans on a block).
-    GameObject* enemy = currentEnv->findGo("/activeLevel/enemyShip");
+    GameObject* enemy = currentEnv->findGo("/activeLevel/enemyShip000");
     ASSERT_NE(enemy, nullptr);
     CoShip* enemyShip = componentOf<CoShip>(enemy);
     ASSERT_NE(enemyShip, nullptr);
@@ -226,6 +230,79 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     EXPECT_EQ(game()->m_nextLevel, "/levels/spLevels/production/01_jungle/01_alpha/level");
     EXPECT_TRUE(g_skipIntro);
     g_skipIntro = false;
+    EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.messages()[0] : "");
+}
+
+// The shipped data the director's states use: each level's own objects, the talking box and the
+// speakers' heads, the unlock display, the battle HUD, their strings, sounds and music.
+TEST_F(ShippedFlowTest, TheDirectorsDataIsWhole)
+{
+    ErrorCapture& errors = *s_errors;
+    ASSERT_TRUE(currentEnv);
+    Env* env = currentEnv.get();
+    EnvDir* scratch = env->getEnvDir("/dataCheck");
+    auto make = [&](const std::string& path) {
+        GoTempl* templ = env->findTempl(path);
+        EXPECT_NE(templ, nullptr) << path;
+        return templ ? templ->instantiate(scratch, true) : StrongPtr<GameObject>();
+    };
+    for (const char* level : {"01_alpha", "02_bigFish", "03_canopy"}) {
+        const std::string dir = std::string("/levels/spLevels/production/01_jungle/") + level + "/level/";
+        for (const char* name : {"director", "ground"})
+            EXPECT_NE(env->findTempl(dir + name), nullptr) << dir << name;
+        StrongPtr<GameObject> zone = make(dir + "buildZone");
+        ASSERT_TRUE(zone);
+        EXPECT_TRUE(zone->hasComponent("buildZone"));
+        EXPECT_FALSE(componentOf<CoShapeSource>(zone.get())->worldBounds().isEmpty());
+        zone->kill();
+        GoTempl* enemy = env->findTempl(dir + "enemyShip000");
+        ASSERT_NE(enemy, nullptr) << dir;
+        StrongPtr<GameObject> ship = enemy->instantiate(scratch, false);
+        EXPECT_TRUE(ship->hasComponent("filterGroupFamily")) << dir;
+        EXPECT_EQ(componentOf<CoTeamOwned>(ship.get())->m_teamId, 1) << dir;
+        ship->kill();
+    }
+
+    StrongPtr<GameObject> box = make("/swf/ui/heads/talkingBox");
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->hasComponent("focusGroup"));
+    EXPECT_NE(componentOf<CoSpoolingText>(box->findChild("label")), nullptr);
+    for (const char* anchor : {"attachTextMin", "attachTextMax", "attachHeadLeft", "attachHeadRight"})
+        EXPECT_NE(box->findChild(anchor), nullptr) << anchor;
+    box->kill();
+    for (const char* speaker : {"caplin", "brannock", "mirelle"}) {
+        StrongPtr<GameObject> head = make(std::string("/swf/ui/heads/") + speaker);
+        ASSERT_TRUE(head);
+        EXPECT_TRUE(head->hasComponent("renderLayer")) << speaker;
+        auto* animator = componentOf<CoAnimator>(head.get());
+        ASSERT_NE(animator, nullptr) << speaker;
+        EXPECT_TRUE(animator->m_hasAnim("normal")) << speaker;
+        head->kill();
+    }
+
+    StrongPtr<GameObject> display = make("/templs/ui/builderHud/unlockDisplay");
+    ASSERT_TRUE(display);
+    EXPECT_TRUE(display->hasComponent("focusGroup"));
+    auto* message = componentOf<CoTextRender>(display->findChild("textMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->m_font);
+    display->kill();
+    StrongPtr<GameObject> hud = make("/templs/ui/gameHud/hud");
+    ASSERT_TRUE(hud);
+    EXPECT_NE(componentOf<CoUiButton>(hud->findDescendant("buttonStopBattle")), nullptr);
+    auto* fast = componentOf<CoUiButton>(hud->findDescendant("buttonFastForward"));
+    ASSERT_NE(fast, nullptr);
+    EXPECT_TRUE(fast->m_dragButton);
+    hud->kill();
+
+    StringTable name{{"name", "$(pieceCannon)"}};
+    EXPECT_EQ(localize("$(unlockPiece)", &name), "New piece unlocked: Cannon");
+    EXPECT_NE(localize("$(unlockGunSlot)", nullptr), "");
+    for (const char* piece : {"mgun", "wood", "cannon", "flamer", "bone", "shock", "laser", "mortar", "stone", "mirv",
+                              "balloon", "lightning", "rocket", "brass", "catapult", "steel", "ice"})
+        EXPECT_NE(localize(StateDisplayUnlocks::displayTextOf(piece), nullptr), "") << piece;
+    for (const char* sound : {"battleStart", "builderJungle", "builderVillage", "builderIce", "builderLab", "battle"})
+        EXPECT_NE(findEventSound(sound), nullptr) << sound;
     EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.messages()[0] : "");
 }
 

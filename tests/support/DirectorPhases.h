@@ -1,50 +1,24 @@
 #pragma once
 // Brings a level's director to build, battle intro or battle for tests of the pieces that ask
-// it where the level stands. While a DirectorPhases lives, the director's table makes small test
-// states under those three names: "battleIntro" raises the build-over flag and resets the
-// environment's clock, "battle" raises the battle-running flag, "build" does nothing.
+// it where the level stands, through the director's own states: "battleIntro" raises the
+// build-over flag, resets the environment's clock and lets the physics run, "battle" raises the
+// battle-running flag. These levels have no ship builder: "build" is installed without its enter,
+// and a battle intro asked for outside building starts from such a build state, as the go
+// button's level does.
 #include "core/EnvDir.h"
 #include "core/Env.h"
 #include "core/GameObject.h"
 #include "flow/CoDirector.h"
+#include "flow/StateBuild.h"
+#include "platform/LoopRequests.h"
 
-#include <map>
 #include <string>
-#include <utility>
-
-class TestPhaseState : public DirectorState {
-public:
-    explicit TestPhaseState(std::string phase) : m_phase(std::move(phase)) {}
-    void enter(DirectorState*) override
-    {
-        CoDirector* d = director();
-        if (!d)
-            return;
-        if (m_phase == "battleIntro") {
-            d->m_buildOver = true;
-            m_env->resetTime();
-        } else if (m_phase == "battle") {
-            d->m_battleRunning = true;
-        }
-    }
-    std::string name() const override { return m_phase; }
-
-    std::string m_phase;
-};
 
 class DirectorPhases {
 public:
-    DirectorPhases()
-    {
-        for (const char* phase : {"build", "battleIntro", "battle"})
-            m_previous[phase] = CoDirector::registerState(
-                phase, [name = std::string(phase)] { return StrongPtr<DirectorState>(new TestPhaseState(name)); });
-    }
-    ~DirectorPhases()
-    {
-        for (auto& [phase, factory] : m_previous)
-            CoDirector::registerState(phase, factory);
-    }
+    DirectorPhases() = default;
+    // A battle HUD's fast-forward button held in the test ends with it.
+    ~DirectorPhases() { g_fastForwardGo = nullptr; }
     DirectorPhases(const DirectorPhases&) = delete;
     DirectorPhases& operator=(const DirectorPhases&) = delete;
 
@@ -63,10 +37,15 @@ public:
     static CoDirector* setPhase(Env* env, const std::string& phase)
     {
         CoDirector* d = director(env);
+        const bool building = d->m_state && d->m_state->name() == "build";
+        if (phase == "build" || (phase == "battleIntro" && !building)) {
+            StrongPtr<DirectorState> build(new StateBuild());
+            build->m_env = env;
+            d->m_state = build;
+            if (phase == "build")
+                return d;
+        }
         d->setStateByName(phase);
         return d;
     }
-
-private:
-    std::map<std::string, CoDirector::StateFactory> m_previous;
 };

@@ -152,6 +152,18 @@ void CoCamera::shake()
     m_shakeTimer = kShakeTime;
 }
 
+CoCamera* CoCamera::find(Env* env)
+{
+    return componentOf<CoCamera>(env ? env->findGoWithComponent(elementName()) : nullptr);
+}
+
+void CoCamera::setInputLocked(bool locked)
+{
+    m_inputLocked = locked;
+    m_userMoveTimer = 0;
+    m_userMoving = false;
+}
+
 void CoCamera::setTargetRect(const Rect& rect, int mode)
 {
     m_target = rect;

@@ -27,6 +27,9 @@ public:
 
     ~CoCamera() override;
 
+    // The camera of env's first object with one, or null.
+    static CoCamera* find(Env* env);
+
     void start(int phase) override;
     void think(float dt) override;
     // Lets go of the objects and handlers it holds: several of them hold the camera's own object.
@@ -35,6 +38,9 @@ public:
     // Starts a new shake of kShakeTime seconds; one in progress starts over.
     void shake();
     bool isShaking() const { return m_shakeTimer > 0; }
+
+    // Locks or unlocks the player's camera input; either way a drag in progress ends.
+    void setInputLocked(bool locked);
 
     void setTargetRect(const Rect& rect, int mode);
     void moveTo(const Vec2& centre, float scale, int mode);

@@ -1,5 +1,6 @@
 #include "flow/CoDirector.h"
 
+#include "base/Log.h"
 #include "core/Env.h"
 #include "flow/CoGame.h"
 
@@ -95,6 +96,15 @@ bool CoDirector::setStateByName(const std::string& name)
     auto it = factories.find(name);
     if (it == factories.end())
         return false;
+    if (name == "battleIntro") {
+        // Only building (or the attract start) leads to the battle: a second press of the go
+        // button, or a stray call, must not kill the builder again or reset the clock mid-battle.
+        const std::string from = m_state ? m_state->name() : std::string();
+        if (from != "build" && from != "enemyBuild" && from != "attractStart") {
+            logFormat("director", "battleIntro ignored in state \"%s\"", from);
+            return false;
+        }
+    }
     // The factory is copied: a state's enter may change the table.
     StateFactory factory = it->second;
     setState(factory());

@@ -46,7 +46,8 @@ public:
     // Exit of the old state, then enter of the new one. Both stay alive until the change,
     // including changes nested in the enter, has returned.
     void setState(StrongPtr<DirectorState> state);
-    // A name that is not in the table changes nothing; false then.
+    // A name that is not in the table changes nothing; false then. "battleIntro" is taken only
+    // from "build", "enemyBuild" and "attractStart"; elsewhere it is logged and ignored.
     bool setStateByName(const std::string& name);
 
     void start(int phase) override;

@@ -1,0 +1,176 @@
+#include "flow/StateBattleIntro.h"
+
+#include "base/ErrorReport.h"
+#include "base/Format.h"
+#include "base/Log.h"
+#include "core/CoPlacement.h"
+#include "core/ComponentOf.h"
+#include "core/Env.h"
+#include "core/EnvDir.h"
+#include "core/GameObject.h"
+#include "core/GoTempl.h"
+#include "flow/CoCamera.h"
+#include "flow/CoDirector.h"
+#include "flow/CoGame.h"
+#include "flow/CoLevelLogic.h"
+#include "physical/WoPhysical.h"
+#include "platform/LoopRequests.h"
+#include "render/WoGraphical.h"
+#include "ship/CoShip.h"
+#include "ship/CoTeamOwned.h"
+#include "ui/CoUiButton.h"
+#include "weapons/CoGunManager.h"
+
+namespace {
+
+[[maybe_unused]] const bool s_registered =
+    (CoDirector::registerState("battleIntro", [] { return StrongPtr<DirectorState>(new StateBattleIntro()); }), true);
+
+const char* const kHudTempl = "/templs/ui/gameHud/hud";
+constexpr float kTimerRounding = 1e-4f;
+
+CoUiButton* hudButton(GameObject* hud, const char* name)
+{
+    GameObject* go = hud->findDescendant(name);
+    if (!go) {
+        reportError(formatString("Battle HUD without %s", name));
+        return nullptr;
+    }
+    return go->getComponentOrWarn<CoUiButton>();
+}
+
+} // namespace
+
+void setFastForwardGo(GameObject* go)
+{
+    g_fastForwardGo = go;
+}
+
+void StateBattleIntro::enter(DirectorState*)
+{
+    Env* env = m_env;
+    m_camera = env->findGoWithComponent("camera");
+    CoCamera* camera = componentOf<CoCamera>(m_camera);
+    if (camera)
+        camera->setInputLocked(true);
+
+    CoGame* game = CoGame::find(env);
+    if (!(game && game->m_attractMode)) {
+        if (GameObject* builder = env->findGoWithComponent("shipBuilder")) {
+            // Its kill hook lets the physics run again.
+            builder->kill();
+        } else if (WoPhysical* physics = env->woPhysical()) {
+            // Nothing else would let the physics run again.
+            physics->m_active = true;
+        }
+        StrongPtr<GameObject> hud;
+        if (GoTempl* templ = env->findTempl(kHudTempl))
+            hud = templ->instantiate(env->getEnvDir("/activeLevel"), true);
+        else
+            // The battle runs without it, only without the stop and fast-forward buttons.
+            logFormat("director", "battle without a HUD: no template %s", kHudTempl);
+        if (hud) {
+            if (CoUiButton* stop = hudButton(hud.get(), "buttonStopBattle"))
+                stop->m_pressEvent->connect(hud.get(), [env] { StateBattleIntro::stopBattle(env); });
+            if (CoUiButton* fast = hudButton(hud.get(), "buttonFastForward")) {
+                GameObject* hudGo = hud.get();
+                fast->m_pressEvent->connect(hudGo, [hudGo] { setFastForwardGo(hudGo); });
+                fast->m_releaseEvent->connect(hudGo, [] { setFastForwardGo(nullptr); });
+            }
+        }
+        if (CoLevelLogic* logic = CoLevelLogic::find(env)) {
+            logic->captureShipCosts();
+            logic->m_battleHud = hud;
+        }
+        if (camera && hud)
+            camera->setControlGo(hud.get());
+    }
+    env->resetTime();
+
+    const std::vector<StrongPtr<GameObject>>& zones = env->gosWithComponent("buildZone");
+    if (!zones.empty())
+        m_buildZone = zones.back();
+    m_zoneSpeed = 10000.0f;
+    m_timer = 1.0f;
+    if (CoDirector* d = director())
+        d->m_buildOver = true;
+}
+
+void StateBattleIntro::update(float dt)
+{
+    if (m_buildZone && !m_buildZone->isDestroyed()) {
+        if (CoPlacement* placement = m_buildZone->getPlacement())
+            placement->setTransform(makeTranslation(Vec2(0.0f, m_zoneSpeed * dt)) * placement->parallaxedTransform());
+    }
+    m_timer -= dt;
+    // Kept across the change: the battle replaces this state.
+    Env* env = m_env;
+    GameObject* camera = m_camera;
+    // The frame times add up to the second only within float rounding: sixty passes of 1/60
+    // leave a trace above 0.
+    if (m_timer <= kTimerRounding)
+        CoDirector::changeState(env, "battle");
+    frameShips(env, camera);
+}
+
+void StateBattleIntro::exit(DirectorState*)
+{
+    if (CoCamera* camera = componentOf<CoCamera>(m_camera))
+        camera->setInputLocked(false);
+    if (m_buildZone)
+        m_buildZone->kill();
+    m_buildZone = nullptr;
+}
+
+void StateBattleIntro::stopBattle(Env* env)
+{
+    CoGame* game = CoGame::find(env);
+    if (!game)
+        return;
+    game->startLevel(-1, false);
+    g_skipIntro = true;
+}
+
+void frameShips(Env* env, GameObject* cameraGo)
+{
+    auto* camera = componentOf<CoCamera>(cameraGo);
+    if (!env || !camera)
+        return;
+    WoGraphical* world = env->getWoGraphical("default");
+    GameObject* player = nullptr;
+    for (const StrongPtr<GameObject>& go : env->gosWithComponent("ship"))
+        if (go && !go->isDestroyed() && CoTeamOwned::teamOf(go.get()) == 0)
+            player = go.get();
+    if (!player)
+        return;
+    auto* playerShip = componentOf<CoShip>(player);
+    Rect box = playerShip->getBounds();
+    if (box.x0 > box.x1)
+        return;
+    auto* guns = componentOf<CoGunManager>(player);
+    GameObject* target = guns ? guns->m_target.get() : nullptr;
+    if (target && !target->isDestroyed()) {
+        GameObject* otherGo = target->findAncestorWithComponent("ship");
+        if (auto* other = componentOf<CoShip>(otherGo)) {
+            const Rect otherBox = other->getBounds();
+            if (otherBox.x0 < otherBox.x1)
+                box = box.merged(otherBox);
+        }
+    }
+    if (!(box.x0 <= box.x1))
+        return;
+    box = Rect(box.x0 - 500, box.y0 - 500, box.x1 + 500, box.y1 + 500);
+    const float w = box.x1 - box.x0, h = box.y1 - box.y0;
+    const Vec2 view = world->viewSize();
+    const float va = view.m[0] / view.m[1], ba = w / h;
+    if (va > ba) {
+        const float extra = (h * va - w) / 2;
+        box.x0 -= extra;
+        box.x1 += extra;
+    } else {
+        const float extra = (h * ba / va - h) / 2;
+        box.y0 -= extra;
+        box.y1 += extra;
+    }
+    camera->setTargetRect(box, 2);
+}
