@@ -29,7 +29,7 @@ std::string fireScale(float scale)
            "</val></entry></damageScale></shipMaterial>";
 }
 
-std::string piece(const std::string& name, float x, float y, const std::string& inner = fireScale(1))
+std::string solidAt(const std::string& name, float x, float y, const std::string& inner = fireScale(1))
 {
     return shipTest::part(name, "solid", x, y, inner);
 }
@@ -43,7 +43,6 @@ std::string plate(const std::string& name, float x, float y)
            "<body><collideBelong><entry>shipPhysical</entry></collideBelong></body></go>";
 }
 
-const char* kSounds[] = {"laserFireStart", "laserFireLoop", "damageWeak"};
 
 // Blue (team 0) has a laser at the origin whose fire spot is 30 ahead of its barrel's pivot, so the
 // beam runs along +x from (30, 0); red (team 1) holds the test's objects. Nothing falls.
@@ -53,7 +52,7 @@ struct LaserLevel : ShipLevel {
         std::string gun = "<fireRate>0.5</fireRate><dps>10</dps>";
         std::string barrel;
         std::string fireSpot;
-        std::string red = piece("foe", 200, 0);
+        std::string red = solidAt("foe", 200, 0);
         std::string blue;
     };
 
@@ -188,10 +187,10 @@ TEST(BackLaser, OwnSideAndPartsWithoutHitPointsLetTheBeamThroughToTheNextPieceWi
         const char* target;
     };
     const Case cases[] = {
-        {"own piece in front", {.blue = piece("mate", 100, 0)}, "foe"},
-        {"bare plate in front", {.red = piece("foe", 200, 0) + plate("rock", 100, 0)}, "foe"},
+        {"own piece in front", {.blue = solidAt("mate", 100, 0)}, "foe"},
+        {"bare plate in front", {.red = solidAt("foe", 200, 0) + plate("rock", 100, 0)}, "foe"},
         {"plate of a piece in front",
-         {.red = piece("foe", 200, 0) + piece("holder", 100, 300, fireScale(1) + plate("armour", 0, -300))}, "holder"},
+         {.red = solidAt("foe", 200, 0) + solidAt("holder", 100, 300, fireScale(1) + plate("armour", 0, -300))}, "holder"},
     };
     for (const Case& c : cases) {
         SoundLog sounds({"laserFireStart", "laserFireLoop", "damageWeak"});
@@ -210,7 +209,7 @@ TEST(BackLaser, OwnSideAndPartsWithoutHitPointsLetTheBeamThroughToTheNextPieceWi
 TEST(BackLaser, WithoutATargetTheBeamIsOutAndTheCycleWaitsWithTheGunPaused)
 {
     SoundLog sounds({"laserFireStart", "laserFireLoop", "damageWeak"});
-    LaserLevel level({.red = piece("foe", 200, 300)});
+    LaserLevel level({.red = solidAt("foe", 200, 300)});
     level.fire();
     level.run(120);
     EXPECT_FALSE(level.beaming());
@@ -228,7 +227,7 @@ TEST(BackLaser, WithoutATargetTheBeamIsOutAndTheCycleWaitsWithTheGunPaused)
 TEST(BackLaser, BeamSwitchingTargetsWarmsUpAgainAndItsLoopStaysSilent)
 {
     SoundLog sounds({"laserFireStart", "laserFireLoop", "damageWeak"});
-    LaserLevel level({.red = piece("foe", 200, 0) + piece("back", 260, 0)});
+    LaserLevel level({.red = solidAt("foe", 200, 0) + solidAt("back", 260, 0)});
     level.fire();
     level.run(60);
     EXPECT_LT(level.hp(level.red("foe")), 100.0f);
@@ -277,7 +276,7 @@ TEST(BackLaser, ImpactEffectStandsTurnedUpWhateverTheBeamsDirection)
         SoundLog sounds({"laserFireStart", "laserFireLoop", "damageWeak"});
         const float c = std::cos(angle), s = std::sin(angle);
         LaserLevel level({.barrel = "<rotate>" + std::to_string(angle) + "</rotate>",
-                          .red = piece("foe", 30 * c + 170 * c, 30 * s + 170 * s)});
+                          .red = solidAt("foe", 30 * c + 170 * c, 30 * s + 170 * s)});
         level.fire();
         level.run(2);
         ASSERT_TRUE(level.laser()->m_impact) << angle;

@@ -68,6 +68,7 @@ struct RodLevel : ShipLevel {
             shipTest::part("gun", "solid", 0, 0,
                            "<gun><fireRate>0.4</fireRate><dps>12</dps><noAnim>true</noAnim></gun>"
                            "<piece><thawRate>0</thawRate></piece><body><filterGroup2>7</filterGroup2></body>"
+                           "<teamOwned><teamId>-2</teamId></teamOwned>"
                            "<lightningGun><bulletTempl>/templs/lt/rod</bulletTempl><fireVel>900</fireVel></lightningGun>"
                            "<go name=\"barrel\"><placement><childOffset>" + barrel + "</childOffset></placement>"
                            "<go name=\"fireSpot\"><placement><childOffset><translate>30, 0</translate><rotate>0.2</rotate>"

@@ -1,9 +1,9 @@
 #pragma once
 #include "base/Matrix.h"
 #include "core/ComponentDecl.h"
+#include "core/GoTempl.h"
 
 class CoGun;
-class GoTempl;
 class SoundPlay;
 struct RayCastHit;
 

@@ -1,11 +1,11 @@
 #pragma once
 #include "core/ComponentDecl.h"
+#include "core/GoTempl.h"
 
 class CoBody;
 class CoGun;
 class CoPlacement;
 class CoTeamOwned;
-class GoTempl;
 
 // The lightning gun: each fire event of its gun sends one lightning rod straight along the barrel.
 // The rod sticks where it strikes and later calls lightning down on whatever stands above it.

@@ -55,7 +55,8 @@ void CoLightningRod::start(int phase)
 {
     if (m_cannonShell) {
         m_cannonShell->m_explodeOnHit = false;
-        m_cannonShell->m_hitEvent->connect(m_owner, [this](GameObject* hit, Vec2 point) { onShellHit(hit, point); });
+        m_shellHit =
+            m_cannonShell->m_hitEvent->connect(m_owner, [this](GameObject* hit, Vec2 point) { onShellHit(hit, point); });
     } else {
         reportOnce("cannonShell: it never sticks");
     }
@@ -65,6 +66,10 @@ void CoLightningRod::start(int phase)
 void CoLightningRod::onKill()
 {
     m_joint = nullptr;
+    // The shell's event lives on this same object: its hold on the object would keep both.
+    if (m_shellHit)
+        m_shellHit->m_owner = nullptr;
+    m_shellHit = nullptr;
 }
 
 void CoLightningRod::onShellHit(GameObject* hit, Vec2 point)

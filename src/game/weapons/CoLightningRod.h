@@ -1,11 +1,11 @@
 #pragma once
 #include "base/Matrix.h"
 #include "core/ComponentDecl.h"
+#include "core/GoTempl.h"
+#include "weapons/CoCannonShell.h"
 
-class CoCannonShell;
 class CoPlacement;
 class CoTeamOwned;
-class GoTempl;
 
 // The lightning gun's rod. It flies as a fast shell that does not burst: where the shell strikes
 // an enemy object the rod sticks, pinned by a joint, and after a random delay lightning comes
@@ -20,7 +20,7 @@ public:
     // Takes the shell's hits over.
     void start(int phase) override;
     void think(float dt) override;
-    // Lets go of the joint, which holds the rod back.
+    // Lets go of the joint and of the shell's event, which both hold the rod back.
     void onKill() override;
 
     void onShellHit(GameObject* hit, Vec2 point);
@@ -61,5 +61,6 @@ private:
     // Reports a step the rod has to skip, once per rod.
     void reportOnce(const char* what);
     bool m_reported = false;
+    StrongPtr<CoCannonShell::HitEvent::Handler> m_shellHit;
 };
 HV_COMPONENT_TEMPL(CoLightningRod);
