@@ -360,3 +360,20 @@ TEST(BackLaser, KillingTheLaserOrTheLevelStopsTheLoop)
         EXPECT_EQ(sounds.playing("laserFireLoop"), 0) << wholeLevel;
     }
 }
+
+TEST(BackLaser, WithoutItsBeamTemplateItStillBurnsAndReportsOnce)
+{
+    ErrorCapture errors;
+    SoundLog sounds({"laserFireStart", "laserFireLoop", "damageWeak"});
+    LaserLevel level({});
+    level.laser()->m_lineTempl = nullptr;
+    level.fire();
+    level.run(60);
+    EXPECT_FALSE(level.laser()->m_beam);
+    EXPECT_LT(level.hp(level.red("foe")), 100.0f);
+    EXPECT_EQ(sounds.count("laserFireLoop"), 0);
+    size_t reports = 0;
+    for (const std::string& m : errors.messages())
+        reports += m.find("laser") != std::string::npos;
+    EXPECT_EQ(reports, 1u);
+}

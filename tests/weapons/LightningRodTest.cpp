@@ -44,7 +44,10 @@ const char* kRods = R"(<gos>
     <placement/><teamOwned/>
     <shapeSource><density>1</density><shape><circle><radius>3</radius></circle></shape></shapeSource>
     <body><sensor>true</sensor><gravityEffected>false</gravityEffected></body>
-    <raycastCollider/><cannonShell/><lightningRod/>
+    <raycastCollider/><cannonShell><maxRange>2000</maxRange></cannonShell><lightningRod/>
+  </go>
+  <go name="darkRod" templs="/templs/lt/plainRod">
+    <lightningRod><jointTempl>/templs/lt/pin</jointTempl><fragmentTempl>/templs/lt/fragment</fragmentTempl></lightningRod>
   </go>
   <go name="pin"><placement/><revoluteJoint><enableLimit>true</enableLimit></revoluteJoint></go>
   <go name="fragment"><placement/></go>
@@ -372,5 +375,36 @@ TEST(LightningStrike, StrikesTheFirstThingMetFromFarAboveTheRod)
         EXPECT_NEAR(s.m[1], -220, 0.05) << c.name;
         EXPECT_EQ(level.live("fragment").size(), 1u) << c.name;
         EXPECT_EQ(level.live("rod").size(), 0u) << c.name;
+    }
+}
+
+TEST(LightningRod, MissingTemplatesSkipOnlyTheirStepsWithOneReport)
+{
+    struct Case {
+        const char* templ;
+        bool struck;
+        int fragments;
+    };
+    // Without a joint the rod cannot hold on and breaks; without the bolt and spark it still strikes.
+    const Case cases[] = {{"plainRod", false, 0}, {"darkRod", true, 1}};
+    for (const Case& c : cases) {
+        ErrorCapture errors;
+        SoundLog sounds({"lightningThunder", "damageWeak", "bulletHit"});
+        RodLevel level("<go name=\"high\" templs=\"/templs/ts/solid\"><placement><childOffset><translate>400, -200"
+                       "</translate></childOffset></placement>" + fireScale(1) + "</go>");
+        errors.clear();
+        GameObject* rodGo = level.placeRod(placedAt(Vec2(300, 0)), c.templ);
+        StrongPtr<GameObject> rod(rodGo);
+        RodLevel::rodOf(rodGo)->setDamage(30);
+        RodLevel::rodOf(rodGo)->onShellHit(level.red("low"), Vec2(390, 0));
+        level.run(3);
+        EXPECT_TRUE(rod->isDestroyed()) << c.templ;
+        EXPECT_EQ(level.hp(level.red("high")), c.struck ? 70.0f : 100.0f) << c.templ;
+        EXPECT_EQ(sounds.count("lightningThunder"), c.struck ? 1 : 0) << c.templ;
+        EXPECT_EQ(level.live("fragment").size(), size_t(c.fragments)) << c.templ;
+        size_t reports = 0;
+        for (const std::string& m : errors.messages())
+            reports += m.find("lightning rod") != std::string::npos;
+        EXPECT_EQ(reports, 1u) << c.templ;
     }
 }
