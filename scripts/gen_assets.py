@@ -1306,6 +1306,7 @@ def main():
     changed += write_weapon_kinds()
     changed += write_mirv_and_rapid_rifle()
     changed += write_saplins()
+    changed += write_lightning_and_laser()
     if cutscene_music():
         changed.append("music/cutscene.mp3")
     battle_end_sounds(changed)
@@ -1316,6 +1317,177 @@ def main():
     for rel in changed:
         print("wrote assets/" + rel)
     return 0
+
+
+def lightning_coil(flash=0.0):
+    """The lightning gun's barrel: a copper coil wound on a ceramic tube with a pointed rod at its
+    mouth; flash (0..1) draws a blue discharge around the tip."""
+    img = Image(BARREL_W, BARREL_H)
+    cy = BARREL_H / 2
+    img.fill_ellipse(BARREL_PIVOT, cy, 7, 7, (70, 60, 55, 255))
+    img.fill_rect(BARREL_PIVOT, int(cy) - 4, 34, int(cy) + 4, (225, 220, 205, 255))
+    for x in range(BARREL_PIVOT + 2, 33, 3):
+        img.fill_rect(x, int(cy) - 5, x + 2, int(cy) + 5, (190, 110, 50, 255))
+    img.fill_polygon([(34, cy - 2), (44, cy), (34, cy + 2)], (160, 165, 175, 255))
+    if flash > 0:
+        img.fill_ellipse(42, cy, 5 * flash + 0.5, 6 * flash + 0.5, (150, 200, 255, int(220 * flash)))
+        img.line(38, cy - 5 * flash, 46, cy + 4 * flash, (235, 245, 255, int(255 * flash)))
+    return img
+
+
+def laser_lens(glow=0.0):
+    """The laser's barrel: a dark housing with cooling fins and a ruby lens at its mouth; glow
+    (0..1) lights the lens and the housing's slit."""
+    img = Image(BARREL_W, BARREL_H)
+    cy = BARREL_H / 2
+    img.fill_ellipse(BARREL_PIVOT, cy, 7, 7, (50, 52, 60, 255))
+    img.fill_rect(BARREL_PIVOT, int(cy) - 5, 40, int(cy) + 5, (80, 84, 96, 255))
+    for x in range(BARREL_PIVOT + 4, 30, 4):
+        img.fill_rect(x, int(cy) - 7, x + 2, int(cy) + 7, (60, 62, 72, 255))
+    img.fill_rect(BARREL_PIVOT + 2, int(cy) - 1, 38, int(cy) + 1,
+                  (int(90 + 165 * glow), int(30 + 60 * glow), 30, 255))
+    img.fill_ellipse(41, cy, 3, 4.5, (int(150 + 105 * glow), int(20 + 90 * glow), 40, 255))
+    if glow > 0:
+        img.fill_ellipse(43, cy, 4 * glow + 0.5, 5 * glow + 0.5, (255, 140, 90, int(200 * glow)))
+    return img
+
+
+def lightning_rod(charred=False):
+    """The lightning gun's rod along +x, 16 x 6: a steel spike with a copper collar; charred, the
+    stub that is left after the strike."""
+    img = Image(16, 6)
+    steel = (90, 85, 80, 255) if charred else (175, 180, 190, 255)
+    img.fill_polygon([(0, 1.5), (11, 1.5), (16, 3), (11, 4.5), (0, 4.5)], steel)
+    img.fill_rect(3, 0, 6, 6, (70, 45, 30, 255) if charred else (195, 115, 55, 255))
+    if charred:
+        img.fill_rect(9, 1, 16, 5, (0, 0, 0, 0))
+        img.fill_polygon([(9, 1.5), (12, 2.5), (10, 3.2), (13, 4.2), (9, 4.5)], (50, 45, 42, 255))
+    return img
+
+
+def lightning_bolt():
+    """The bolt's line: a white-hot core in a wide blue glow, soft at the edges."""
+    img = Image(16, 16)
+    for y in range(img.h):
+        t = abs(y + 0.5 - 8) / 8
+        glow = int(round(255 * (1 - t) ** 2))
+        core = max(0.0, 1 - t * 4)
+        rgb = (int(150 + 105 * core), int(190 + 65 * core), 255)
+        img.fill_rect(0, y, img.w, y + 1, rgb + (glow,))
+    return img
+
+
+def dumb_fire(frame):
+    """Flames along +x from the left edge (their base), frame 0..3 of a flicker."""
+    img = Image(28, 18)
+    cy = 9
+    sway = (0, 1.5, -1, 0.5)[frame % 4]
+    tall = (1.0, 0.85, 0.95, 0.8)[frame % 4]
+    img.fill_polygon([(0, cy - 7), (26 * tall, cy + sway), (0, cy + 7)], (230, 80, 30, 220))
+    img.fill_polygon([(0, cy - 4.5), (19 * tall, cy + sway * 0.6), (0, cy + 4.5)], (255, 170, 50, 235))
+    img.fill_polygon([(0, cy - 2), (10 * tall, cy), (0, cy + 2)], (255, 240, 170, 255))
+    return img
+
+
+def thunder_wav(rel, length, seed):
+    """Thunder: a sharp crack of bright noise rolling off into a long, deep rumble."""
+    rate = 22050
+    n = int(rate * length)
+    low = 0.0
+    lower = 0.0
+    samples = []
+    for i in range(n):
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        white = (seed >> 16) / 16384.0 - 1.0
+        low += 0.05 * (white - low)
+        lower += 0.01 * (white - lower)
+        t = i / rate
+        crack = math.exp(-t / 0.04) * white
+        roll = math.exp(-t / (length / 3.0)) * (1 + 0.5 * math.sin(2 * math.pi * 3.1 * t)) * min(1.0, t / 0.02)
+        samples.append(int(26000 * (0.6 * crack + roll * (2.5 * low + 5.0 * lower))))
+    return write_wav(rel, samples, rate)
+
+
+def laser_start_wav(rel):
+    """A beam striking up: a whine sweeping up from low to the loop's pitch."""
+    rate = 22050
+    n = int(rate * 0.3)
+    phase = 0.0
+    samples = []
+    for i in range(n):
+        t = i / float(n)
+        phase += 2 * math.pi * (200 + 460 * t * t) / rate
+        env = min(1.0, i / (rate * 0.01)) * (1 - 0.5 * t)
+        samples.append(int(15000 * env * (math.sin(phase) + 0.3 * math.sin(3 * phase))))
+    return write_wav(rel, samples, rate)
+
+
+def laser_loop_wav(rel):
+    """The beam burning: a buzzing hum, a whole number of cycles of every partial long, so that it
+    loops without a seam."""
+    rate, n = 22050, 11025
+    samples = []
+    for i in range(n):
+        t = i / rate
+        hum = math.sin(2 * math.pi * 660 * t) + 0.4 * math.sin(2 * math.pi * 1980 * t)
+        wobble = 1 + 0.25 * math.sin(2 * math.pi * 8 * t)
+        samples.append(int(9000 * wobble * hum))
+    return write_wav(rel, samples, rate)
+
+
+def write_lightning_and_laser():
+    """The art and sounds of the lightning gun, its rod and bolt, and the laser with its beam and
+    flames; returns the files written."""
+    changed = []
+    images = {
+        "ship/lightningCoil.png": lightning_coil(),
+        "ship/lightningCoil_idle_0.png": lightning_coil(),
+        "ship/laserLens.png": laser_lens(),
+        "ship/laserLens_idle_0.png": laser_lens(),
+        "vfx/lightningBolt.png": lightning_bolt(),
+        "vfx/dumbFire.png": dumb_fire(0),
+    }
+    for i, flash in enumerate((1.0, 0.6, 0.25, 0.0)):
+        images["ship/lightningCoil_fire_%d.png" % i] = lightning_coil(flash)
+    for i, glow in enumerate((0.6, 0.85, 1.0, 0.85)):
+        images["ship/laserLens_fire_%d.png" % i] = laser_lens(glow)
+    for i in range(4):
+        images["vfx/dumbFire_burn_%d.png" % i] = dumb_fire(i)
+    centred = {
+        "weapons/lightningRod.png": lightning_rod(),
+        "weapons/lightningRodFragment.png": lightning_rod(True),
+    }
+    for rel, img in sorted(list(images.items()) + list(centred.items())):
+        if write_if_changed(os.path.join(ASSETS, rel), img.png()):
+            changed.append(rel)
+    anim = b"<settings>\n    <frameRate>%d</frameRate>\n    <loop>%s</loop>\n</settings>\n"
+    configs = {rel + ".xml": centred_config(img) for rel, img in centred.items()}
+    configs.update({
+        "ship/lightningCoil.png.xml": barrel_config(),
+        "ship/lightningCoil_idle.xml": anim % (1, b"true"),
+        "ship/lightningCoil_fire.xml": anim % (16, b"false"),
+        "ship/laserLens.png.xml": barrel_config(),
+        "ship/laserLens_idle.xml": anim % (1, b"true"),
+        # The lens glows for as long as the beam lasts.
+        "ship/laserLens_fire.xml": anim % (10, b"true"),
+        "vfx/lightningBolt.png.xml": centred_config(images["vfx/lightningBolt.png"]),
+        # The flames stand on their base.
+        "vfx/dumbFire.png.xml": b"<settings>\n    <registrationPoint>1.000000, 9.000000</registrationPoint>\n</settings>\n",
+        "vfx/dumbFire_burn.xml": anim % (12, b"true"),
+    })
+    for rel, data in sorted(configs.items()):
+        if write_if_changed(os.path.join(ASSETS, rel), data):
+            changed.append(rel)
+    sounds = (
+        ("sfx/lightningGunFire.wav", lambda rel: whoosh_wav(rel, 0.25, 2400, 900, 6161)),
+        ("sfx/lightningThunder.wav", lambda rel: thunder_wav(rel, 1.6, 7373)),
+        ("sfx/laserFireStart.wav", laser_start_wav),
+        ("sfx/laserFireLoop.wav", laser_loop_wav),
+    )
+    for rel, make in sounds:
+        if make(rel):
+            changed.append(rel)
+    return changed
 
 
 if __name__ == "__main__":
