@@ -537,12 +537,13 @@ TEST_F(LevelSelectTest, SteppingRepeatsWhileHeldWithinTheReachableLevels)
         // Held: one step at once, one more after 0.35 s, then one every 0.15 s, up to the
         // highest reachable level and no farther.
         const float pressedAt = currentEnv->m_time;
-        c.forward(true);
         std::vector<float> steps;
         float last = menu->m_target;
+        c.forward(true);
         for (int i = 0; i < 192; ++i) {
             const float now = currentEnv->m_time;
             frame(menu, dt);
+            // A button steps on its press event, a key on the next input poll: both this frame.
             if (menu->m_target != last)
                 steps.push_back(now - pressedAt);
             EXPECT_LE(menu->m_target, 7.0f);
@@ -563,6 +564,8 @@ TEST_F(LevelSelectTest, SteppingRepeatsWhileHeldWithinTheReachableLevels)
         c.forward(true);
         frame(menu, dt);
         EXPECT_EQ(menu->m_target, 7.0f);
+        c.forward(false);
+        frame(menu, dt);
 
         // Releasing the back control while forward is held ends the repeat.
         menu->setTarget(2);
@@ -743,7 +746,6 @@ TEST_F(LevelSelectTest, CheatButtons)
 
 TEST_F(LevelSelectTest, ControlsWithoutALevelDoNothing)
 {
-    ErrorCapture errors;
     g_config->setBool("cheats", true);
     // An empty list, and a target outside a list (a stale position).
     for (int n : {0, 12}) {
@@ -753,6 +755,7 @@ TEST_F(LevelSelectTest, ControlsWithoutALevelDoNothing)
         if (n)
             menu->m_target = 20;
         const float target = menu->m_target;
+        ErrorCapture errors;
         enemyEditShipName = "raft";
         componentOf<CoUiButton>(m_menu->findDescendant("buttonGo"))->m_pressEvent->fire();
         menu->onSkip();
@@ -764,11 +767,11 @@ TEST_F(LevelSelectTest, ControlsWithoutALevelDoNothing)
         EXPECT_EQ(menu->m_target, target);
         EXPECT_TRUE(progress()->m_beatLevels.empty());
         EXPECT_TRUE(progress()->m_startedLevels.empty());
+        EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.messages()[0] : "");
         m_menu->kill();
         m_menu = nullptr;
     }
     enemyEditShipName.clear();
-    EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.messages()[0] : "");
 }
 
 } // namespace
