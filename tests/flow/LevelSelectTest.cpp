@@ -6,7 +6,9 @@
 #include "core/CoTransformAttach.h"
 #include "core/ComponentOf.h"
 #include "core/GoTempl.h"
+#include "flow/CoDirector.h"
 #include "flow/CoLevelSelectMenu.h"
+#include "platform/Input.h"
 #include "render/CoRenderLayer.h"
 #include "render/CoTextRender.h"
 #include "support/ErrorCapture.h"
@@ -33,6 +35,8 @@ const std::string kLabel = "<renderLayer/><textRender/>";
 // A part that moves with its parent after the parent was made.
 const std::string kFollow = "<transformAttach><targetGo>parent</targetGo></transformAttach>";
 const std::string kSprite = "<placement/><transformAttach/><renderLayer/>";
+const std::string kButton = "<uiTarget/><animator/><uiButton/>";
+const std::string kDragButton = "<uiTarget/><animator/><uiButton><dragButton>true</dragButton></uiButton>";
 
 // The wheel's centre (960, 400), radius 200; legs at x 1200 (right) and 700 (left).
 std::string bugPaths(bool left = true, bool right = true)
@@ -55,7 +59,9 @@ std::string menuXml(const std::string& paths)
                     node("paperGuard", at(0, 0) + "<renderLayer/>") + node("goldTrack", at(0, 0) + "<renderLayer/>") +
                     node("lenseContents", at(960, 200) + spot("attachLenseMedals", 10, 0) + spot("attachLevelArt", -10, 0)) +
                     node("starCount", at(100, 100) + spot("labelStars", 0, 0, kLabel)) + spot("lenseShutter", 960, 200, "<animator/>") +
-                    spot("magIndexLabel", 960, 260, kLabel) + spot("prevWorldButton") + spot("nextWorldButton") +
+                    spot("magIndexLabel", 960, 260, kLabel) + spot("prevWorldButton", 0, 0, kDragButton) +
+                    spot("nextWorldButton", 0, 0, kDragButton) + node("panel", at(0, 0) + spot("buttonGo", 0, 0, kButton)) +
+                    spot("buttonMenu", 0, 0, kButton + spot("label", 0, 0, kLabel)) +
                     spot("wheelShadowBackground", 960, 400) + spot("smallGear0") + spot("smallGear1") + spot("smallGear2") +
                     spot("logoGear") + spot("bigGear0") + spot("bigGear1") + spot("bigGear2"));
 }
@@ -87,6 +93,8 @@ protected:
                    node("starGateInfoBox", "<placement/>" + spot("labelHint", 0, 0, kLabel) + spot("labelStars", 0, 0, kLabel) +
                                                node("buttonSkip", at(0, 50) + "<uiTarget/><animator/><uiButton/>" +
                                                                       spot("label", 0, 0, kLabel))));
+        tree.templ("swf/ui/cheat.xml", node("buttonCheat", "<placement/>" + kButton + spot("label", 0, 0, kLabel)));
+        tree.templ("swf/ui/options/options.xml", node("options", "<placement/><flowProbe/>"));
         menuTempl(bugPaths());
     }
     ~LevelSelectTest() override
@@ -478,6 +486,292 @@ TEST_F(LevelSelectTest, WorldImages)
         EXPECT_EQ(CoLevelSelectMenu::levelWorldImageTempl(level.get()), std::string("/swf/ui/levelSelect/lvlbugWorldImgs/") + expected[i])
             << names[i];
     }
+}
+
+// One frame as the loop runs it: the input poll, the think, then the clock.
+void frame(CoLevelSelectMenu* menu, float dt)
+{
+    pollInput();
+    menu->think(dt);
+    currentEnv->m_time += dt;
+}
+
+void press(GameObject* go, bool pressed) { componentOf<CoUiButton>(go)->onPress(pressed); }
+
+TEST_F(LevelSelectTest, SteppingRepeatsWhileHeldWithinTheReachableLevels)
+{
+    // Four ways to step: the key or button that goes forward and the one that goes back.
+    struct Control {
+        const char* name;
+        std::function<void(bool)> forward;
+        std::function<void(bool)> back;
+    };
+    auto key = [](int code) {
+        return [code](bool down) { down ? onKeyDown(code) : onKeyUp(code); };
+    };
+    auto button = [this](const char* name) {
+        return [this, name](bool down) { press(m_menu->findChild(name), down); };
+    };
+    const Control controls[] = {{"arrows", key(275), key(276)},
+                                {"a and d", key(100), key(97)},
+                                {"p and l", key(108), key(112)},
+                                {"step buttons", button("nextWorldButton"), button("prevWorldButton")}};
+    const float dt = 1.0f / 64; // exact clock values
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.name);
+        CoLevelSelectMenu* menu = make([](auto& list, CoPlayerData* data) {
+            for (size_t i = 0; i < 7; ++i)
+                result(list, i, 0);
+            data->m_lastMaxLevel = 7;
+        });
+        ASSERT_EQ(menu->m_maxLevel, 7);
+        ASSERT_EQ(menu->m_target, 0.0f);
+
+        // Back at 0 changes nothing.
+        c.back(true);
+        frame(menu, dt);
+        c.back(false);
+        frame(menu, dt);
+        EXPECT_EQ(menu->m_target, 0.0f);
+
+        // Held: one step at once, one more after 0.35 s, then one every 0.15 s, up to the
+        // highest reachable level and no farther.
+        const float pressedAt = currentEnv->m_time;
+        std::vector<float> steps;
+        float last = menu->m_target;
+        c.forward(true);
+        for (int i = 0; i < 192; ++i) {
+            const float now = currentEnv->m_time;
+            frame(menu, dt);
+            // A button steps on its press event, a key on the next input poll: both this frame.
+            if (menu->m_target != last)
+                steps.push_back(now - pressedAt);
+            EXPECT_LE(menu->m_target, 7.0f);
+            last = menu->m_target;
+        }
+        ASSERT_EQ(steps.size(), 7u);
+        EXPECT_EQ(steps[0], 0.0f);
+        EXPECT_GT(steps[1], 0.35f);
+        EXPECT_LE(steps[1], 0.35f + dt);
+        for (size_t i = 2; i < steps.size(); ++i) {
+            EXPECT_GT(steps[i] - steps[i - 1], 0.15f) << i;
+            EXPECT_LE(steps[i] - steps[i - 1], 0.15f + dt) << i;
+        }
+        EXPECT_EQ(menu->m_target, 7.0f);
+        // The forward control at the highest level changes nothing either.
+        c.forward(false);
+        frame(menu, dt);
+        c.forward(true);
+        frame(menu, dt);
+        EXPECT_EQ(menu->m_target, 7.0f);
+        c.forward(false);
+        frame(menu, dt);
+
+        // Releasing the back control while forward is held ends the repeat.
+        menu->setTarget(2);
+        c.forward(true);
+        frame(menu, dt);
+        EXPECT_EQ(menu->m_target, 3.0f);
+        c.back(true);
+        frame(menu, dt);
+        EXPECT_EQ(menu->m_target, 2.0f);
+        c.back(false);
+        for (int i = 0; i < 64; ++i)
+            frame(menu, dt);
+        EXPECT_EQ(menu->m_target, 2.0f);
+        EXPECT_EQ(menu->m_repeatDir, 0);
+        c.forward(false);
+        frame(menu, dt);
+        m_menu->kill();
+        m_menu = nullptr;
+    }
+}
+
+// The three levels of the fixture, with their level folders and ships.
+void threeLevels(FlowTree& tree)
+{
+    using gamelevels::levelInfo;
+    tree.templ("templs/levelInfos/levelInfos.xml",
+               "<go name=\"stub\"/>" + levelInfo("1-1", "Alpha") + levelInfo("1-2", "Big Fish") + levelInfo("1-3", "Canopy"));
+}
+
+TEST_F(LevelSelectTest, TilesGoSkipAndMenu)
+{
+    threeLevels(tree);
+    CoLevelSelectMenu* menu = make([](auto& list, CoPlayerData* data) {
+        result(list, 0, 2);
+        result(list, 1, 2);
+        componentOf<CoLevelInfo>(list[0].get())->markStarted();
+        componentOf<CoLevelInfo>(list[2].get())->m_starsToEnter = 7;
+        data->m_lastMaxLevel = 2;
+    });
+    ASSERT_EQ(menu->m_maxLevel, 2);
+    ASSERT_EQ(menu->m_stars, 6);
+
+    // A click on a reachable tile rolls the wheel there.
+    press(menu->m_tiles[1].get(), true);
+    press(menu->m_tiles[1].get(), false);
+    EXPECT_EQ(menu->m_target, 1.0f);
+    menu->think(0.05f);
+    EXPECT_GT(menu->m_position, 0.0f);
+    EXPECT_LT(menu->m_position, 1.0f);
+
+    // Go while the wheel still rolls starts the level it rolls to, and leaves enemy editing.
+    enemyEditShipName = "raft";
+    componentOf<CoUiButton>(m_menu->findDescendant("buttonGo"))->m_pressEvent->fire();
+    EXPECT_EQ(enemyEditShipName, "");
+    EXPECT_EQ(game()->m_nextLevel, levelPath("02_bigFish") + "/level");
+    game()->m_nextLevel.clear();
+
+    // Too few stars: Go does nothing but leave enemy editing.
+    menu->setTarget(2);
+    arrive(menu);
+    ASSERT_TRUE(menu->m_starGate);
+    enemyEditShipName = "raft";
+    componentOf<CoUiButton>(m_menu->findDescendant("buttonGo"))->m_pressEvent->fire();
+    EXPECT_EQ(enemyEditShipName, "");
+    EXPECT_EQ(game()->m_nextLevel, "");
+
+    // Menu opens the options menu in the level; its label is set.
+    flowLog().clear();
+    EXPECT_EQ(text(m_menu->findDescendant("buttonMenu")->findChild("label")), "$(buttonMenu)");
+    press(m_menu->findDescendant("buttonMenu"), true);
+    press(m_menu->findDescendant("buttonMenu"), false);
+    EXPECT_EQ(flowLog(), (std::vector<std::string>{"start options"}));
+}
+
+TEST_F(LevelSelectTest, SkipStartsALevelBehindTheStarGate)
+{
+    threeLevels(tree);
+    CoLevelSelectMenu* menu = make([](auto& list, CoPlayerData* data) {
+        result(list, 0, 0);
+        componentOf<CoLevelInfo>(list[0].get())->markStarted();
+        componentOf<CoLevelInfo>(list[1].get())->markStarted();
+        componentOf<CoLevelInfo>(list[1].get())->m_starsToEnter = 3;
+        data->m_lastMaxLevel = 1;
+    });
+    menu->setTarget(1);
+    arrive(menu);
+    menu->think(0.05f);
+    ASSERT_TRUE(menu->m_starGate);
+    componentOf<CoUiButton>(m_menu->findDescendant("buttonGo"))->m_pressEvent->fire();
+    EXPECT_EQ(game()->m_nextLevel, "");
+    // Skip leaves the enemy-edit name as it is.
+    enemyEditShipName = "raft";
+    press(menu->m_starGate->findDescendant("buttonSkip"), true);
+    press(menu->m_starGate->findDescendant("buttonSkip"), false);
+    EXPECT_EQ(game()->m_nextLevel, levelPath("02_bigFish") + "/level");
+    EXPECT_EQ(enemyEditShipName, "raft");
+    enemyEditShipName.clear();
+}
+
+TEST_F(LevelSelectTest, LockedTilesHaveNoPress)
+{
+    CoLevelSelectMenu* menu = make([](auto& list, CoPlayerData*) { result(list, 0, 0); });
+    ASSERT_EQ(menu->m_maxLevel, 1);
+    EXPECT_EQ(componentOf<CoUiButton>(menu->m_tiles[2].get()), nullptr);
+    // Even asked directly, the wheel goes no farther than the reachable levels.
+    menu->setTarget(5);
+    EXPECT_EQ(menu->m_target, 1.0f);
+}
+
+TEST_F(LevelSelectTest, CheatButtons)
+{
+    // Missing: written to the file as false, and no buttons.
+    CoLevelSelectMenu* menu = make();
+    auto cheatButtons = [this] {
+        std::vector<GameObject*> found;
+        for (const auto& child : m_menu->m_children)
+            if (child->templName() == "buttonCheat")
+                found.push_back(child.get());
+        return found;
+    };
+    EXPECT_TRUE(cheatButtons().empty());
+    {
+        StrongPtr<Config> reread(new Config("/config/config.xml"));
+        TiXmlElement* cheats = reread->find("cheats");
+        ASSERT_NE(cheats, nullptr);
+        ASSERT_NE(cheats->GetText(), nullptr);
+        EXPECT_STREQ(cheats->GetText(), "false");
+    }
+    m_menu->kill();
+    m_menu = nullptr;
+
+    g_config->setBool("cheats", true);
+    menu = make();
+    const std::vector<GameObject*> buttons = cheatButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    const struct {
+        const char* label;
+        Vec2 at;
+    } expected[] = {{"beat one", Vec2(20, 20)}, {"beat all", Vec2(300, 20)}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(text(buttons[i]->findChild("label")), expected[i].label);
+        EXPECT_EQ(transformOf(buttons[i]), makeTranslation(expected[i].at)) << expected[i].label;
+    }
+
+    // "beat one" on the never-played first level: gold, saved, and the level select again.
+    press(buttons[0], true);
+    press(buttons[0], false);
+    EXPECT_EQ(game()->m_nextLevel, "/levels/levelSelectMenu");
+    EXPECT_TRUE(progress()->isLevelStarted("l0"));
+    ASSERT_EQ(progress()->m_beatLevels, (std::vector<std::string>{"l0"}));
+    m_menu->kill();
+    m_menu = nullptr;
+
+    // The reloaded level select: gold on the first level, the second reachable.
+    load("/levels/levelSelectMenu");
+    menu = componentOf<CoLevelSelectMenu>(currentEnv->findGo("/levels/levelSelectMenu/menu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->m_maxLevel, 1);
+    EXPECT_EQ(menu->m_stars, 3);
+    EXPECT_EQ(menu->m_tiles[1]->templName(), "tile");
+    EXPECT_EQ(menu->m_target, 1.0f);
+
+    // "beat all": every level beaten.
+    std::vector<GameObject*> again;
+    for (const auto& child : currentEnv->findGo("/levels/levelSelectMenu/menu")->m_children)
+        if (child->templName() == "buttonCheat")
+            again.push_back(child.get());
+    ASSERT_EQ(again.size(), 2u);
+    press(again[1], true);
+    press(again[1], false);
+    EXPECT_EQ(progress()->m_beatLevels.size(), 12u);
+    load("/levels/levelSelectMenu");
+    menu = componentOf<CoLevelSelectMenu>(currentEnv->findGo("/levels/levelSelectMenu/menu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->m_maxLevel, 11);
+    EXPECT_EQ(menu->m_stars, 36);
+}
+
+TEST_F(LevelSelectTest, ControlsWithoutALevelDoNothing)
+{
+    g_config->setBool("cheats", true);
+    // An empty list, and a target outside a list (a stale position).
+    for (int n : {0, 12}) {
+        SCOPED_TRACE(n);
+        levels(n);
+        CoLevelSelectMenu* menu = make();
+        if (n)
+            menu->m_target = 20;
+        const float target = menu->m_target;
+        ErrorCapture errors;
+        enemyEditShipName = "raft";
+        componentOf<CoUiButton>(m_menu->findDescendant("buttonGo"))->m_pressEvent->fire();
+        menu->onSkip();
+        menu->setTarget(n);
+        menu->setTarget(-1);
+        menu->onBeatOne();
+        EXPECT_EQ(game()->m_nextLevel, "");
+        EXPECT_EQ(enemyEditShipName, "raft");
+        EXPECT_EQ(menu->m_target, target);
+        EXPECT_TRUE(progress()->m_beatLevels.empty());
+        EXPECT_TRUE(progress()->m_startedLevels.empty());
+        EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.messages()[0] : "");
+        m_menu->kill();
+        m_menu = nullptr;
+    }
+    enemyEditShipName.clear();
 }
 
 } // namespace

@@ -20,13 +20,17 @@
 #include "flow/CoPlayerData.h"
 #include "flow/StateDisplayUnlocks.h"
 #include "flow/LevelScript.h"
+#include "flow/CoStartScreen.h"
 #include "platform/Config.h"
+#include "platform/Input.h"
 #include "platform/Localize.h"
 #include "platform/LoopRequests.h"
 #include "physical/CoShapeSource.h"
 #include "platform/Sound.h"
 #include "render/CoTextRender.h"
 #include "render/WoGraphical.h"
+#include "swf/CoSwfRender.h"
+#include "ui/CoUiDispatch.h"
 #include "ship/CoResourceManager.h"
 #include "ship/CoShip.h"
 #include "ship/CoTeamOwned.h"
@@ -304,6 +308,59 @@ TEST_F(ShippedFlowTest, TheDirectorsDataIsWhole)
     for (const char* sound : {"battleStart", "builderJungle", "builderVillage", "builderIce", "builderLab", "battle"})
         EXPECT_NE(findEventSound(sound), nullptr) << sound;
     EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.messages()[0] : "");
+}
+
+TEST_F(ShippedFlowTest, StartScreenPromptAndLevelSelectControls)
+{
+    ErrorCapture& errors = *s_errors;
+    const size_t errorsBefore = errors.count();
+    g_config->setBool("cheats", true);
+    game()->gotoStartScreen();
+    mainLoop().runFrame();
+    GameObject* screen = currentEnv->findGo("/levels/startScreen/startScreen");
+    ASSERT_NE(componentOf<CoStartScreen>(screen), nullptr);
+    EXPECT_EQ(currentMusicName(), "menu");
+    CoTextRender* prompt = componentOf<CoTextRender>(screen->findChild("prompt"));
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(prompt->m_font);
+    EXPECT_EQ(localize(prompt->m_text, nullptr), "Press Enter to start");
+
+    // The first level was started before: Enter goes straight to the level select.
+    onKeyDown(13);
+    mainLoop().runFrame();
+    onKeyUp(13);
+    mainLoop().runFrame();
+    GameObject* menuGo = currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu");
+    ASSERT_NE(menuGo, nullptr);
+    EXPECT_NE(componentOf<CoUiDispatch>(menuGo), nullptr);
+    for (const char* step : {"prevWorldButton", "nextWorldButton"}) {
+        CoUiButton* button = componentOf<CoUiButton>(menuGo->findChild(step));
+        ASSERT_NE(button, nullptr) << step;
+        EXPECT_TRUE(button->m_dragButton) << step;
+    }
+    CoTextRender* menuLabel = componentOf<CoTextRender>(menuGo->findDescendant("buttonMenu")->findChild("label"));
+    ASSERT_NE(menuLabel, nullptr);
+    EXPECT_EQ(localize(menuLabel->m_text, nullptr), "Menu");
+
+    // The cheat buttons are drawn, with their labels.
+    std::vector<GameObject*> cheats;
+    for (const auto& child : menuGo->m_children)
+        if (child->templName() == "buttonCheat")
+            cheats.push_back(child.get());
+    ASSERT_EQ(cheats.size(), 2u);
+    for (GameObject* cheat : cheats) {
+        EXPECT_NE(componentOf<CoSwfRender>(cheat), nullptr);
+        EXPECT_NE(componentOf<CoUiButton>(cheat), nullptr);
+        CoTextRender* label = componentOf<CoTextRender>(cheat->findChild("label"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->m_font);
+    }
+    EXPECT_EQ(componentOf<CoTextRender>(cheats[0]->findChild("label"))->m_text, "beat one");
+    for (int i = 0; i < 3; ++i)
+        mainLoop().runFrame();
+    g_config->setBool("cheats", false);
+    for (size_t i = errorsBefore; i < errors.count(); ++i)
+        ADD_FAILURE() << errors.messages()[i];
 }
 
 } // namespace

@@ -9,13 +9,17 @@
 #include "core/ComponentOf.h"
 #include "core/Env.h"
 #include "core/GoTempl.h"
+#include "flow/CoDirector.h"
 #include "flow/CoGame.h"
 #include "flow/CoLevelInfo.h"
 #include "flow/CoPlayerData.h"
+#include "platform/Config.h"
 #include "platform/EventSound.h"
+#include "platform/InputButtonHandler.h"
 #include "platform/Sound.h"
 #include "render/CoRenderLayer.h"
 #include "render/CoTextRender.h"
+#include "ui/CoFocusGroup.h"
 #include "ui/CoUiButton.h"
 
 #include <algorithm>
@@ -38,6 +42,12 @@ const char* const kLensMedals = "/swf/ui/levelSelect/theBigWheel/theLenseHousing
 const char* const kNumbers = "/swf/ui/levelSelect/thenumbers/large";
 const char* const kLevelArt = "/swf/ui/levelSelect/paperscroll/levelArt/";
 const char* const kStarGate = "/swf/ui/levelSelect/starGateInfoBox";
+const char* const kOptions = "/swf/ui/options/options";
+const char* const kCheatButton = "/swf/ui/buttonCheat";
+
+// A held step control repeats after this delay, then at this interval.
+constexpr float kRepeatDelay = 0.35f;
+constexpr float kRepeatInterval = 0.15f;
 
 const char* const kWorldNames[] = {"jungle", "village", "ice", "lab"};
 
@@ -143,6 +153,9 @@ void CoLevelSelectMenu::start(int phase)
 
 void CoLevelSelectMenu::postStart(int phase)
 {
+    addCheatButtons();
+    bindControls();
+
     GameObject* wheel = m_owner->findChild("wheel");
     GameObject* bottom = m_owner->findDescendant("attachBubbleBottom");
     if (!wheel || !bottom)
@@ -290,6 +303,11 @@ void CoLevelSelectMenu::think(float dt)
     else
         delta = (d < 0 ? -1.0f : 1.0f) * std::max(step, std::fabs(d) * step);
     setPosition(delta);
+
+    if (m_repeatDir != 0 && env() && m_repeatTime < env()->m_time) {
+        moveTarget(m_repeatDir);
+        m_repeatTime = env()->m_time + kRepeatInterval;
+    }
 
     if (m_position == m_target) {
         stopRotateSound();
@@ -580,14 +598,179 @@ void CoLevelSelectMenu::checkStarGate()
     }
 }
 
+void CoLevelSelectMenu::bindControls()
+{
+    WeakPtr<CoLevelSelectMenu> self(this);
+    auto stepper = [self](int direction) {
+        return [self, direction](bool pressed) {
+            if (CoLevelSelectMenu* menu = self.get())
+                menu->step(direction, pressed);
+        };
+    };
+    CoFocusGroup* focus = m_owner->getComponentOrWarn<CoFocusGroup>();
+    if (focus && focus->m_group) {
+        const struct {
+            const char* action;
+            int direction;
+        } actions[] = {{"buildLeft", -1}, {"buildRight", 1}, {"cameraZoomIn", -1}, {"cameraZoomOut", 1}};
+        // The group keeps the handlers; they end with the menu's object.
+        for (const auto& a : actions)
+            StrongPtr<InputButtonHandler>(new InputButtonHandler(a.action, focus->m_group.get(), m_owner, stepper(a.direction), false));
+    }
+
+    // The step buttons are drag buttons: the press comes with the press, and the release ends the
+    // repeat.
+    const struct {
+        const char* name;
+        int direction;
+    } steps[] = {{"prevWorldButton", -1}, {"nextWorldButton", 1}};
+    for (const auto& s : steps) {
+        CoUiButton* button = componentOf<CoUiButton>(m_owner->findChild(s.name));
+        if (!button) {
+            reportError(formatString("Level select %s lacks the button \"%s\"", m_owner->templName(), s.name));
+            continue;
+        }
+        const auto handler = stepper(s.direction);
+        button->m_pressEvent->connect(m_owner, [handler] { handler(true); });
+        button->m_releaseEvent->connect(m_owner, [handler] { handler(false); });
+    }
+
+    const struct {
+        const char* name;
+        void (CoLevelSelectMenu::*handler)();
+    } buttons[] = {{"buttonGo", &CoLevelSelectMenu::onGo}, {"buttonMenu", &CoLevelSelectMenu::onMenu}};
+    for (const auto& b : buttons) {
+        CoUiButton* button = componentOf<CoUiButton>(m_owner->findDescendant(b.name));
+        if (!button) {
+            reportError(formatString("Level select %s lacks the button \"%s\"", m_owner->templName(), b.name));
+            continue;
+        }
+        const auto handler = b.handler;
+        button->m_pressEvent->connect(m_owner, [self, handler] {
+            if (CoLevelSelectMenu* menu = self.get())
+                (menu->*handler)();
+        });
+    }
+    GameObject* menuButton = m_owner->findDescendant("buttonMenu");
+    setText(menuButton ? menuButton->findChild("label") : nullptr, "$(buttonMenu)");
+}
+
+void CoLevelSelectMenu::moveTarget(int direction)
+{
+    m_target = std::max(std::min(m_target + float(direction), float(m_maxLevel)), 0.0f);
+}
+
+void CoLevelSelectMenu::step(int direction, bool pressed)
+{
+    if (!pressed) {
+        m_repeatDir = 0;
+        return;
+    }
+    moveTarget(direction);
+    m_repeatTime = (env() ? env()->m_time : 0.0f) + kRepeatDelay;
+    m_repeatDir = direction;
+}
+
 void CoLevelSelectMenu::setTarget(int index)
 {
+    // Only a level of the list can be rolled to.
+    if (index < 0 || index >= int(m_levels.size()))
+        return;
     m_position = std::max(std::min(m_position, float(int(m_levels.size()) - 1)), 0.0f);
     m_target = float(std::max(std::min(index, m_maxLevel), 0));
 }
 
-void CoLevelSelectMenu::onSkip()
+void CoLevelSelectMenu::onGo()
 {
+    // Nothing to start without a level at the target.
+    GameObject* level = targetLevel();
+    if (!level)
+        return;
+    enemyEditShipName.clear();
+    CoLevelInfo* info = infoOf(level);
+    if (!info || info->m_starsToEnter > m_stars)
+        return;
     if (CoGame* game = CoGame::find(env()))
         game->startLevel(int(m_target), false);
+}
+
+void CoLevelSelectMenu::onSkip()
+{
+    if (!targetLevel())
+        return;
+    if (CoGame* game = CoGame::find(env()))
+        game->startLevel(int(m_target), false);
+}
+
+void CoLevelSelectMenu::onMenu()
+{
+    Env* e = env();
+    GoTempl* templ = e ? e->findTempl(kOptions) : nullptr;
+    if (!templ) {
+        reportError(formatString("Level select template %s not found", kOptions));
+        return;
+    }
+    // The menu runs by itself and closes itself.
+    templ->instantiate(m_owner->m_envDir, true);
+}
+
+void CoLevelSelectMenu::addCheatButtons()
+{
+    if (!g_config || !g_config->getBool("cheats", false))
+        return;
+    Env* e = env();
+    GoTempl* templ = e ? e->findTempl(kCheatButton) : nullptr;
+    if (!templ) {
+        reportError(formatString("Level select template %s not found", kCheatButton));
+        return;
+    }
+    const struct {
+        const char* label;
+        float x;
+        void (CoLevelSelectMenu::*handler)();
+    } cheats[] = {{"beat one", 20, &CoLevelSelectMenu::onBeatOne}, {"beat all", 300, &CoLevelSelectMenu::onBeatAll}};
+    CoPlacement* own = componentOf<CoPlacement>(m_owner);
+    WeakPtr<CoLevelSelectMenu> self(this);
+    for (const auto& c : cheats) {
+        StrongPtr<GameObject> button = templ->instantiateChild(m_owner, false);
+        if (!button)
+            continue;
+        setText(button->findChild("label"), c.label);
+        if (CoPlacement* placement = componentOf<CoPlacement>(button.get())) {
+            placement->setTransform(translation(Vec2(c.x, 20)));
+            if (own)
+                placement->m_spaceName = own->m_spaceName;
+        }
+        button->init();
+        if (CoUiButton* uiButton = button->getComponentOrWarn<CoUiButton>()) {
+            const auto handler = c.handler;
+            uiButton->m_pressEvent->connect(m_owner, [self, handler] {
+                if (CoLevelSelectMenu* menu = self.get())
+                    (menu->*handler)();
+            });
+        }
+    }
+}
+
+void CoLevelSelectMenu::onBeatOne()
+{
+    CoLevelInfo* info = infoOf(targetLevel());
+    if (!info)
+        return;
+    info->markStarted();
+    info->recordResult(0, 0);
+    if (CoGame* game = CoGame::find(env()))
+        game->gotoLevelSelect(false);
+}
+
+void CoLevelSelectMenu::onBeatAll()
+{
+    for (const StrongPtr<GameObject>& level : m_levels) {
+        if (CoLevelInfo* info = infoOf(level.get())) {
+            info->markStarted();
+            info->recordResult(0, 0);
+        }
+    }
+    if (CoGame* game = CoGame::find(env()))
+        game->gotoLevelSelect(false);
 }

@@ -52,10 +52,22 @@ public:
     void showLens();
     void checkStarGate();
 
-    // Rolls the wheel to a reachable level.
+    // Held control: moves the target one level at once and arms the auto-repeat; a release of
+    // any step control ends the repeat.
+    void step(int direction, bool pressed);
+    // Rolls the wheel to a reachable level; an index outside the level list changes nothing.
     void setTarget(int index);
+    // Starts the level the wheel stands or rolls on, when the player has the stars for it.
+    void onGo();
     // Enters the level on show although the player lacks the stars for it.
     void onSkip();
+    // Opens the options menu over the level select.
+    void onMenu();
+    // Developer buttons, only with the configuration key "cheats": record the target level, or
+    // every level, as beaten with gold and reload the level select.
+    void addCheatButtons();
+    void onBeatOne();
+    void onBeatAll();
 
     // World index (world number - 1) of a level-info object, from its template name.
     static int levelWorldNumber(GameObject* level);
@@ -93,5 +105,9 @@ public:
 
 private:
     void stopRotateSound();
+    // Binds the step actions and the step, Go and Menu buttons.
+    void bindControls();
+    // m_target moved by direction, kept within the reachable levels.
+    void moveTarget(int direction);
 };
 HV_COMPONENT_TEMPL(CoLevelSelectMenu);
