@@ -100,6 +100,35 @@ TEST_F(LayerTest, AValueSetAfterStartWaitsForTheChainToBeRebuilt)
     EXPECT_EQ(layer(child)->m_chainValues, (std::vector<float>{7, 0}));
 }
 
+// The world's sort keeps each renderable's key between frames: a rebuilt chain, and a renderable
+// moved to another layer, must still sort by what they are now.
+TEST_F(LayerTest, TheDrawOrderFollowsRebuiltChainsAndChangedLayers)
+{
+    GameObject* front = make(nullptr, 5);
+    GameObject* back = make(nullptr, 1);
+    GameObject* child = make(back, 0);
+    GameObject* other = make(nullptr, 3);
+    startAll();
+    Renderable a, b;
+    a.m_owner = child;
+    a.m_renderLayer = layer(child);
+    b.m_owner = other;
+    b.m_renderLayer = layer(other);
+    std::vector<Renderable*> list{&b, &a};
+    sortInDrawOrder(list);
+    EXPECT_EQ(list, (std::vector<Renderable*>{&a, &b})); // 1.0 before 3
+
+    // The child's chain now starts at 5.
+    layer(child)->setLayerParent(front);
+    sortInDrawOrder(list);
+    EXPECT_EQ(list, (std::vector<Renderable*>{&b, &a}));
+
+    // The renderable of the child now draws with the back layer.
+    a.m_renderLayer = layer(back);
+    sortInDrawOrder(list);
+    EXPECT_EQ(list, (std::vector<Renderable*>{&a, &b}));
+}
+
 TEST_F(LayerTest, ChainsLongerThanTenAreCutAndReported)
 {
     GameObject* go = nullptr;

@@ -7,6 +7,8 @@
 namespace {
 
 int g_layerSerial = 0;
+// Starts above 0, which stands for "never worked out".
+uint64_t g_chainEpoch = 1;
 
 bool valueLess(float a, float b)
 {
@@ -20,7 +22,16 @@ bool valueEqual(float a, float b)
 
 } // namespace
 
-CoRenderLayer::CoRenderLayer() : m_serial(g_layerSerial++) {}
+// A new layer may take the place of one that went away, under the same address.
+CoRenderLayer::CoRenderLayer() : m_serial(g_layerSerial++)
+{
+    ++g_chainEpoch;
+}
+
+uint64_t CoRenderLayer::chainEpoch()
+{
+    return g_chainEpoch;
+}
 
 void CoRenderLayer::start(int phase)
 {
@@ -44,6 +55,7 @@ void CoRenderLayer::setLayerParent(GameObject* parent)
 
 void CoRenderLayer::rebuildChain()
 {
+    ++g_chainEpoch;
     m_chainValues.clear();
     m_chainSerials.clear();
     m_chainValues.push_back(m_layer);

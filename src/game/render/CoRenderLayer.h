@@ -2,6 +2,7 @@
 #include "core/ComponentDecl.h"
 #include "core/GoEvent.h"
 
+#include <cstdint>
 #include <vector>
 
 // Where an object's drawing falls in the draw order of its render world. Each layer has a value
@@ -38,6 +39,9 @@ public:
     }
     // drawsBefore over two chains given as arrays (the render world sorts with copies of them).
     static bool chainLess(const float* a, const int* sa, size_t n, const float* b, const int* sb, size_t m);
+    // Changes whenever a layer is made or a chain is rebuilt, so that what was worked out from the
+    // chains of the layers can be kept until then (the render world's sort keys).
+    static uint64_t chainEpoch();
 
     GoEvent<CombinerBool, bool(float)> m_layerChanged;
     float m_layer = 0;

@@ -2,6 +2,7 @@
 #include "core/GameObject.h"
 #include "base/Rect.h"
 
+#include <cstdint>
 #include <functional>
 
 class CoRenderLayer;
@@ -46,6 +47,13 @@ struct Renderable : RenderNode {
         m_hasBounds = true;
     }
 
+    // First, beside the list links, so that culling and sorting read one place of the node:
+    // the layer, and the sort key worked out from its chain with the chain epoch it holds for.
+    CoRenderLayer* m_renderLayer = nullptr;
+    const CoRenderLayer* m_orderKeyLayer = nullptr;
+    uint64_t m_orderKey = 0;
+    uint64_t m_orderKeyEpoch = 0;
+
     Rect m_bounds;
     Rect m_treeBounds;
     bool m_hasBounds = false;
@@ -59,7 +67,6 @@ struct Renderable : RenderNode {
     float m_parallaxScale = 1;
     int m_parallaxAxis = -1;
     RenderTree* m_tree = nullptr;
-    CoRenderLayer* m_renderLayer = nullptr;
     // Called with nothing; an empty one throws std::bad_function_call out of the render.
     std::function<void()> m_draw;
     // Optional: called when the render world is destroyed with the renderable still filed (its

@@ -11,6 +11,8 @@
 #include "render/Renderable.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace {
 float g_depthCounter = 0;
@@ -43,49 +45,59 @@ bool renderOrderLess(const Renderable* a, const Renderable* b)
 
 namespace {
 
-// A renderable with its layer chain at hand, the outermost entry copied in: the sort compares
-// these, mostly without leaving the array, instead of chasing the renderable and its layer for
-// every comparison.
+// A renderable with the outermost entry of its layer chain packed into one integer that orders as
+// the entry does (value first, serial second), 0 without a chain: most comparisons of the sort are
+// one of two integers, and only renderables whose chains start alike compare their whole chains.
 struct OrderKey {
+    uint64_t key;
     Renderable* renderable;
-    const CoRenderLayer* layer;
-    size_t size; // 0: no chain
-    float firstValue;
-    int firstSerial;
-    const float* values;
-    const int* serials;
 };
+
+// The bits of a chain value, in an order that agrees with CoRenderLayer::valueLess: zeros of
+// either sign alike, NaN after every number. Never below 0x007fffff (that of -infinity).
+uint32_t orderedValueBits(float v)
+{
+    if (v != v)
+        return 0xffffffffu;
+    if (v == 0.0f)
+        v = 0.0f;
+    uint32_t bits = std::bit_cast<uint32_t>(v);
+    return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
+
+uint64_t orderKeyOf(const CoRenderLayer* l)
+{
+    if (!l || !l->hasChain())
+        return 0;
+    return uint64_t(orderedValueBits(l->m_chainValues[0])) << 32 |
+           uint64_t(uint32_t(l->m_chainSerials[0]) ^ 0x80000000u);
+}
 
 bool keyLess(const OrderKey& a, const OrderKey& b)
 {
-    if (a.layer == b.layer)
-        return false;
-    if (!a.size || !b.size)
-        return !a.size && b.size;
-    // Layers under different outermost layers are told apart by the first entry alone.
-    if (a.firstSerial != b.firstSerial) {
-        if (CoRenderLayer::valueLess(a.firstValue, b.firstValue))
-            return true;
-        if (CoRenderLayer::valueLess(b.firstValue, a.firstValue))
-            return false;
-        return a.firstSerial < b.firstSerial;
-    }
-    return CoRenderLayer::chainLess(a.values, a.serials, a.size, b.values, b.serials, b.size);
+    if (a.key != b.key)
+        return a.key < b.key;
+    // Without a chain they tie; else the chains share their first entry.
+    return a.key != 0 && renderOrderLess(a.renderable, b.renderable);
 }
 
 } // namespace
 
 void sortInDrawOrder(std::vector<Renderable*>& list)
 {
+    // Each renderable keeps its key while no chain changed, which spares the sort a look at every
+    // layer and its chain every frame.
+    const uint64_t epoch = CoRenderLayer::chainEpoch();
     static std::vector<OrderKey> keys;
-    keys.clear();
-    for (Renderable* r : list) {
-        const CoRenderLayer* l = r->m_renderLayer;
-        if (l && l->hasChain())
-            keys.push_back(OrderKey{r, l, l->m_chainValues.size(), l->m_chainValues[0], l->m_chainSerials[0],
-                                    l->m_chainValues.data(), l->m_chainSerials.data()});
-        else
-            keys.push_back(OrderKey{r, l, 0, 0, 0, nullptr, nullptr});
+    keys.resize(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        Renderable* r = list[i];
+        if (r->m_orderKeyEpoch != epoch || r->m_orderKeyLayer != r->m_renderLayer) {
+            r->m_orderKey = orderKeyOf(r->m_renderLayer);
+            r->m_orderKeyLayer = r->m_renderLayer;
+            r->m_orderKeyEpoch = epoch;
+        }
+        keys[i] = OrderKey{r->m_orderKey, r};
     }
     std::sort(keys.begin(), keys.end(), keyLess);
     for (size_t i = 0; i < keys.size(); ++i)
