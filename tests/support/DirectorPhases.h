@@ -1,17 +1,19 @@
 #pragma once
 // Brings a level's director to build, battle intro or battle for tests of the pieces that ask
 // it where the level stands, through the director's own states: "battleIntro" raises the
-// build-over flag, resets the environment's clock and lets the physics run, "battle" raises the
-// battle-running flag. These levels have no ship builder: "build" is installed without its enter,
+// build-over flag, resets the environment's clock and lets the physics run (it lasts until the
+// test asks for "battle"), "battle" raises the battle-running flag. These levels have no ship builder: "build" is installed without its enter,
 // and a battle intro asked for outside building starts from such a build state, as the go
 // button's level does.
 #include "core/EnvDir.h"
 #include "core/Env.h"
 #include "core/GameObject.h"
 #include "flow/CoDirector.h"
+#include "flow/StateBattleIntro.h"
 #include "flow/StateBuild.h"
 #include "platform/LoopRequests.h"
 
+#include <cfloat>
 #include <string>
 
 class DirectorPhases {
@@ -46,6 +48,9 @@ public:
                 return d;
         }
         d->setStateByName(phase);
+        // The test, not the clock, decides when the battle begins.
+        if (auto* intro = dynamic_cast<StateBattleIntro*>(d->m_state.get()))
+            intro->m_timer = FLT_MAX;
         return d;
     }
 };
