@@ -320,7 +320,7 @@ TEST_F(ShippedFlowTest, StartScreenPromptAndLevelSelectControls)
     GameObject* screen = currentEnv->findGo("/levels/startScreen/startScreen");
     ASSERT_NE(componentOf<CoStartScreen>(screen), nullptr);
     EXPECT_EQ(currentMusicName(), "menu");
-    CoTextRender* prompt = componentOf<CoTextRender>(screen->findChild("prompt"));
+    CoTextRender* prompt = componentOf<CoTextRender>(currentEnv->findGo("/levels/startScreen/startPrompt"));
     ASSERT_NE(prompt, nullptr);
     EXPECT_TRUE(prompt->m_font);
     EXPECT_EQ(localize(prompt->m_text, nullptr), "Press Enter to start");
