@@ -213,6 +213,16 @@ void CoShipBuilder::onKill()
     if (Env* e = env())
         if (WoPhysical* world = e->woPhysical())
             world->m_active = true;
+    // The tool and the info box live below the builder and the ship holds pieces that may point
+    // back: held past the kill, they would keep each other alive.
+    if (m_tool)
+        m_tool->kill();
+    m_tool.reset();
+    m_infoBox.reset();
+    m_infoSubject.reset();
+    m_hovered.reset();
+    m_selected.reset();
+    m_ship.reset();
 }
 
 void CoShipBuilder::onToolAction(const std::string& toolName, const std::string& heldAction)
