@@ -6,6 +6,7 @@
 #include "os/Random.h"
 #include "ship/ShipLevel.h"
 #include "ship/CoHealth.h"
+#include "support/ShippedFile.h"
 #include "support/DirectorPhases.h"
 #include "support/LogRecorder.h"
 #include "weapons/CoGunManager.h"
@@ -17,12 +18,6 @@
 #include <sstream>
 
 namespace {
-
-std::string shippedFile(const std::string& relative)
-{
-    std::ifstream in(std::string(HV_SOURCE_DIR "/objects/") + relative);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Two ships of the game's own pieces on wide flat ground, each a core, a block, a wheel on a
 // motor and two cannons, driven and aimed by the battle AI: the player's ship "blue" on the

@@ -4,6 +4,7 @@
 #include "physical/CollisionCallback.h"
 #include "ship/CoHealth.h"
 #include "ship/ShipLevel.h"
+#include "support/ShippedFile.h"
 #include "support/DirectorPhases.h"
 #include "support/ErrorCapture.h"
 
@@ -16,12 +17,6 @@
 using namespace shipTest;
 
 namespace {
-
-std::string shippedFile(const std::string& relative)
-{
-    std::ifstream in(std::string(HV_SOURCE_DIR "/objects/") + relative);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The game's mine template, a stand-in explosion, and a falling rock that sets a mine off.
 class MineLevel : public ShipLevel {

@@ -7,6 +7,7 @@
 #include "ship/CoCrewMan.h"
 #include "ship/CoHealth.h"
 #include "ship/CoTeamOwned.h"
+#include "support/ShippedFile.h"
 #include "support/DirectorPhases.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,6 @@
 #include <iterator>
 
 namespace {
-
-std::string shippedFile(const std::string& relative)
-{
-    std::ifstream in(std::string(HV_SOURCE_DIR "/objects/") + relative);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The game's own pieces, chair, crew and cannon, and a crew folder whose crew man is the game's
 // with an animation probe.

@@ -9,6 +9,7 @@
 #include "ship/CoBalloonBase.h"
 #include "ship/CoPowerManager.h"
 #include "ship/CoResourceManager.h"
+#include "support/ShippedFile.h"
 #include "support/DirectorPhases.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,6 @@
 #include <iterator>
 
 namespace {
-std::string shippedFile(const std::string& relative)
-{
-    std::ifstream in(std::string(HV_SOURCE_DIR "/objects/") + relative);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 const char* kTrayFiles[] = {"templs/ship/pieces/base/base.xml", "templs/ship/pieces/guns/guns.xml",
                             "templs/ship/pieces/blocks/blocks.xml", "templs/ship/pieces/wheels/wheels.xml",

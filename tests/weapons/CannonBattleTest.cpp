@@ -7,6 +7,7 @@
 #include "Dynamics/phWorld.h"
 #include "ship/CoHealth.h"
 #include "ship/CoPiece.h"
+#include "support/ShippedFile.h"
 #include "support/ErrorCapture.h"
 #include "support/SoundSpy.h"
 #include "weapons/CoExplosive.h"
@@ -23,12 +24,6 @@
 #include <map>
 
 namespace {
-
-std::string shippedFile(const std::string& relative)
-{
-    std::ifstream in(std::string(HV_SOURCE_DIR "/objects/") + relative);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The game's two sample cannon ships, the player's and the mirrored enemy, on flat ground with
 // the level logic, the debris manager, a director and a camera: everything from the shipped

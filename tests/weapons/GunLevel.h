@@ -29,6 +29,39 @@ inline std::string gunPiece(const std::string& name, float x, float y, float fir
                           "<piece><thawRate>0</thawRate>" + pieceInner + "</piece>" + inner);
 }
 
+// Flat ground 4,000 units wide with its top at y 380, for two ships to fight on.
+inline std::string flatGround()
+{
+    return "<go name=\"ground\"><placement><transform>" + translate(600, 400) + "</transform></placement>"
+           "<shapeSource><density>0</density><shape><convexPoly><vertices><entry>-2000, -20</entry><entry>2000, -20</entry>"
+           "<entry>2000, 20</entry><entry>-2000, 20</entry></vertices></convexPoly></shape></shapeSource>"
+           "<body><collideBelong><entry>groundPhysical</entry></collideBelong>"
+           "<collideWith><entry>shipPhysical</entry><entry>bulletPhysical</entry></collideWith></body></go>";
+}
+
+// A ship of the game's own pieces: a core, a wood block beside it and two guns of one kind on top,
+// welded; mirror is "<xmirror/>" or empty.
+inline std::string twoGunShip(const std::string& name, int team, float x, const std::string& mirror, const std::string& gun)
+{
+    auto child = [](const std::string& n, const std::string& templ, float dx, float dy,
+                    const std::string& inner = "") {
+        return "<go name=\"" + n + "\" templs=\"/templs/ship/" + templ + "\"><placement><childOffset>" +
+               translate(dx, dy) + "</childOffset></placement>" + inner + "</go>";
+    };
+    auto weld = [&](const std::string& n, float dx, float dy, const char* a, const char* b) {
+        return child(n, "weld", dx, dy,
+                     std::string("<weld><pieces><entry>parent.") + a + "</entry><entry>parent." + b +
+                         "</entry></pieces></weld>");
+    };
+    return "<go name=\"" + name + "\"><placement><transform>" + translate(x, 300) + mirror +
+           "</transform></placement><ship/><gunManager/><resourceManager/><teamOwned><teamId>" +
+           std::to_string(team) +
+           "</teamId></teamOwned>" + child("core", "pieces/base/root", 0, 0) +
+           child("below", "pieces/blocks/woodBlock", -40, 0) + child("left", "pieces/guns/" + gun, 0, -40) +
+           child("right", "pieces/guns/" + gun, -40, -40) + weld("w1", 0, -20, "core", "left") +
+           weld("w2", -40, -20, "below", "right") + weld("w3", -20, 0, "core", "below") + "</go>";
+}
+
 inline CoGun* gunOf(GameObject* go)
 {
     return componentOf<CoGun>(go);

@@ -3,6 +3,7 @@
 #include "flow/CoLevelLogic.h"
 #include "physical/CoRevoluteJoint.h"
 #include "ship/CoHealth.h"
+#include "support/ShippedFile.h"
 #include "support/SoundSpy.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,6 @@
 #include <map>
 
 namespace {
-
-std::string shippedFile(const std::string& relative)
-{
-    std::ifstream in(std::string(HV_SOURCE_DIR "/objects/") + relative);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The game's own piece, gun-mount and weld templates.
 struct ShippedGunLevel : ShipLevel {

@@ -4,6 +4,7 @@
 #include "flow/CoLevelLogic.h"
 #include "os/Random.h"
 #include "ship/CoHealth.h"
+#include "support/ShippedFile.h"
 #include "support/ErrorCapture.h"
 #include "weapons/CoBackLaser.h"
 
@@ -15,12 +16,6 @@
 #include <set>
 
 namespace {
-
-std::string shippedFile(const std::string& relative)
-{
-    std::ifstream in(std::string(HV_SOURCE_DIR "/objects/") + relative);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Blue carries two lasers, red two lightning guns, each on a core and a block of the game's own
 // pieces, facing each other on flat ground.
@@ -34,32 +29,13 @@ struct LightningBattle : ShipLevel {
               "templs/vfx/shellTrail.xml", "templs/vfx/simpleExplosion.xml", "templs/game/game.xml"})
             putTemplates(file, shippedFile(file));
         load("<gos><go name=\"logic\"><levelLogic/><debrisManager/></go>"
-             "<go name=\"ground\"><placement><transform>" + translate(600, 400) + "</transform></placement>"
-             "<shapeSource><density>0</density><shape><convexPoly><vertices><entry>-2000, -20</entry><entry>2000, -20</entry>"
-             "<entry>2000, 20</entry><entry>-2000, 20</entry></vertices></convexPoly></shape></shapeSource>"
-             "<body><collideBelong><entry>groundPhysical</entry></collideBelong>"
-             "<collideWith><entry>shipPhysical</entry><entry>bulletPhysical</entry></collideWith></body></go>" +
+             + gunTest::flatGround() +
              ship("blue", 0, 300, "", "laser") + ship("red", 1, 900, "<xmirror/>", "lightningGun") + "</gos>");
     }
 
     static std::string ship(const std::string& name, int team, float x, const std::string& mirror, const std::string& gun)
     {
-        auto child = [](const std::string& n, const std::string& templ, float dx, float dy,
-                        const std::string& inner = "") {
-            return "<go name=\"" + n + "\" templs=\"/templs/ship/" + templ + "\"><placement><childOffset>" +
-                   translate(dx, dy) + "</childOffset></placement>" + inner + "</go>";
-        };
-        auto weld = [&](const std::string& n, float dx, float dy, const char* a, const char* b) {
-            return child(n, "weld", dx, dy,
-                         std::string("<weld><pieces><entry>parent.") + a + "</entry><entry>parent." + b +
-                             "</entry></pieces></weld>");
-        };
-        return "<go name=\"" + name + "\"><placement><transform>" + translate(x, 300) + mirror +
-               "</transform></placement><ship/><gunManager/><resourceManager/><teamOwned><teamId>" +
-               std::to_string(team) + "</teamId></teamOwned>" + child("core", "pieces/base/root", 0, 0) +
-               child("below", "pieces/blocks/woodBlock", -40, 0) + child("left", "pieces/guns/" + gun, 0, -40) +
-               child("right", "pieces/guns/" + gun, -40, -40) + weld("w1", 0, -20, "core", "left") +
-               weld("w2", -40, -20, "below", "right") + weld("w3", -20, 0, "core", "below") + "</go>";
+        return gunTest::twoGunShip(name, team, x, mirror, gun);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "os/Random.h"
 #include "physical/CoRevoluteJoint.h"
 #include "ship/CoTeamOwned.h"
+#include "support/ShippedFile.h"
 #include "support/ErrorCapture.h"
 #include "support/SoundSpy.h"
 #include "weapons/CoCannonShell.h"
@@ -21,12 +22,6 @@
 #include <utility>
 
 namespace {
-
-std::string shippedFile(const std::string& relative)
-{
-    std::ifstream in(std::string(HV_SOURCE_DIR "/objects/") + relative);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Two ships of the game's own pieces on flat ground, each a core and a block side by side with two
 // guns of one kind on top; red faces blue mirrored.
@@ -45,11 +40,7 @@ struct GunShips : ShipLevel {
             </shape></shapeSource><body/><teamOwned/></go>
         </gos>)");
         load("<gos><go name=\"logic\"><levelLogic/><debrisManager/></go>"
-             "<go name=\"ground\"><placement><transform>" + translate(600, 400) + "</transform></placement>"
-             "<shapeSource><density>0</density><shape><convexPoly><vertices><entry>-2000, -20</entry><entry>2000, -20</entry>"
-             "<entry>2000, 20</entry><entry>-2000, 20</entry></vertices></convexPoly></shape></shapeSource>"
-             "<body><collideBelong><entry>groundPhysical</entry></collideBelong>"
-             "<collideWith><entry>shipPhysical</entry><entry>bulletPhysical</entry></collideWith></body></go>" +
+             + gunTest::flatGround() +
              ship("blue", 0, 300, blueGun, "") + ship("red", 1, 900, redGun, "<xmirror/>") + "</gos>");
     }
 

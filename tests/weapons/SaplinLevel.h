@@ -2,16 +2,12 @@
 // A saplin ship (blue, launcher on top of its core) and a cannon ship (red) of the game's own
 // pieces on flat ground; the gun templates may be edited before they are loaded.
 #include "GunLevel.h"
+#include "support/ShippedFile.h"
 
 #include <fstream>
 #include <functional>
 #include <iterator>
 
-inline std::string shippedFile(const std::string& relative)
-{
-    std::ifstream in(std::string(HV_SOURCE_DIR "/objects/") + relative);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 // Blue carries a saplin launcher, red a cannon, each on a core and a block of the game's own
 // pieces, facing each other on flat ground.
 struct SaplinBattle : ShipLevel {
@@ -25,11 +21,7 @@ struct SaplinBattle : ShipLevel {
                                    ? editGuns(shippedFile(file))
                                    : shippedFile(file));
         load("<gos><go name=\"logic\"><levelLogic/><debrisManager/></go>"
-             "<go name=\"ground\"><placement><transform>" + translate(600, 400) + "</transform></placement>"
-             "<shapeSource><density>0</density><shape><convexPoly><vertices><entry>-2000, -20</entry><entry>2000, -20</entry>"
-             "<entry>2000, 20</entry><entry>-2000, 20</entry></vertices></convexPoly></shape></shapeSource>"
-             "<body><collideBelong><entry>groundPhysical</entry></collideBelong>"
-             "<collideWith><entry>shipPhysical</entry><entry>bulletPhysical</entry></collideWith></body></go>" +
+             + gunTest::flatGround() +
              ship("blue", 0, 300, "", "saplinLauncher") + ship("red", 1, 800, "<xmirror/>", "cannon") + "</gos>");
     }
 

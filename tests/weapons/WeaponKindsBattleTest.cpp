@@ -5,6 +5,7 @@
 #include "flow/CoLevelLogic.h"
 #include "os/Random.h"
 #include "physical/CoBody.h"
+#include "support/ShippedFile.h"
 #include "support/SoundSpy.h"
 #include "weapons/CoExplosive.h"
 
@@ -15,12 +16,6 @@
 #include <iterator>
 
 namespace {
-
-std::string shippedFile(const std::string& relative)
-{
-    std::ifstream in(std::string(HV_SOURCE_DIR "/objects/") + relative);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Blue carries two guns of one kind, red two cannons, each on a core and a block of the game's own
 // pieces, facing each other on flat ground; a static decoy hangs high above the middle.
@@ -33,11 +28,7 @@ struct KindsBattle : ShipLevel {
                                  "templs/vfx/launched.xml", "templs/vfx/simpleExplosion.xml", "templs/game/game.xml"})
             putTemplates(file, shippedFile(file));
         load("<gos><go name=\"logic\"><levelLogic/><debrisManager/></go>"
-             "<go name=\"ground\"><placement><transform>" + translate(600, 400) + "</transform></placement>"
-             "<shapeSource><density>0</density><shape><convexPoly><vertices><entry>-2000, -20</entry><entry>2000, -20</entry>"
-             "<entry>2000, 20</entry><entry>-2000, 20</entry></vertices></convexPoly></shape></shapeSource>"
-             "<body><collideBelong><entry>groundPhysical</entry></collideBelong>"
-             "<collideWith><entry>shipPhysical</entry><entry>bulletPhysical</entry></collideWith></body></go>"
+             + gunTest::flatGround() +
              "<go name=\"decoy\"><placement><transform>" + translate(600, -600) + "</transform></placement>"
              "<shapeSource><density>0</density><shape><circle><radius>10</radius></circle></shape></shapeSource><body/></go>" +
              ship("blue", 0, 300, "", blueGun) + ship("red", 1, 900, "<xmirror/>", "cannon") + "</gos>");
