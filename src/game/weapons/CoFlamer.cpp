@@ -96,8 +96,6 @@ void CoFlamer::fireShot()
         return skipShot(missing);
     if (!m_bulletTempl)
         return skipShot("bulletTempl");
-    const Mat3& b = frames.barrel;
-    const Mat3& f = frames.fireSpot;
 
     Projectile made = makeProjectile(m_bulletTempl.get(), m_owner);
     auto* explosive = made.go ? componentOf<CoExplosive>(made.go.get()) : nullptr;
@@ -106,18 +104,10 @@ void CoFlamer::fireShot()
         return skipShot("shot with a placement, body, team and explosive");
     }
     StrongPtr<GameObject> shot = made.go;
-    CoPlacement* placement = made.placement;
     CoBody* body = made.body;
-    CoTeamOwned* team = made.team;
-    placement->setTransform(f);
-    Vec2 velocity(b(0, 0) * m_fireVel, b(1, 0) * m_fireVel);
-    if (m_body)
-        velocity = velocity + m_body->getLinearVelocity();
-    body->setLinearVelocity(velocity);
+    launch(made, frames, m_fireVel, m_body, m_teamOwned);
     if (m_body)
         body->m_filterGroup2 = m_body->m_filterGroup2;
-    if (m_teamOwned)
-        team->m_teamId = m_teamOwned->m_teamId;
     // A whole burst carries the damage of one shot of the gun, whatever the ice.
     if (m_gun)
         explosive->m_maxDamage = damagePerShot(m_gun) / float(m_bulletsInBurst);

@@ -42,7 +42,6 @@ void CoLightningGun::onFire()
         return skipShot(missing);
     if (!m_bulletTempl)
         return skipShot("bulletTempl");
-    const Mat3& b = frames.barrel;
 
     Projectile made = makeProjectile(m_bulletTempl.get(), m_owner);
     auto* rod = made.go ? componentOf<CoLightningRod>(made.go.get()) : nullptr;
@@ -50,11 +49,8 @@ void CoLightningGun::onFire()
         made.discard();
         return skipShot("rod with a placement, body, team and lightning rod");
     }
-    made.placement->setTransform(frames.fireSpot);
     // The rod flies where the barrel points, whatever the ship's own motion.
-    made.body->setLinearVelocity(Vec2(b(0, 0) * m_fireVel, b(1, 0) * m_fireVel));
-    if (m_teamOwned)
-        made.team->m_teamId = m_teamOwned->m_teamId;
+    launch(made, frames, m_fireVel, nullptr, m_teamOwned);
     rod->setDamage(damagePerShot(m_gun));
     if (m_body)
         made.body->m_filterGroup2 = m_body->m_filterGroup2;

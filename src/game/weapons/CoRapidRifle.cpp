@@ -85,8 +85,6 @@ void CoRapidRifle::shoot()
         return skipShot(missing);
     if (!m_bulletTempl)
         return skipShot("bulletTempl");
-    const Mat3& b = frames.barrel;
-    const Mat3& f = frames.fireSpot;
 
     Projectile made = makeProjectile(m_bulletTempl.get(), m_owner);
     if (!made.complete()) {
@@ -94,14 +92,9 @@ void CoRapidRifle::shoot()
         return skipShot("bullet with a placement, body and team");
     }
     StrongPtr<GameObject> shot = made.go;
-    CoPlacement* placement = made.placement;
     CoBody* body = made.body;
-    CoTeamOwned* team = made.team;
-    placement->setTransform(f);
     // Along the barrel as the sweep has it now; the ship's own motion is left out.
-    body->setLinearVelocity(Vec2(b(0, 0) * m_fireVel, b(1, 0) * m_fireVel));
-    if (m_teamOwned)
-        team->m_teamId = m_teamOwned->m_teamId;
+    launch(made, frames, m_fireVel, nullptr, m_teamOwned);
     // The rifle's own group keeps the bullet off its own ship's bodies that share it.
     if (m_body)
         body->m_filterGroup2 = m_body->m_filterGroup;

@@ -56,7 +56,6 @@ void CoRifle::onFire()
         return skipShot(missing);
     if (!m_bulletTempl)
         return skipShot("bulletTempl");
-    const Mat3& b = frames.barrel;
     const Mat3& f = frames.fireSpot;
 
     Projectile made = makeProjectile(m_bulletTempl.get(), m_owner);
@@ -66,14 +65,9 @@ void CoRifle::onFire()
         return skipShot("bullet with a placement, body, team and cannon shell");
     }
     StrongPtr<GameObject> shot = made.go;
-    CoPlacement* placement = made.placement;
     CoBody* body = made.body;
-    CoTeamOwned* team = made.team;
-    placement->setTransform(f);
     // A bullet is fast enough that the ship's own motion is left out: it flies where it points.
-    body->setLinearVelocity(Vec2(b(0, 0) * m_fireVel, b(1, 0) * m_fireVel));
-    if (m_teamOwned)
-        team->m_teamId = m_teamOwned->m_teamId;
+    launch(made, frames, m_fireVel, nullptr, m_teamOwned);
     // The ice factor scales dps and fire rate alike, so one shot carries dps / fireRate.
     if (m_gun)
         shell->m_maxDamage = damagePerShot(m_gun);

@@ -46,8 +46,6 @@ void CoTimeBomber::onFire()
         return skipShot(missing);
     if (!m_bulletTempl)
         return skipShot("bulletTempl");
-    const Mat3& b = frames.barrel;
-    const Mat3& f = frames.fireSpot;
 
     Projectile made = makeProjectile(m_bulletTempl.get(), m_owner);
     auto* explosive = made.go ? componentOf<CoExplosive>(made.go.get()) : nullptr;
@@ -56,17 +54,8 @@ void CoTimeBomber::onFire()
         return skipShot("bomb with a placement, body, team and explosive");
     }
     StrongPtr<GameObject> bomb = made.go;
-    CoPlacement* placement = made.placement;
-    CoBody* body = made.body;
-    CoTeamOwned* team = made.team;
-    placement->setTransform(f);
-    Vec2 velocity(b(0, 0) * m_fireVel, b(1, 0) * m_fireVel);
-    if (m_body)
-        velocity = velocity + m_body->getLinearVelocity();
-    body->setLinearVelocity(velocity);
+    launch(made, frames, m_fireVel, m_body, m_teamOwned);
     // The bomb keeps its template's collision group and whatever chaser its template gives it.
-    if (m_teamOwned)
-        team->m_teamId = m_teamOwned->m_teamId;
     // The ice factor scales dps and fire rate alike, so one bomb carries dps / fireRate.
     if (m_gun)
         explosive->m_maxDamage = damagePerShot(m_gun);

@@ -71,6 +71,18 @@ Projectile makeProjectile(GoTempl* templ, GameObject* owner)
     return p;
 }
 
+void launch(Projectile& made, const ShotFrames& frames, float speed, const CoBody* carrier, const CoTeamOwned* side)
+{
+    const Mat3& b = frames.barrel;
+    made.placement->setTransform(frames.fireSpot);
+    Vec2 velocity(b(0, 0) * speed, b(1, 0) * speed);
+    if (carrier)
+        velocity = velocity + carrier->getLinearVelocity();
+    made.body->setLinearVelocity(velocity);
+    if (side)
+        made.team->m_teamId = side->m_teamId;
+}
+
 void reportSkippedShot(bool& reported, const char* kind, GameObject* owner, const char* what, const char* outcome)
 {
     if (reported)

@@ -43,6 +43,9 @@ struct Projectile {
     void discard();
 };
 Projectile makeProjectile(GoTempl* templ, GameObject* owner);
+// Sets the projectile at the fire spot, flying along the barrel's x axis at speed, plus the
+// velocity of carrier when one is given (lobbed shots keep the ship's motion), on side's team.
+void launch(Projectile& made, const ShotFrames& frames, float speed, const CoBody* carrier, const CoTeamOwned* side);
 
 // Reports, once per weapon, a shot it cannot make: "<kind> <template> has no <what>: <outcome>".
 void reportSkippedShot(bool& reported, const char* kind, GameObject* owner, const char* what, const char* outcome);
