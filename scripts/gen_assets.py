@@ -962,12 +962,6 @@ def cutscene_music():
     """The cutscenes' music: a slow plucked arpeggio over a soft pad, four chords of four seconds,
     looping. Music is read as .mp3, so the samples go through the lame encoder; without lame the
     file already in assets/ is kept."""
-    path = os.path.join(ASSETS, "music", "cutscene.mp3")
-    lame = shutil.which("lame")
-    if not lame:
-        if not os.path.exists(path):
-            print("lame not found: assets/music/cutscene.mp3 not written", file=sys.stderr)
-        return False
     rate = 22050
     beat = 0.5
     # A minor, F major, C major, G major: root and the notes of the arpeggio, in Hz.
@@ -988,19 +982,7 @@ def cutscene_music():
             pluck = 0.35 * math.exp(-since * 5) * (math.sin(2 * math.pi * note * t) +
                                                    0.3 * math.sin(4 * math.pi * note * t))
             samples.append(int(22000 * (pad + pluck)))
-    frames = b"".join(struct.pack("<h", max(-32767, min(32767, v))) for v in samples)
-    with tempfile.TemporaryDirectory() as tmp:
-        wav = os.path.join(tmp, "cutscene.wav")
-        with wave.open(wav, "wb") as w:
-            w.setnchannels(1)
-            w.setsampwidth(2)
-            w.setframerate(rate)
-            w.writeframes(frames)
-        mp3 = os.path.join(tmp, "cutscene.mp3")
-        subprocess.run([lame, "--silent", "-t", "-m", "m", "-b", "64", wav, mp3], check=True)
-        with open(mp3, "rb") as f:
-            data = f.read()
-    return write_if_changed(path, data)
+    return write_mp3(os.path.join("music", "cutscene.mp3"), samples, rate)
 
 
 def level_select_open_wav():
@@ -1034,12 +1016,6 @@ def level_select_rotate_loop_wav():
 def menu_music():
     """The menus' music: a brisk major arpeggio over a bass pulse, four chords of two seconds,
     looping; encoded with lame like the cutscene music (without lame the file in assets/ is kept)."""
-    path = os.path.join(ASSETS, "music", "menu.mp3")
-    lame = shutil.which("lame")
-    if not lame:
-        if not os.path.exists(path):
-            print("lame not found: assets/music/menu.mp3 not written", file=sys.stderr)
-        return False
     rate = 22050
     beat = 0.25
     # C major, A minor, F major, G major.
@@ -1058,19 +1034,7 @@ def menu_music():
             note = notes[(0, 1, 2, 3, 2, 1, 2, 3)[step]]
             pluck = 0.3 * math.exp(-since * 9) * (math.sin(2 * math.pi * note * t) + 0.25 * math.sin(4 * math.pi * note * t))
             samples.append(int(22000 * (bass + pluck)))
-    frames = b"".join(struct.pack("<h", max(-32767, min(32767, v))) for v in samples)
-    with tempfile.TemporaryDirectory() as tmp:
-        wav = os.path.join(tmp, "menu.wav")
-        with wave.open(wav, "wb") as w:
-            w.setnchannels(1)
-            w.setsampwidth(2)
-            w.setframerate(rate)
-            w.writeframes(frames)
-        mp3 = os.path.join(tmp, "menu.mp3")
-        subprocess.run([lame, "--silent", "-t", "-m", "m", "-b", "64", wav, mp3], check=True)
-        with open(mp3, "rb") as f:
-            data = f.read()
-    return write_if_changed(path, data)
+    return write_mp3(os.path.join("music", "menu.mp3"), samples, rate)
 
 
 def write_mp3(rel, samples, rate):
