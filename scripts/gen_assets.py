@@ -1278,6 +1278,8 @@ def main():
         changed.append("music/menu.mp3")
     grab_sounds(changed)
     director_sounds(changed)
+    target_flag_assets(changed)
+    piece_delete_sound(changed)
     for rel in changed:
         print("wrote assets/" + rel)
     return 0
@@ -1452,6 +1454,46 @@ def write_lightning_and_laser():
         if make(rel):
             changed.append(rel)
     return changed
+
+
+def target_flag():
+    """The builder's target flag: a red pennant on a dark pole, with room on the cloth for its
+    number; registered at its centre, which sits on the flagged piece's centre."""
+    img = Image(40, 40)
+    img.fill_rect(5, 2, 8, 39, (60, 45, 35, 255))
+    img.fill_ellipse(6.5, 2.5, 2.5, 2.5, (200, 170, 60, 255))
+    cloth = [(8, 4), (38, 9), (34, 15), (38, 21), (8, 26)]
+    img.fill_polygon(cloth, (120, 15, 15, 255))
+    inner = [(9, 6), (34, 10), (31, 15), (34, 20), (9, 24)]
+    img.fill_polygon(inner, (215, 40, 35, 255))
+    return img
+
+
+def target_flag_assets(changed):
+    img = target_flag()
+    rel = "ship/targetFlag.png"
+    if write_if_changed(os.path.join(ASSETS, rel), img.png()):
+        changed.append(rel)
+    if write_if_changed(os.path.join(ASSETS, rel + ".xml"), centred_config(img)):
+        changed.append(rel + ".xml")
+
+
+def piece_delete_sound(changed):
+    """The grab handle's delete: a short wooden crunch falling in pitch, then a soft thud."""
+    rate = 22050
+    rnd = random.Random(5353)
+    n = int(rate * 0.3)
+    samples = []
+    for i in range(n):
+        t = i / rate
+        freq = 320.0 - 220.0 * i / n
+        tone = math.sin(2 * math.pi * freq * t) + 0.5 * math.sin(2 * math.pi * 2.7 * freq * t)
+        crunch = (rnd.random() * 2 - 1) * math.exp(-t * 25)
+        thud = math.sin(2 * math.pi * 70 * t) * math.exp(-t * 12) * min(1.0, t / 0.02)
+        v = 0.45 * tone * math.exp(-t * 14) + 0.5 * crunch + 0.6 * thud
+        samples.append(int(11000 * v * min(1.0, i / (rate * 0.002), (n - i) / (rate * 0.01))))
+    if write_wav(os.path.join("sfx", "pieceDelete.wav"), samples, rate):
+        changed.append("sfx/pieceDelete.wav")
 
 
 if __name__ == "__main__":

@@ -13,6 +13,13 @@ namespace {
 
 SDL_Window* g_window = nullptr;
 SDL_GLContext g_context = nullptr;
+int g_cursorShowCount = 0;
+
+void applyCursorShowCount()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_ShowCursor(g_cursorShowCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+}
 
 // The window icon, drawn here rather than shipped: a balloon lifting a small wooden hull.
 std::vector<uint32_t> iconPixels(int size)
@@ -71,6 +78,7 @@ bool videoInit(std::string* error)
             *error = SDL_GetError();
         return false;
     }
+    applyCursorShowCount();
     return true;
 }
 
@@ -185,9 +193,16 @@ void setWindowGeometry(int x, int y, int width, int height)
     SDL_SetWindowPosition(g_window, x, y);
 }
 
-void showSystemCursor(bool show)
+int showSystemCursor(bool show)
 {
-    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    g_cursorShowCount += show ? 1 : -1;
+    applyCursorShowCount();
+    return g_cursorShowCount;
+}
+
+int systemCursorShowCount()
+{
+    return g_cursorShowCount;
 }
 
 void captureMouse(bool capture)

@@ -34,7 +34,11 @@ void setWindowFullScreen(bool fullScreen);
 // Windowed geometry: client size and the position of the client area.
 void setWindowGeometry(int x, int y, int width, int height);
 
-void showSystemCursor(bool show);
+// The system pointer keeps a show count, as the window system's own does: each show adds one,
+// each hide takes one away, and the pointer is shown while the count is 0 or more. Returns the
+// new count. A count changed before video starts takes effect when it starts.
+int showSystemCursor(bool show);
+int systemCursorShowCount();
 // Keeps mouse events coming while a button is held outside the window.
 void captureMouse(bool capture);
 // The pointer in client pixels (may lie outside the window while captured).

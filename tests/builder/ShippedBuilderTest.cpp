@@ -1,7 +1,13 @@
 // The game's own builder data, built as a first start does: the shipped builder over the first
-// level's ship, its panels with their art and wording, and the go button.
+// level's ship, its panels with their art and wording, the go button, and the grab handle and
+// rotation markers.
 #include "app/MainLoop.h"
+#include "builder/CoBuilderLeftBar.h"
+#include "builder/CoBuilderResourceDisplay.h"
 #include "builder/CoBuilderSelectable.h"
+#include "builder/CoBuilderToolGrab.h"
+#include "builder/CoBuilderTrayPiece.h"
+#include "builder/CoGrabDingus.h"
 #include "builder/CoShipBuilder.h"
 #include "core/CoAnimator.h"
 #include "core/CoPlacement.h"
@@ -10,6 +16,7 @@
 #include "core/EnvDir.h"
 #include "core/GoTempl.h"
 #include "core/WoThinker.h"
+#include "effects/CoTileLineBetween.h"
 #include "flow/CoCutscene.h"
 #include "flow/CoGame.h"
 #include "flow/LevelScript.h"
@@ -17,13 +24,18 @@
 #include "platform/Config.h"
 #include "platform/Input.h"
 #include "platform/Localize.h"
+#include "platform/Sound.h"
+#include "render/CoSpriteSource.h"
 #include "render/CoTextRender.h"
 #include "render/WoGraphical.h"
+#include "swf/CoSwfRender.h"
 #include "ui/CoUiButton.h"
+#include "ui/CoUiDispatch.h"
 
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
 #include "support/GlStart.h"
+#include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +100,8 @@ TEST_F(ShippedBuilderTest, TheBuilderOverTheFirstLevelsShip)
     ASSERT_NE(builder, nullptr);
     GameObject* piece = ship->findChild("block2");
     ASSERT_NE(piece, nullptr);
-    mousePosition = currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(piece));
+    // Over the block's upper outer corner, clear of its wheel and of the core.
+    mousePosition = currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(piece) + Vec2(-14, -13));
     currentEnv->m_woThinker->think(1.0f / 60);
     EXPECT_EQ(builder->m_ship.get(), ship);
     ASSERT_TRUE(builder->m_tool);
@@ -137,6 +150,17 @@ TEST_F(ShippedBuilderTest, TheBuilderOverTheFirstLevelsShip)
     ASSERT_NE(goText, nullptr);
     EXPECT_EQ(localize(goText->m_text, nullptr), "Go!");
 
+    // The delete and enemy-edit tools take their presses from the build space above them.
+    {
+        LogRecorder log("builderCheat");
+        builder->setTool("delete");
+        EXPECT_TRUE(builder->m_tool && builder->m_tool->hasComponent("builderToolDelete"));
+        builder->setTool("enemyEdit");
+        EXPECT_TRUE(builder->m_tool && builder->m_tool->hasComponent("builderToolEnemyEdit"));
+        EXPECT_TRUE(log.contains("builderCheat: Select enemy to edit"));
+        builder->setTool("grab");
+    }
+
     // Whole frames draw the builder.
     for (int i = 0; i < 3; ++i)
         mainLoop().runFrame();
@@ -146,6 +170,185 @@ TEST_F(ShippedBuilderTest, TheBuilderOverTheFirstLevelsShip)
     currentEnv->woPhysical()->m_active = false;
     builderGo->kill();
     EXPECT_TRUE(currentEnv->woPhysical()->isActive());
+}
+
+TEST_F(ShippedBuilderTest, TheGrabHandleAndTheRotationMarkersHaveTheirPartsAndArt)
+{
+    ErrorCapture& errors = *s_errors;
+    errors.clear();
+    ASSERT_TRUE(currentEnv);
+    StrongPtr<GameObject> builderGo =
+        currentEnv->findTempl("/templs/builder/shipBuilder")->instantiate(currentEnv->getEnvDir("/activeLevel"), true);
+    GameObject* space = builderGo->findDescendant("buildSpace");
+    ASSERT_NE(space, nullptr);
+
+    // The handle, made as the grab tool makes it: placed, then started.
+    GoTempl* handleTempl = currentEnv->findTempl("/templs/builder/grabDingus/grabDingus");
+    ASSERT_NE(handleTempl, nullptr);
+    StrongPtr<GameObject> handle = handleTempl->instantiateChild(space, false);
+    const Vec2 at(900, 500);
+    handle->getPlacement()->setTransform(makeTranslation(at));
+    handle->init();
+    EXPECT_EQ(handle->getPlacement()->m_spaceName, "ui");
+    auto* look = componentOf<CoGrabDingus>(handle.get());
+    ASSERT_NE(look, nullptr);
+    EXPECT_LT(look->m_alphaMoving, look->m_alphaIdle);
+    EXPECT_LE(look->m_alphaIdle, look->m_alphaHover);
+    struct Button {
+        const char* name;
+        bool drag;
+    } buttons[] = {{"buttonTranslate", true},
+                   {"buttonTranslateMore", true},
+                   {"buttonRotate", true},
+                   {"buttonRotateMore", true},
+                   {"buttonDelete", false}};
+    std::vector<Vec2> places;
+    for (const Button& b : buttons) {
+        GameObject* go = handle->findDescendant(b.name);
+        ASSERT_NE(go, nullptr) << b.name;
+        auto* button = componentOf<CoUiButton>(go);
+        ASSERT_NE(button, nullptr) << b.name;
+        EXPECT_EQ(button->m_dragButton, b.drag) << b.name;
+        EXPECT_EQ(go->getPlacement()->m_spaceName, "ui") << b.name;
+        for (const char* anim : {"idle", "hover", "depressed", "selected"})
+            EXPECT_TRUE(hasAnim(go, anim)) << b.name << " " << anim;
+        // Its art is where it is, so the pointer finds it there.
+        auto* art = componentOf<CoSwfRender>(go);
+        ASSERT_NE(art, nullptr) << b.name;
+        EXPECT_TRUE(art->containsPoint(goPosition(go))) << b.name;
+        for (const Vec2& other : places)
+            EXPECT_GT(length(goPosition(go) - other), 15) << b.name << " overlaps another button";
+        places.push_back(goPosition(go));
+    }
+    // The middle button sits on the piece's origin; the buttons follow the handle.
+    EXPECT_EQ(goPosition(handle->findDescendant("buttonTranslate")), at);
+    handle->getPlacement()->setTransform(makeTranslation(at + Vec2(40, -20)));
+    EXPECT_EQ(goPosition(handle->findDescendant("buttonDelete")), places[4] + Vec2(40, -20));
+
+    // The rotation markers, made in the level.
+    StrongPtr<GameObject> markers[3];
+    const char* names[3] = {"dingus", "dingusEnd", "line"};
+    for (int i = 0; i < 3; ++i) {
+        GoTempl* t = currentEnv->findTempl(std::string("/templs/builder/tools/rotateHelpers/") + names[i]);
+        ASSERT_NE(t, nullptr) << names[i];
+        markers[i] = t->instantiate(currentEnv->getEnvDir("/activeLevel"), false);
+        markers[i]->getPlacement()->setTransform(makeTranslation(Vec2(300, 200)));
+        markers[i]->init();
+        EXPECT_EQ(markers[i]->getPlacement()->m_spaceName, "default") << names[i];
+    }
+    for (int i = 0; i < 2; ++i) {
+        auto* art = componentOf<CoSwfRender>(markers[i].get());
+        ASSERT_NE(art, nullptr) << names[i];
+        EXPECT_TRUE(art->containsPoint(Vec2(300, 200))) << names[i];
+    }
+    auto* line = componentOf<CoTileLineBetween>(markers[2].get());
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line->m_spriteSource, nullptr);
+    EXPECT_NE(line->m_spriteSource->currentImage(), nullptr);
+    line->m_p0 = Vec2(300, 200);
+    line->m_p1 = Vec2(360, 240);
+
+    EXPECT_EQ(eventSounds().count("pieceDelete"), 1u);
+
+    // Whole frames draw them.
+    for (int i = 0; i < 3; ++i)
+        mainLoop().runFrame();
+    for (const std::string& m : errors.messages())
+        ADD_FAILURE() << m;
+    for (StrongPtr<GameObject>& m : markers)
+        m->kill();
+    builderGo->kill();
+}
+
+} // namespace
+
+namespace {
+
+// The first level entered as a player enters it, with the builder made by the build state; the
+// shipped grab tool is given its component here when its template does not carry one yet.
+TEST_F(ShippedBuilderTest, TheFirstLevelsGunTrayOffersThePeaGunAndASlotPressMakesOne)
+{
+    ErrorCapture& errors = *s_errors;
+    errors.clear();
+    if (!currentEnv || !game())
+        mainLoop().runFrame();
+    ASSERT_TRUE(game());
+    game()->startLevel(0, true);
+    mainLoop().runFrame();
+    GameObject* ship = currentEnv->findGo("/activeLevel/ship");
+    ASSERT_NE(ship, nullptr);
+    GoTempl* grabTempl = currentEnv->findTempl("/templs/builder/tools/grab");
+    ASSERT_NE(grabTempl, nullptr);
+    if (!grabTempl->hasCoTempl("builderToolGrab")) {
+        auto* t = dynamic_cast<CoTemplProps*>(grabTempl->getOrCreateCoTempl("builderToolGrab"));
+        ASSERT_NE(t, nullptr);
+        t->setValue<std::string>("invalidTempl", "/templs/builder/grabFx/invalid");
+        t->setValue<std::string>("futureWeld", "/swf/ui/builderGrab/futureWeld");
+        t->setValue<std::string>("futureMotor", "/swf/ui/builderGrab/futureMotor");
+    }
+    StrongPtr<GameObject> builderGo = currentEnv->findTempl("/templs/builder/shipBuilder")
+                                          ->instantiate(currentEnv->getEnvDir("/activeLevel"), true);
+    currentEnv->m_woThinker->think(1.0f / 60);
+    auto* builder = componentOf<CoShipBuilder>(builderGo.get());
+    ASSERT_EQ(builder->m_ship.get(), ship);
+
+    GameObject* barGo = currentEnv->findGoWithComponent("builderLeftBar");
+    ASSERT_NE(barGo, nullptr);
+    auto* bar = componentOf<CoBuilderLeftBar>(barGo);
+    GameObject* gunTray = barGo->findDescendant("pieceTrayGun");
+    ASSERT_NE(gunTray, nullptr);
+    EXPECT_TRUE(gunTray->isActiveInTree());
+    EXPECT_FALSE(barGo->findDescendant("pieceTrayStructure")->m_active);
+    EXPECT_TRUE(componentOf<CoUiButton>(barGo->findDescendant("tabGun"))->m_selected);
+    const CoBuilderLeftBar::TraySlot* pea = nullptr;
+    for (const auto& s : bar->m_slots)
+        if (s.pieceGo->templName() == "peaGunLv0")
+            pea = &s;
+    ASSERT_NE(pea, nullptr);
+    EXPECT_EQ(pea->pieceGo->m_parent, gunTray);
+    ASSERT_TRUE(pea->slotGo);
+    ASSERT_TRUE(pea->disabledGo);
+    EXPECT_FALSE(pea->disabledGo->m_active);
+    auto* slotButton = componentOf<CoUiButton>(pea->slotGo.get());
+    EXPECT_FALSE(slotButton->m_disabled);
+    EXPECT_TRUE(slotButton->m_dragButton);
+    EXPECT_EQ(goPosition(pea->slotGo.get()), goPosition(pea->pieceGo.get()));
+    // Every tray piece stands for a shipped piece and sits on a slot.
+    for (const auto& s : bar->m_slots) {
+        EXPECT_TRUE(s.slotGo) << s.pieceGo->templName();
+        EXPECT_NE(componentOf<CoBuilderTrayPiece>(s.pieceGo.get())->getPieceTempl(), nullptr)
+            << s.pieceGo->templName();
+    }
+    // The resource display is set up: a bulb for each of the level's three guns.
+    auto* display = componentOf<CoBuilderResourceDisplay>(barGo->findChild("resourceDisplay"));
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->m_ship.get(), ship);
+    EXPECT_EQ(display->m_bulbs.size(), 3u);
+
+    // Pressing the slot makes a pea gun under the pointer, selected and dragged.
+    mousePosition = goPosition(pea->slotGo.get());
+    currentEnv->m_woThinker->think(1.0f / 60);
+    EXPECT_EQ(componentOf<CoUiDispatch>(builderGo->findDescendantWithComponent("uiDispatch"))->m_hoveredGo.get(),
+              pea->slotGo.get());
+    const size_t before = ship->m_children.size();
+    slotButton->m_pressEvent->fire();
+    ASSERT_EQ(ship->m_children.size(), before + 1);
+    StrongPtr<GameObject> gun = ship->m_children.back();
+    EXPECT_EQ(gun->templName().rfind("name", 0), 0u) << gun->templName();
+    EXPECT_EQ(gun->templ()->m_templs, std::vector<std::string>{"/templs/ship/pieces/guns/peaGunLv0"});
+    EXPECT_EQ(builder->m_selected.get(), gun.get());
+    auto* grab = componentOf<CoBuilderToolGrab>(builder->m_tool.get());
+    ASSERT_NE(grab, nullptr);
+    EXPECT_EQ(grab->m_state, CoBuilderToolGrab::kMoving);
+    // Let go over the bar, it goes again.
+    currentEnv->m_woThinker->think(1.0f / 60);
+    EXPECT_TRUE(gun->isDestroyed());
+
+    for (int i = 0; i < 3; ++i)
+        mainLoop().runFrame();
+    for (const std::string& m : errors.messages())
+        ADD_FAILURE() << m;
+    builderGo->kill();
 }
 
 } // namespace

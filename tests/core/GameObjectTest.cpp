@@ -106,6 +106,18 @@ TEST_F(GameObjectTest, ObjectKilledBeforeInitNeverStartsButRunsItsKillHooks)
     EXPECT_TRUE(env->m_gos.empty());
 }
 
+TEST_F(GameObjectTest, ObjectKilledByItsOwnStartStaysKilledAndStartsNoChildren)
+{
+    StrongPtr<GameObject> go = makeGo(env.get(), {"probeLate"});
+    StrongPtr<GameObject> child = makeGo(env.get(), {"probeEarly"}, go.get());
+    GameObject* raw = go.get();
+    static_cast<LoggingProbe*>(go->m_components["probeLate"].get())->m_onStart = [raw] { raw->kill(); };
+    go->init();
+    EXPECT_EQ(go->m_state, GameObject::Killed);
+    EXPECT_TRUE(child->isDestroyed());
+    EXPECT_EQ(probeLog(), (std::vector<std::string>{"probeLate.start(2)", "probeLate.onKill", "probeEarly.onKill"}));
+}
+
 TEST_F(GameObjectTest, KilledObjectIsFreedWhenItsLastStrongPointerGoes)
 {
     StrongPtr<GameObject> go = makeGo(env.get(), {"probeLate"});

@@ -3,6 +3,8 @@
 #include "core/CoPlacement.h"
 #include "core/TemplDir.h"
 
+#include <utility>
+
 std::vector<std::string>& probeLog()
 {
     static std::vector<std::string> log;
@@ -24,7 +26,12 @@ void LoggingProbe::think(float dt)
     }
 }
 void LoggingProbe::preSolve() { logHook(this, "preSolve"); }
-void LoggingProbe::start(int phase) { logHook(this, "start(" + std::to_string(phase) + ")"); }
+void LoggingProbe::start(int phase)
+{
+    logHook(this, "start(" + std::to_string(phase) + ")");
+    if (m_onStart)
+        std::exchange(m_onStart, nullptr)();
+}
 void LoggingProbe::postStart(int phase) { logHook(this, "postStart(" + std::to_string(phase) + ")"); }
 void LoggingProbe::onKill() { logHook(this, "onKill"); }
 

@@ -21,8 +21,9 @@ public:
     void start(int phase) override;
     void postStart(int phase) override;
     void onKill() override;
-    // Runs inside think, once, when set.
+    // Run inside think or start, once, when set.
     std::function<void()> m_onThink;
+    std::function<void()> m_onStart;
 };
 
 // One property of every value type with a text form.

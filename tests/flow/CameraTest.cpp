@@ -13,6 +13,7 @@
 #include "render/CoTextRender.h"
 #include "render/WoGraphical.h"
 #include "ui/CoUiButton.h"
+#include "support/InputReset.h"
 
 #include <gtest/gtest.h>
 
@@ -149,11 +150,7 @@ protected:
         for (int b : {1, 2, 4, 5})
             onMouseUp(b);
         onKeyUp(9);
-        for (auto& group : focusStack())
-            group->m_handlers.clear();
-        focusStack().clear();
-        inputQueue.clear();
-        pollInput();
+        clearTestInput();
     }
     static std::string indicator(const std::string& name)
     {

@@ -18,6 +18,7 @@
 #include "platform/Input.h"
 #include "platform/InputButtonHandler.h"
 #include "platform/InputFocusGroup.h"
+#include "support/InputReset.h"
 
 #include <gtest/gtest.h>
 
@@ -69,11 +70,7 @@ protected:
     }
     static void resetInput()
     {
-        for (auto& group : focusStack())
-            group->m_handlers.clear();
-        focusStack().clear();
-        inputQueue.clear();
-        pollInput();
+        clearTestInput();
     }
 
     static std::string shipSource(const std::string& level) { return "proj/bin/data/objects/" + gamelevels::kWorld + level + "/playerShip/ship.xml"; }

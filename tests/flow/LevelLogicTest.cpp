@@ -206,7 +206,9 @@ TEST_F(LevelLogicTest, AnAttractBattleMarksAndRecordsNothingAndHandsOverToTheNex
     game()->m_attractMode = true;
     think(0.1f);
     decideAndEnd(logic, 1);
-    EXPECT_EQ(game()->m_nextAttractCalls, 1);
+    // The first attract battle is the next level.
+    EXPECT_EQ(game()->m_attractIndex, 1);
+    EXPECT_EQ(game()->m_nextParams["/playerShip"], "/templs/attractShips/levelShip_laserBoss");
     EXPECT_TRUE(sounds.m_played.empty());
     EXPECT_EQ(currentMusicName(), "");
     EXPECT_EQ(level("menu"), nullptr);

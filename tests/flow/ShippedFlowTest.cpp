@@ -161,7 +161,7 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
         mainLoop().runFrame();
     // Level on its two wheels, above the ground's top at 0.
     const Vec2 core = goPosition(coShip->m_victoryPiece.get());
-    EXPECT_NEAR(core.m[1], -62.0f, 8.0f);
+    EXPECT_NEAR(core.m[1], -41.0f, 8.0f);
     const Vec2 left = goPosition(ship->findChild("block2")), right = goPosition(ship->findChild("block3"));
     EXPECT_NEAR(left.m[1], right.m[1], 4.0f);
     // The enemy faces it from the right, on the ground (a one-wheeled raft leans on a block).

@@ -17,6 +17,7 @@
 struct GlStart {
     bool renderer = true;   // the render manager and its shaders (needs "/assets/shaders")
     bool dataBuild = false; // build the game's data (sprite files and packs) as a first start does
+    bool show = false;      // a mapped window, which the pointer can enter
 };
 
 inline void startGl(GlStart what = {})
@@ -26,7 +27,7 @@ inline void startGl(GlStart what = {})
     initInput();
     if (what.renderer)
         RenderManager::create();
-    initDisplay(false);
+    initDisplay(what.show);
     glewExperimental = GL_TRUE;
     ASSERT_EQ(glewInit(), GLenum(GLEW_OK));
     // GLEW's probing leaves errors behind; the tests check that drawing adds none.

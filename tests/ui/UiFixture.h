@@ -14,6 +14,7 @@
 #include "platform/InputFocusGroup.h"
 #include "ui/CoUiDispatch.h"
 #include "ui/CoUiTarget.h"
+#include "support/InputReset.h"
 
 #include <gtest/gtest.h>
 
@@ -64,12 +65,7 @@ protected:
     static void resetInput()
     {
         onMouseUp(1);
-        // A group and its handlers hold each other: let both go.
-        for (auto& group : focusStack())
-            group->m_handlers.clear();
-        focusStack().clear();
-        inputQueue.clear();
-        pollInput();
+        clearTestInput();
     }
 
     // Loads the level "/levels/ui" made of these objects.

@@ -105,17 +105,8 @@ void MainLoop::simulateAndRender(float dt)
     int64_t t = perfCounter();
     RenderManager* rm = renderManager();
     rm->beginFrame();
-    if (env) {
-        // "default", "ui", then "new" with the camera of "default"; each later world draws
-        // nearer than the one before.
-        WoGraphical* world = env->getWoGraphical("default");
-        world->render(false);
-        env->getWoGraphical("ui")->render(false);
-        WoGraphical* extra = env->getWoGraphical("new");
-        extra->m_center = world->m_center;
-        extra->m_zoom = world->m_zoom;
-        extra->render(false);
-    }
+    if (env)
+        renderEnvWorlds(*env);
     rm->endFrame();
     m_renderTicks += perfCounter() - t;
 }

@@ -4,12 +4,18 @@
 #include "base/Format.h"
 #include "base/Log.h"
 #include "builder/CoBuilderSelectable.h"
+#include "builder/CoGrabDingus.h"
 #include "builder/CoShipBuilder.h"
+#include "builder/CoTargetFlag.h"
 #include "core/CoPlacement.h"
 #include "core/ComponentOf.h"
 #include "core/Env.h"
+#include "core/GoTempl.h"
 #include "effects/CoTileLineBetween.h"
 #include "flow/CoCamera.h"
+#include "flow/CoLevelInfo.h"
+#include "flow/CoLevelLogic.h"
+#include "platform/Cursor.h"
 #include "platform/Input.h"
 #include "platform/InputButtonHandler.h"
 #include "platform/Sound.h"
@@ -22,9 +28,12 @@
 #include "ship/CoWeld.h"
 #include "swf/CoSwfRender.h"
 #include "ui/CoFocusGroup.h"
+#include "ui/CoUiButton.h"
 #include "ui/CoUiDispatch.h"
 #include "ui/CoUiTarget.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 HV_DEFINE_COMPONENT(CoBuilderToolGrab)
@@ -39,6 +48,7 @@ namespace {
 // How long a press must be held, and how far the pointer may move, before it becomes a move.
 constexpr float kHoldSeconds = 0.5f;
 constexpr float kDragDistance = 3.0f;
+const char* const kTargetFlagTempl = "/templs/ship/targetFlags/flag";
 
 bool alive(GameObject* go)
 {
@@ -426,16 +436,414 @@ void CoBuilderToolGrab::removePreviews()
     m_placementCheck.removePreviews();
 }
 
-// Made by the target-flag step.
-void CoBuilderToolGrab::toggleTargetFlag(GameObject*) {}
-void CoBuilderToolGrab::renumberTargetFlags() {}
+void CoBuilderToolGrab::toggleTargetFlag(GameObject* piece)
+{
+    Env* e = env();
+    if (!e || !alive(piece))
+        return;
+    GameObject* ship = liveShip();
+    GameObject* pieceShip = piece->findAncestorWithComponent("ship");
+    const std::string shipName = pieceShip ? pieceShip->templName() : std::string();
+    const std::string pieceName = piece->templName();
 
-// Made by the rotation step.
-void CoBuilderToolGrab::startRotate(bool, bool) {}
-void CoBuilderToolGrab::rotateStep(float) {}
-void CoBuilderToolGrab::removeRotationMarkers() {}
+    // Removing runs kill handlers: the list is walked over a copy.
+    std::vector<StrongPtr<GameObject>> flags = e->gosWithComponent("targetFlag");
+    for (const StrongPtr<GameObject>& go : flags) {
+        auto* flag = componentOf<CoTargetFlag>(go.get());
+        if (!flag || go->isDestroyed() || flag->m_targetShipName != shipName || flag->m_targetName != pieceName)
+            continue;
+        if (auto* saveable = go->getComponentOrWarn<CoBuilderSaveable>())
+            saveable->removeFromShip();
+        else
+            go->kill();
+        renumberTargetFlags();
+        return;
+    }
 
-// Made by the handle step.
-void CoBuilderToolGrab::createHandle() {}
-void CoBuilderToolGrab::updateHandle(float) {}
-void CoBuilderToolGrab::removeHandle() {}
+    if (!ship)
+        return;
+    GoTempl* shipTempl = ship->templ();
+    GoTempl* flagTempl = e->findTempl(kTargetFlagTempl);
+    if (!flagTempl) {
+        reportError(formatString("No target flag on %s: template %s is missing", pieceName, kTargetFlagTempl));
+        return;
+    }
+    if (!shipTempl)
+        return;
+    StrongPtr<GoTempl> templ = flagTempl->createDerived(shipTempl->m_dir, shipTempl);
+    StrongPtr<GameObject> flagGo = templ ? templ->instantiateChild(ship, false) : StrongPtr<GameObject>();
+    if (!flagGo)
+        return;
+    if (auto* flag = flagGo->getComponentOrWarn<CoTargetFlag>()) {
+        flag->m_id = nextTargetFlagId();
+        CoLevelLogic* logic = CoLevelLogic::find(e);
+        auto* info = logic ? componentOf<CoLevelInfo>(logic->levelInfo()) : nullptr;
+        flag->m_forLevel = info ? info->key() : std::string();
+        flag->m_targetShipName = shipName;
+        flag->m_targetName = pieceName;
+    }
+    flagGo->init();
+    if (auto* coShip = ship->getComponentOrWarn<CoShip>())
+        coShip->requestSave();
+}
+
+int CoBuilderToolGrab::nextTargetFlagId() const
+{
+    Env* e = env();
+    int next = 0;
+    if (e)
+        for (const StrongPtr<GameObject>& go : e->gosWithComponent("targetFlag"))
+            if (auto* flag = componentOf<CoTargetFlag>(go.get()))
+                next = std::max(next, flag->m_id + 1);
+    return next;
+}
+
+void CoBuilderToolGrab::renumberTargetFlags()
+{
+    Env* e = env();
+    if (!e)
+        return;
+    std::vector<CoTargetFlag*> flags;
+    for (const StrongPtr<GameObject>& go : e->gosWithComponent("targetFlag"))
+        if (auto* flag = componentOf<CoTargetFlag>(go.get()))
+            flags.push_back(flag);
+    // Equal ids keep their listed order.
+    std::stable_sort(flags.begin(), flags.end(),
+                     [](const CoTargetFlag* a, const CoTargetFlag* b) { return a->m_id < b->m_id; });
+    for (size_t i = 0; i < flags.size(); ++i)
+        flags[i]->setId(int(i));
+}
+
+namespace {
+const char* const kHandleTempl = "/templs/builder/grabDingus/grabDingus";
+const char* const kMarkerTempls[3] = {"/templs/builder/tools/rotateHelpers/dingus",
+                                      "/templs/builder/tools/rotateHelpers/dingusEnd",
+                                      "/templs/builder/tools/rotateHelpers/line"};
+// How far (in "ui" units) the pointer must be from the pivot before its angle drives the piece.
+constexpr float kRotateDeadZone = 20.0f;
+// Handle alpha gained per second while it fades in.
+constexpr float kHandleFadeRate = 4.0f;
+
+// The angle of a transform: that of its y axis.
+float angleOf(const Mat3& m)
+{
+    return std::atan2(-m.m[3], m.m[4]);
+}
+
+Mat3 rotationAt(float angle, const Vec2& at)
+{
+    Mat3 r = makeRotation(angle);
+    r.setTranslation(at);
+    return r;
+}
+
+Vec2 mapSpace(Env* env, const char* from, const char* to, const Vec2& p)
+{
+    return env ? env->getWoGraphical(from)->toSpace(to, p) : p;
+}
+} // namespace
+
+void CoBuilderToolGrab::reportOnce(const std::string& key, const std::string& message)
+{
+    if (CoShipBuilder* b = builder())
+        b->reportOnce(key, message);
+    else if (m_reported.insert(key).second)
+        reportError(message);
+}
+
+void CoBuilderToolGrab::startRotate(bool group, bool isNew)
+{
+    m_state = kRotating;
+    m_savedTransforms.clear();
+    m_group = group;
+    Env* e = env();
+    const Vec2 m = pointerInDefault(e);
+    CoShipBuilder* b = builder();
+    GameObject* selected = b ? b->m_selected.get() : nullptr;
+    // The handle sits at the selected piece's origin: that is the pivot unless a weld is chosen.
+    Vec2 pivot = goPosition(selected);
+    auto* piece = alive(selected) ? componentOf<CoPiece>(selected) : nullptr;
+    if (piece && !group) {
+        GameObject* farthest = nullptr;
+        float farthestSq = -1;
+        for (const StrongPtr<GameObject>& w : piece->getWelds()) {
+            if (!alive(w.get()))
+                continue;
+            // Only a strictly farther weld replaces the choice: on a tie the earlier one stays.
+            float sq = lengthSq(goPosition(w.get()) - m);
+            if (sq > farthestSq) {
+                farthestSq = sq;
+                farthest = w.get();
+            }
+        }
+        if (farthest)
+            pivot = goPosition(farthest);
+    }
+    m_pivot = pivot;
+    m_pivotLocal = transformPoint(drawnTransform(selected).inverse(), pivot);
+    m_rotationPending = true;
+    // The pivot is fixed before the grab takes the pieces out of their welds.
+    beginGrab(isNew);
+    if (m_state == kRotating)
+        createRotationMarkers();
+}
+
+void CoBuilderToolGrab::rotateStep(float)
+{
+    if (m_grabbed.empty() || !alive(m_grabbed.front().get()) || m_savedTransforms.empty())
+        return;
+    Env* e = env();
+    const Vec2 p = pointerInDefault(e);
+    const Vec2 d = p - m_pivot;
+    GameObject* first = m_grabbed.front().get();
+    const Mat3 m = drawnTransform(first);
+    if (m_rotationPending) {
+        const Vec2 c = mapSpace(e, "default", "ui", m_pivot);
+        if (length(inputMouse() - c) > kRotateDeadZone) {
+            m_rotationPending = false;
+            m_angleOffset = std::atan2(d.m[1], d.m[0]) - angleOf(m);
+        }
+    } else {
+        const float a = std::atan2(d.m[1], d.m[0]) - m_angleOffset;
+        const Mat3& saved = m_savedTransforms.front().second;
+        // Built from the saved transform and the absolute angle: the angle's wrap at pi does not
+        // matter, and a mirrored piece stays mirrored.
+        Mat3 r = makeRotation(a);
+        if (saved.isMirrored())
+            r.setXMirror(true);
+        const Vec2 w = transformPoint(m, m_pivotLocal);
+        const Vec2 turned = transformPoint(r, m_pivotLocal);
+        r.setTranslation(w - turned);
+        const Mat3 delta = r * saved.inverse();
+        for (auto& [go, s] : m_savedTransforms)
+            if (alive(go.get()))
+                if (CoPlacement* placement = go->getPlacement())
+                    placement->setTransform(delta * s);
+    }
+    const float b = angleOf(drawnTransform(first));
+    if (GameObject* dingus = m_rotationMarkers[0].get())
+        if (CoPlacement* placement = dingus->getPlacement())
+            placement->setTransform(rotationAt(b, m_pivot));
+    if (GameObject* end = m_rotationMarkers[1].get())
+        if (CoPlacement* placement = end->getPlacement())
+            placement->setTransform(rotationAt(b, p));
+    if (auto* line = componentOf<CoTileLineBetween>(m_rotationMarkers[2].get())) {
+        line->m_p0 = m_pivot;
+        line->m_p1 = p;
+    }
+}
+
+void CoBuilderToolGrab::createRotationMarkers()
+{
+    if (m_rotationMarkers[0] || m_cursorHidden)
+        return;
+    Env* e = env();
+    if (!e)
+        return;
+    CoShipBuilder* b = builder();
+    GameObject* selected = b ? b->m_selected.get() : nullptr;
+    const Mat3 placed[2] = {drawnTransform(selected), makeTranslation(pointerInDefault(e))};
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+        GoTempl* templ = e->findTempl(kMarkerTempls[i]);
+        if (!templ) {
+            reportOnce(kMarkerTempls[i], formatString("Rotation marker template %s not found", kMarkerTempls[i]));
+            continue;
+        }
+        StrongPtr<GameObject> marker = templ->instantiate(m_owner->m_envDir, false);
+        if (!marker)
+            continue;
+        // The line keeps its template's placement until the first rotation step.
+        if (i < 2)
+            if (CoPlacement* placement = marker->getPlacement())
+                placement->setTransform(placed[i]);
+        marker->init();
+        m_rotationMarkers[i] = marker;
+        any = true;
+    }
+    // The markers stand in for the pointer while it turns the piece.
+    if (any) {
+        showCursor(false);
+        m_cursorHidden = true;
+    }
+}
+
+void CoBuilderToolGrab::removeRotationMarkers()
+{
+    for (StrongPtr<GameObject>& marker : m_rotationMarkers) {
+        if (marker && !marker->isDestroyed())
+            marker->kill();
+        marker = nullptr;
+    }
+    // Shown back even when the markers died with the level before the tool.
+    if (m_cursorHidden) {
+        m_cursorHidden = false;
+        showCursor(true);
+    }
+}
+
+Vec2 CoBuilderToolGrab::handlePosition(GameObject* selected) const
+{
+    return mapSpace(env(), "default", "ui", goPosition(selected));
+}
+
+void CoBuilderToolGrab::createHandle()
+{
+    removeHandle();
+    CoShipBuilder* b = builder();
+    GameObject* selected = b ? b->m_selected.get() : nullptr;
+    Env* e = env();
+    if (!alive(selected) || !e)
+        return;
+    GoTempl* templ = e->findTempl(kHandleTempl);
+    if (!templ) {
+        reportOnce(kHandleTempl, formatString("Grab handle template %s not found", kHandleTempl));
+        return;
+    }
+    GameObject* space = b->m_owner ? b->m_owner->findDescendant("buildSpace") : nullptr;
+    if (!space) {
+        reportOnce("grabHandleSpace", "Grab handle has no buildSpace to sit in");
+        return;
+    }
+    StrongPtr<GameObject> handle = templ->instantiateChild(space, false);
+    if (!handle)
+        return;
+    // Placed before it starts, so that its buttons start where it is.
+    if (CoPlacement* placement = handle->getPlacement())
+        placement->setTransform(makeTranslation(handlePosition(selected)));
+    handle->init();
+    m_handle = handle;
+
+    WeakPtr<CoBuilderToolGrab> self(this);
+    using Handler = void (CoBuilderToolGrab::*)();
+    const struct {
+        const char* name;
+        Handler press;
+        bool releaseDrops;
+    } buttons[] = {
+        {"buttonTranslate", &CoBuilderToolGrab::onTranslate, true},
+        {"buttonTranslateMore", &CoBuilderToolGrab::onTranslateMore, true},
+        {"buttonRotate", &CoBuilderToolGrab::onRotate, true},
+        {"buttonRotateMore", &CoBuilderToolGrab::onRotateMore, true},
+        {"buttonDelete", &CoBuilderToolGrab::onDelete, false},
+    };
+    for (const auto& spec : buttons) {
+        GameObject* go = handle->findDescendant(spec.name);
+        auto* button = componentOf<CoUiButton>(go);
+        if (!button) {
+            reportOnce(std::string("grabHandle.") + spec.name,
+                       formatString("Grab handle %s has no %s button", handle->templName(), spec.name));
+            continue;
+        }
+        const Handler press = spec.press;
+        button->m_pressEvent->connect(m_owner, [self, press]() {
+            if (CoBuilderToolGrab* t = self.get())
+                (t->*press)();
+        });
+        if (spec.releaseDrops)
+            button->m_releaseEvent->connect(m_owner, [self]() {
+                if (CoBuilderToolGrab* t = self.get())
+                    t->onPress(false);
+            });
+    }
+    // The root piece cannot be deleted.
+    if (GameObject* del = handle->findDescendant("buttonDelete"))
+        del->setActive(selected->templName() != "root");
+    m_handleAlpha = 0;
+    setColorScaleRecursive(handle.get(), Vec4(0, 0, 0, 0));
+}
+
+void CoBuilderToolGrab::updateHandle(float dt)
+{
+    CoShipBuilder* b = builder();
+    GameObject* selected = b ? b->m_selected.get() : nullptr;
+    // A new piece shows no handle while it is still over the left bar.
+    if (!alive(selected) || (m_isNew && !m_entered)) {
+        removeHandle();
+        return;
+    }
+    if (!m_handle || m_handle->isDestroyed())
+        createHandle();
+    GameObject* handle = m_handle.get();
+    if (!handle)
+        return;
+    if (CoPlacement* placement = handle->getPlacement())
+        placement->setTransform(makeTranslation(handlePosition(selected)));
+
+    float idle = 1, hover = 1, moving = 1;
+    if (auto* look = componentOf<CoGrabDingus>(handle)) {
+        idle = look->m_alphaIdle;
+        hover = look->m_alphaHover;
+        moving = look->m_alphaMoving;
+    } else {
+        reportOnce("grabHandle.grabDingus",
+                   formatString("Grab handle %s has no grabDingus component", handle->templName()));
+    }
+    float target = idle;
+    if (m_state != kIdle) {
+        target = moving;
+    } else {
+        std::vector<GameObject*> targets;
+        handle->collectWithComponent("uiTarget", targets);
+        for (GameObject* t : targets)
+            if (auto* uiTarget = componentOf<CoUiTarget>(t); uiTarget && uiTarget->m_hovered) {
+                target = hover;
+                break;
+            }
+    }
+    // Drops are immediate, rises take a quarter second per unit.
+    m_handleAlpha = target < m_handleAlpha ? target : std::min(m_handleAlpha + kHandleFadeRate * dt, target);
+    setColorScaleRecursive(handle, Vec4(m_handleAlpha, m_handleAlpha, m_handleAlpha, m_handleAlpha));
+}
+
+void CoBuilderToolGrab::removeHandle()
+{
+    StrongPtr<GameObject> handle = m_handle;
+    m_handle = nullptr;
+    if (handle && !handle->isDestroyed())
+        handle->kill();
+}
+
+void CoBuilderToolGrab::onTranslate()
+{
+    startMove(inputButton("buildModMultiGrab"), false);
+}
+
+void CoBuilderToolGrab::onTranslateMore()
+{
+    startMove(true, false);
+}
+
+void CoBuilderToolGrab::onRotate()
+{
+    startRotate(inputButton("buildModMultiGrab"), false);
+}
+
+void CoBuilderToolGrab::onRotateMore()
+{
+    startRotate(true, false);
+}
+
+void CoBuilderToolGrab::onDelete()
+{
+    StrongPtr<GameObject> self(m_owner);
+    CoShipBuilder* b = builder();
+    if (!b)
+        return;
+    GameObject* ship = liveShip();
+    StrongPtr<GameObject> piece = b->m_selected;
+    if (alive(piece.get()) && piece->templName() != "root" && ship &&
+        CoTeamOwned::teamOf(ship) == CoTeamOwned::teamOf(piece.get())) {
+        playSfx("pieceDelete");
+        if (auto* saveable = piece->getComponentOrWarn<CoBuilderSaveable>())
+            saveable->removeFromShip();
+    }
+    if (ship)
+        if (auto* coShip = ship->getComponentOrWarn<CoShip>())
+            coShip->requestSave();
+    if (alive(b->m_owner)) {
+        b->hover(nullptr);
+        b->select(nullptr);
+    }
+    removeHandle();
+}

@@ -4,6 +4,7 @@
 #include "core/ComponentDecl.h"
 #include "platform/InputButtonHandler.h"
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +15,9 @@ class GoTempl;
 // The builder's main tool, on the tool object under the builder's "buildSpace": a press on an own
 // piece selects it, holding or dragging it moves the piece (or, with "buildModMultiGrab" held,
 // its welded group), and the drop keeps a valid placement, rebuilding every joint of the ship, or
-// puts everything back. A press on empty space pans the camera while held.
+// puts everything back. A press with "buildRotate" held, or a rotate button of the handle shown
+// over the selected piece, turns the piece instead. A press on empty space pans the camera while
+// held.
 class CoBuilderToolGrab : public Component {
     HV_COMPONENT(CoBuilderToolGrab)
 public:
@@ -44,16 +47,36 @@ public:
     void rebuildJoints();
     void removePreviews();
 
-    // Target flags, rotation and the handle are made by their own steps; until then these do
-    // nothing.
+    // A press on an enemy piece: removes the player's flag on it (matched by the template names
+    // of its ship and of the piece), or places a new flag with the next id and saves the ship.
     void toggleTargetFlag(GameObject* piece);
+    // Gives the flags the ids 0, 1, 2 ... in the order of their old ids.
     void renumberTargetFlags();
+    // One more than the largest flag id; 0 without flags.
+    int nextTargetFlagId() const;
+
+    // Starts turning the selected piece (or its welded group) with the pointer's angle about a
+    // pivot: the weld farthest from the pointer for a single welded piece, else the piece's
+    // origin.
     void startRotate(bool group, bool isNew);
+    // State 4 of the think: the piece turns once the pointer is far enough from the pivot, and the
+    // markers follow the pointer.
     void rotateStep(float dt);
+    // The pivot, pointer end and line markers; the system pointer is hidden while any exists.
+    void createRotationMarkers();
     void removeRotationMarkers();
+
+    // The handle over the selected piece, in the render world "ui", with its move, rotate and
+    // delete buttons; it follows the piece and fades in.
     void createHandle();
     void updateHandle(float dt);
     void removeHandle();
+    void onTranslate();
+    void onTranslateMore();
+    void onRotate();
+    void onRotateMore();
+    // Takes the selected piece off the ship unless it is the root or not the ship's own.
+    void onDelete();
 
     void setInvalidTempl(GoTempl* t) { m_placementCheck.m_invalidTempl = t; }
     void setFutureMotor(GoTempl* t) { m_placementCheck.m_futureMotor = t; }
@@ -80,7 +103,10 @@ public:
     Vec2 m_pivot{0, 0};
     bool m_rotationPending = false;
     float m_angleOffset = 0;
+    // The "dingus" (pivot), "dingusEnd" (pointer) and "line" markers.
     StrongPtr<GameObject> m_rotationMarkers[3];
+    // This tool's hide of the system pointer, shown back exactly once.
+    bool m_cursorHidden = false;
     // Previews, the invalid flag and shape, and the templates they are made from.
     BuilderPlacement m_placementCheck;
     bool m_isNew = false;
@@ -89,6 +115,12 @@ public:
 private:
     // Records the drawn transform of the object and of every descendant with a placement.
     void saveTransforms(GameObject* go);
+    // The selected piece's origin in the render world "ui".
+    Vec2 handlePosition(GameObject* selected) const;
+    // A data fault of the handle or the markers, reported once per builder.
+    void reportOnce(const std::string& key, const std::string& message);
     StrongPtr<InputButtonHandler> m_rotateHandler;
+    // Reported faults when no builder keeps them.
+    std::set<std::string> m_reported;
 };
 HV_COMPONENT_TEMPL(CoBuilderToolGrab);

@@ -84,6 +84,9 @@ void GameObject::init()
         }
     }
 
+    // A component that killed its own object while starting leaves it killed.
+    if (m_state >= Killed)
+        return;
     m_state = Initialised;
 
     for (size_t i = 0; i < m_children.size(); ++i) {

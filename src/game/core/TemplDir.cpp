@@ -182,7 +182,7 @@ GoTempl* TemplDir::resolveTemplRef(const std::string& ref, GoTempl* relative)
     return t;
 }
 
-void TemplDir::copyTo(TemplDir* source)
+bool TemplDir::copyTo(TemplDir* source)
 {
     // Every source file is read before anything here changes, each copy replaces its file
     // whole, and the files the source lacks go only once every copy is in place: a failure on
@@ -210,6 +210,7 @@ void TemplDir::copyTo(TemplDir* source)
     m_files.clear();
     for (const std::string& name : listFiles(m_path))
         onFile(name);
+    return complete;
 }
 
 void TemplDir::forEachTempl(const std::function<void(const std::string& name, StrongPtr<GoTempl> templ)>& visitor)

@@ -42,8 +42,9 @@ public:
     GoTempl* resolveTemplRef(const std::string& ref, GoTempl* relative);
 
     // Replaces this folder's files by copies of the source folder's files; subfolders of both
-    // are left alone. The directory is read again on next use.
-    void copyTo(TemplDir* source);
+    // are left alone. The directory is read again on next use. False when a source file could not
+    // be read or a copy not written: the folder then keeps its old files (or whole new ones).
+    bool copyTo(TemplDir* source);
 
     // Every top-level template in load order; unnamed ones with the name "".
     void forEachTempl(const std::function<void(const std::string& name, StrongPtr<GoTempl> templ)>& visitor);

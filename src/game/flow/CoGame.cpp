@@ -11,10 +11,13 @@
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
 #include "flow/CoCutscene.h"
+#include "flow/CoDirector.h"
 #include "flow/CoLevelInfo.h"
+#include "flow/CoLevelLogic.h"
 #include "flow/CoPlayerData.h"
 #include "flow/LevelScript.h"
 #include "platform/Config.h"
+#include "platform/Input.h"
 #include "render/CoRenderLayer.h"
 #include "render/CoTextRender.h"
 
@@ -70,8 +73,57 @@ void CoGame::gotoStartScreen()
 
 void CoGame::nextAttractShip()
 {
-    ++m_nextAttractCalls;
-    logFormat("game", "nextAttractShip");
+    static const char* const kAttractShips[] = {"laserBoss", "mirvMan", "bigFish", "iceGun"};
+    constexpr int kCount = int(sizeof(kAttractShips) / sizeof(kAttractShips[0]));
+    if (m_attractIndex >= kCount || m_attractIndex < 0) {
+        m_attractMode = false;
+        // An attract callback recorded earlier in this frame must not make the start screen an
+        // attract level.
+        m_onNextLoaded = Callback();
+        gotoStartScreen();
+        return;
+    }
+    const std::string name = kAttractShips[m_attractIndex];
+    const int index = ++m_attractIndex;
+    Params params{{"/playerShip", formatString("/templs/attractShips/levelShip_%s", name)}};
+    std::string path;
+    for (const StrongPtr<GameObject>& go : CoLevelInfo::levels(env()))
+        if (CoLevelInfo* info = componentOf<CoLevelInfo>(go.get()))
+            if (info->key() == name)
+                path = info->levelPath();
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    requestLevel(path + "/level", params, [index] { onAttractLevelLoaded(index); });
+}
+
+void CoGame::onAttractLevelLoaded(int index)
+{
+    if (CoGame* game = find(currentEnv.get())) {
+        game->m_attractMode = true;
+        game->m_attractIndex = index;
+    }
+}
+
+void CoGame::editEnemyShip(const std::string& name)
+{
+    startLevel(-1, false);
+    enemyEditShipName = name;
+}
+
+void CoGame::checkDeveloperKeys()
+{
+    if (inputButton("cheatRealLevelSelect"))
+        gotoLevelSelect(false);
+    if (inputButton("restartLevel")) {
+        CoLevelLogic* logic = CoLevelLogic::find(env());
+        if (logic && !logic->m_battleOver) {
+            logic->m_battleOver = true;
+            logic->m_loserTeam = 1;
+            logic->m_materialUsed = 8000;
+            logic->m_gunsUsed = 40;
+            logic->endBattle(true);
+        }
+    }
 }
 
 void CoGame::startLevel(int index, bool skipCutscene)
@@ -237,6 +289,9 @@ void CoGame::tick()
     CoGame* game = find(currentEnv.get());
     if (game && !game->m_nextLevel.empty())
         loadLevel(game->m_nextLevel, game->m_nextParams, game->m_onNextLoaded);
+
+    if (CoGame* now = find(currentEnv.get()))
+        now->checkDeveloperKeys();
 }
 
 void CoGame::loadLevel(std::string path, Params params, Callback onLoaded)

@@ -38,9 +38,21 @@ public:
     void gotoLevelSelect(bool skipIntro);
     // Requests "/levels/startScreen"; parameters and callback stay as they are.
     void gotoStartScreen();
-    // A decided attract battle hands over to the next one; for now the call is only logged
-    // ("nextAttractShip" on "game") and counted.
+    // The attract mode: four built-in battles ("laserBoss", "mirvMan", "bigFish", "iceGun"), each
+    // the level of that key with "/templs/attractShips/levelShip_<name>" as its player ship (a
+    // name without a level requests "/level"). Begins the next battle, or after the fourth goes
+    // back to the start screen.
     void nextAttractShip();
+    // The attract level's callback: the new level's game object runs an attract battle and knows
+    // how many have started. Runs after the level's start hooks, which still see no attract mode.
+    static void onAttractLevelLoaded(int index);
+    // Restarts the current level with the enemy ship of that template opened in the builder; the
+    // enemy editing stays on for every later level start until the level select clears it.
+    void editEnemyShip(const std::string& name);
+    // The developer keys, held: "cheatRealLevelSelect" requests the level select (every frame
+    // while held); "restartLevel" wins an undecided battle at once with 8000 material and 40 guns
+    // (nothing in a level without a level logic).
+    void checkDeveloperKeys();
 
     // Starts the level at that position of the ordered level list (negative: the progress's
     // "lastLevel"): first its cutscene when it was never started and skipCutscene is false;
@@ -80,6 +92,5 @@ public:
     // This level runs an attract battle; how many attract battles have started.
     bool m_attractMode = false;
     int m_attractIndex = 0;
-    int m_nextAttractCalls = 0;
 };
 HV_COMPONENT_TEMPL(CoGame);

@@ -55,9 +55,14 @@ Vec2 cursorPos()
     return windowToDesign(Vec2(float(x), float(y)));
 }
 
-void showCursor(bool show)
+int showCursor(bool show)
 {
-    os::showSystemCursor(show);
+    return os::showSystemCursor(show);
+}
+
+int cursorShowCount()
+{
+    return os::systemCursorShowCount();
 }
 
 std::vector<StrongPtr<InputOwner>>& cursorGos()

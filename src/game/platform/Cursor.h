@@ -19,7 +19,10 @@ int mouseCaptureCount();
 
 // The system pointer in design units; positions in the letterbox bars lie outside 0..1920, 0..1080.
 Vec2 cursorPos();
-void showCursor(bool show);
+// Shows (adds one to the show count) or hides (takes one away) the system pointer, which is
+// visible while the count is 0 or more; returns the new count. Every hide needs its show.
+int showCursor(bool show);
+int cursorShowCount();
 
 // Registers a cursor object; its sprite (if it has one) is made invisible through the hider the
 // renderer registers, so that the hardware pointer is the only one shown.

@@ -281,3 +281,14 @@ void WoGraphical::collectAll(std::vector<Renderable*>& out, bool zeroParallaxOnl
         if (!zeroParallaxOnly || key.scale == 0)
             tree->collectAll(out);
 }
+
+void renderEnvWorlds(Env& env)
+{
+    WoGraphical* world = env.getWoGraphical("default");
+    world->render(false);
+    env.getWoGraphical("ui")->render(false);
+    WoGraphical* extra = env.getWoGraphical("new");
+    extra->m_center = world->m_center;
+    extra->m_zoom = world->m_zoom;
+    extra->render(false);
+}

@@ -98,3 +98,7 @@ void sortInDrawOrder(std::vector<Renderable*>& list);
 // depth from it.
 void resetDepthCounter();
 float allocDepth(int slots);
+
+// Draws an environment's worlds as a frame shows them: "default", "ui", then "new" with the camera
+// of "default"; each later world draws nearer than the one before.
+void renderEnvWorlds(Env& env);

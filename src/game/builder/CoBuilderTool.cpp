@@ -1,0 +1,3 @@
+#include "builder/CoBuilderTool.h"
+
+HV_DEFINE_COMPONENT(CoBuilderTool) {}

@@ -1,0 +1,33 @@
+#include "builder/StateAimAimPiece.h"
+
+#include "builder/CoTargetFlag.h"
+#include "core/ComponentOf.h"
+#include "core/Env.h"
+
+void StateAimAimPiece::enter()
+{
+    Env* e = env();
+    GameObject* enemy = e ? live(e->findGo("/activeLevel/enemyShip000")) : nullptr;
+    GameObject* target = enemy ? live(enemy->findDescendant("name1096")) : nullptr;
+    if (!target)
+        reportError("Cannont find aim tutorial target");
+    showBox("/templs/tutorial/aimPiece", target);
+    anchorBoxTo("bottomRight", 1, 1, -96, -108);
+}
+
+void StateAimAimPiece::exit(bool advance)
+{
+    leave(advance, nullptr);
+}
+
+void StateAimAimPiece::update(float)
+{
+    Env* e = env();
+    if (!e)
+        return;
+    // Only the first flag counts.
+    const auto& flags = e->gosWithComponent("targetFlag");
+    auto* flag = flags.empty() ? nullptr : componentOf<CoTargetFlag>(flags.front().get());
+    if (flag && flag->m_targetPiece)
+        exit(true);
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include "builder/TutorialState.h"
+
+// Points at the gun tray until the builder shows the information of its pea gun or cannon.
+class StateMaterialGun : public TutorialState {
+public:
+    void enter() override;
+    void exit(bool advance) override;
+    void update(float dt) override;
+};

@@ -1,0 +1,25 @@
+#include "builder/StateMaterialIntro.h"
+
+#include "builder/StateMaterialPiece.h"
+
+void StateMaterialIntro::enter()
+{
+    GameObject* indicator = rightIndicator();
+    if (!indicator) {
+        exit(true);
+        return;
+    }
+    showBox("/templs/tutorial/materialIntro", indicator);
+    anchorBoxTo("centerCenter", 0.5f, 0.5f, 0, 0);
+}
+
+void StateMaterialIntro::exit(bool advance)
+{
+    leave(advance, StrongPtr<TutorialState>(new StateMaterialPiece));
+}
+
+void StateMaterialIntro::update(float)
+{
+    if (!rightIndicator())
+        exit(true);
+}

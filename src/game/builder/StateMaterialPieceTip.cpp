@@ -1,0 +1,27 @@
+#include "builder/StateMaterialPieceTip.h"
+
+#include "builder/CoShipBuilder.h"
+#include "builder/StateMaterialSelectGuns.h"
+
+void StateMaterialPieceTip::enter()
+{
+    CoShipBuilder* b = builder();
+    m_subject = b ? b->m_infoSubject : nullptr;
+    GameObject* info = b ? live(b->m_infoBox.get()) : nullptr;
+    showBox("/templs/tutorial/materialPieceTip", info ? live(info->findChild("explosive")) : nullptr);
+    addBoxTarget(info ? live(info->findChild("crush")) : nullptr);
+    anchorBoxTo("centerCenter", 0.5f, 0.5f, 0, 0);
+}
+
+void StateMaterialPieceTip::exit(bool advance)
+{
+    leave(advance, StrongPtr<TutorialState>(new StateMaterialSelectGuns));
+}
+
+void StateMaterialPieceTip::update(float)
+{
+    // The hovered piece, not the information subject, which stays after the pointer leaves.
+    CoShipBuilder* b = builder();
+    if (b && b->m_hovered != m_subject)
+        exit(true);
+}

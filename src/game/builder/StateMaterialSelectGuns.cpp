@@ -1,0 +1,22 @@
+#include "builder/StateMaterialSelectGuns.h"
+
+#include "builder/StateMaterialGun.h"
+
+void StateMaterialSelectGuns::enter()
+{
+    showBox("/templs/tutorial/materialSelectGuns", belowLeftBar("tabGun"));
+    anchorBoxTo("centerCenter", 0.5f, 0.5f, 0, 0);
+}
+
+void StateMaterialSelectGuns::exit(bool advance)
+{
+    leave(advance, StrongPtr<TutorialState>(new StateMaterialGun));
+}
+
+void StateMaterialSelectGuns::update(float)
+{
+    // The gun tray shows once its tab is chosen.
+    GameObject* tray = belowLeftBar("pieceTrayGun");
+    if (tray && tray->isActiveInTree())
+        exit(true);
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include "builder/TutorialState.h"
+
+// Points at the gun tab until the gun tray is open.
+class StateMaterialSelectGuns : public TutorialState {
+public:
+    void enter() override;
+    void exit(bool advance) override;
+    void update(float dt) override;
+};

@@ -1,0 +1,11 @@
+#pragma once
+#include "builder/TutorialState.h"
+
+// The tier tutorial's opening step: points at the resource display until the builder shows its
+// information.
+class StateTierIntro : public TutorialState {
+public:
+    void enter() override;
+    void exit(bool advance) override;
+    void update(float dt) override;
+};

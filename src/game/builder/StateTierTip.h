@@ -1,0 +1,11 @@
+#pragma once
+#include "builder/TutorialState.h"
+
+// The tier tutorial's last step: points at the resource information until the builder shows
+// another object's.
+class StateTierTip : public TutorialState {
+public:
+    void enter() override;
+    void exit(bool advance) override;
+    void update(float dt) override;
+};

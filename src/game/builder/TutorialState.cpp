@@ -1,0 +1,137 @@
+#include "builder/TutorialState.h"
+
+#include "base/ErrorReport.h"
+#include "base/Format.h"
+#include "builder/CoShipBuilder.h"
+#include "builder/CoTutorial.h"
+#include "core/ComponentOf.h"
+#include "core/Env.h"
+#include "core/GameObject.h"
+#include "core/GoTempl.h"
+#include "flow/CoCamera.h"
+#include "ui/CoTutorialBox.h"
+
+TutorialState::~TutorialState() = default;
+
+Env* TutorialState::env() const
+{
+    return m_owner ? m_owner->env() : nullptr;
+}
+
+void TutorialState::showBox(const std::string& templPath, GameObject* target)
+{
+    Env* e = env();
+    GoTempl* templ = e ? e->findTempl(templPath) : nullptr;
+    if (!templ) {
+        reportError(formatString("Cannot find tutorial box template %s", templPath));
+        return;
+    }
+    StrongPtr<GameObject> made = templ->instantiateChild(m_owner, false);
+    if (!made)
+        return;
+    // The lookup reports a box template without its component; such a box gets no target.
+    if (auto* tutorialBox = made->getComponentOrWarn<CoTutorialBox>())
+        if (target)
+            tutorialBox->addTarget(target);
+    made->init();
+    m_box = made;
+}
+
+CoTutorialBox* TutorialState::box() const
+{
+    return m_box && !m_box->isDestroyed() ? componentOf<CoTutorialBox>(m_box.get()) : nullptr;
+}
+
+void TutorialState::addBoxTarget(GameObject* target)
+{
+    if (CoTutorialBox* b = box(); b && target)
+        b->addTarget(target);
+}
+
+void TutorialState::anchorBox(GameObject* anchor, const std::string& anchorName, float anchorX, float anchorY,
+                              float offsetX, float offsetY)
+{
+    CoTutorialBox* b = box();
+    if (!b)
+        return;
+    if (!anchor) {
+        reportError(formatString("Cannot find tutorial box anchor %s", anchorName));
+        return;
+    }
+    b->anchorTo(anchor, anchorX, anchorY, offsetX, offsetY);
+}
+
+void TutorialState::anchorBoxTo(const std::string& anchorName, float anchorX, float anchorY, float offsetX,
+                                float offsetY)
+{
+    anchorBox(anchorObject(anchorName), anchorName, anchorX, anchorY, offsetX, offsetY);
+}
+
+void TutorialState::leave(bool advance, StrongPtr<TutorialState> next)
+{
+    if (m_box) {
+        m_box->kill();
+        // A last step keeps being updated: it must not kill the same box again.
+        m_box = nullptr;
+    }
+    if (!advance || !next || !m_owner)
+        return;
+    if (auto* tutorial = m_owner->getComponentOrWarn<CoTutorial>())
+        tutorial->m_nextState = next;
+}
+
+CoShipBuilder* TutorialState::builder() const
+{
+    Env* e = env();
+    return e ? CoShipBuilder::find(e) : nullptr;
+}
+
+GameObject* TutorialState::leftBar() const
+{
+    Env* e = env();
+    return e ? e->findGoWithComponent("builderLeftBar") : nullptr;
+}
+
+GameObject* TutorialState::belowLeftBar(const std::string& name) const
+{
+    GameObject* bar = leftBar();
+    return bar ? live(bar->findDescendant(name)) : nullptr;
+}
+
+GameObject* TutorialState::anchorObject(const std::string& name) const
+{
+    GameObject* bar = leftBar();
+    return bar && bar->m_parent ? live(bar->m_parent->findDescendant(name)) : nullptr;
+}
+
+GameObject* TutorialState::rightIndicator() const
+{
+    Env* e = env();
+    CoCamera* camera = e ? CoCamera::find(e) : nullptr;
+    return camera ? live(camera->m_rightIndicator.get()) : nullptr;
+}
+
+GameObject* TutorialState::playerShip() const
+{
+    Env* e = env();
+    return e ? live(e->findGo("/activeLevel/ship")) : nullptr;
+}
+
+bool TutorialState::hasGun(GameObject* ship)
+{
+    if (!ship)
+        return false;
+    std::vector<GameObject*> guns;
+    ship->collectWithComponent("gun", guns);
+    return !guns.empty();
+}
+
+GameObject* TutorialState::live(GameObject* go)
+{
+    return go && !go->isDestroyed() ? go : nullptr;
+}
+
+void TutorialState::reportMissingTarget(const std::string& name)
+{
+    reportError(formatString("Cannot find tutorial target %s", name));
+}

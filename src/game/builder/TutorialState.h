@@ -1,0 +1,68 @@
+#pragma once
+#include "base/RefCounted.h"
+#include "core/GameObject.h"
+
+#include <string>
+
+class CoCamera;
+class CoShipBuilder;
+class CoTutorialBox;
+class Env;
+
+// One step of a builder tutorial: it shows one tutorial box pointing at a part of the builder
+// screen or the level, waits until the player has done what the box asks, then removes its box
+// and hands the next step to its tutorial. The tutorial sets m_owner just before entering.
+class TutorialState : public RefCounted {
+public:
+    ~TutorialState() override;
+
+    // Shows the step's box.
+    virtual void enter() {}
+    // Removes the step's box and, when advance is true, hands over to the next step.
+    virtual void exit(bool advance) {}
+    // Tests whether the player has done what the box asks; exits with true when so.
+    virtual void update(float dt) {}
+
+    // Makes the box from the template as an uninitialised child of the tutorial's object, adds
+    // the target (when there is one) and initialises it. A box held before is released, not
+    // killed. A missing template is reported and leaves the step without a box.
+    void showBox(const std::string& templPath, GameObject* target);
+    // Adds one more target to the box, when both exist.
+    void addBoxTarget(GameObject* target);
+    // Places the box next to the anchor object (see CoTutorialBox::anchorTo); a missing anchor
+    // object is reported under that name and leaves the box where its template puts it.
+    void anchorBox(GameObject* anchor, const std::string& anchorName, float anchorX, float anchorY, float offsetX,
+                   float offsetY);
+    // anchorBox with one of the builder screen's anchor objects, found by name.
+    void anchorBoxTo(const std::string& anchorName, float anchorX, float anchorY, float offsetX, float offsetY);
+
+    // The environment of the tutorial's object.
+    Env* env() const;
+    // The level's ship builder, or null while there is none.
+    CoShipBuilder* builder() const;
+    // The builder's left bar object, or null.
+    GameObject* leftBar() const;
+    // A named object at any depth below the left bar, or null.
+    GameObject* belowLeftBar(const std::string& name) const;
+    // "topCenter", "centerCenter" or "bottomRight": below the parent of the left bar, or null.
+    GameObject* anchorObject(const std::string& name) const;
+    // The camera's right ship indicator: set while a ship lies wholly beyond the right edge.
+    GameObject* rightIndicator() const;
+    // "/activeLevel/ship", or null.
+    GameObject* playerShip() const;
+    // Whether the object has a live descendant with a "gun" component.
+    static bool hasGun(GameObject* ship);
+    // The object, or null when there is none or it has been killed.
+    static GameObject* live(GameObject* go);
+    // Reports a missing box target under its name.
+    static void reportMissingTarget(const std::string& name);
+
+    GameObject* m_owner = nullptr;
+    StrongPtr<GameObject> m_box;
+
+protected:
+    // The exit every step shares: kills the box and, when advancing, hands next (which may be
+    // null for the last step) to the tutorial.
+    void leave(bool advance, StrongPtr<TutorialState> next);
+    CoTutorialBox* box() const;
+};

@@ -1,0 +1,158 @@
+#include "flow/CoCameraGameAuto.h"
+
+#include "base/ErrorReport.h"
+#include "base/Format.h"
+#include "core/CoPlacement.h"
+#include "core/ComponentOf.h"
+#include "core/Env.h"
+#include "core/GoTempl.h"
+#include "flow/CoCamera.h"
+#include "flow/CoDirector.h"
+#include "physical/CoShapeSource.h"
+#include "physical/Shape.h"
+#include "render/CoTextRender.h"
+#include "render/WoGraphical.h"
+#include "ship/CoPiece.h"
+#include "ship/CoTeamOwned.h"
+#include "weapons/CoGunManager.h"
+
+#include <vector>
+
+namespace {
+const char* const kArrowTempl = "/templs/ship/enemyIndicator/arrow";
+} // namespace
+
+HV_DEFINE_COMPONENT(CoCameraGameAuto) {}
+
+CoCameraGameAuto::~CoCameraGameAuto() = default;
+
+void CoCameraGameAuto::start(int)
+{
+    registerThinker(1.0f);
+    m_firstThink = true;
+}
+
+Rect CoCameraGameAuto::shipBounds(GameObject* ship)
+{
+    Rect bounds = Rect::empty();
+    if (!ship)
+        return bounds;
+    Env* e = ship->env();
+    const float now = e ? e->m_time : 0.0f;
+    std::vector<GameObject*> pieces;
+    ship->collectWithComponent(CoPiece::elementName(), pieces);
+    for (GameObject* go : pieces) {
+        if (!go || go->isDestroyed())
+            continue;
+        auto* source = componentOf<CoShapeSource>(go);
+        auto* piece = componentOf<CoPiece>(go);
+        CoPlacement* placement = go->getPlacement();
+        if (!source || !source->shape() || !piece || !placement)
+            continue;
+        if (!piece->m_attached && now - piece->m_detachTime > kDetachedSeconds)
+            continue;
+        bounds = bounds.merged(source->shape()->bounds(placement->parallaxedTransform()));
+    }
+    return bounds;
+}
+
+void CoCameraGameAuto::showArrow()
+{
+    if (m_arrow)
+        return;
+    Env* e = env();
+    GoTempl* templ = e ? e->findTempl(kArrowTempl) : nullptr;
+    if (!templ) {
+        // Once: the think asks again every frame.
+        if (!m_arrowTemplMissing)
+            reportError(formatString("Missing template %s", kArrowTempl));
+        m_arrowTemplMissing = true;
+        return;
+    }
+    m_arrow = templ->instantiateChild(m_owner, true);
+}
+
+void CoCameraGameAuto::hideArrow()
+{
+    if (m_arrow && !m_arrow->isDestroyed())
+        m_arrow->kill();
+    m_arrow = nullptr;
+}
+
+void CoCameraGameAuto::think(float)
+{
+    Env* e = env();
+    // A level with a director is framed here only while its battle runs: the intro pans and the
+    // builder move the camera themselves.
+    if (CoDirector* director = CoDirector::find(e); director && !director->m_battleRunning)
+        return;
+    // Without a camera there is nothing to steer.
+    CoCamera* cam = CoCamera::find(e);
+    if (!cam || cam->m_userMoving)
+        return;
+
+    GameObject* player = nullptr;
+    for (const StrongPtr<GameObject>& go : e->gosWithComponent("ship")) {
+        if (go && CoTeamOwned::teamOf(go.get()) == 0) {
+            player = go.get();
+            break;
+        }
+    }
+    if (!player)
+        return;
+    const Rect pb = shipBounds(player);
+    auto* guns = player->getComponentOrWarn<CoGunManager>();
+    GameObject* target = guns ? guns->m_target.get() : nullptr;
+    if (!target)
+        return;
+    // A target under no ship gives nothing to frame.
+    GameObject* enemy = target->findAncestorWithComponent("ship");
+    if (!enemy)
+        return;
+    const Rect eb = shipBounds(enemy);
+
+    WoGraphical* world = e->getWoGraphical("default");
+    const float w = world->viewSize().m[0] * kViewScale * 0.5f;
+    const Vec2 c = pb.merged(eb).center();
+    Vec2 p;
+    if (eb.x0 > pb.x0) {
+        const float v = pb.x0 - kMargin + w;
+        p = v > c.m[0] ? c : Vec2(v, pb.center().m[1]);
+    } else {
+        const float v = pb.x1 + kMargin - w;
+        p = v < c.m[0] ? c : Vec2(v, pb.center().m[1]);
+    }
+
+    const float cx = world->m_center.m[0];
+    bool shown = true;
+    Vec2 arrowAt;
+    float d = 0;
+    if (eb.x0 > cx + w) {
+        arrowAt = Vec2(cx + w, eb.center().m[1]);
+        d = (eb.x0 - (cx + w)) * kMetresPerUnit;
+    } else if (eb.x1 < cx - w) {
+        arrowAt = Vec2(cx - w + kLeftArrowInset, eb.center().m[1]);
+        d = (cx - w - eb.x1) * kMetresPerUnit;
+    } else {
+        shown = false;
+    }
+    if (shown) {
+        showArrow();
+        if (m_arrow) {
+            if (CoPlacement* placement = m_arrow->getPlacement())
+                placement->setTransform(makeTranslation(world->toSpace("ui", arrowAt)));
+            if (GameObject* label = m_arrow->findChild("textLabel"))
+                if (auto* text = label->getComponentOrWarn<CoTextRender>())
+                    text->setText(formatString("%dm", int(d)));
+        }
+    } else {
+        hideArrow();
+    }
+
+    cam->recentreTarget(p);
+    if (m_firstThink) {
+        m_firstThink = false;
+        world->m_center = p;
+    }
+    world->m_zoom = kZoom;
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include "base/Rect.h"
+#include "core/ComponentDecl.h"
+
+// Steers the level's camera so that the player's ship and the ship its guns aim at are framed
+// together at zoom 0.35 without the player's ship leaving its side of the view, and shows an arrow
+// with the distance in metres at the screen edge while the target ship lies outside the view. It
+// leaves the camera alone while the user pans or zooms it by hand, and, in a level with a
+// director, until the battle runs.
+class CoCameraGameAuto : public Component {
+    HV_COMPONENT(CoCameraGameAuto)
+public:
+    static constexpr float kZoom = 0.35f;
+    // The view is treated as 1 / kZoom times its view size wide.
+    static constexpr float kViewScale = 2.857143f;
+    static constexpr float kMargin = 500.0f;
+    static constexpr float kLeftArrowInset = 200.0f;
+    static constexpr float kMetresPerUnit = 0.01f;
+    // Pieces cut loose count this many seconds longer.
+    static constexpr float kDetachedSeconds = 2.0f;
+
+    ~CoCameraGameAuto() override;
+
+    void start(int phase) override;
+    void think(float dt) override;
+
+    // The box of the ship's live pieces with shapes, those cut loose up to 2 seconds ago
+    // included; empty without any.
+    static Rect shipBounds(GameObject* ship);
+
+    void showArrow();
+    void hideArrow();
+
+    StrongPtr<GameObject> m_arrow;
+    bool m_firstThink = false;
+
+private:
+    bool m_arrowTemplMissing = false;
+};
+HV_COMPONENT_TEMPL(CoCameraGameAuto);

@@ -1,0 +1,270 @@
+// Damaged data never stops the game. A shared developer's tree is built once (the data build, and
+// a run to the level select that writes the SWF caches); each case copies it, damages one file
+// where the game reads it (cut short, or overwritten with noise of a fixed seed), starts the game
+// over the copy with a fresh save folder and plays it by keys to the level select: the damage is
+// reported where it can be seen, the start screen appears, and the level select steps and starts
+// the first level's cutscene. Each case is a program run of its own (the window is once per
+// program); the cases and the shared build are separate test entries.
+#include "app/MainLoop.h"
+#include "core/ComponentOf.h"
+#include "core/Env.h"
+#include "flow/CoCutscene.h"
+#include "flow/CoGame.h"
+#include "flow/CoLevelSelectMenu.h"
+#include "flow/CoPlayerData.h"
+#include "flow/CoStartScreen.h"
+#include "flow/LevelScript.h"
+#include "os/Random.h"
+#include "platform/Config.h"
+#include "platform/LoopRequests.h"
+#include "ui/CoUiDispatch.h"
+
+#include "support/DevTreeCopy.h"
+#include "support/ErrorCapture.h"
+#include "support/GlStart.h"
+#include "support/PlayerInput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace sfs = std::filesystem;
+
+// The shared build: "tree" is the developer's tree (sources, install folder, sprite packs) and
+// "save" the save folder its run left (the configuration file).
+const std::string kBase = HV_DAMAGED_BASE;
+
+CoCutscene* cutscene() { return componentOf<CoCutscene>(currentEnv->findGo("/levels/cutscenes/base")); }
+CoLevelSelectMenu* levelSelect()
+{
+    return currentEnv ? componentOf<CoLevelSelectMenu>(currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu"))
+                      : nullptr;
+}
+CoStartScreen* startScreen()
+{
+    return currentEnv ? componentOf<CoStartScreen>(currentEnv->findGo("/levels/startScreen/startScreen")) : nullptr;
+}
+bool cutscenePlaying(const std::string& name)
+{
+    return currentEnv && cutscene() && cutscene()->m_script && cutscene()->m_script->m_name == name;
+}
+
+std::string readBytes(const sfs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+void writeBytes(const sfs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Copies a folder tree keeping the files' times, so the data build of the copy finds its products
+// up to date.
+void copyTree(const sfs::path& from, const sfs::path& to)
+{
+    const std::string command = "cp -a '" + from.string() + "' '" + to.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Starts the game over the mounted folders and plays it by keys: Enter on the start screen, Esc
+// through the opening cutscene, then the level select's lens opens.
+void startAndReachLevelSelect(bool& sawStartScreen, bool& reachedLevelSelect)
+{
+    startGl({.dataBuild = true});
+    // The limiter waits a millisecond; every pass still steps the world by 1/60 s.
+    mainLoop().m_maxFrameRate = 1000;
+    os::srand(1);
+    Player::frames(2);
+    sawStartScreen = startScreen() != nullptr;
+    Player::enter();
+    Player::framesUntil([] { return cutscenePlaying("introcutscene") || levelSelect(); }, 30);
+    Player::frames(5);
+    Player::escape();
+    reachedLevelSelect = Player::framesUntil([] { return levelSelect() && levelSelect()->m_lensOpen; }, 240);
+}
+
+// Enter with the level select's Go button under the pointer: the cases leave the display's
+// pointer to the tests that show their window, so the button is made the hovered one directly,
+// as the pointer resting on it makes it; the key then takes the game's own way to the button.
+void pressGoByKey()
+{
+    GameObject* owner = currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu");
+    ASSERT_NE(owner, nullptr);
+    GameObject* go = owner->findDescendant("buttonGo");
+    CoUiDispatch* dispatch = componentOf<CoUiDispatch>(owner);
+    ASSERT_NE(go, nullptr);
+    ASSERT_NE(dispatch, nullptr);
+    // The input poll of the key's frame comes before the dispatcher's think looks at the pointer.
+    dispatch->m_hoveredGo = go;
+    Player::keyEvent(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN);
+    Player::frames(1);
+    dispatch = componentOf<CoUiDispatch>(currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu"));
+    if (dispatch)
+        dispatch->m_hoveredGo = go;
+    Player::keyEvent(SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN);
+    Player::frames(1);
+}
+
+void tearDownGame()
+{
+    if (currentEnv)
+        currentEnv->killAll();
+    currentEnv = nullptr;
+    g_fastForwardGo = nullptr;
+    g_config = nullptr;
+    forgetLevelScripts();
+}
+
+// The shared build, run once before the cases.
+TEST(DamagedDataBase, BuildsTheTreeTheCasesCopy)
+{
+    sfs::remove_all(kBase);
+    sfs::create_directories(kBase);
+    const sfs::path made = makeDevTreeCopy(HV_SOURCE_DIR);
+    copyTree(made, sfs::path(kBase) / "tree");
+    sfs::remove_all(made);
+    sfs::create_directories(sfs::path(kBase) / "save");
+    fs::initMounts(kBase + "/tree/install/", kBase + "/save");
+    ErrorCapture errors;
+    bool sawStartScreen = false, reachedLevelSelect = false;
+    startAndReachLevelSelect(sawStartScreen, reachedLevelSelect);
+    EXPECT_TRUE(sawStartScreen);
+    ASSERT_TRUE(reachedLevelSelect);
+    // The caches of what the first level's cutscene draws, too.
+    pressGoByKey();
+    EXPECT_TRUE(Player::framesUntil([] { return cutscenePlaying("1-1cutscene"); }, 60));
+    Player::frames(5);
+    Player::escape();
+    EXPECT_TRUE(Player::framesUntil([] { return currentEnv && currentEnv->findGo("/activeLevel/director"); }, 240));
+    for (const std::string& m : errors.messages())
+        ADD_FAILURE() << m;
+    tearDownGame();
+    // The cases start from a save folder that holds only the configuration.
+    for (const auto& entry : sfs::directory_iterator(sfs::path(kBase) / "save"))
+        if (entry.path().filename() != "config")
+            sfs::remove_all(entry.path());
+}
+
+enum class Damage { CutShort, Noise };
+
+struct DamageCase {
+    const char* name;
+    // Relative to the shared build's folder; the first file there whose name ends so when empty.
+    const char* file;
+    Damage damage;
+    // What a report names, when the game tells: a cut short strings file is still a strings
+    // file, a cache that does not check out is made again from its SWF without a word, and a
+    // configuration that cannot be read is read as empty and written again whole with the
+    // defaults.
+    const char* reportNames;
+    // Whether the case goes on into the first level, which reads the damaged file.
+    bool enterLevel = false;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedDataTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedDataTest, TheGameGoesOn)
+{
+    // Each case is a run of its own, picked by name; a run of the whole program only builds.
+    if (::testing::GTEST_FLAG(filter) == "*")
+        GTEST_SKIP() << "run one case per program";
+    const DamageCase& c = GetParam();
+    ASSERT_TRUE(sfs::exists(sfs::path(kBase) / "tree/install/data")) << "the shared build is missing: run its test first";
+    char tmpl[] = "/tmp/hvDamagedXXXXXX";
+    const sfs::path work = mkdtemp(tmpl);
+    copyTree(sfs::path(kBase) / "tree", work / "tree");
+    copyTree(sfs::path(kBase) / "save", work / "save");
+    const sfs::path target = work / c.file;
+    ASSERT_TRUE(sfs::is_regular_file(target)) << target;
+
+    std::string bytes = readBytes(target);
+    ASSERT_GT(bytes.size(), 16u);
+    if (c.damage == Damage::CutShort) {
+        bytes.resize(bytes.size() / 2);
+    } else {
+        std::mt19937 noise(1234);
+        for (char& b : bytes)
+            b = char(noise() & 0xff);
+    }
+    writeBytes(target, bytes);
+    // Newer than every source, so that the data build keeps it.
+    sfs::last_write_time(target, sfs::file_time_type::clock::now() + std::chrono::seconds(2));
+
+    fs::initMounts(work.string() + "/tree/install/", work.string() + "/save");
+    ErrorCapture errors;
+    bool sawStartScreen = false, reachedLevelSelect = false;
+    startAndReachLevelSelect(sawStartScreen, reachedLevelSelect);
+    EXPECT_TRUE(sawStartScreen);
+    ASSERT_TRUE(reachedLevelSelect);
+    if (*c.reportNames) {
+        EXPECT_TRUE(errors.contains(c.reportNames)) << ::testing::PrintToString(errors.messages());
+    }
+
+    // The level select: its tiles, a step key, and Enter.
+    CoLevelSelectMenu* menu = levelSelect();
+    EXPECT_FALSE(menu->m_tiles.empty());
+    EXPECT_FALSE(menu->m_levels.empty());
+    EXPECT_EQ(menu->m_target, 0.0f);
+    // A beaten first level opens the second, as winning it does.
+    CoPlayerData* data = CoPlayerData::of(currentEnv.get());
+    ASSERT_NE(data, nullptr);
+    data->m_beatLevels.push_back("alpha");
+    data->save();
+    CoGame::find(currentEnv.get())->gotoLevelSelect(true);
+    Player::frames(2);
+    ASSERT_TRUE(Player::framesUntil([] { return levelSelect() && levelSelect()->m_lensOpen; }, 240));
+    EXPECT_EQ(levelSelect()->m_maxLevel, 1);
+    Player::key(SDLK_RIGHT, SDL_SCANCODE_RIGHT);
+    EXPECT_EQ(levelSelect()->m_target, 1.0f);
+    Player::key(SDLK_LEFT, SDL_SCANCODE_LEFT);
+    EXPECT_EQ(levelSelect()->m_target, 0.0f);
+    Player::frames(30);
+    pressGoByKey();
+    ASSERT_TRUE(Player::framesUntil([] { return cutscenePlaying("1-1cutscene"); }, 60));
+    if (c.enterLevel) {
+        // Esc skips into the level, which runs on whatever of it could be read.
+        Player::frames(5);
+        Player::escape();
+        EXPECT_TRUE(Player::framesUntil([] { return currentEnv && currentEnv->findGo("/activeLevel/director"); }, 240));
+        Player::frames(30);
+        EXPECT_NE(currentEnv, nullptr);
+    }
+
+    tearDownGame();
+    sfs::remove_all(work);
+}
+
+// Each file cut short and filled with noise.
+#define HV_DAMAGE_BOTH(name, file, reportNames, enter) \
+    {name "CutShort", file, Damage::CutShort, reportNames, enter}, {name "Noise", file, Damage::Noise, reportNames, enter}
+const DamageCase kCases[] = {
+    HV_DAMAGE_BOTH("Level", "tree/install/data/objects/levels/spLevels/production/01_jungle/01_alpha/level/ground.xml",
+                   "01_alpha/level/ground.xml", true),
+    HV_DAMAGE_BOTH("Template", "tree/install/data/objects/templs/level/ground.xml", "templs/level/ground.xml", true),
+    HV_DAMAGE_BOTH("SpriteFile", "tree/install/data/assets/startScreen/sky.png", "startScreen/sky.png", false),
+    // A SWF without its signature fails the reader's assertion, which is reported.
+    {"SwfCutShort", "tree/install/data/assets/cutscenes/cutscenes.swf", Damage::CutShort, "cutscenes.swf", false},
+    {"SwfNoise", "tree/install/data/assets/cutscenes/cutscenes.swf", Damage::Noise, "\"FWS\"", false},
+    HV_DAMAGE_BOTH("SwfCache", "tree/install/data/swfCache/ui/levelSelect.swf", "", false),
+    HV_DAMAGE_BOTH("Pack", "tree/install/data/assets/spritePack/startScreen/pack.png", "startScreen/pack.png", false),
+    HV_DAMAGE_BOTH("Strings", "tree/install/data/assets/text/enStrings.txt", "", false),
+    HV_DAMAGE_BOTH("Config", "save/config/config.xml", "", false),
+};
+#undef HV_DAMAGE_BOTH
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedDataTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,133 @@
+// The left bar's clear button over the game's level list: "Yes" puts the level's starting ship in
+// place of the player's copy and restarts the level straight into building; every case in which
+// the starting ship cannot be copied keeps the copy and restarts nothing.
+#include "GameLevels.h"
+#include "LeftBarXml.h"
+
+#include "builder/CoBuilderLeftBar.h"
+#include "flow/CoDirector.h"
+#include "support/ErrorCapture.h"
+#include "support/FileSizeLimit.h"
+#include "ui/CoUiButton.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+const std::string kBuilt = "<gos><go name=\"ship\"><placement/><go name=\"built\"><placement/></go></go></gos>";
+
+class LeftBarClear : public GameLevelsTest {
+protected:
+    LeftBarClear()
+    {
+        g_skipIntro = false;
+        tree.put("proj/bin/data/objects/templs/lbar/parts.xml", leftBarXml::kBarParts);
+        tree.put("proj/bin/data/objects/templs/ui/builderHud/clearConfirm.xml", leftBarXml::clearConfirm());
+        std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        tree.put("proj/bin/data/assets/fonts/DejaVuSans.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
+    }
+    ~LeftBarClear() override { g_skipIntro = false; }
+
+    // The level of that folder with its logic and a bar, the progress's last level set to index
+    // (the level logic plays that one) and started, so no cutscene comes first.
+    CoBuilderLeftBar* level(const std::string& folder, int index)
+    {
+        load();
+        progress()->m_lastLevel = index;
+        progress()->save();
+        tree.templ(gamelevels::kWorld + folder + "/level/level.xml",
+                   "<go name=\"logic\"><levelLogic/></go>" + leftBarXml::bar(0, 0, "", ""));
+        load(levelPath(folder) + "/level");
+        think(0.1f);
+        return componentOf<CoBuilderLeftBar>(currentEnv->findGo("/activeLevel/leftBar"));
+    }
+    std::string read(const std::string& relative) const
+    {
+        std::ifstream in(tree.dir() + "/" + relative);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static void pressConfirm(CoBuilderLeftBar* bar, const char* button)
+    {
+        bar->onClearPressed();
+        ASSERT_TRUE(bar->m_clearConfirm);
+        componentOf<CoUiButton>(bar->m_clearConfirm->findDescendant(button))->m_pressEvent->fire();
+    }
+};
+
+TEST_F(LeftBarClear, YesCopiesTheStartingShipAndRestartsTheLevelIntoBuilding)
+{
+    ErrorCapture errors;
+    tree.put(shipCopy("alpha") + "/ship.xml", kBuilt);
+    CoBuilderLeftBar* bar = level("01_alpha", 0);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(progress()->isLevelStarted("alpha"));
+
+    pressConfirm(bar, "buttonNo");
+    EXPECT_TRUE(bar->m_clearConfirm->isDestroyed());
+    EXPECT_EQ(read(shipCopy("alpha") + "/ship.xml"), kBuilt);
+    EXPECT_TRUE(game()->m_nextLevel.empty());
+
+    pressConfirm(bar, "buttonYes");
+    EXPECT_TRUE(bar->m_clearConfirm->isDestroyed());
+    EXPECT_EQ(read(shipCopy("alpha") + "/ship.xml"), gamelevels::kShipXml);
+    EXPECT_EQ(game()->m_nextLevel, levelPath("01_alpha") + "/level");
+    EXPECT_EQ(game()->m_nextParams["/playerShip"], "/save/playerShips/levelShip_alpha");
+    EXPECT_TRUE(g_skipIntro);
+    for (const std::string& m : errors.messages())
+        ADD_FAILURE() << m;
+}
+
+TEST_F(LeftBarClear, WithoutAShipToCopyTheClearIsReportedAndTheCopyKept)
+{
+    const struct {
+        const char* what;
+        const char* folder;
+        int index;
+        const char* key;
+        const char* report;
+    } cases[] = {
+        {"no starting ship", "03_canopy", 2, "canopy", "has no starting ship"},
+        {"a copy that cannot be written", "01_alpha", 0, "alpha", "could not be copied"},
+        {"an unsafe key", "01_alpha", 0, "al/pha", "cannot name a ship folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ErrorCapture errors;
+        const bool unsafe = std::string(c.key) == "al/pha";
+        if (unsafe)
+            tree.templ("templs/levelInfos/levelInfos.xml",
+                       "<go name=\"stub\"/>" + gamelevels::levelInfo("1-1", "Al/pha") +
+                           gamelevels::levelInfo("1-2", "Big Fish") + gamelevels::levelInfo("1-3", "Canopy"));
+        else
+            tree.put(shipCopy(c.key) + "/ship.xml", kBuilt);
+        CoBuilderLeftBar* bar = level(c.folder, c.index);
+        ASSERT_NE(bar, nullptr);
+        {
+            // Only the copy's files are larger than this.
+            std::optional<FileSizeLimit> limit;
+            if (std::string(c.what).find("written") != std::string::npos)
+                limit.emplace(10);
+            pressConfirm(bar, "buttonYes");
+        }
+        int reported = 0;
+        for (const std::string& m : errors.messages())
+            reported += m.find(c.report) != std::string::npos;
+        EXPECT_EQ(reported, 1);
+        if (unsafe)
+            EXPECT_FALSE(std::filesystem::exists(tree.dir() + "/save/objects/playerShips/levelShip_al"));
+        else
+            EXPECT_EQ(read(shipCopy(c.key) + "/ship.xml"), kBuilt);
+        EXPECT_TRUE(game()->m_nextLevel.empty());
+        EXPECT_FALSE(g_skipIntro);
+    }
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+// The game's own target flag over the first level, built as a first start does: placed on an enemy
+// piece by a grab tool, drawn and pointed at, saved with the player's ship.
+#include "ai/CoLobTargetable.h"
+#include "app/MainLoop.h"
+#include "builder/CoBuilderToolGrab.h"
+#include "builder/CoShipBuilder.h"
+#include "builder/CoTargetFlag.h"
+#include "core/CoPlacement.h"
+#include "core/ComponentOf.h"
+#include "core/Env.h"
+#include "core/EnvDir.h"
+#include "core/GoTempl.h"
+#include "core/WoThinker.h"
+#include "flow/CoCutscene.h"
+#include "flow/CoGame.h"
+#include "flow/LevelScript.h"
+#include "platform/Config.h"
+#include "platform/Input.h"
+#include "render/CoTextRender.h"
+#include "render/WoGraphical.h"
+
+#include "support/DevTreeCopy.h"
+#include "support/ErrorCapture.h"
+#include "support/GlStart.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+TEST(ShippedTargetFlag, AFlagOnTheFirstEnemyIsShownPointedAtAndSaved)
+{
+    MountedDevTreeCopy tree(HV_SOURCE_DIR);
+    ErrorCapture errors;
+    startGl({.dataBuild = true});
+    mainLoop().runFrame();
+    auto game = [] { return CoGame::find(currentEnv.get()); };
+    ASSERT_TRUE(game());
+    game()->startLevel(0, false);
+    mainLoop().runFrame();
+    auto* cutscene = componentOf<CoCutscene>(currentEnv->findGo("/levels/cutscenes/base"));
+    ASSERT_NE(cutscene, nullptr);
+    cutscene->onSkipPressed();
+    for (int i = 0; i < 9 && game()->m_nextLevel.empty(); ++i)
+        currentEnv->m_woThinker->think(0.25f);
+    mainLoop().runFrame();
+    ASSERT_NE(currentEnv->findGo("/activeLevel/ship"), nullptr);
+    GameObject* camera = currentEnv->findGo("/activeLevel/camera");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_TRUE(camera->hasComponent("cameraGameAuto"));
+
+    StrongPtr<GameObject> builderGo =
+        currentEnv->findTempl("/templs/builder/shipBuilder")->instantiate(currentEnv->getEnvDir("/activeLevel"), true);
+    auto* builder = componentOf<CoShipBuilder>(builderGo.get());
+    currentEnv->m_woThinker->think(1.0f / 60);
+    ASSERT_TRUE(builder && builder->m_tool);
+    GameObject* enemy = currentEnv->findGo("/activeLevel/enemyShip000");
+    ASSERT_NE(enemy, nullptr);
+    GameObject* piece = enemy->findChild("block3");
+    ASSERT_NE(piece, nullptr);
+    const float own = componentOf<CoLobTargetable>(piece)->m_priority;
+
+    // The shipped grab tool object has no component of its own yet: a grab tool beside it places
+    // the flag as a click on the piece would.
+    StrongPtr<GameObject> toolGo(new GameObject());
+    toolGo->m_envDir = currentEnv->getEnvDir("/activeLevel");
+    auto* tool = static_cast<CoBuilderToolGrab*>(
+        toolGo->addComponent(CoBuilderToolGrab::elementName(), StrongPtr<Component>(new CoBuilderToolGrab())));
+    tool->toggleTargetFlag(piece);
+    for (int i = 0; i < 3; ++i)
+        mainLoop().runFrame();
+    GameObject* flagGo = currentEnv->findGoWithComponent("targetFlag");
+    ASSERT_NE(flagGo, nullptr);
+    auto* flag = componentOf<CoTargetFlag>(flagGo);
+    EXPECT_EQ(flag->m_targetPiece.get(), piece);
+    EXPECT_EQ(flag->m_forLevel, "alpha");
+    EXPECT_EQ(componentOf<CoTextRender>(flagGo->findChild("textName"))->m_text, "1");
+    EXPECT_EQ(componentOf<CoLobTargetable>(piece)->m_priority, -200.0f);
+
+    // Its art covers the piece's centre and is drawn above it: the pointer there finds the flag.
+    mousePosition = currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(piece));
+    currentEnv->m_woThinker->think(1.0f / 60);
+    EXPECT_EQ(builder->m_hovered.get(), flagGo);
+
+    // Saved with the player's ship.
+    std::string saved;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(tree.m_save))
+        if (e.path().extension() == ".xml" && e.path().string().find("levelShip_alpha") != std::string::npos) {
+            std::ifstream in(e.path());
+            saved += std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    EXPECT_NE(saved.find("<targetName>block3</targetName>"), std::string::npos) << saved;
+
+    for (const std::string& m : errors.messages())
+        ADD_FAILURE() << m;
+    builderGo->kill();
+    flagGo->kill();
+    EXPECT_EQ(componentOf<CoLobTargetable>(piece)->m_priority, own);
+    currentEnv->killAll();
+    currentEnv = nullptr;
+    g_config = nullptr;
+    forgetLevelScripts();
+}
+
+} // namespace

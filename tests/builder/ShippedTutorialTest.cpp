@@ -1,0 +1,147 @@
+// The first level's tutorial over the game's own data, built as a first start does: its box
+// shows its wording, points at the gun bulb, and leaves the tray, the build space beside the ship
+// and the go button free for the pointer.
+#include "app/MainLoop.h"
+#include "builder/CoBuilderLeftBar.h"
+#include "builder/CoShipBuilder.h"
+#include "builder/CoTutorial.h"
+#include "core/CoPlacement.h"
+#include "core/ComponentOf.h"
+#include "core/Env.h"
+#include "core/EnvDir.h"
+#include "core/GoTempl.h"
+#include "core/WoThinker.h"
+#include "flow/CoCutscene.h"
+#include "flow/CoGame.h"
+#include "flow/LevelScript.h"
+#include "platform/Config.h"
+#include "platform/Input.h"
+#include "platform/Localize.h"
+#include "render/CoTextRender.h"
+#include "render/WoGraphical.h"
+#include "ui/CoTutorialBox.h"
+#include "ui/CoUiButton.h"
+#include "ui/CoUiDispatch.h"
+
+#include "support/DevTreeCopy.h"
+#include "support/ErrorCapture.h"
+#include "support/GlStart.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ShippedTutorialTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_tree = new MountedDevTreeCopy(HV_SOURCE_DIR);
+        startGl({.dataBuild = true});
+    }
+    static void TearDownTestSuite()
+    {
+        if (currentEnv)
+            currentEnv->killAll();
+        currentEnv = nullptr;
+        g_config = nullptr;
+        forgetLevelScripts();
+        delete s_tree;
+    }
+    static CoGame* game() { return CoGame::find(currentEnv.get()); }
+    static std::vector<GameObject*> boxes(GameObject* tutorial)
+    {
+        std::vector<GameObject*> out;
+        tutorial->collectWithComponent("tutorialBox", out);
+        return out;
+    }
+    static std::string shown(GameObject* box)
+    {
+        auto* text = componentOf<CoTextRender>(box->findChild("label"));
+        return text ? localize(text->m_text, &text->m_variables) : std::string("<no label>");
+    }
+    // Whether the box's drawn rectangle holds the "ui" point.
+    static bool covers(GameObject* box, const Vec2& p)
+    {
+        auto* b = componentOf<CoTutorialBox>(box);
+        const Vec2 lo = goPosition(box) + b->m_boxMin;
+        const Vec2 hi = goPosition(box) + b->m_boxMax;
+        return p.m[0] >= lo.m[0] && p.m[0] <= hi.m[0] && p.m[1] >= lo.m[1] && p.m[1] <= hi.m[1];
+    }
+    static void think() { currentEnv->m_woThinker->think(1.0f / 60); }
+
+    static MountedDevTreeCopy* s_tree;
+};
+MountedDevTreeCopy* ShippedTutorialTest::s_tree;
+
+TEST_F(ShippedTutorialTest, TheFirstLevelsTutorialPointsTheWayAndBlocksNothing)
+{
+    ErrorCapture errors;
+    mainLoop().runFrame();
+    ASSERT_TRUE(game());
+    game()->startLevel(0, false);
+    mainLoop().runFrame();
+    auto* cutscene = componentOf<CoCutscene>(currentEnv->findGo("/levels/cutscenes/base"));
+    ASSERT_NE(cutscene, nullptr);
+    cutscene->onSkipPressed();
+    for (int i = 0; i < 9 && game()->m_nextLevel.empty(); ++i)
+        currentEnv->m_woThinker->think(0.25f);
+    mainLoop().runFrame();
+    GameObject* ship = currentEnv->findGo("/activeLevel/ship");
+    GameObject* tutorial = currentEnv->findGo("/activeLevel/tutorial");
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_EQ(componentOf<CoTutorial>(tutorial)->m_tutorialName, "firstLevel");
+    EXPECT_TRUE(boxes(tutorial).empty());
+
+    // The builder is made here, not by the director after its intro and dialogue.
+    if (GameObject* director = currentEnv->findGoWithComponent("director"))
+        director->kill();
+    StrongPtr<GameObject> builderGo = currentEnv->findTempl("/templs/builder/shipBuilder")
+                                          ->instantiate(currentEnv->getEnvDir("/activeLevel"), true);
+    GameObject* root = ship->findChild("block2");
+    ASSERT_NE(root, nullptr);
+    const Vec2 beside = currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(root) + Vec2(60, 0));
+    mousePosition = beside;
+    // The starting ship already carries a gun: the pea gun's box gives way in its first pass and
+    // the gun bulb's box comes the next.
+    think();
+    EXPECT_TRUE(boxes(tutorial).empty());
+    think();
+    std::vector<GameObject*> shownBoxes = boxes(tutorial);
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    GameObject* bulbBox = shownBoxes[0];
+    EXPECT_EQ(bulbBox->templName(), "firstLevelGunGui");
+    EXPECT_EQ(shown(bulbBox).find("$("), std::string::npos) << shown(bulbBox);
+    auto* box = componentOf<CoTutorialBox>(bulbBox);
+    GameObject* barGo = currentEnv->findGoWithComponent("builderLeftBar");
+    ASSERT_EQ(box->m_targets.size(), 1u);
+    EXPECT_EQ(box->m_targets[0].get(), barGo->findDescendant("attachBulb00"));
+    auto* bar = componentOf<CoBuilderLeftBar>(barGo);
+    const CoBuilderLeftBar::TraySlot* pea = nullptr;
+    for (const auto& s : bar->m_slots)
+        if (s.pieceGo->templName() == "peaGunLv0")
+            pea = &s;
+    ASSERT_NE(pea, nullptr);
+
+    // The box keeps clear of the pea gun's slot, the space beside the ship and the go button, and
+    // it takes no pointer: over the box the build space is what the pointer is over.
+    for (int i = 0; i < 30; ++i)
+        think();
+    GameObject* goButton = builderGo->findDescendant("goButton");
+    for (const Vec2& p : {goPosition(pea->slotGo.get()), beside, goPosition(goButton)})
+        EXPECT_FALSE(covers(bulbBox, p)) << p.m[0] << ", " << p.m[1];
+    auto* dispatch = componentOf<CoUiDispatch>(builderGo->findDescendantWithComponent("uiDispatch"));
+    mousePosition = goPosition(bulbBox) + (box->m_boxMin + box->m_boxMax) * 0.5f;
+    think();
+    EXPECT_EQ(dispatch->m_hoveredGo.get(), builderGo->findDescendant("buildSpace"));
+
+    // Over the pea gun's slot the pointer finds the slot, and the box stays.
+    mousePosition = goPosition(pea->slotGo.get());
+    think();
+    EXPECT_EQ(dispatch->m_hoveredGo.get(), pea->slotGo.get());
+    EXPECT_EQ(boxes(tutorial), std::vector<GameObject*>{bulbBox});
+    for (const std::string& m : errors.messages())
+        EXPECT_EQ(m.find("utorial"), std::string::npos) << m;
+}
+
+} // namespace

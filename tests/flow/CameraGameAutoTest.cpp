@@ -1,0 +1,283 @@
+// The automatic battle camera: where it puts the view for the player's ship and its target ship,
+// the distance arrow at the screen edges, the pieces it counts, and when it leaves the camera alone.
+#include "ship/ShipLevel.h"
+
+#include "core/CoPlacement.h"
+#include "core/ComponentOf.h"
+#include "core/WoThinker.h"
+#include "flow/CoCamera.h"
+#include "flow/CoCameraGameAuto.h"
+#include "platform/Input.h"
+#include "platform/InputFocusGroup.h"
+#include "render/CoTextRender.h"
+#include "render/WoGraphical.h"
+#include "ship/CoTeamOwned.h"
+#include "support/DirectorPhases.h"
+#include "support/ErrorCapture.h"
+#include "weapons/CoGunManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+// Half the width of a view at zoom 0.35.
+constexpr float kW = 1920 * 2.857143f / 2;
+// High enough above the ground that the camera's world bounds never move the view.
+constexpr float kY = -3000;
+
+const char* kArrow = R"(<gos><go name="arrow"><placement><spaceName>ui</spaceName></placement>
+  <go name="textLabel"><placement/><textRender/></go></go></gos>)";
+
+class CameraGameAuto : public ::testing::Test, public ShipLevel {
+protected:
+    CameraGameAuto() { putTemplates("templs/ship/enemyIndicator/arrow.xml", kArrow); }
+    ~CameraGameAuto() override
+    {
+        if (env)
+            env->killAll();
+        env = nullptr;
+    }
+
+    // A ship of one 40 x 40 block at (x, kY) of that team, with a gun manager.
+    static std::string shipAt(const std::string& name, float x, int team, const std::string& more = "")
+    {
+        return "<go name=\"" + name + "\"><placement><transform>" + translate(x, kY) +
+               "</transform></placement><ship/><gunManager/><teamOwned><teamId>" + std::to_string(team) +
+               "</teamId></teamOwned>" + shipTest::part("b", "block", 0, 0) + more + "</go>";
+    }
+    // The player's ship at 0 aiming at the enemy's block, the enemy's ship at enemyX, and a camera
+    // showing a view at zoom 0.35 around the player.
+    void loadLevel(float enemyX, const std::string& extra = "",
+                   const std::string& camera = "<camera/><cameraGameAuto/>")
+    {
+        ASSERT_TRUE(load("<gos><go name=\"camera\">" + camera + "</go>" + shipAt("player", 0, 0) +
+                         shipAt("enemy", enemyX, 1) + extra + "</gos>"));
+        world = env->getWoGraphical("default");
+        cam = CoCamera::find(env.get());
+        guns()->m_target = go("enemy")->findChild("b");
+        if (cam)
+            cam->moveTo(Vec2(0, kY), 0.35f, 0);
+    }
+    CoGunManager* guns() { return componentOf<CoGunManager>(go("player")); }
+    CoCameraGameAuto* autoCamera() { return componentOf<CoCameraGameAuto>(go("camera")); }
+    void frames(int n, const Vec2& pointer = Vec2(500, 500))
+    {
+        for (int i = 0; i < n; ++i) {
+            pollInput();
+            mousePosition = pointer;
+            env->m_woThinker->think(kDt);
+        }
+    }
+    // Puts the enemy's block at x.
+    void moveEnemy(float x)
+    {
+        go("enemy")->findChild("b")->getPlacement()->setTransform(makeTranslation(Vec2(x, kY)));
+    }
+    std::string label()
+    {
+        GameObject* arrow = autoCamera()->m_arrow.get();
+        return componentOf<CoTextRender>(arrow->findChild("textLabel"))->m_text;
+    }
+    Vec2 arrowAt() { return autoCamera()->m_arrow->getPlacement()->m_transform.translation(); }
+
+    WoGraphical* world = nullptr;
+    CoCamera* cam = nullptr;
+};
+
+void expectNear(const Vec2& a, const Vec2& b, const char* what)
+{
+    EXPECT_NEAR(a.m[0], b.m[0], 0.05f) << what;
+    EXPECT_NEAR(a.m[1], b.m[1], 0.05f) << what;
+}
+
+TEST_F(CameraGameAuto, FramesBothShipsOrKeepsThePlayerOnItsSideWithTheDistanceArrow)
+{
+    const struct {
+        const char* what;
+        float enemyX;
+        Vec2 centre;     // the view's centre once settled
+        bool arrow;
+        Vec2 arrowAt;    // in the "ui" world
+        const char* text;
+    } cases[] = {
+        {"enemy to the right and close", 1000, Vec2(500, kY), false, Vec2(), ""},
+        // The player's left edge minus 500 at the view's left edge; the arrow at the right edge
+        // shows the metres from there to the enemy's near side.
+        {"enemy far to the right", 10000, Vec2(-20 - 500 + kW, kY), true, Vec2(1920, 540), "50m"},
+        {"enemy to the left and close", -1000, Vec2(-500, kY), false, Vec2(), ""},
+        // The mirror case; the arrow sits 200 units in from the left edge (70 at zoom 0.35).
+        {"enemy far to the left", -10000, Vec2(20 + 500 - kW, kY), true, Vec2(70, 540), "50m"},
+    };
+    for (const auto& c : cases) {
+        loadLevel(c.enemyX);
+        // The first think moves the camera's target from the view it had; the arrow is judged
+        // against the view of the frame before.
+        frames(3);
+        expectNear(world->m_center, c.centre, c.what);
+        expectNear(cam->m_target.center(), c.centre, c.what);
+        EXPECT_FLOAT_EQ(world->m_zoom, 0.35f) << c.what;
+        ASSERT_EQ(bool(autoCamera()->m_arrow), c.arrow) << c.what;
+        if (c.arrow) {
+            expectNear(arrowAt(), c.arrowAt, c.what);
+            EXPECT_EQ(label(), c.text) << c.what;
+            EXPECT_EQ(autoCamera()->m_arrow->m_parent, go("camera")) << c.what;
+        }
+        env->killAll();
+        env = nullptr;
+    }
+}
+
+TEST_F(CameraGameAuto, TheArrowGoesOnceTheEnemyIsInViewAndItsTextIsTruncatedMetres)
+{
+    loadLevel(10000);
+    frames(3);
+    StrongPtr<GameObject> arrow = autoCamera()->m_arrow;
+    ASSERT_TRUE(arrow);
+    // 3.99 metres beyond the right edge still reads "3m".
+    const float edge = world->m_center.m[0] + kW;
+    moveEnemy(edge + 20 + 399);
+    frames(1);
+    EXPECT_EQ(autoCamera()->m_arrow, arrow);
+    EXPECT_EQ(label(), "3m");
+    moveEnemy(edge - 100);
+    frames(1);
+    EXPECT_FALSE(autoCamera()->m_arrow);
+    EXPECT_TRUE(arrow->isDestroyed());
+}
+
+TEST_F(CameraGameAuto, TheFirstThinkAlsoJumpsTheRenderWorldsCentre)
+{
+    loadLevel(1000);
+    CoCameraGameAuto* a = autoCamera();
+    world->m_center = Vec2(0, 0);
+    a->think(kDt);
+    EXPECT_EQ(world->m_center, Vec2(500, kY));
+    EXPECT_FALSE(a->m_firstThink);
+    world->m_center = Vec2(7, 7);
+    a->think(kDt);
+    EXPECT_EQ(world->m_center, Vec2(7, 7));
+    EXPECT_FLOAT_EQ(world->m_zoom, 0.35f);
+}
+
+TEST_F(CameraGameAuto, AUserPanFreezesItForOneSecond)
+{
+    loadLevel(1000, "<go name=\"hand\"/>");
+    frames(3);
+    // One frame's drag of 100 design units moves the view by 100 / 0.35.
+    cam->m_panGo = go("hand");
+    frames(1, Vec2(400, 500));
+    cam->m_panGo = nullptr;
+    const Vec2 panned = cam->m_target.center();
+    EXPECT_NEAR(panned.m[0], 500 + 100 / 0.35f, 0.1f);
+    frames(58, Vec2(400, 500));
+    EXPECT_EQ(cam->m_target.center(), panned);
+    frames(6, Vec2(400, 500));
+    expectNear(cam->m_target.center(), Vec2(500, kY), "after a second");
+}
+
+TEST_F(CameraGameAuto, WithoutAPlayerShipOrATargetNothingChangesAndTheArrowStays)
+{
+    enum Take { kNoTarget, kNoPlayerTeam, kTargetUnderNoShip };
+    const struct {
+        const char* what;
+        Take take;
+    } cases[] = {
+        {"no target", kNoTarget},
+        {"no ship of team 0", kNoPlayerTeam},
+        {"a target under no ship", kTargetUnderNoShip},
+    };
+    for (const auto& c : cases) {
+        loadLevel(10000, "<go name=\"loose\"><placement/></go>");
+        frames(3);
+        StrongPtr<GameObject> arrow = autoCamera()->m_arrow;
+        ASSERT_TRUE(arrow) << c.what;
+        const std::string text = label();
+        switch (c.take) {
+        case kNoTarget:
+            guns()->m_target = nullptr;
+            break;
+        case kNoPlayerTeam:
+            componentOf<CoTeamOwned>(go("player"))->m_teamId = 2;
+            break;
+        case kTargetUnderNoShip:
+            guns()->m_target = go("loose");
+            break;
+        }
+        // The enemy moves on and the camera is aimed elsewhere: neither is followed.
+        moveEnemy(20000);
+        cam->panTo(Vec2(-3000, kY), 0);
+        frames(3);
+        EXPECT_EQ(autoCamera()->m_arrow, arrow) << c.what;
+        EXPECT_FALSE(arrow->isDestroyed()) << c.what;
+        EXPECT_EQ(label(), text) << c.what;
+        EXPECT_EQ(cam->m_target.center(), Vec2(-3000, kY)) << c.what;
+        env->killAll();
+        env = nullptr;
+    }
+}
+
+TEST_F(CameraGameAuto, UnderADirectorItWaitsForTheBattle)
+{
+    loadLevel(10000);
+    DirectorPhases phases;
+    DirectorPhases::setPhase(env.get(), "build");
+    const Rect before = cam->m_target;
+    frames(2);
+    EXPECT_EQ(cam->m_target, before);
+    // The battle intro frames the ships itself.
+    DirectorPhases::setPhase(env.get(), "battleIntro");
+    frames(2);
+    EXPECT_TRUE(autoCamera()->m_firstThink);
+    EXPECT_FALSE(autoCamera()->m_arrow);
+    DirectorPhases::setPhase(env.get(), "battle");
+    frames(2);
+    EXPECT_FALSE(autoCamera()->m_firstThink);
+    EXPECT_TRUE(autoCamera()->m_arrow);
+}
+
+TEST_F(CameraGameAuto, WithoutACameraObjectItDoesNothing)
+{
+    ErrorCapture errors;
+    loadLevel(10000, "", "<cameraGameAuto/>");
+    ASSERT_FALSE(cam);
+    world->m_center = Vec2(1, 2);
+    frames(3);
+    EXPECT_EQ(world->m_center, Vec2(1, 2));
+    EXPECT_FLOAT_EQ(world->m_zoom, 1);
+    EXPECT_FALSE(autoCamera()->m_arrow);
+    EXPECT_EQ(errors.count(), 0u);
+}
+
+TEST_F(CameraGameAuto, AMissingArrowTemplateIsReportedOnceAndTheCameraStillSteers)
+{
+    putTemplates("templs/ship/enemyIndicator/arrow.xml", "<gos/>");
+    ErrorCapture errors;
+    loadLevel(10000);
+    frames(5);
+    EXPECT_EQ(errors.messages(), std::vector<std::string>{"Missing template /templs/ship/enemyIndicator/arrow"});
+    EXPECT_FALSE(autoCamera()->m_arrow);
+    expectNear(cam->m_target.center(), Vec2(-20 - 500 + kW, kY), "steered");
+}
+
+TEST_F(CameraGameAuto, ShipBoundsCountPiecesCutLooseForTwoSeconds)
+{
+    load("<gos>" + shipAt("enemy", 0, 1, shipTest::part("c", "block", 100, 0)) + "</gos>");
+    GameObject* ship = go("enemy");
+    EXPECT_EQ(CoCameraGameAuto::shipBounds(ship), Rect(-20, kY - 20, 120, kY + 20));
+    env->m_time = 10;
+    GameObject* c = ship->findChild("c");
+    c->getComponentOrWarn<CoPiece>()->disconnect();
+    c->getPlacement()->setTransform(makeTranslation(Vec2(1000, kY)));
+    env->m_time = 12;
+    EXPECT_EQ(CoCameraGameAuto::shipBounds(ship), Rect(-20, kY - 20, 1020, kY + 20));
+    env->m_time = 12.05f;
+    EXPECT_EQ(CoCameraGameAuto::shipBounds(ship), Rect(-20, kY - 20, 20, kY + 20));
+    // A killed piece never counts; a ship without pieces has the empty box.
+    ship->findChild("b")->kill();
+    EXPECT_TRUE(CoCameraGameAuto::shipBounds(ship).isEmpty());
+}
+
+} // namespace

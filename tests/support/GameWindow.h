@@ -1,0 +1,137 @@
+#pragma once
+// The game as its own process in a test: the window it shows on the test's X display (found by
+// title and process), closed as the window manager closes it, and the test's folders removed
+// however the test ends.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+// Xlib's macros collide with names in the tests that include this.
+#undef None
+#undef Bool
+#undef Status
+#undef Success
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
+
+namespace gamewindow {
+
+inline std::string windowName(Display* d, Window w)
+{
+    char* name = nullptr;
+    std::string out;
+    if (XFetchName(d, w, &name) && name) {
+        out = name;
+        XFree(name);
+    }
+    return out;
+}
+
+// The process that made a window (_NET_WM_PID, which SDL sets), or 0.
+inline long windowPid(Display* d, Window w)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == 0 /* Success */ &&
+        data) {
+        if (format == 32 && count == 1)
+            pid = *reinterpret_cast<long*>(data);
+        XFree(data);
+    }
+    return pid;
+}
+
+// The window of that title made by that process: tests that run at the same time on the same
+// display open hidden windows of the same title.
+inline Window findWindow(Display* d, Window w, const std::string& title, pid_t pid)
+{
+    if (windowName(d, w) == title && windowPid(d, w) == long(pid))
+        return w;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (XQueryTree(d, w, &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n && !found; ++i)
+            found = findWindow(d, children[i], title, pid);
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
+// What the close box does: a WM_DELETE_WINDOW message to the window.
+inline bool closeWindow(const std::string& title, pid_t pid)
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    Window w = findWindow(d, DefaultRootWindow(d), title, pid);
+    if (w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, w, False, NoEventMask, &e);
+        XFlush(d);
+    }
+    XCloseDisplay(d);
+    return w != 0;
+}
+
+// Removes the test's folders however the test ends.
+struct RemoveOnExit {
+    ~RemoveOnExit()
+    {
+        for (const std::string& p : paths)
+            std::filesystem::remove_all(p);
+    }
+    std::vector<std::string> paths;
+};
+
+inline std::string readAll(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Starts the game binary over an install folder, with home as its data home (the save folder is
+// home/halvoreen/save), its log (standard output and error) going to logPath. The process id,
+// or -1.
+inline pid_t startGame(const std::string& binary, const std::string& install, const std::string& home,
+                       const std::string& logPath, const std::string& lsanSuppressions)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    setenv("CORVATH_DIR", install.c_str(), 1);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("HALVOREEN_AUTO_RETRY", "1", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // Nobody listens on this port: the log goes to standard output.
+    setenv("HALVOREEN_CONSOLE_PORT", "1", 1);
+    // The system's own libraries (D-Bus behind SDL) keep a few bytes until exit.
+    setenv("LSAN_OPTIONS", ("suppressions=" + lsanSuppressions).c_str(), 1);
+    FILE* out = std::freopen(logPath.c_str(), "w", stdout);
+    if (!out)
+        _exit(97);
+    dup2(fileno(stdout), 2);
+    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    _exit(98);
+}
+
+} // namespace gamewindow
