@@ -98,7 +98,7 @@ inline std::string gunTray()
 } // namespace leftBarLevel
 
 // What the bar's trays hold and its resource display ("" for a plain pointer target).
-struct LeftBarSpec {
+struct LeftBarContents {
     std::string structure = leftBarLevel::structureTray();
     std::string guns = leftBarLevel::gunTray();
     std::string display;
@@ -117,7 +117,7 @@ struct LeftBarBudget {
 class LeftBarLevel : public ShipLevel {
 public:
     using Budget = LeftBarBudget;
-    using Spec = LeftBarSpec;
+    using Contents = LeftBarContents;
 
     LeftBarLevel()
     {
@@ -162,7 +162,7 @@ public:
 
     // The level with its logic and ship, and the builder's template (its bar's gun slot g0
     // under the cursor); the builder is made by makeBuilder.
-    void loadLevel(const Budget& b = {}, const Spec& spec = {}, const std::string& newPieces = "block gun fixed")
+    void loadLevel(const Budget& b = {}, const Contents& contents = {}, const std::string& newPieces = "block gun fixed")
     {
         using leftBarXml::box;
         cursor = cursorPos();
@@ -171,10 +171,10 @@ public:
                      "<go name=\"hud\"><placement/><focusGroup/><uiDispatch/>"
                      "<go name=\"buildSpace\"><placement/><renderLayer/>" +
                          box(-5000, -5000, 5000, 5000) + "<uiTarget/></go>" +
-                         leftBarXml::bar(cursor.m[0], cursor.m[1], spec.structure, spec.guns,
+                         leftBarXml::bar(cursor.m[0], cursor.m[1], contents.structure, contents.guns,
                                          "<go name=\"back\"><placement/><renderLayer/>" +
                                              box(-5000, -5000, 50, 5000) + "<uiTarget/></go>",
-                                         spec.display) +
+                                         contents.display) +
                          "<go name=\"infoBox\"><placement/></go></go></go></gos>");
         putTemplates("templs/levelInfos/levelInfos.xml",
                      "<gos><go name=\"stub\"/><go name=\"1-1\"><levelInfo><displayName>Test</displayName><maxMaterial>" +

@@ -77,13 +77,13 @@ TEST_F(LeftBar, TheGunTrayShowsFirstAndATabShowsOnlyItsTray)
 TEST_F(LeftBar, EachPieceTakesItsNearestSlotAndUnmatchedSlotsStayHidden)
 {
     // Slots at x = 0, 100, 200 and 1000; pieces at 10, 50 (as near to a as to b), 190 and 20.
-    Spec spec;
-    spec.guns = slot("a", 0, 0) + slot("b", 100, 0) + slot("c", 200, 0) + slot("far", 1000, 0) +
+    Contents contents;
+    contents.guns = slot("a", 0, 0) + slot("b", 100, 0) + slot("c", 200, 0) + slot("far", 1000, 0) +
                 trayPiece("near", 10, 0, "/templs/lb/pieces/gun", "gun") +
                 trayPiece("tie", 50, 0, "/templs/lb/pieces/gun", "gun") +
                 trayPiece("last", 190, 0, "/templs/lb/pieces/gun", "gun") +
                 trayPiece("shares", 20, 0, "/templs/lb/pieces/block", "block");
-    loadLevel({}, spec);
+    loadLevel({}, contents);
     makeBuilder();
     const struct {
         const char* piece;
@@ -188,9 +188,9 @@ TEST_F(LeftBar, AChangeThatMakesAPieceUnaffordableDisablesItsSlotUntilTheNextCha
 
 TEST_F(LeftBar, ATrayPieceWithoutATemplateKeepsItsSlotDisabled)
 {
-    Spec spec;
-    spec.guns = slot("g0", 0, 0) + trayPiece("ghost", 0, 0, "", "gun");
-    loadLevel({}, spec);
+    Contents contents;
+    contents.guns = slot("g0", 0, 0) + trayPiece("ghost", 0, 0, "", "gun");
+    loadLevel({}, contents);
     makeBuilder();
     EXPECT_TRUE(buttonOf("g0")->m_disabled);
     EXPECT_TRUE(bar()->m_slots[1].disabledGo->m_active);

@@ -95,9 +95,9 @@ protected:
     // The level with that budget, the builder and one frame, which sets the display up.
     CoBuilderResourceDisplay* make(const Budget& b = {})
     {
-        Spec spec;
-        spec.display = displayXml();
-        loadLevel(b, spec);
+        Contents contents;
+        contents.display = displayXml();
+        loadLevel(b, contents);
         makeBuilder();
         return display();
     }
@@ -296,10 +296,10 @@ TEST_F(ResourceDisplay, BulbsLightInTheColourOfTheGunCountAndHintsShowEachCounts
 
 TEST_F(ResourceDisplay, WithoutAShipNothingIsSetUpAndMissingPartsAreReportedOnce)
 {
-    Spec spec;
-    spec.display = "<go name=\"resourceDisplay\">" + offset(-200, -200) + "<renderLayer/>" + box(-25, -25, 25, 25) +
+    Contents contents;
+    contents.display = "<go name=\"resourceDisplay\">" + offset(-200, -200) + "<renderLayer/>" + box(-25, -25, 25, 25) +
                    "<uiTarget/><builderResourceDisplay/></go>";
-    loadLevel({}, spec);
+    loadLevel({}, contents);
     makeBuilder();
     auto* d = display();
     ASSERT_TRUE(d->m_ship);

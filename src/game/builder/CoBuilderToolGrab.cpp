@@ -727,20 +727,20 @@ void CoBuilderToolGrab::createHandle()
         {"buttonRotateMore", &CoBuilderToolGrab::onRotateMore, true},
         {"buttonDelete", &CoBuilderToolGrab::onDelete, false},
     };
-    for (const auto& spec : buttons) {
-        GameObject* go = handle->findDescendant(spec.name);
+    for (const auto& entry : buttons) {
+        GameObject* go = handle->findDescendant(entry.name);
         auto* button = componentOf<CoUiButton>(go);
         if (!button) {
-            reportOnce(std::string("grabHandle.") + spec.name,
-                       formatString("Grab handle %s has no %s button", handle->templName(), spec.name));
+            reportOnce(std::string("grabHandle.") + entry.name,
+                       formatString("Grab handle %s has no %s button", handle->templName(), entry.name));
             continue;
         }
-        const Handler press = spec.press;
+        const Handler press = entry.press;
         button->m_pressEvent->connect(m_owner, [self, press]() {
             if (CoBuilderToolGrab* t = self.get())
                 (t->*press)();
         });
-        if (spec.releaseDrops)
+        if (entry.releaseDrops)
             button->m_releaseEvent->connect(m_owner, [self]() {
                 if (CoBuilderToolGrab* t = self.get())
                     t->onPress(false);
