@@ -770,10 +770,27 @@ def thump_wav(rel, length, freq, seed):
     return write_wav(rel, samples, rate)
 
 
+def write_asset_set(images, centred, configs, sounds):
+    """Writes images, images registered at their centre (with their settings), the other settings
+    files and the sounds (each a path and a writer); returns the files written."""
+    changed = []
+    for rel, img in sorted(list(images.items()) + list(centred.items())):
+        if write_if_changed(os.path.join(ASSETS, rel), img.png()):
+            changed.append(rel)
+    configs = dict(configs)
+    configs.update({rel + ".xml": centred_config(img) for rel, img in centred.items()})
+    for rel, data in sorted(configs.items()):
+        if write_if_changed(os.path.join(ASSETS, rel), data):
+            changed.append(rel)
+    for rel, make in sounds:
+        if make(rel):
+            changed.append(rel)
+    return changed
+
+
 def write_weapon_kinds():
     """The art and sounds of the time bomber, the rocket launcher and the flamer and of what they
     shoot; returns the files written."""
-    changed = []
     images = {
         "ship/mortar.png": mortar(),
         "ship/mortar_idle_0.png": mortar(),
@@ -789,10 +806,7 @@ def write_weapon_kinds():
     for i in range(4):
         images["ship/flamerNozzle_fire_%d.png" % i] = flamer_nozzle(i)
     centred = {"weapons/timeBomb.png": time_bomb(), "weapons/rocket.png": rocket(), "weapons/flame.png": flame()}
-    for rel, img in sorted(list(images.items()) + list(centred.items())):
-        if write_if_changed(os.path.join(ASSETS, rel), img.png()):
-            changed.append(rel)
-    configs = {rel + ".xml": centred_config(img) for rel, img in centred.items()}
+    configs = {}
     for name in ("mortar", "rocketTube", "flamerNozzle"):
         configs["ship/%s.png.xml" % name] = barrel_config()
         configs["ship/%s_idle.xml" % name] = b"<settings>\n    <frameRate>1</frameRate>\n    <loop>true</loop>\n</settings>\n"
@@ -800,18 +814,12 @@ def write_weapon_kinds():
     configs["ship/rocketTube_fire.xml"] = b"<settings>\n    <frameRate>16</frameRate>\n    <loop>false</loop>\n</settings>\n"
     # The flamer plays its fire frames for as long as a burst lasts.
     configs["ship/flamerNozzle_fire.xml"] = b"<settings>\n    <frameRate>15</frameRate>\n    <loop>true</loop>\n</settings>\n"
-    for rel, data in sorted(configs.items()):
-        if write_if_changed(os.path.join(ASSETS, rel), data):
-            changed.append(rel)
     sounds = (
         ("sfx/timeBomberFire.wav", lambda rel: thump_wav(rel, 0.35, 110, 2718)),
         ("sfx/rocketFire.wav", lambda rel: whoosh_wav(rel, 0.6, 300, 2400, 3141)),
         ("sfx/flamerFire.wav", lambda rel: whoosh_wav(rel, 0.8, 900, 500, 1618)),
     )
-    for rel, make in sounds:
-        if make(rel):
-            changed.append(rel)
-    return changed
+    return write_asset_set(images, centred, configs, sounds)
 
 
 def mirv_tube(flash=0.0):
@@ -1404,7 +1412,6 @@ def laser_loop_wav(rel):
 def write_lightning_and_laser():
     """The art and sounds of the lightning gun, its rod and bolt, and the laser with its beam and
     flames; returns the files written."""
-    changed = []
     images = {
         "ship/lightningCoil.png": lightning_coil(),
         "ship/lightningCoil_idle_0.png": lightning_coil(),
@@ -1423,12 +1430,8 @@ def write_lightning_and_laser():
         "weapons/lightningRod.png": lightning_rod(),
         "weapons/lightningRodFragment.png": lightning_rod(True),
     }
-    for rel, img in sorted(list(images.items()) + list(centred.items())):
-        if write_if_changed(os.path.join(ASSETS, rel), img.png()):
-            changed.append(rel)
     anim = b"<settings>\n    <frameRate>%d</frameRate>\n    <loop>%s</loop>\n</settings>\n"
-    configs = {rel + ".xml": centred_config(img) for rel, img in centred.items()}
-    configs.update({
+    configs = {
         "ship/lightningCoil.png.xml": barrel_config(),
         "ship/lightningCoil_idle.xml": anim % (1, b"true"),
         "ship/lightningCoil_fire.xml": anim % (16, b"false"),
@@ -1440,20 +1443,14 @@ def write_lightning_and_laser():
         # The flames stand on their base.
         "vfx/dumbFire.png.xml": b"<settings>\n    <registrationPoint>1.000000, 9.000000</registrationPoint>\n</settings>\n",
         "vfx/dumbFire_burn.xml": anim % (12, b"true"),
-    })
-    for rel, data in sorted(configs.items()):
-        if write_if_changed(os.path.join(ASSETS, rel), data):
-            changed.append(rel)
+    }
     sounds = (
         ("sfx/lightningGunFire.wav", lambda rel: whoosh_wav(rel, 0.25, 2400, 900, 6161)),
         ("sfx/lightningThunder.wav", lambda rel: thunder_wav(rel, 1.6, 7373)),
         ("sfx/laserFireStart.wav", laser_start_wav),
         ("sfx/laserFireLoop.wav", laser_loop_wav),
     )
-    for rel, make in sounds:
-        if make(rel):
-            changed.append(rel)
-    return changed
+    return write_asset_set(images, centred, configs, sounds)
 
 
 def target_flag():
