@@ -1,45 +1,26 @@
-// The shipped grab tool over the shipped player ships, built as a first start does: the ships'
-// joints are where the rivet search puts them, a piece moved away and back is riveted again, and
-// the rebuilt ship, saved and loaded with the level again, holds together once the battle starts.
-#include "app/MainLoop.h"
+// The shipped ships, built as a first start does: every ship's joints are where the builder's
+// rivet search puts them.
 #include "builder/BuilderOverlapChecks.h"
-#include "builder/CoBuilderToolGrab.h"
-#include "builder/CoShipBuilder.h"
 #include "core/CoPlacement.h"
 #include "core/ComponentOf.h"
 #include "core/Env.h"
 #include "core/GoTempl.h"
 #include "core/WoThinker.h"
 #include "flow/CoCutscene.h"
-#include "flow/CoDirector.h"
 #include "flow/CoGame.h"
-#include "flow/LevelScript.h"
-#include "physical/SimulationPass.h"
-#include "physical/WoPhysical.h"
-#include "platform/Config.h"
-#include "platform/Input.h"
-#include "platform/Sound.h"
-#include "render/WoGraphical.h"
 #include "ship/CoShip.h"
 #include "ship/CoWeld.h"
 
-#include "support/DevTreeCopy.h"
-#include "support/DirectorPhases.h"
-#include "support/ErrorCapture.h"
-#include "support/GlStart.h"
-#include "support/SoundSpy.h"
+#include "support/ShippedGameTest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
-constexpr float kDt = 1.0f / 60;
-
 // A joint by what it holds: the names of its pieces and whether it is a motor.
 struct Joint {
     std::set<std::string> pieces;
@@ -60,30 +41,8 @@ std::string describe(const std::vector<Joint>& joints)
     return out;
 }
 
-class ShippedGrabTest : public ::testing::Test {
+class ShippedGrabTest : public ShippedGameTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_tree = new MountedDevTreeCopy(HV_SOURCE_DIR);
-        s_errors = new ErrorCapture;
-        startGl({.dataBuild = true});
-        mainLoop().runFrame();
-    }
-    static void TearDownTestSuite()
-    {
-        if (currentEnv)
-            currentEnv->killAll();
-        currentEnv = nullptr;
-        g_config = nullptr;
-        forgetLevelScripts();
-        delete s_errors;
-        delete s_tree;
-    }
-    ~ShippedGrabTest() override
-    {
-        onMouseUp(1);
-        pollInput();
-    }
     static CoGame* game() { return CoGame::find(currentEnv.get()); }
     // Starts the level of that index (its cutscene skipped) and returns the player's ship.
     static GameObject* enterLevel(int index)
@@ -98,26 +57,6 @@ protected:
         }
         return currentEnv->findGo("/activeLevel/ship");
     }
-    // The director's own build state: it makes the shipped builder, which finds the ship.
-    static CoShipBuilder* build()
-    {
-        CoDirector* director = CoDirector::find(currentEnv.get());
-        if (!director || !director->setStateByName("build"))
-            return nullptr;
-        GameObject* go = currentEnv->findGoWithComponent("shipBuilder");
-        auto* builder = go ? componentOf<CoShipBuilder>(go) : nullptr;
-        think();
-        return builder;
-    }
-    // One pass of thinking with the pointer over a point of the level (the poll reads the
-    // system pointer, which the test then replaces).
-    static void think(const Vec2& pointer = Vec2(0, 0))
-    {
-        pollInput();
-        mousePosition = currentEnv->getWoGraphical("default")->toSpace("ui", pointer);
-        currentEnv->m_woThinker->think(kDt);
-    }
-
     static std::vector<Joint> joints(GameObject* ship)
     {
         std::vector<GameObject*> found;
@@ -154,35 +93,8 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-    static std::vector<std::string> jointNames(GameObject* ship)
-    {
-        std::vector<GameObject*> found;
-        ship->collectWithComponent("weld", found);
-        std::vector<std::string> out;
-        for (GameObject* w : found)
-            if (!w->isDestroyed())
-                out.push_back(w->templName());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-    // Where each piece sits in the root's frame.
-    static std::vector<std::pair<std::string, Vec2>> layout(GameObject* ship)
-    {
-        std::vector<GameObject*> pieces;
-        ship->collectWithComponent("piece", pieces);
-        const Mat3 root = ship->findChild("root")->getPlacement()->parallaxedTransform().inverse();
-        std::vector<std::pair<std::string, Vec2>> out;
-        for (GameObject* p : pieces)
-            out.emplace_back(p->templName(), transformPoint(root, p->getPlacement()->parallaxedTransform().translation()));
-        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        return out;
-    }
 
-    static MountedDevTreeCopy* s_tree;
-    static ErrorCapture* s_errors;
 };
-MountedDevTreeCopy* ShippedGrabTest::s_tree;
-ErrorCapture* ShippedGrabTest::s_errors;
 
 // Every shipped ship, the player's and the enemy's of each level: the rivet search finds exactly
 // the joints it is saved with, welds between the blocks and motors for the wheels.

@@ -21,7 +21,7 @@
 #include "ship/CoPiece.h"
 #include "ship/CoShip.h"
 
-#include "support/DevTreeCopy.h"
+#include "support/ShippedGameTest.h"
 #include "support/DirectorPhases.h"
 #include "support/ErrorCapture.h"
 #include "support/GlStart.h"
@@ -39,25 +39,8 @@ constexpr float kBattleSeconds = 120;
 const char* const kTrayGun = "/templs/ship/pieces/guns/cannon";
 const Vec2 kGunSpot(41, -31);
 
-class ShippedBattleTest : public ::testing::Test {
+class ShippedBattleTest : public ShippedGameTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_tree = new MountedDevTreeCopy(HV_SOURCE_DIR);
-        s_errors = new ErrorCapture;
-        startGl({.dataBuild = true});
-        mainLoop().runFrame();
-    }
-    static void TearDownTestSuite()
-    {
-        if (currentEnv)
-            currentEnv->killAll();
-        currentEnv = nullptr;
-        g_config = nullptr;
-        forgetLevelScripts();
-        delete s_errors;
-        delete s_tree;
-    }
     static CoGame* game() { return CoGame::find(currentEnv.get()); }
     static GameObject* enterLevel(int index)
     {
@@ -100,11 +83,7 @@ protected:
         return taken;
     }
 
-    static MountedDevTreeCopy* s_tree;
-    static ErrorCapture* s_errors;
 };
-MountedDevTreeCopy* ShippedBattleTest::s_tree;
-ErrorCapture* ShippedBattleTest::s_errors;
 
 TEST_F(ShippedBattleTest, EachLevelIsWonInOrderByItsShipWithOneMoreGun)
 {
