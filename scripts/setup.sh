@@ -17,7 +17,7 @@ GAME_PACKAGES=(
 TEST_PACKAGES=(
   git python3
   libgtest-dev libgmock-dev googletest
-  xvfb xauth mesa-utils libegl-mesa0 libx11-dev
+  xvfb xauth mesa-utils libegl-mesa0 libx11-dev libxtst-dev
   clang libclang-rt-14-dev
   libbenchmark-dev libchipmunk-dev
 )

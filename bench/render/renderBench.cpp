@@ -10,7 +10,8 @@
 // calls; Mesa's software renderer draws on the CPU, in threads of its own), the sprites drawn and
 // the draw commands per frame. In "mixed" the command list fills
 // several times a frame, and the traversal's time includes those flushes. Run under xvfb-run in
-// a Release build.
+// a Release build. Arguments (optional): the one level to run, and the frames to measure (300),
+// for profiling one case.
 
 #include "core/Env.h"
 #include "core/EnvDir.h"
@@ -30,6 +31,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cmath>
@@ -53,7 +55,7 @@ double threadCpuMs()
 
 constexpr int kSprites = 10000;
 constexpr int kTextures = 8;
-constexpr int kFrames = 300;
+int g_frames = 300;
 
 void writeFile(const std::string& path, const std::string& bytes)
 {
@@ -123,7 +125,7 @@ Result run(const std::string& level, float w, float h, float zoom)
 
     Result r;
     using Clock = std::chrono::steady_clock;
-    for (int frame = -20; frame < kFrames; ++frame) {
+    for (int frame = -20; frame < g_frames; ++frame) {
         // The camera circles the middle of the area.
         float a = float(frame) * 0.02f;
         world->m_center = Vec2(w * 0.5f + std::cos(a) * w * 0.05f, h * 0.5f + std::sin(a) * h * 0.05f);
@@ -157,19 +159,22 @@ Result run(const std::string& level, float w, float h, float zoom)
         r.commands += commands + (rm->m_numDynCalls - std::min(rm->m_numDynCalls, commands));
         r.visible += rm->m_numPolys / 2.0;
     }
-    r.renderMs /= kFrames;
-    r.cullSortMs /= kFrames;
-    r.flushMs /= kFrames;
-    r.commands /= kFrames;
-    r.visible /= kFrames;
+    r.renderMs /= g_frames;
+    r.cullSortMs /= g_frames;
+    r.flushMs /= g_frames;
+    r.commands /= g_frames;
+    r.visible /= g_frames;
     env->killAll();
     return r;
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const std::string only = argc > 1 ? argv[1] : "";
+    if (argc > 2)
+        g_frames = std::max(1, std::atoi(argv[2]));
     std::string tmpl = (std::filesystem::temp_directory_path() / "hvRenderBench.XXXXXX").string();
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
@@ -203,7 +208,7 @@ int main()
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_BLEND);
 
-    std::printf("%d sprites, %d textures, %d frames each\n", kSprites, kTextures, kFrames);
+    std::printf("%d sprites, %d textures, %d frames each\n", kSprites, kTextures, g_frames);
     std::printf("%-6s %10s %13s %10s %9s %9s\n", "level", "render ms", "(cull+sort)", "flush ms", "drawn",
                 "commands");
     const struct {
@@ -211,6 +216,8 @@ int main()
         float w, h, zoom;
     } levels[] = {{"dense", 3840, 2160, 0.5f}, {"mixed", 3840, 2160, 0.5f}, {"wide", 30720, 17280, 1.0f}};
     for (const auto& l : levels) {
+        if (!only.empty() && only != l.name)
+            continue;
         Result r = run(l.name, l.w, l.h, l.zoom);
         std::printf("%-6s %10.3f %13.3f %10.3f %9.0f %9.1f\n", l.name, r.renderMs, r.cullSortMs, r.flushMs, r.visible,
                     r.commands);

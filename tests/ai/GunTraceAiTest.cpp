@@ -85,7 +85,7 @@ TEST(GunTraceAi, DoesNothingBeforeTheBattle)
     TraceLevel level(2, 2);
     level.run(30);
     EXPECT_TRUE(level.shots.empty());
-    level.manager()->m_chooseTargetEvent->fire();
+    level.manager()->m_targetChangedEvent->fire();
     EXPECT_EQ(level.manager()->m_target, nullptr);
     EXPECT_FALSE(level.ai()->m_initialised);
 }
@@ -197,10 +197,10 @@ TEST(GunTraceAi, PeriodicAndEventPicks)
     EXPECT_EQ(ai->m_lastPickTime, 5.0f);
 
     level.env->m_time = 6.0f;
-    manager->m_chooseTargetEvent->fire(); // finds the current target again
+    manager->m_targetChangedEvent->fire(); // finds the current target again
     EXPECT_EQ(ai->m_lastPickTime, 5.0f);
     manager->m_target = level.target(0);
-    manager->m_chooseTargetEvent->fire();
+    manager->m_targetChangedEvent->fire();
     EXPECT_EQ(manager->m_target.get(), level.target(1));
     EXPECT_EQ(ai->m_lastPickTime, 6.0f);
 }

@@ -133,14 +133,14 @@ TEST(PlayerShipAi, PicksThePieceOfTheLowestFlag)
     componentOf<CoTargetFlag>(level.go("f3"))->attach(level.go("x3"));
     componentOf<CoTargetFlag>(level.go("f1"))->attach(level.go("x1"));
     LogRecorder log("flaggen");
-    level.manager("p")->m_chooseTargetEvent->fire();
+    level.manager("p")->m_targetChangedEvent->fire();
     EXPECT_EQ(level.manager("p")->m_target.get(), level.go("x1"));
     EXPECT_EQ(log.texts(), std::vector<std::string>{hexAddress(level.go("f1")) + " 1"});
 
     // An unattached flag first in line clears the target, so the gun manager chooses itself.
     level.go("f1")->kill();
     log.clear();
-    level.manager("p")->m_chooseTargetEvent->fire();
+    level.manager("p")->m_targetChangedEvent->fire();
     EXPECT_EQ(level.manager("p")->m_target, nullptr);
     EXPECT_EQ(log.texts(), std::vector<std::string>{hexAddress(level.go("f1b")) + " 1"});
 }
@@ -150,7 +150,7 @@ TEST(PlayerShipAi, WithoutFlagsOrWhenDrivingOnlyTheTargetStays)
     {
         TwoShips level(2500, "<playerShipAi/>", "");
         LogRecorder log("flaggen");
-        level.manager("p")->m_chooseTargetEvent->fire();
+        level.manager("p")->m_targetChangedEvent->fire();
         EXPECT_EQ(level.manager("p")->m_target.get(), level.core("e"));
         EXPECT_EQ(log.texts(), std::vector<std::string>{"0 -5"});
     }
@@ -159,7 +159,7 @@ TEST(PlayerShipAi, WithoutFlagsOrWhenDrivingOnlyTheTargetStays)
                        "", "<go name=\"f0\"><targetFlag><id>0</id></targetFlag></go><go name=\"x\"><lobTargetable/></go>");
         componentOf<CoTargetFlag>(level.go("f0"))->attach(level.go("x"));
         LogRecorder log("flaggen");
-        level.manager("p")->m_chooseTargetEvent->fire();
+        level.manager("p")->m_targetChangedEvent->fire();
         EXPECT_EQ(level.manager("p")->m_target.get(), level.core("e"));
         EXPECT_TRUE(log.texts().empty());
         level.run(1);

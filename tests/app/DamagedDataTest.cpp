@@ -23,6 +23,7 @@
 #include "support/ErrorCapture.h"
 #include "support/GlStart.h"
 #include "support/PlayerInput.h"
+#include "support/GameTeardown.h"
 
 #include <gtest/gtest.h>
 
@@ -41,19 +42,19 @@ namespace sfs = std::filesystem;
 // "save" the save folder its run left (the configuration file).
 const std::string kBase = HV_DAMAGED_BASE;
 
-CoCutscene* cutscene() { return componentOf<CoCutscene>(currentEnv->findGo("/levels/cutscenes/base")); }
+CoCutscene* cutscene() { return componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base")); }
 CoLevelSelectMenu* levelSelect()
 {
-    return currentEnv ? componentOf<CoLevelSelectMenu>(currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu"))
+    return g_currentEnv ? componentOf<CoLevelSelectMenu>(g_currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu"))
                       : nullptr;
 }
 CoStartScreen* startScreen()
 {
-    return currentEnv ? componentOf<CoStartScreen>(currentEnv->findGo("/levels/startScreen/startScreen")) : nullptr;
+    return g_currentEnv ? componentOf<CoStartScreen>(g_currentEnv->findGo("/levels/startScreen/startScreen")) : nullptr;
 }
 bool cutscenePlaying(const std::string& name)
 {
-    return currentEnv && cutscene() && cutscene()->m_script && cutscene()->m_script->m_name == name;
+    return g_currentEnv && cutscene() && cutscene()->m_script && cutscene()->m_script->m_name == name;
 }
 
 std::string readBytes(const sfs::path& path)
@@ -82,7 +83,7 @@ void startAndReachLevelSelect(bool& sawStartScreen, bool& reachedLevelSelect)
 {
     startGl({.dataBuild = true});
     // The limiter waits a millisecond; every pass still steps the world by 1/60 s.
-    mainLoop().m_maxFrameRate = 1000;
+    mainLoop().maxFrameRate = 1000;
     os::srand(1);
     Player::frames(2);
     sawStartScreen = startScreen() != nullptr;
@@ -98,7 +99,7 @@ void startAndReachLevelSelect(bool& sawStartScreen, bool& reachedLevelSelect)
 // as the pointer resting on it makes it; the key then takes the game's own way to the button.
 void pressGoByKey()
 {
-    GameObject* owner = currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu");
+    GameObject* owner = g_currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu");
     ASSERT_NE(owner, nullptr);
     GameObject* go = owner->findDescendant("buttonGo");
     CoUiDispatch* dispatch = componentOf<CoUiDispatch>(owner);
@@ -108,21 +109,11 @@ void pressGoByKey()
     dispatch->m_hoveredGo = go;
     Player::keyEvent(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN);
     Player::frames(1);
-    dispatch = componentOf<CoUiDispatch>(currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu"));
+    dispatch = componentOf<CoUiDispatch>(g_currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu"));
     if (dispatch)
         dispatch->m_hoveredGo = go;
     Player::keyEvent(SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN);
     Player::frames(1);
-}
-
-void tearDownGame()
-{
-    if (currentEnv)
-        currentEnv->killAll();
-    currentEnv = nullptr;
-    g_fastForwardGo = nullptr;
-    g_config = nullptr;
-    forgetLevelScripts();
 }
 
 // The shared build, run once before the cases.
@@ -145,10 +136,10 @@ TEST(DamagedDataBase, BuildsTheTreeTheCasesCopy)
     EXPECT_TRUE(Player::framesUntil([] { return cutscenePlaying("1-1cutscene"); }, 60));
     Player::frames(5);
     Player::escape();
-    EXPECT_TRUE(Player::framesUntil([] { return currentEnv && currentEnv->findGo("/activeLevel/director"); }, 240));
+    EXPECT_TRUE(Player::framesUntil([] { return g_currentEnv && g_currentEnv->findGo("/activeLevel/director"); }, 240));
     for (const std::string& m : errors.messages())
         ADD_FAILURE() << m;
-    tearDownGame();
+    letGoOfTheGame();
     // The cases start from a save folder that holds only the configuration.
     for (const auto& entry : sfs::directory_iterator(sfs::path(kBase) / "save"))
         if (entry.path().filename() != "config")
@@ -218,11 +209,11 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
     EXPECT_FALSE(menu->m_levels.empty());
     EXPECT_EQ(menu->m_target, 0.0f);
     // A beaten first level opens the second, as winning it does.
-    CoPlayerData* data = CoPlayerData::of(currentEnv.get());
+    CoPlayerData* data = CoPlayerData::of(g_currentEnv.get());
     ASSERT_NE(data, nullptr);
     data->m_beatLevels.push_back("alpha");
     data->save();
-    CoGame::find(currentEnv.get())->gotoLevelSelect(true);
+    CoGame::find(g_currentEnv.get())->gotoLevelSelect(true);
     Player::frames(2);
     ASSERT_TRUE(Player::framesUntil([] { return levelSelect() && levelSelect()->m_lensOpen; }, 240));
     EXPECT_EQ(levelSelect()->m_maxLevel, 1);
@@ -237,12 +228,12 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
         // Esc skips into the level, which runs on whatever of it could be read.
         Player::frames(5);
         Player::escape();
-        EXPECT_TRUE(Player::framesUntil([] { return currentEnv && currentEnv->findGo("/activeLevel/director"); }, 240));
+        EXPECT_TRUE(Player::framesUntil([] { return g_currentEnv && g_currentEnv->findGo("/activeLevel/director"); }, 240));
         Player::frames(30);
-        EXPECT_NE(currentEnv, nullptr);
+        EXPECT_NE(g_currentEnv, nullptr);
     }
 
-    tearDownGame();
+    letGoOfTheGame();
     sfs::remove_all(work);
 }
 

@@ -52,7 +52,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        currentEnv = nullptr;
+        g_currentEnv = nullptr;
         g_fastForwardGo = nullptr;
         g_config = nullptr;
         delete s_tree;
@@ -61,7 +61,7 @@ protected:
     {
         std::fill(std::begin(keyStates), std::end(keyStates), 0);
         g_fastForwardGo = nullptr;
-        currentEnv = new Env(StrongPtr<TemplDir>(new TemplDir()));
+        g_currentEnv = new Env(StrongPtr<TemplDir>(new TemplDir()));
     }
 
     static MountedDevTreeCopy* s_tree;
@@ -72,18 +72,18 @@ TEST_F(FrameLoopTest, PassesFollowF12BackquoteAndFastForward)
 {
     const float dt = 1.0f / 60;
     simulateAndRender(dt);
-    EXPECT_FLOAT_EQ(currentEnv->m_time, dt);
+    EXPECT_FLOAT_EQ(g_currentEnv->m_time, dt);
 
     keyStates[kKeyF12] = 1; // frozen: no pass, the clock stands still, the screen still draws
     simulateAndRender(dt);
-    EXPECT_FLOAT_EQ(currentEnv->m_time, dt);
+    EXPECT_FLOAT_EQ(g_currentEnv->m_time, dt);
     keyStates[kKeyBackquote] = 1; // F12 wins over fast-forward
     simulateAndRender(dt);
-    EXPECT_FLOAT_EQ(currentEnv->m_time, dt);
+    EXPECT_FLOAT_EQ(g_currentEnv->m_time, dt);
 
     keyStates[kKeyF12] = 0;
     simulateAndRender(dt);
-    EXPECT_FLOAT_EQ(currentEnv->m_time, 6 * dt);
+    EXPECT_FLOAT_EQ(g_currentEnv->m_time, 6 * dt);
     keyStates[kKeyBackquote] = 0;
 
     StrongPtr<GameObject> hud(new GameObject());
@@ -120,19 +120,19 @@ TEST_F(FrameLoopTest, RenderLeavesTheLetterboxAndTheGreyForTheNextFrame)
     EXPECT_FLOAT_EQ(bottomRight.x(), 1);
     EXPECT_FLOAT_EQ(bottomRight.y(), -1);
     // The "new" world is drawn with the camera of "default".
-    WoGraphical* world = currentEnv->getWoGraphical("default");
+    WoGraphical* world = g_currentEnv->getWoGraphical("default");
     world->m_center = Vec2(100, 200);
     world->m_zoom = 2;
     simulateAndRender(1.0f / 60);
-    EXPECT_EQ(currentEnv->getWoGraphical("new")->m_center, Vec2(100, 200));
-    EXPECT_EQ(currentEnv->getWoGraphical("new")->m_zoom, 2.0f);
+    EXPECT_EQ(g_currentEnv->getWoGraphical("new")->m_center, Vec2(100, 200));
+    EXPECT_EQ(g_currentEnv->getWoGraphical("new")->m_zoom, 2.0f);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(FrameLoopTest, EveryHundredthFrameLogsTheStatistics)
 {
-    currentEnv = nullptr; // the first frame's game-flow step makes the first level
-    mainLoop().m_maxFrameRate = 1000;
+    g_currentEnv = nullptr; // the first frame's game-flow step makes the first level
+    mainLoop().maxFrameRate = 1000;
     std::vector<std::string> stats;
     {
         LogRecorder rec;
@@ -145,18 +145,18 @@ TEST_F(FrameLoopTest, EveryHundredthFrameLogsTheStatistics)
         }
     }
     // The first level is the start screen, with the game object of "/templs/game/game".
-    ASSERT_TRUE(currentEnv);
-    EXPECT_NE(CoGame::findGameGo(currentEnv.get()), nullptr);
-    EXPECT_EQ(currentEnv->getEnvDir("/activeLevel")->m_gosByName.count("startScreen"), 1u);
+    ASSERT_TRUE(g_currentEnv);
+    EXPECT_NE(CoGame::findGameGo(g_currentEnv.get()), nullptr);
+    EXPECT_EQ(g_currentEnv->getEnvDir("/activeLevel")->m_gosByName.count("startScreen"), 1u);
     EXPECT_EQ(stats, (std::vector<std::string>{"100 fps", "100 render", "200 fps", "200 render"}));
 }
 
 TEST_F(FrameLoopTest, ARequestedLevelIsLoadedByTheNextGameFlowStep)
 {
     ErrorCapture errors;
-    currentEnv = nullptr;
+    g_currentEnv = nullptr;
     CoGame::tick();
-    StrongPtr<Env> first = currentEnv;
+    StrongPtr<Env> first = g_currentEnv;
     ASSERT_TRUE(first);
     StrongPtr<GameObject> firstGame(CoGame::findGameGo(first.get()));
     ASSERT_TRUE(firstGame);
@@ -165,20 +165,20 @@ TEST_F(FrameLoopTest, ARequestedLevelIsLoadedByTheNextGameFlowStep)
     // A path that names no directory is no error: the level is the game object alone.
     firstGame->getComponentOrWarn<CoGame>()->requestLevel("/levels/nothingHere", [&] {
         ++loaded;
-        EXPECT_NE(currentEnv, first);
+        EXPECT_NE(g_currentEnv, first);
     });
-    EXPECT_EQ(currentEnv, first); // only recorded
+    EXPECT_EQ(g_currentEnv, first); // only recorded
     CoGame::tick();
     EXPECT_EQ(loaded, 1);
-    ASSERT_NE(currentEnv, first);
+    ASSERT_NE(g_currentEnv, first);
     EXPECT_TRUE(firstGame->isDestroyed());
-    GameObject* game = CoGame::findGameGo(currentEnv.get());
+    GameObject* game = CoGame::findGameGo(g_currentEnv.get());
     ASSERT_NE(game, nullptr);
     EXPECT_TRUE(game->getComponentOrWarn<CoGame>()->m_nextLevel.empty());
 
-    StrongPtr<Env> second = currentEnv;
+    StrongPtr<Env> second = g_currentEnv;
     CoGame::tick(); // no request: nothing changes
-    EXPECT_EQ(currentEnv, second);
+    EXPECT_EQ(g_currentEnv, second);
     EXPECT_EQ(loaded, 1);
     EXPECT_EQ(errors.count(), 0u);
 }

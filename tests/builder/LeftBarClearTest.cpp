@@ -45,7 +45,7 @@ protected:
                    "<go name=\"logic\"><levelLogic/></go>" + leftBarXml::bar(0, 0, "", ""));
         load(levelPath(folder) + "/level");
         think(0.1f);
-        return componentOf<CoBuilderLeftBar>(currentEnv->findGo("/activeLevel/leftBar"));
+        return componentOf<CoBuilderLeftBar>(g_currentEnv->findGo("/activeLevel/leftBar"));
     }
     std::string read(const std::string& relative) const
     {

@@ -37,7 +37,7 @@ public:
     CoAnimator* m_animator = nullptr;
     std::vector<Played> m_played;
 };
-HV_COMPONENT_TEMPL(CoAnimRecord);
+using CoTemplCoAnimRecord = CoTemplOf<CoAnimRecord>;
 HV_DEFINE_COMPONENT(CoAnimRecord)
 {
     requireComponent("animator", &CoAnimRecord::m_animator);

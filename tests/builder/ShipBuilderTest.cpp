@@ -109,9 +109,9 @@ protected:
     }
     ~ShipBuilderTest() override
     {
-        if (currentEnv)
-            currentEnv->killAll();
-        currentEnv = nullptr;
+        if (g_currentEnv)
+            g_currentEnv->killAll();
+        g_currentEnv = nullptr;
         for (int key : {303, 305, 306})
             onKeyUp(key);
         for (auto& group : focusStack())
@@ -147,12 +147,12 @@ protected:
                             (withBuilder ? "<go name=\"builder\" templs=\"/templs/builder/shipBuilder\"/>" : "") + "</gos>";
         tree.putObjects("levels/b/level.xml", level);
         CoGame::loadLevel("/levels/b", {{"/playerShip", "/templs/tps/player"}}, nullptr);
-        ASSERT_TRUE(currentEnv);
+        ASSERT_TRUE(g_currentEnv);
     }
     static GameObject* go(const std::string& path)
     {
         size_t cut = path.find('/');
-        GameObject* o = currentEnv->findGo("/levels/b/" + path.substr(0, cut));
+        GameObject* o = g_currentEnv->findGo("/levels/b/" + path.substr(0, cut));
         while (o && cut != std::string::npos) {
             size_t next = path.find('/', cut + 1);
             o = o->findChild(path.substr(cut + 1, next == std::string::npos ? std::string::npos : next - cut - 1));
@@ -160,19 +160,19 @@ protected:
         }
         return o;
     }
-    static CoShipBuilder* builder() { return CoShipBuilder::find(currentEnv.get()); }
+    static CoShipBuilder* builder() { return CoShipBuilder::find(g_currentEnv.get()); }
     static int mode(const std::string& path) { return componentOf<CoBuilderSelectable>(go(path))->m_mode; }
     // One frame with the pointer at that point of the "ui" screen.
     static void frame(Vec2 pointer = Vec2(1500, 700))
     {
         pollInput();
         mousePosition = pointer;
-        currentEnv->m_woThinker->think(1.0f / 60);
+        g_currentEnv->m_woThinker->think(1.0f / 60);
     }
     // One frame with the pointer over that point of the world "default".
     static void frameOver(Vec2 worldPoint)
     {
-        frame(currentEnv->getWoGraphical("default")->toSpace("ui", worldPoint));
+        frame(g_currentEnv->getWoGraphical("default")->toSpace("ui", worldPoint));
     }
     static CoTextRender* label(GameObject* panel)
     {
@@ -292,7 +292,7 @@ TEST_F(ShipBuilderTest, FindsThePlayerShipByTheFilterGroupOfItsTemplateSetOrInhe
         load();
         frame();
         EXPECT_EQ(builder()->m_ship.get(), go("player")) << inherited;
-        currentEnv->killAll();
+        g_currentEnv->killAll();
     }
 }
 
@@ -364,7 +364,7 @@ TEST_F(ShipBuilderTest, KillingTheBuilderLetsThePhysicsWorldStepAgain)
 {
     load();
     frame();
-    WoPhysical* world = currentEnv->woPhysical();
+    WoPhysical* world = g_currentEnv->woPhysical();
     world->m_active = false;
     go("builder")->kill();
     EXPECT_TRUE(world->isActive());
@@ -429,7 +429,7 @@ TEST_F(ShipBuilderTest, PiecePanelTextCostsAndGunPanel)
         {"fireGun", "tooltipGun", "$(gunTooltip)", "<unset>"},
     };
     for (const auto& c : cases) {
-        GoTempl* templ = currentEnv->findTempl(std::string("/templs/tq/") + c.templ);
+        GoTempl* templ = g_currentEnv->findTempl(std::string("/templs/tq/") + c.templ);
         ASSERT_TRUE(templ) << c.templ;
         StrongPtr<GameObject> panel = CoShipBuilder::makePieceInfo(templ, go("builder"));
         ASSERT_TRUE(panel) << c.templ;
@@ -441,7 +441,7 @@ TEST_F(ShipBuilderTest, PiecePanelTextCostsAndGunPanel)
     }
 
     // The gun's damage icon sits on "attachIcon" and plays "on" once.
-    StrongPtr<GameObject> panel = CoShipBuilder::makePieceInfo(currentEnv->findTempl("/templs/tq/fireGun"), go("builder"));
+    StrongPtr<GameObject> panel = CoShipBuilder::makePieceInfo(g_currentEnv->findTempl("/templs/tq/fireGun"), go("builder"));
     GameObject* icon = nullptr;
     for (const StrongPtr<GameObject>& child : panel->m_children)
         if (child && child->templName() == "fire")
@@ -473,7 +473,7 @@ TEST_F(ShipBuilderTest, MaterialIconsFollowTheMaterialTable)
     ErrorCapture errors;
     for (const auto& c : cases) {
         StrongPtr<GameObject> panel =
-            CoShipBuilder::makePieceInfo(currentEnv->findTempl(std::string("/templs/tm/") + c.material), go("builder"));
+            CoShipBuilder::makePieceInfo(g_currentEnv->findTempl(std::string("/templs/tm/") + c.material), go("builder"));
         ASSERT_TRUE(panel);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(componentOf<CoAnimProbe>(panel->findDescendant(names[i]))->m_requests,
@@ -486,7 +486,7 @@ TEST_F(ShipBuilderTest, MaterialIconsFollowTheMaterialTable)
     // Outside the table: reported with this exact text, icons left alone, the panel still made.
     for (const char* odd : {"jelly", "none"}) {
         StrongPtr<GameObject> panel =
-            CoShipBuilder::makePieceInfo(currentEnv->findTempl(std::string("/templs/tm/") + odd), go("builder"));
+            CoShipBuilder::makePieceInfo(g_currentEnv->findTempl(std::string("/templs/tm/") + odd), go("builder"));
         ASSERT_TRUE(panel);
         for (const char* n : names)
             EXPECT_TRUE(componentOf<CoAnimProbe>(panel->findDescendant(n))->m_requests.empty()) << odd;
@@ -649,7 +649,7 @@ TEST_F(ShipBuilderTest, TrayPieceStandsForItsTemplateOrItsEnemyVariant)
          "</builderTrayPiece></go>");
     frame();
     DirectorPhases phases;
-    CoDirector* director = DirectorPhases::director(currentEnv.get());
+    CoDirector* director = DirectorPhases::director(g_currentEnv.get());
     auto tray = [](const char* name) { return componentOf<CoBuilderTrayPiece>(go(name)); };
     ErrorCapture errors;
     const struct {
@@ -698,7 +698,7 @@ TEST_F(ShipBuilderTest, GoButtonMovesTheDirectorFromBuildToBattleIntro)
              "<go name=\"lone\" templs=\"/templs/tg/lone\"/>",
          false);
     EXPECT_EQ(errors.messages(), std::vector<std::string>{"Go button lone has no uiButton"});
-    CoDirector* director = DirectorPhases::setPhase(currentEnv.get(), "build");
+    CoDirector* director = DirectorPhases::setPhase(g_currentEnv.get(), "build");
     frame(Vec2(100, 900));
     onMouseDown(1);
     frame(Vec2(100, 900));

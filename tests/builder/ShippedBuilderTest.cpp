@@ -36,6 +36,7 @@
 #include "support/ErrorCapture.h"
 #include "support/GlStart.h"
 #include "support/LogRecorder.h"
+#include "support/GameTeardown.h"
 
 #include <gtest/gtest.h>
 
@@ -51,15 +52,11 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        if (currentEnv)
-            currentEnv->killAll();
-        currentEnv = nullptr;
-        g_config = nullptr;
-        forgetLevelScripts();
+        letGoOfTheGame();
         delete s_errors;
         delete s_tree;
     }
-    static CoGame* game() { return CoGame::find(currentEnv.get()); }
+    static CoGame* game() { return CoGame::find(g_currentEnv.get()); }
     static std::string shown(GameObject* panel)
     {
         auto* text = componentOf<CoTextRender>(panel->findDescendant("label"));
@@ -84,25 +81,25 @@ TEST_F(ShippedBuilderTest, TheBuilderOverTheFirstLevelsShip)
     ASSERT_TRUE(game());
     game()->startLevel(0, false);
     mainLoop().runFrame();
-    auto* cutscene = componentOf<CoCutscene>(currentEnv->findGo("/levels/cutscenes/base"));
+    auto* cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"));
     ASSERT_NE(cutscene, nullptr);
     cutscene->onSkipPressed();
     for (int i = 0; i < 9 && game()->m_nextLevel.empty(); ++i)
-        currentEnv->m_woThinker->think(0.25f);
+        g_currentEnv->m_woThinker->think(0.25f);
     mainLoop().runFrame();
-    GameObject* ship = currentEnv->findGo("/activeLevel/ship");
+    GameObject* ship = g_currentEnv->findGo("/activeLevel/ship");
     ASSERT_NE(ship, nullptr);
 
-    GoTempl* templ = currentEnv->findTempl("/templs/builder/shipBuilder");
+    GoTempl* templ = g_currentEnv->findTempl("/templs/builder/shipBuilder");
     ASSERT_NE(templ, nullptr);
-    StrongPtr<GameObject> builderGo = templ->instantiate(currentEnv->getEnvDir("/activeLevel"), true);
+    StrongPtr<GameObject> builderGo = templ->instantiate(g_currentEnv->getEnvDir("/activeLevel"), true);
     CoShipBuilder* builder = componentOf<CoShipBuilder>(builderGo.get());
     ASSERT_NE(builder, nullptr);
     GameObject* piece = ship->findChild("block2");
     ASSERT_NE(piece, nullptr);
     // Over the block's upper outer corner, clear of its wheel and of the core.
-    mousePosition = currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(piece) + Vec2(-14, -13));
-    currentEnv->m_woThinker->think(1.0f / 60);
+    mousePosition = g_currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(piece) + Vec2(-14, -13));
+    g_currentEnv->m_woThinker->think(1.0f / 60);
     EXPECT_EQ(builder->m_ship.get(), ship);
     ASSERT_TRUE(builder->m_tool);
     EXPECT_EQ(builder->m_tool->templName(), "grab");
@@ -123,7 +120,7 @@ TEST_F(ShippedBuilderTest, TheBuilderOverTheFirstLevelsShip)
 
     // Every gun's panel carries its damage icon, which plays "on".
     for (const char* gun : {"cannon", "rifle", "rapidRifle", "mirv", "flamer"}) {
-        GoTempl* gunTempl = currentEnv->findTempl(std::string("/templs/ship/pieces/guns/") + gun);
+        GoTempl* gunTempl = g_currentEnv->findTempl(std::string("/templs/ship/pieces/guns/") + gun);
         if (!gunTempl)
             continue;
         StrongPtr<GameObject> gunPanel = CoShipBuilder::makePieceInfo(gunTempl, builderGo.get());
@@ -167,23 +164,23 @@ TEST_F(ShippedBuilderTest, TheBuilderOverTheFirstLevelsShip)
     for (const std::string& m : errors.messages())
         ADD_FAILURE() << m;
 
-    currentEnv->woPhysical()->m_active = false;
+    g_currentEnv->woPhysical()->m_active = false;
     builderGo->kill();
-    EXPECT_TRUE(currentEnv->woPhysical()->isActive());
+    EXPECT_TRUE(g_currentEnv->woPhysical()->isActive());
 }
 
 TEST_F(ShippedBuilderTest, TheGrabHandleAndTheRotationMarkersHaveTheirPartsAndArt)
 {
     ErrorCapture& errors = *s_errors;
     errors.clear();
-    ASSERT_TRUE(currentEnv);
+    ASSERT_TRUE(g_currentEnv);
     StrongPtr<GameObject> builderGo =
-        currentEnv->findTempl("/templs/builder/shipBuilder")->instantiate(currentEnv->getEnvDir("/activeLevel"), true);
+        g_currentEnv->findTempl("/templs/builder/shipBuilder")->instantiate(g_currentEnv->getEnvDir("/activeLevel"), true);
     GameObject* space = builderGo->findDescendant("buildSpace");
     ASSERT_NE(space, nullptr);
 
     // The handle, made as the grab tool makes it: placed, then started.
-    GoTempl* handleTempl = currentEnv->findTempl("/templs/builder/grabDingus/grabDingus");
+    GoTempl* handleTempl = g_currentEnv->findTempl("/templs/builder/grabDingus/grabDingus");
     ASSERT_NE(handleTempl, nullptr);
     StrongPtr<GameObject> handle = handleTempl->instantiateChild(space, false);
     const Vec2 at(900, 500);
@@ -229,9 +226,9 @@ TEST_F(ShippedBuilderTest, TheGrabHandleAndTheRotationMarkersHaveTheirPartsAndAr
     StrongPtr<GameObject> markers[3];
     const char* names[3] = {"dingus", "dingusEnd", "line"};
     for (int i = 0; i < 3; ++i) {
-        GoTempl* t = currentEnv->findTempl(std::string("/templs/builder/tools/rotateHelpers/") + names[i]);
+        GoTempl* t = g_currentEnv->findTempl(std::string("/templs/builder/tools/rotateHelpers/") + names[i]);
         ASSERT_NE(t, nullptr) << names[i];
-        markers[i] = t->instantiate(currentEnv->getEnvDir("/activeLevel"), false);
+        markers[i] = t->instantiate(g_currentEnv->getEnvDir("/activeLevel"), false);
         markers[i]->getPlacement()->setTransform(makeTranslation(Vec2(300, 200)));
         markers[i]->init();
         EXPECT_EQ(markers[i]->getPlacement()->m_spaceName, "default") << names[i];
@@ -270,14 +267,14 @@ TEST_F(ShippedBuilderTest, TheFirstLevelsGunTrayOffersThePeaGunAndASlotPressMake
 {
     ErrorCapture& errors = *s_errors;
     errors.clear();
-    if (!currentEnv || !game())
+    if (!g_currentEnv || !game())
         mainLoop().runFrame();
     ASSERT_TRUE(game());
     game()->startLevel(0, true);
     mainLoop().runFrame();
-    GameObject* ship = currentEnv->findGo("/activeLevel/ship");
+    GameObject* ship = g_currentEnv->findGo("/activeLevel/ship");
     ASSERT_NE(ship, nullptr);
-    GoTempl* grabTempl = currentEnv->findTempl("/templs/builder/tools/grab");
+    GoTempl* grabTempl = g_currentEnv->findTempl("/templs/builder/tools/grab");
     ASSERT_NE(grabTempl, nullptr);
     if (!grabTempl->hasCoTempl("builderToolGrab")) {
         auto* t = dynamic_cast<CoTemplProps*>(grabTempl->getOrCreateCoTempl("builderToolGrab"));
@@ -286,13 +283,13 @@ TEST_F(ShippedBuilderTest, TheFirstLevelsGunTrayOffersThePeaGunAndASlotPressMake
         t->setValue<std::string>("futureWeld", "/swf/ui/builderGrab/futureWeld");
         t->setValue<std::string>("futureMotor", "/swf/ui/builderGrab/futureMotor");
     }
-    StrongPtr<GameObject> builderGo = currentEnv->findTempl("/templs/builder/shipBuilder")
-                                          ->instantiate(currentEnv->getEnvDir("/activeLevel"), true);
-    currentEnv->m_woThinker->think(1.0f / 60);
+    StrongPtr<GameObject> builderGo = g_currentEnv->findTempl("/templs/builder/shipBuilder")
+                                          ->instantiate(g_currentEnv->getEnvDir("/activeLevel"), true);
+    g_currentEnv->m_woThinker->think(1.0f / 60);
     auto* builder = componentOf<CoShipBuilder>(builderGo.get());
     ASSERT_EQ(builder->m_ship.get(), ship);
 
-    GameObject* barGo = currentEnv->findGoWithComponent("builderLeftBar");
+    GameObject* barGo = g_currentEnv->findGoWithComponent("builderLeftBar");
     ASSERT_NE(barGo, nullptr);
     auto* bar = componentOf<CoBuilderLeftBar>(barGo);
     GameObject* gunTray = barGo->findDescendant("pieceTrayGun");
@@ -327,7 +324,7 @@ TEST_F(ShippedBuilderTest, TheFirstLevelsGunTrayOffersThePeaGunAndASlotPressMake
 
     // Pressing the slot makes a pea gun under the pointer, selected and dragged.
     mousePosition = goPosition(pea->slotGo.get());
-    currentEnv->m_woThinker->think(1.0f / 60);
+    g_currentEnv->m_woThinker->think(1.0f / 60);
     EXPECT_EQ(componentOf<CoUiDispatch>(builderGo->findDescendantWithComponent("uiDispatch"))->m_hoveredGo.get(),
               pea->slotGo.get());
     const size_t before = ship->m_children.size();
@@ -341,7 +338,7 @@ TEST_F(ShippedBuilderTest, TheFirstLevelsGunTrayOffersThePeaGunAndASlotPressMake
     ASSERT_NE(grab, nullptr);
     EXPECT_EQ(grab->m_state, CoBuilderToolGrab::kMoving);
     // Let go over the bar, it goes again.
-    currentEnv->m_woThinker->think(1.0f / 60);
+    g_currentEnv->m_woThinker->think(1.0f / 60);
     EXPECT_TRUE(gun->isDestroyed());
 
     for (int i = 0; i < 3; ++i)

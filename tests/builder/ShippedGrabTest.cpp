@@ -43,19 +43,19 @@ std::string describe(const std::vector<Joint>& joints)
 
 class ShippedGrabTest : public ShippedGameTest {
 protected:
-    static CoGame* game() { return CoGame::find(currentEnv.get()); }
+    static CoGame* game() { return CoGame::find(g_currentEnv.get()); }
     // Starts the level of that index (its cutscene skipped) and returns the player's ship.
     static GameObject* enterLevel(int index)
     {
         game()->startLevel(index, true);
         mainLoop().runFrame();
-        if (auto* cutscene = componentOf<CoCutscene>(currentEnv->findGo("/levels/cutscenes/base"))) {
+        if (auto* cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"))) {
             cutscene->onSkipPressed();
             for (int i = 0; i < 9 && game()->m_nextLevel.empty(); ++i)
-                currentEnv->m_woThinker->think(0.25f);
+                g_currentEnv->m_woThinker->think(0.25f);
             mainLoop().runFrame();
         }
-        return currentEnv->findGo("/activeLevel/ship");
+        return g_currentEnv->findGo("/activeLevel/ship");
     }
     static std::vector<Joint> joints(GameObject* ship)
     {
@@ -119,7 +119,7 @@ TEST_F(ShippedGrabTest, EachShippedShipsRivetSpotsAreItsJoints)
     for (int level = 0; level < 3; ++level) {
         ASSERT_NE(enterLevel(level), nullptr) << level;
         for (const auto& s : ships) {
-            GameObject* ship = currentEnv->findGo(s.path);
+            GameObject* ship = g_currentEnv->findGo(s.path);
             ASSERT_NE(ship, nullptr) << level << " " << s.path;
             std::vector<Joint> expected = s.joints;
             std::sort(expected.begin(), expected.end());

@@ -22,6 +22,7 @@
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
 #include "support/GlStart.h"
+#include "support/GameTeardown.h"
 
 #include <gtest/gtest.h>
 
@@ -38,27 +39,27 @@ TEST(ShippedTargetFlag, AFlagOnTheFirstEnemyIsShownPointedAtAndSaved)
     ErrorCapture errors;
     startGl({.dataBuild = true});
     mainLoop().runFrame();
-    auto game = [] { return CoGame::find(currentEnv.get()); };
+    auto game = [] { return CoGame::find(g_currentEnv.get()); };
     ASSERT_TRUE(game());
     game()->startLevel(0, false);
     mainLoop().runFrame();
-    auto* cutscene = componentOf<CoCutscene>(currentEnv->findGo("/levels/cutscenes/base"));
+    auto* cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"));
     ASSERT_NE(cutscene, nullptr);
     cutscene->onSkipPressed();
     for (int i = 0; i < 9 && game()->m_nextLevel.empty(); ++i)
-        currentEnv->m_woThinker->think(0.25f);
+        g_currentEnv->m_woThinker->think(0.25f);
     mainLoop().runFrame();
-    ASSERT_NE(currentEnv->findGo("/activeLevel/ship"), nullptr);
-    GameObject* camera = currentEnv->findGo("/activeLevel/camera");
+    ASSERT_NE(g_currentEnv->findGo("/activeLevel/ship"), nullptr);
+    GameObject* camera = g_currentEnv->findGo("/activeLevel/camera");
     ASSERT_NE(camera, nullptr);
     EXPECT_TRUE(camera->hasComponent("cameraGameAuto"));
 
     StrongPtr<GameObject> builderGo =
-        currentEnv->findTempl("/templs/builder/shipBuilder")->instantiate(currentEnv->getEnvDir("/activeLevel"), true);
+        g_currentEnv->findTempl("/templs/builder/shipBuilder")->instantiate(g_currentEnv->getEnvDir("/activeLevel"), true);
     auto* builder = componentOf<CoShipBuilder>(builderGo.get());
-    currentEnv->m_woThinker->think(1.0f / 60);
+    g_currentEnv->m_woThinker->think(1.0f / 60);
     ASSERT_TRUE(builder && builder->m_tool);
-    GameObject* enemy = currentEnv->findGo("/activeLevel/enemyShip000");
+    GameObject* enemy = g_currentEnv->findGo("/activeLevel/enemyShip000");
     ASSERT_NE(enemy, nullptr);
     GameObject* piece = enemy->findChild("block3");
     ASSERT_NE(piece, nullptr);
@@ -67,13 +68,13 @@ TEST(ShippedTargetFlag, AFlagOnTheFirstEnemyIsShownPointedAtAndSaved)
     // The shipped grab tool object has no component of its own yet: a grab tool beside it places
     // the flag as a click on the piece would.
     StrongPtr<GameObject> toolGo(new GameObject());
-    toolGo->m_envDir = currentEnv->getEnvDir("/activeLevel");
+    toolGo->m_envDir = g_currentEnv->getEnvDir("/activeLevel");
     auto* tool = static_cast<CoBuilderToolGrab*>(
         toolGo->addComponent(CoBuilderToolGrab::elementName(), StrongPtr<Component>(new CoBuilderToolGrab())));
     tool->toggleTargetFlag(piece);
     for (int i = 0; i < 3; ++i)
         mainLoop().runFrame();
-    GameObject* flagGo = currentEnv->findGoWithComponent("targetFlag");
+    GameObject* flagGo = g_currentEnv->findGoWithComponent("targetFlag");
     ASSERT_NE(flagGo, nullptr);
     auto* flag = componentOf<CoTargetFlag>(flagGo);
     EXPECT_EQ(flag->m_targetPiece.get(), piece);
@@ -82,8 +83,8 @@ TEST(ShippedTargetFlag, AFlagOnTheFirstEnemyIsShownPointedAtAndSaved)
     EXPECT_EQ(componentOf<CoLobTargetable>(piece)->m_priority, -200.0f);
 
     // Its art covers the piece's centre and is drawn above it: the pointer there finds the flag.
-    mousePosition = currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(piece));
-    currentEnv->m_woThinker->think(1.0f / 60);
+    mousePosition = g_currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(piece));
+    g_currentEnv->m_woThinker->think(1.0f / 60);
     EXPECT_EQ(builder->m_hovered.get(), flagGo);
 
     // Saved with the player's ship.
@@ -100,10 +101,7 @@ TEST(ShippedTargetFlag, AFlagOnTheFirstEnemyIsShownPointedAtAndSaved)
     builderGo->kill();
     flagGo->kill();
     EXPECT_EQ(componentOf<CoLobTargetable>(piece)->m_priority, own);
-    currentEnv->killAll();
-    currentEnv = nullptr;
-    g_config = nullptr;
-    forgetLevelScripts();
+    letGoOfTheGame();
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
 #include "support/GlStart.h"
+#include "support/GameTeardown.h"
 
 #include <gtest/gtest.h>
 
@@ -40,14 +41,10 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        if (currentEnv)
-            currentEnv->killAll();
-        currentEnv = nullptr;
-        g_config = nullptr;
-        forgetLevelScripts();
+        letGoOfTheGame();
         delete s_tree;
     }
-    static CoGame* game() { return CoGame::find(currentEnv.get()); }
+    static CoGame* game() { return CoGame::find(g_currentEnv.get()); }
     static std::vector<GameObject*> boxes(GameObject* tutorial)
     {
         std::vector<GameObject*> out;
@@ -67,7 +64,7 @@ protected:
         const Vec2 hi = goPosition(box) + b->m_boxMax;
         return p.m[0] >= lo.m[0] && p.m[0] <= hi.m[0] && p.m[1] >= lo.m[1] && p.m[1] <= hi.m[1];
     }
-    static void think() { currentEnv->m_woThinker->think(1.0f / 60); }
+    static void think() { g_currentEnv->m_woThinker->think(1.0f / 60); }
 
     static MountedDevTreeCopy* s_tree;
 };
@@ -80,27 +77,27 @@ TEST_F(ShippedTutorialTest, TheFirstLevelsTutorialPointsTheWayAndBlocksNothing)
     ASSERT_TRUE(game());
     game()->startLevel(0, false);
     mainLoop().runFrame();
-    auto* cutscene = componentOf<CoCutscene>(currentEnv->findGo("/levels/cutscenes/base"));
+    auto* cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"));
     ASSERT_NE(cutscene, nullptr);
     cutscene->onSkipPressed();
     for (int i = 0; i < 9 && game()->m_nextLevel.empty(); ++i)
-        currentEnv->m_woThinker->think(0.25f);
+        g_currentEnv->m_woThinker->think(0.25f);
     mainLoop().runFrame();
-    GameObject* ship = currentEnv->findGo("/activeLevel/ship");
-    GameObject* tutorial = currentEnv->findGo("/activeLevel/tutorial");
+    GameObject* ship = g_currentEnv->findGo("/activeLevel/ship");
+    GameObject* tutorial = g_currentEnv->findGo("/activeLevel/tutorial");
     ASSERT_NE(ship, nullptr);
     ASSERT_NE(tutorial, nullptr);
     EXPECT_EQ(componentOf<CoTutorial>(tutorial)->m_tutorialName, "firstLevel");
     EXPECT_TRUE(boxes(tutorial).empty());
 
     // The builder is made here, not by the director after its intro and dialogue.
-    if (GameObject* director = currentEnv->findGoWithComponent("director"))
+    if (GameObject* director = g_currentEnv->findGoWithComponent("director"))
         director->kill();
-    StrongPtr<GameObject> builderGo = currentEnv->findTempl("/templs/builder/shipBuilder")
-                                          ->instantiate(currentEnv->getEnvDir("/activeLevel"), true);
+    StrongPtr<GameObject> builderGo = g_currentEnv->findTempl("/templs/builder/shipBuilder")
+                                          ->instantiate(g_currentEnv->getEnvDir("/activeLevel"), true);
     GameObject* root = ship->findChild("block2");
     ASSERT_NE(root, nullptr);
-    const Vec2 beside = currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(root) + Vec2(60, 0));
+    const Vec2 beside = g_currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(root) + Vec2(60, 0));
     mousePosition = beside;
     // The starting ship already carries a gun: the pea gun's box gives way in its first pass and
     // the gun bulb's box comes the next.
@@ -113,7 +110,7 @@ TEST_F(ShippedTutorialTest, TheFirstLevelsTutorialPointsTheWayAndBlocksNothing)
     EXPECT_EQ(bulbBox->templName(), "firstLevelGunGui");
     EXPECT_EQ(shown(bulbBox).find("$("), std::string::npos) << shown(bulbBox);
     auto* box = componentOf<CoTutorialBox>(bulbBox);
-    GameObject* barGo = currentEnv->findGoWithComponent("builderLeftBar");
+    GameObject* barGo = g_currentEnv->findGoWithComponent("builderLeftBar");
     ASSERT_EQ(box->m_targets.size(), 1u);
     EXPECT_EQ(box->m_targets[0].get(), barGo->findDescendant("attachBulb00"));
     auto* bar = componentOf<CoBuilderLeftBar>(barGo);

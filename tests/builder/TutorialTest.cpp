@@ -117,9 +117,9 @@ protected:
     }
     ~TutorialTest() override
     {
-        if (currentEnv)
-            currentEnv->killAll();
-        currentEnv = nullptr;
+        if (g_currentEnv)
+            g_currentEnv->killAll();
+        g_currentEnv = nullptr;
         for (auto& group : focusStack())
             group->m_handlers.clear();
         focusStack().clear();
@@ -169,19 +169,19 @@ protected:
                      "</tutorialName></tutorial></go>";
         tree.putObjects("levels/t/level.xml", level + "</gos>");
         CoGame::loadLevel("/levels/t", {{"/playerShip", "/templs/tps/player"}}, nullptr);
-        ASSERT_TRUE(currentEnv);
-        if (CoCamera* cam = CoCamera::find(currentEnv.get()))
+        ASSERT_TRUE(g_currentEnv);
+        if (CoCamera* cam = CoCamera::find(g_currentEnv.get()))
             cam->moveTo(Vec2(960, -300), 1, 0);
     }
     // The director enters its build state, which makes the ship builder.
-    static void build() { DirectorPhases::director(currentEnv.get())->setStateByName("build"); }
+    static void build() { DirectorPhases::director(g_currentEnv.get())->setStateByName("build"); }
 
     // A level object, or an object of the builder's hud for a path beginning "hud/".
     static GameObject* go(const std::string& path)
     {
         size_t cut = path.find('/');
         const std::string first = path.substr(0, cut);
-        GameObject* o = first == "hud" && bar() ? bar()->m_parent : currentEnv->findGo("/levels/t/" + first);
+        GameObject* o = first == "hud" && bar() ? bar()->m_parent : g_currentEnv->findGo("/levels/t/" + first);
         while (o && cut != std::string::npos) {
             size_t next = path.find('/', cut + 1);
             o = o->findChild(path.substr(cut + 1, next == std::string::npos ? std::string::npos : next - cut - 1));
@@ -189,8 +189,8 @@ protected:
         }
         return o;
     }
-    static CoShipBuilder* builder() { return CoShipBuilder::find(currentEnv.get()); }
-    static GameObject* bar() { return currentEnv->findGoWithComponent("builderLeftBar"); }
+    static CoShipBuilder* builder() { return CoShipBuilder::find(g_currentEnv.get()); }
+    static GameObject* bar() { return g_currentEnv->findGoWithComponent("builderLeftBar"); }
     static CoTutorial* tutorial() { return componentOf<CoTutorial>(go("tutorial")); }
     // The live boxes of the tutorial.
     static std::vector<GameObject*> boxes()
@@ -228,15 +228,15 @@ protected:
     {
         pollInput();
         mousePosition = pointer;
-        currentEnv->m_woThinker->think(1.0f / 60);
+        g_currentEnv->m_woThinker->think(1.0f / 60);
     }
     // One frame with the pointer over that point of the world "default".
-    static void frameOver(Vec2 worldPoint) { frame(currentEnv->getWoGraphical("default")->toSpace("ui", worldPoint)); }
+    static void frameOver(Vec2 worldPoint) { frame(g_currentEnv->getWoGraphical("default")->toSpace("ui", worldPoint)); }
     static Vec2 worldOf(const std::string& path) { return goPosition(go(path)); }
     // A gun of that template put on the player's ship, as a drop from the tray puts it.
     static GameObject* addGun(const std::string& templ)
     {
-        StrongPtr<GameObject> gun = currentEnv->findTempl("/templs/tp/" + templ)->instantiateChild(go("ship"), false);
+        StrongPtr<GameObject> gun = g_currentEnv->findTempl("/templs/tp/" + templ)->instantiateChild(go("ship"), false);
         gun->getPlacement()->setTransform(makeTranslation(Vec2(380, -300)));
         gun->init();
         return gun.get();
@@ -316,7 +316,7 @@ TEST_F(TutorialTest, FirstLevelPointsAtThePeaGunThenAtTheGunBulbUntilTheBattleIn
     ASSERT_EQ(boxes().size(), 1u);
     StrongPtr<GameObject> last(boxes()[0]);
     StrongPtr<GameObject> tutorialGo(go("tutorial"));
-    DirectorPhases::setPhase(currentEnv.get(), "battleIntro");
+    DirectorPhases::setPhase(g_currentEnv.get(), "battleIntro");
     frame();
     EXPECT_TRUE(last->isDestroyed());
     EXPECT_TRUE(tutorialGo->isDestroyed());
@@ -329,7 +329,7 @@ TEST_F(TutorialTest, AimFollowsTheRightIndicatorThenWaitsForAFlagThatFoundItsPie
     build();
     frame();
     EXPECT_TRUE(boxes().empty());
-    EXPECT_FALSE(CoCamera::find(currentEnv.get())->m_rightIndicator);
+    EXPECT_FALSE(CoCamera::find(g_currentEnv.get())->m_rightIndicator);
     frame();
     CoTutorialBox* piece = shown("aimPiece");
     ASSERT_TRUE(piece);
@@ -339,7 +339,7 @@ TEST_F(TutorialTest, AimFollowsTheRightIndicatorThenWaitsForAFlagThatFoundItsPie
     // The enemy far to the right: the arrow box points at the indicator until the view gets there.
     load("aim", "", 4000);
     build();
-    CoCamera* cam = CoCamera::find(currentEnv.get());
+    CoCamera* cam = CoCamera::find(g_currentEnv.get());
     frame();
     frame();
     ASSERT_TRUE(cam->m_rightIndicator);
@@ -358,7 +358,7 @@ TEST_F(TutorialTest, AimFollowsTheRightIndicatorThenWaitsForAFlagThatFoundItsPie
     ASSERT_TRUE(shown("aimPiece"));
 
     // A flag that has not found its piece does not count; the first flag that has ends the chain.
-    StrongPtr<GameObject> flag = currentEnv->findTempl("/templs/tp/flag")->instantiate(currentEnv->m_rootDir.get(), true);
+    StrongPtr<GameObject> flag = g_currentEnv->findTempl("/templs/tp/flag")->instantiate(g_currentEnv->m_rootDir.get(), true);
     frame();
     EXPECT_EQ(boxes().size(), 1u);
     componentOf<CoTargetFlag>(flag.get())->attach(go("enemyShip000/piece352"));
@@ -521,7 +521,7 @@ TEST_F(TutorialTest, DataFaultsAreReportedAndTheTutorialGoesOn)
         EXPECT_FALSE(tutorial()->m_state);
         EXPECT_TRUE(boxes().empty());
         StrongPtr<GameObject> t(go("tutorial"));
-        DirectorPhases::setPhase(currentEnv.get(), "battleIntro");
+        DirectorPhases::setPhase(g_currentEnv.get(), "battleIntro");
         frame();
         EXPECT_TRUE(t->isDestroyed());
     }

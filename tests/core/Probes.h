@@ -51,19 +51,19 @@ public:
     std::vector<StrongPtr<GameObject>> m_gos;
     int m_setterCalls = 0;
 };
-HV_COMPONENT_TEMPL(CoProbeValues);
+using CoTemplCoProbeValues = CoTemplOf<CoProbeValues>;
 
 // Start phases {0, 3}; listed in the environment's type lists.
 class CoProbeEarly : public LoggingProbe {
     HV_COMPONENT(CoProbeEarly)
 };
-HV_COMPONENT_TEMPL(CoProbeEarly);
+using CoTemplCoProbeEarly = CoTemplOf<CoProbeEarly>;
 
 // Default phase 2.
 class CoProbeLate : public LoggingProbe {
     HV_COMPONENT(CoProbeLate)
 };
-HV_COMPONENT_TEMPL(CoProbeLate);
+using CoTemplCoProbeLate = CoTemplOf<CoProbeLate>;
 
 // Needs a "probeLate" and a "placement".
 class CoProbeNeeds : public LoggingProbe {
@@ -72,7 +72,7 @@ public:
     CoProbeLate* m_late = nullptr;
     CoPlacement* m_placement = nullptr;
 };
-HV_COMPONENT_TEMPL(CoProbeNeeds);
+using CoTemplCoProbeNeeds = CoTemplOf<CoProbeNeeds>;
 
 // Installing a source makes sure its object has a companion connected to it.
 class CoProbeCompanion : public Component {
@@ -81,12 +81,12 @@ public:
     class CoProbeSource* m_source = nullptr;
     int m_connections = 0;
 };
-HV_COMPONENT_TEMPL(CoProbeCompanion);
+using CoTemplCoProbeCompanion = CoTemplOf<CoProbeCompanion>;
 
 class CoProbeSource : public Component {
     HV_COMPONENT(CoProbeSource)
 };
-HV_COMPONENT_TEMPL(CoProbeSource);
+using CoTemplCoProbeSource = CoTemplOf<CoProbeSource>;
 
 void connectInstalled(CoProbeCompanion* companion, CoProbeSource* source);
 

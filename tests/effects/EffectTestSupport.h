@@ -126,11 +126,11 @@ protected:
     // the colour of whatever drew before), read back from a framebuffer of the window's size.
     void readBack(TestFramebuffer& fb)
     {
-        currentEnv = m_env;
+        g_currentEnv = m_env;
         simulateAndRender(kDt);
         simulateAndRender(kDt);
         fb.read();
-        currentEnv = nullptr;
+        g_currentEnv = nullptr;
     }
     // The indices of a command.
     static std::vector<uint16_t> indicesOf(const DrawCommand& c)

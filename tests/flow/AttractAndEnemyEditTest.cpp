@@ -119,7 +119,7 @@ public:
         ++attractSeen().thinks;
     }
 };
-HV_COMPONENT_TEMPL(CoAttractProbe);
+using CoTemplCoAttractProbe = CoTemplOf<CoAttractProbe>;
 HV_DEFINE_COMPONENT(CoAttractProbe) {}
 
 // Four battle levels keyed "laserBoss", "mirvMan", "bigFish" and "iceGun", each with a director,
@@ -206,13 +206,13 @@ protected:
         ASSERT_NE(builder()->m_ship, nullptr);
     }
 
-    static CoDirector* director() { return CoDirector::find(currentEnv.get()); }
+    static CoDirector* director() { return CoDirector::find(g_currentEnv.get()); }
     static std::string state()
     {
         CoDirector* d = director();
         return d && d->m_state ? d->m_state->name() : "-";
     }
-    static CoShipBuilder* builder() { return CoShipBuilder::find(currentEnv.get()); }
+    static CoShipBuilder* builder() { return CoShipBuilder::find(g_currentEnv.get()); }
     static std::string toolName()
     {
         CoShipBuilder* b = builder();
@@ -220,7 +220,7 @@ protected:
     }
     static std::string activeLevel()
     {
-        EnvDir* dir = currentEnv->getEnvDir("/activeLevel");
+        EnvDir* dir = g_currentEnv->getEnvDir("/activeLevel");
         TemplDir* templs = dir ? dir->templDir() : nullptr;
         std::string path = templs ? templs->m_relPath : "-";
         while (!path.empty() && path.back() == '/')
@@ -230,7 +230,7 @@ protected:
     // The live ships of the level by team.
     static GameObject* shipOf(int team)
     {
-        for (const StrongPtr<GameObject>& go : currentEnv->gosWithComponent("ship"))
+        for (const StrongPtr<GameObject>& go : g_currentEnv->gosWithComponent("ship"))
             if (go && !go->isDestroyed() && CoTeamOwned::teamOf(go.get()) == team)
                 return go.get();
         return nullptr;
@@ -238,8 +238,8 @@ protected:
     // The pointer in the "ui" world that lies on the level point p.
     static Vec2 pointerOn(const Vec2& p)
     {
-        WoGraphical* ui = currentEnv->getWoGraphical("ui");
-        WoGraphical* world = currentEnv->getWoGraphical("default");
+        WoGraphical* ui = g_currentEnv->getWoGraphical("ui");
+        WoGraphical* world = g_currentEnv->getWoGraphical("default");
         return (p - world->m_center) * (world->m_zoom / ui->m_zoom) + ui->m_center;
     }
     // One frame: input poll (queued action calls run), the pointer (on a level point, or else on a
@@ -248,7 +248,7 @@ protected:
     {
         pollInput();
         mousePosition = levelPoint ? pointerOn(*levelPoint) : uiPoint;
-        simulationPass(*currentEnv, kDt);
+        simulationPass(*g_currentEnv, kDt);
     }
     // Rests the pointer on p, then presses and releases it there (or released at another point).
     static void click(const Vec2& p, std::optional<Vec2> releaseAt = std::nullopt)
@@ -293,7 +293,7 @@ TEST_F(AttractAndEnemyEditTest, FourAttractBattlesInOrderThenTheStartScreen)
         SCOPED_TRACE(keys[i]);
         EXPECT_EQ(game()->m_nextParams["/playerShip"], std::string("/templs/attractShips/levelShip_") + keys[i]);
         CoGame::tick();
-        Env* env = currentEnv.get();
+        Env* env = g_currentEnv.get();
         EXPECT_EQ(activeLevel(), gamelevels::kWorld + kLevels[i] + "/level");
         EXPECT_TRUE(game()->m_attractMode);
         EXPECT_EQ(game()->m_attractIndex, i + 1);
@@ -455,7 +455,7 @@ TEST_F(AttractAndEnemyEditTest, EnemyEditToolRestartsTheLevelOnTheEnemyShip)
 
     CoGame::tick();
     frame();
-    Env* env = currentEnv.get();
+    Env* env = g_currentEnv.get();
     EXPECT_EQ(state(), "enemyBuild");
     EXPECT_TRUE(CoDirector::isEnemyEditMode(env));
     EXPECT_FALSE(env->woPhysical()->m_active);
@@ -512,16 +512,16 @@ TEST_F(AttractAndEnemyEditTest, StopAndRetryEnterEnemyEditingAgain)
     start(2);
     frame();
     ASSERT_EQ(state(), "enemyBuild");
-    CoDirector::changeState(currentEnv.get(), "battleIntro");
+    CoDirector::changeState(g_currentEnv.get(), "battleIntro");
     EXPECT_EQ(state(), "battleIntro");
-    EXPECT_TRUE(currentEnv->woPhysical()->m_active);
+    EXPECT_TRUE(g_currentEnv->woPhysical()->m_active);
 
-    StateBattleIntro::stopBattle(currentEnv.get());
+    StateBattleIntro::stopBattle(g_currentEnv.get());
     CoGame::tick();
     frame();
     EXPECT_EQ(state(), "enemyBuild");
 
-    CoLevelLogic::find(currentEnv.get())->retryLevel();
+    CoLevelLogic::find(g_currentEnv.get())->retryLevel();
     CoGame::tick();
     frame();
     EXPECT_EQ(state(), "enemyBuild");
@@ -537,7 +537,7 @@ TEST_F(AttractAndEnemyEditTest, AnEnemyShipMissingFromTheLevelIsReportedAndNothi
     EXPECT_TRUE(errors.contains("editShip"));
     ASSERT_NE(shipOf(1), nullptr);
     EXPECT_EQ(shipOf(1)->templName(), "enemyShip000");
-    EXPECT_EQ(currentEnv->findGoWithComponent("shipBuilder"), nullptr);
+    EXPECT_EQ(g_currentEnv->findGoWithComponent("shipBuilder"), nullptr);
 }
 
 TEST_F(AttractAndEnemyEditTest, EnemyEditToolLogsOtherTeamsOutsideAShipOrWithoutATemplate)
@@ -562,7 +562,7 @@ TEST_F(AttractAndEnemyEditTest, F9WinsTheBattleOnceWithFixedFigures)
     SoundSpy sounds({"battleWon"});
     LogRecorder log("levelLogic");
     toBuild();
-    CoDirector::changeState(currentEnv.get(), "battleIntro");
+    CoDirector::changeState(g_currentEnv.get(), "battleIntro");
     for (int f = 0; f < 70; ++f)
         frame();
     ASSERT_EQ(state(), "battle");
@@ -570,9 +570,9 @@ TEST_F(AttractAndEnemyEditTest, F9WinsTheBattleOnceWithFixedFigures)
     for (int f = 0; f < 5; ++f) {
         pollInput();
         CoGame::tick();
-        simulationPass(*currentEnv, kDt);
+        simulationPass(*g_currentEnv, kDt);
     }
-    CoLevelLogic* logic = CoLevelLogic::find(currentEnv.get());
+    CoLevelLogic* logic = CoLevelLogic::find(g_currentEnv.get());
     EXPECT_TRUE(logic->m_battleOver);
     EXPECT_EQ(logic->m_loserTeam, 1);
     EXPECT_EQ(logic->m_materialUsed, 8000);

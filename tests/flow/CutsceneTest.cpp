@@ -38,7 +38,7 @@ protected:
         game()->playCutscene(name, index);
         EXPECT_EQ(game()->m_nextLevel, "/levels/cutscenes/base");
         CoGame::tick();
-        m_cutscene = componentOf<CoCutscene>(currentEnv->findGo("/levels/cutscenes/base"));
+        m_cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"));
         return m_cutscene;
     }
     static void key(int code)
@@ -214,7 +214,7 @@ TEST_F(CutsceneTest, MissingPartsAreReportedAndSkipped)
         cutsceneLevel("");
         c.setUp();
         load("/levels/cutscenes/base");
-        m_cutscene = componentOf<CoCutscene>(currentEnv->findGo("/levels/cutscenes/base"));
+        m_cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"));
         ASSERT_NE(m_cutscene, nullptr);
         m_log.clear();
         ErrorCapture errors;

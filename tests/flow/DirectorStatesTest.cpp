@@ -155,7 +155,7 @@ protected:
         progress()->save();
     }
 
-    static CoDirector* director() { return CoDirector::find(currentEnv.get()); }
+    static CoDirector* director() { return CoDirector::find(g_currentEnv.get()); }
     static std::string state()
     {
         CoDirector* d = director();
@@ -166,14 +166,14 @@ protected:
     {
         return dynamic_cast<S*>(director()->m_state.get());
     }
-    static CoCamera* camera() { return CoCamera::find(currentEnv.get()); }
-    static GameObject* levelGo(const std::string& name) { return currentEnv->findGo("/activeLevel/" + name); }
+    static CoCamera* camera() { return CoCamera::find(g_currentEnv.get()); }
+    static GameObject* levelGo(const std::string& name) { return g_currentEnv->findGo("/activeLevel/" + name); }
     // One frame: input poll (queued action calls run), the pointer, one simulation pass.
     static void frame(Vec2 pointer = Vec2(0, 0))
     {
         pollInput();
         mousePosition = pointer;
-        simulationPass(*currentEnv, kDt);
+        simulationPass(*g_currentEnv, kDt);
     }
     static void enter()
     {
@@ -243,7 +243,7 @@ TEST_F(DirectorStatesTest, IntroStopsRunFromTheEnemiesToTheZone)
             EXPECT_NEAR(intro->m_points[i].m[0], c.stops[i].m[0], 0.01f) << i;
             EXPECT_NEAR(intro->m_points[i].m[1], c.stops[i].m[1], 0.01f) << i;
         }
-        EXPECT_FALSE(currentEnv->woPhysical()->m_active);
+        EXPECT_FALSE(g_currentEnv->woPhysical()->m_active);
         EXPECT_TRUE(camera()->m_inputLocked);
         // The levels lie below "01_jungle".
         EXPECT_EQ(currentMusicName(), "builderJungle");
@@ -330,7 +330,7 @@ TEST_F(DirectorStatesTest, ARestartGoesStraightToBuildingOnce)
     frame();
     EXPECT_EQ(state(), "build");
     EXPECT_FALSE(g_skipIntro);
-    EXPECT_NE(currentEnv->findGoWithComponent("shipBuilder"), nullptr);
+    EXPECT_NE(g_currentEnv->findGoWithComponent("shipBuilder"), nullptr);
     start(1);
     frame();
     EXPECT_EQ(state(), "intro");
@@ -482,9 +482,9 @@ TEST_F(DirectorStatesTest, ALevelOutsideTheListGetsNoGunSlotMessage)
     level("02_bigFish", {});
     start(1);
     frame();
-    CoLevelLogic* logic = CoLevelLogic::find(currentEnv.get());
+    CoLevelLogic* logic = CoLevelLogic::find(g_currentEnv.get());
     // The same level data, but not the object of the level list.
-    logic->m_levelInfo = currentEnv->findTempl("/templs/levelInfos/1-2")->instantiate(currentEnv->m_rootDir.get(), true);
+    logic->m_levelInfo = g_currentEnv->findTempl("/templs/levelInfos/1-2")->instantiate(g_currentEnv->m_rootDir.get(), true);
     director()->setStateByName("displayUnlocks");
     std::vector<std::string> shown;
     for (int i = 0; i < 5 && state() == "displayUnlocks"; ++i) {
@@ -500,7 +500,7 @@ TEST_F(DirectorStatesTest, BuildGoBattleIntroAndBattle)
     LogRecorder log("director");
     level("02_bigFish", {3000});
     toBuild();
-    Env* env = currentEnv.get();
+    Env* env = g_currentEnv.get();
     GameObject* builder = env->findGoWithComponent("shipBuilder");
     ASSERT_NE(builder, nullptr);
     EXPECT_EQ(camera()->m_controlGo.get(), builder->findChild("hud"));
@@ -565,19 +565,19 @@ TEST_F(DirectorStatesTest, BattleIntroIsIgnoredBeforeBuilding)
         if (state() != from)
             director()->setStateByName(from);
         ASSERT_EQ(state(), from);
-        CoDirector::changeState(currentEnv.get(), "battleIntro");
+        CoDirector::changeState(g_currentEnv.get(), "battleIntro");
         EXPECT_EQ(state(), from);
         EXPECT_TRUE(log.contains(std::string("director: battleIntro ignored in state \"") + from + "\""));
     }
-    EXPECT_FALSE(CoDirector::isBuildOver(currentEnv.get()));
+    EXPECT_FALSE(CoDirector::isBuildOver(g_currentEnv.get()));
 }
 
 TEST_F(DirectorStatesTest, FastForwardRunsFivePassesWhileHeld)
 {
     level("02_bigFish", {3000});
     toBuild();
-    CoDirector::changeState(currentEnv.get(), "battleIntro");
-    GameObject* hud = CoLevelLogic::find(currentEnv.get())->m_battleHud.get();
+    CoDirector::changeState(g_currentEnv.get(), "battleIntro");
+    GameObject* hud = CoLevelLogic::find(g_currentEnv.get())->m_battleHud.get();
     frame(kFastButton);
     onMouseDown(1);
     frame(kFastButton);
@@ -590,7 +590,7 @@ TEST_F(DirectorStatesTest, FastForwardRunsFivePassesWhileHeld)
         pollInput();
         const int passes = simulationPasses();
         for (int i = 0; i < passes; ++i)
-            simulationPass(*currentEnv, kDt);
+            simulationPass(*g_currentEnv, kDt);
         ++frames;
     }
     EXPECT_EQ(frames, 12);
@@ -604,7 +604,7 @@ TEST_F(DirectorStatesTest, StopRestartsTheLevelInTheBuilderWithTheSavedShip)
 {
     level("02_bigFish", {3000});
     toBuild();
-    CoDirector::changeState(currentEnv.get(), "battleIntro");
+    CoDirector::changeState(g_currentEnv.get(), "battleIntro");
     for (int i = 0; i < 70; ++i)
         frame();
     ASSERT_EQ(state(), "battle");
@@ -623,7 +623,7 @@ TEST_F(DirectorStatesTest, FramingHoldsThePlayerAndItsTarget)
     level("02_bigFish", {3000});
     start(1);
     frame();
-    Env* env = currentEnv.get();
+    Env* env = g_currentEnv.get();
     GameObject* cameraGo = camera()->m_owner;
     // A 16:9 box around a rectangle grown by 500.
     auto fitted = [](Rect r) {
@@ -685,9 +685,9 @@ TEST_F(DirectorStatesTest, EndTalkPlaysTheEndLinesThenTheCutsceneOrTheLevelSelec
         start(1);
         frame();
         if (c.withoutLevel)
-            CoLevelLogic::find(currentEnv.get())->m_levelInfo = nullptr;
+            CoLevelLogic::find(g_currentEnv.get())->m_levelInfo = nullptr;
         game()->m_nextLevel.clear();
-        CoDirector::startEndTalk(currentEnv.get());
+        CoDirector::startEndTalk(g_currentEnv.get());
         for (int i = 0; i < c.lines; ++i) {
             EXPECT_EQ(game()->m_nextLevel, "");
             auto* talky = stateAs<StateTalky>();
@@ -708,11 +708,11 @@ TEST_F(DirectorStatesTest, ASecondEndTalkReplacesTheFirstAndItsBox)
     level("02_bigFish", {3000});
     start(1);
     frame();
-    CoDirector::startEndTalk(currentEnv.get());
+    CoDirector::startEndTalk(g_currentEnv.get());
     StrongPtr<GameObject> firstBox = stateAs<StateTalky>()->m_box;
     ASSERT_NE(firstBox, nullptr);
     // The victory menu's go pressed again.
-    CoDirector::startEndTalk(currentEnv.get());
+    CoDirector::startEndTalk(g_currentEnv.get());
     EXPECT_TRUE(firstBox->isDestroyed());
     auto* talky = stateAs<StateTalky>();
     ASSERT_NE(talky->m_box, nullptr);

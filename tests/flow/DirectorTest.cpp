@@ -75,7 +75,7 @@ protected:
                 return StrongPtr<DirectorState>(new RecState(name, onEnter, onUpdate, onSelect));
             });
         }
-        currentEnv = nullptr;
+        g_currentEnv = nullptr;
         g_events.clear();
     }
     ~DirectorTest() override
@@ -83,16 +83,16 @@ protected:
         for (auto& [name, factory] : m_previous)
             CoDirector::registerState(name, factory);
         enemyEditShipName.clear();
-        if (currentEnv)
-            currentEnv->killAll();
-        currentEnv = nullptr;
+        if (g_currentEnv)
+            g_currentEnv->killAll();
+        g_currentEnv = nullptr;
     }
     CoDirector* load(const std::string& level = "/levels/d")
     {
         CoGame::loadLevel(level, {}, nullptr);
-        return CoDirector::find(currentEnv.get());
+        return CoDirector::find(g_currentEnv.get());
     }
-    static void think() { currentEnv->m_woThinker->think(1.0f / 60); }
+    static void think() { g_currentEnv->m_woThinker->think(1.0f / 60); }
 
     FlowTree tree;
     std::map<std::string, CoDirector::StateFactory> m_previous;
@@ -116,13 +116,13 @@ TEST_F(DirectorTest, FirstThinkChoosesAndUpdatesTheFirstState)
         enemyEditShipName = c.editShip;
         CoDirector* director = load();
         ASSERT_NE(director, nullptr);
-        CoGame::find(currentEnv.get())->m_attractMode = c.attract;
+        CoGame::find(g_currentEnv.get())->m_attractMode = c.attract;
         g_events.clear();
         think();
         std::string first = c.first;
         EXPECT_EQ(g_events, (std::vector<std::string>{"enter " + first + " from -", "update " + first}));
         EXPECT_EQ(g_editAtEnter, c.editMode);
-        EXPECT_EQ(CoDirector::isEnemyEditMode(currentEnv.get()), c.editMode);
+        EXPECT_EQ(CoDirector::isEnemyEditMode(g_currentEnv.get()), c.editMode);
         think();
         EXPECT_EQ(g_events.back(), "update " + first);
         EXPECT_EQ(g_events.size(), 3u);
@@ -159,14 +159,14 @@ TEST_F(DirectorTest, AChangeExitsTheOldStateBeforeEnteringTheNew)
     EXPECT_EQ(g_events, (std::vector<std::string>{"exit x to n", "enter n from x", "exit n to m", "enter m from n",
                                                   "entered n"}));
     EXPECT_EQ(director->m_state->name(), "m");
-    EXPECT_EQ(director->m_state->m_env, currentEnv.get());
+    EXPECT_EQ(director->m_state->m_env, g_currentEnv.get());
 }
 
 TEST_F(DirectorTest, PhasesFlagsAndUnknownNames)
 {
     DirectorPhases phases;
     CoDirector* director = load();
-    Env* env = currentEnv.get();
+    Env* env = g_currentEnv.get();
     env->m_time = 5;
     DirectorPhases::setPhase(env, "build");
     EXPECT_FALSE(CoDirector::isBuildOver(env));
@@ -195,7 +195,7 @@ TEST_F(DirectorTest, WithoutADirectorNothingHappens)
     const CoDirector::StateFactory endTalk = CoDirector::endTalkFactory();
     CoDirector::endTalkFactory() = [] { return StrongPtr<DirectorState>(new RecState("end", "", "", "")); };
     load("/levels/none");
-    Env* env = currentEnv.get();
+    Env* env = g_currentEnv.get();
     for (Env* e : {env, static_cast<Env*>(nullptr)}) {
         EXPECT_FALSE(CoDirector::isBuildOver(e));
         EXPECT_FALSE(CoDirector::isBattleRunning(e));
@@ -209,7 +209,7 @@ TEST_F(DirectorTest, WithoutADirectorNothingHappens)
     // With one, the end talk replaces the current state.
     CoDirector* director = load();
     director->setStateByName("x");
-    CoDirector::startEndTalk(currentEnv.get());
+    CoDirector::startEndTalk(g_currentEnv.get());
     EXPECT_EQ(director->m_state->name(), "end");
     CoDirector::endTalkFactory() = endTalk;
 }
@@ -217,14 +217,14 @@ TEST_F(DirectorTest, WithoutADirectorNothingHappens)
 TEST_F(DirectorTest, QueriesAnswerForTheFirstDirector)
 {
     load("/levels/two");
-    const auto& directors = currentEnv->gosWithComponent("director");
+    const auto& directors = g_currentEnv->gosWithComponent("director");
     ASSERT_EQ(directors.size(), 2u);
     directors[1]->getComponentOrWarn<CoDirector>()->m_enemyEditMode = true;
     directors[1]->getComponentOrWarn<CoDirector>()->m_buildOver = true;
-    EXPECT_FALSE(CoDirector::isEnemyEditMode(currentEnv.get()));
-    EXPECT_FALSE(CoDirector::isBuildOver(currentEnv.get()));
+    EXPECT_FALSE(CoDirector::isEnemyEditMode(g_currentEnv.get()));
+    EXPECT_FALSE(CoDirector::isBuildOver(g_currentEnv.get()));
     directors[0]->getComponentOrWarn<CoDirector>()->m_enemyEditMode = true;
-    EXPECT_TRUE(CoDirector::isEnemyEditMode(currentEnv.get()));
+    EXPECT_TRUE(CoDirector::isEnemyEditMode(g_currentEnv.get()));
 }
 
 TEST_F(DirectorTest, AStateReplacedFromItsOwnInputHandlerFinishesIt)

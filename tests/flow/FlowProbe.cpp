@@ -29,9 +29,9 @@ void CoFlowProbe::start(int phase)
 {
     const std::string name = m_owner->templName();
     flowLog().push_back("start " + name);
-    GameObject* oldGame = CoGame::findGameGo(currentEnv.get());
-    bool oldKilled = currentEnv && (!oldGame || oldGame->isDestroyed());
-    startsSeen().push_back({env(), currentEnv.get(), oldKilled});
+    GameObject* oldGame = CoGame::findGameGo(g_currentEnv.get());
+    bool oldKilled = g_currentEnv && (!oldGame || oldGame->isDestroyed());
+    startsSeen().push_back({env(), g_currentEnv.get(), oldKilled});
     if (!m_lookup.empty())
         flowLog().push_back((env()->findGo(m_lookup) ? "found " : "missing ") + m_lookup);
     if (CoGame* game = CoGame::find(env()); game && !m_requestOnStart.empty())

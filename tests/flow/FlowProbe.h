@@ -38,7 +38,7 @@ public:
     // Binds "buildSelect" in a focus group of its own, put on top of the focus stack.
     bool m_bindSelect = false;
 };
-HV_COMPONENT_TEMPL(CoFlowProbe);
+using CoTemplCoFlowProbe = CoTemplOf<CoFlowProbe>;
 
 // A temporary install folder whose templates the tests write.
 class FlowTree : public FsTestTree {
@@ -62,18 +62,18 @@ protected:
     {
         tree.game();
         tree.templ("templs/playerData/playerData.xml", "<go name=\"playerData\"><playerData/></go>");
-        currentEnv = nullptr;
+        g_currentEnv = nullptr;
     }
     ~ProgressTest() override
     {
-        if (currentEnv)
-            currentEnv->killAll();
-        currentEnv = nullptr;
+        if (g_currentEnv)
+            g_currentEnv->killAll();
+        g_currentEnv = nullptr;
     }
     static Env* newEnv()
     {
         CoGame::loadLevel("/levels/none", {}, nullptr);
-        return currentEnv.get();
+        return g_currentEnv.get();
     }
 
     FlowTree tree;

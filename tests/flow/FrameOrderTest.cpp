@@ -33,11 +33,11 @@ protected:
         put("levels/flowA/a.xml", "<go name=\"a\"><flowProbe><requestOnThink>/levels/flowB</requestOnThink></flowProbe></go>");
         put("levels/flowB/b.xml", "<go name=\"b\"><flowProbe><bindSelect>true</bindSelect></flowProbe></go>");
         startGl({.dataBuild = true});
-        mainLoop().m_maxFrameRate = 1000;
+        mainLoop().maxFrameRate = 1000;
     }
     static void TearDownTestSuite()
     {
-        currentEnv = nullptr;
+        g_currentEnv = nullptr;
         g_fastForwardGo = nullptr;
         g_config = nullptr;
         delete s_tree;
@@ -51,15 +51,15 @@ protected:
     void SetUp() override
     {
         g_fastForwardGo = nullptr;
-        currentEnv = nullptr;
+        g_currentEnv = nullptr;
         flowLog().clear();
         g_config->setBool("drawFps", false);
     }
     void TearDown() override
     {
-        if (currentEnv)
-            currentEnv->killAll();
-        currentEnv = nullptr;
+        if (g_currentEnv)
+            g_currentEnv->killAll();
+        g_currentEnv = nullptr;
         g_fastForwardGo = nullptr;
     }
 
@@ -80,8 +80,8 @@ TEST_F(FrameOrderTest, ARequestFromAThinkIsCarriedOutBeforeTheNextFramesInput)
 {
     ErrorCapture errors;
     mainLoop().runFrame();
-    ASSERT_TRUE(currentEnv);
-    EXPECT_EQ(currentEnv->getEnvDir("/activeLevel")->m_gosByName.count("startScreen"), 1u);
+    ASSERT_TRUE(g_currentEnv);
+    EXPECT_EQ(g_currentEnv->getEnvDir("/activeLevel")->m_gosByName.count("startScreen"), 1u);
 
     CoGame::loadLevel("/levels/flowA", {}, nullptr);
     flowLog().clear();
@@ -101,7 +101,7 @@ TEST_F(FrameOrderTest, TheFrameRateOverlayCountsThinkPasses)
 {
     g_config->setBool("drawFps", true);
     mainLoop().runFrame();
-    GameObject* game = CoGame::findGameGo(currentEnv.get());
+    GameObject* game = CoGame::findGameGo(g_currentEnv.get());
     ASSERT_NE(game, nullptr);
     CoGame* coGame = game->getComponentOrWarn<CoGame>();
     GameObject* overlay = coGame->m_fpsDisplay.get();
@@ -120,7 +120,7 @@ TEST_F(FrameOrderTest, TheFrameRateOverlayCountsThinkPasses)
     // Five passes a frame under fast-forward: two frames make the ten passes of one figure.
     g_config->setBool("drawFps", true);
     CoGame::loadLevel("/levels/startScreen", {}, nullptr);
-    coGame = CoGame::find(currentEnv.get());
+    coGame = CoGame::find(g_currentEnv.get());
     StrongPtr<GameObject> button(new GameObject());
     g_fastForwardGo = button;
     mainLoop().runFrame();

@@ -26,23 +26,23 @@ protected:
     GameFlowTest()
     {
         tree.game();
-        currentEnv = nullptr;
+        g_currentEnv = nullptr;
         flowLog().clear();
         startsSeen().clear();
     }
     ~GameFlowTest() override
     {
-        if (currentEnv)
-            currentEnv->killAll();
-        currentEnv = nullptr;
+        if (g_currentEnv)
+            g_currentEnv->killAll();
+        g_currentEnv = nullptr;
         g_config = nullptr;
     }
     // The named objects of the current level.
     static bool levelHas(const std::string& name)
     {
-        return currentEnv && currentEnv->getEnvDir("/activeLevel")->m_gosByName.count(name) == 1;
+        return g_currentEnv && g_currentEnv->getEnvDir("/activeLevel")->m_gosByName.count(name) == 1;
     }
-    static CoGame* game() { return CoGame::find(currentEnv.get()); }
+    static CoGame* game() { return CoGame::find(g_currentEnv.get()); }
 
     FlowTree tree;
 };
@@ -61,9 +61,9 @@ TEST_F(GameFlowTest, FirstStepLoadsTheStartScreenThenOneChangePerStep)
     EXPECT_EQ(game()->m_nextLevel, "/levels/c");
     CoGame::tick();
     EXPECT_TRUE(levelHas("c"));
-    StrongPtr<Env> last = currentEnv;
+    StrongPtr<Env> last = g_currentEnv;
     CoGame::tick();
-    EXPECT_EQ(currentEnv, last);
+    EXPECT_EQ(g_currentEnv, last);
     EXPECT_EQ(flowLog().size(), 3u);
 
     // Start hooks run in their own environment while the old, killed one is still current.
@@ -114,7 +114,7 @@ TEST_F(GameFlowTest, Requests)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CoGame::loadLevel("/levels/start", {}, nullptr);
-        StrongPtr<Env> before = currentEnv;
+        StrongPtr<Env> before = g_currentEnv;
         flowLog().clear();
         std::vector<std::string> called;
         for (const Request& r : c.requests) {
@@ -123,8 +123,8 @@ TEST_F(GameFlowTest, Requests)
             if (!tag.empty())
                 onLoaded = [&called, tag, old = before.get()] {
                     // The new environment is current and its level objects are made.
-                    bool ready = currentEnv.get() != old && !currentEnv->m_gos.empty() &&
-                                 currentEnv->m_gos.back()->m_state == GameObject::Initialised;
+                    bool ready = g_currentEnv.get() != old && !g_currentEnv->m_gos.empty() &&
+                                 g_currentEnv->m_gos.back()->m_state == GameObject::Initialised;
                     called.push_back(ready ? tag : tag + " too early");
                 };
             if (r.params)
@@ -137,14 +137,14 @@ TEST_F(GameFlowTest, Requests)
         EXPECT_EQ(called, c.callbacks);
         EXPECT_EQ(flowLog(), c.log);
         if (!c.level) {
-            EXPECT_EQ(currentEnv, before);
+            EXPECT_EQ(g_currentEnv, before);
         } else if (!*c.level) {
-            ASSERT_EQ(currentEnv->m_gos.size(), 1u);
-            EXPECT_EQ(currentEnv->m_gos[0].get(), CoGame::findGameGo(currentEnv.get()));
+            ASSERT_EQ(g_currentEnv->m_gos.size(), 1u);
+            EXPECT_EQ(g_currentEnv->m_gos[0].get(), CoGame::findGameGo(g_currentEnv.get()));
         } else {
             EXPECT_TRUE(levelHas(c.level));
         }
-        currentEnv->killAll();
+        g_currentEnv->killAll();
     }
 }
 
@@ -156,13 +156,13 @@ TEST_F(GameFlowTest, ALevelWithoutTheGameTemplateIsReportedAndRuns)
     CoGame::tick();
     ASSERT_EQ(errors.count(), 1u);
     EXPECT_TRUE(errors.contains("game"));
-    ASSERT_TRUE(currentEnv);
+    ASSERT_TRUE(g_currentEnv);
     EXPECT_TRUE(levelHas("s"));
     // Nothing carries requests there: the level stays.
-    StrongPtr<Env> env = currentEnv;
-    currentEnv->m_woThinker->think(1.0f / 60);
+    StrongPtr<Env> env = g_currentEnv;
+    g_currentEnv->m_woThinker->think(1.0f / 60);
     CoGame::tick();
-    EXPECT_EQ(currentEnv, env);
+    EXPECT_EQ(g_currentEnv, env);
     EXPECT_EQ(flowLog(), (std::vector<std::string>{"start s", "think s"}));
     EXPECT_EQ(errors.count(), 1u);
 }
@@ -176,24 +176,24 @@ TEST_F(GameFlowTest, FrameRateOverlay)
     CoGame::loadLevel("/levels/none", {}, nullptr);
     EXPECT_FALSE(game()->m_fpsDisplay);
     for (int i = 0; i < 20; ++i)
-        currentEnv->m_woThinker->think(1.0f / 60);
+        g_currentEnv->m_woThinker->think(1.0f / 60);
     EXPECT_EQ(game()->m_fpsIndex, 0);
-    EXPECT_EQ(currentEnv->m_gos.size(), 1u);
+    EXPECT_EQ(g_currentEnv->m_gos.size(), 1u);
 
     g_config->setBool("drawFps", true);
     CoGame::loadLevel("/levels/none", {}, nullptr);
     GameObject* overlay = game()->m_fpsDisplay.get();
     ASSERT_NE(overlay, nullptr);
-    EXPECT_EQ(overlay->m_parent, CoGame::findGameGo(currentEnv.get()));
+    EXPECT_EQ(overlay->m_parent, CoGame::findGameGo(g_currentEnv.get()));
     EXPECT_EQ(overlay->m_state, GameObject::Initialised);
     EXPECT_EQ(goPosition(overlay), Vec2(1800, 1000));
     EXPECT_EQ(overlay->getComponentOrWarn<CoRenderLayer>()->m_layer, 100000.0f);
     CoTextRender* text = overlay->getComponentOrWarn<CoTextRender>();
     for (int pass = 1; pass <= 9; ++pass) {
-        currentEnv->m_woThinker->think(1.0f / 60);
+        g_currentEnv->m_woThinker->think(1.0f / 60);
         EXPECT_EQ(text->m_text, "0.0") << "pass " << pass;
     }
-    currentEnv->m_woThinker->think(1.0f / 60);
+    g_currentEnv->m_woThinker->think(1.0f / 60);
     EXPECT_GT(game()->m_fps, 0.0f);
     char expected[64];
     std::snprintf(expected, sizeof expected, "%0.1f", double(game()->m_fps));

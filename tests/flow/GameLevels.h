@@ -19,6 +19,7 @@
 #include "platform/InputButtonHandler.h"
 #include "platform/InputFocusGroup.h"
 #include "support/InputReset.h"
+#include "support/GameTeardown.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ protected:
     GameLevelsTest()
     {
         using namespace gamelevels;
-        currentEnv = nullptr;
+        g_currentEnv = nullptr;
         resetInput();
         // The first template folder of the process regenerates "/swf": done before the tree's
         // own "/swf" templates are written.
@@ -61,12 +62,8 @@ protected:
     }
     ~GameLevelsTest() override
     {
-        if (currentEnv)
-            currentEnv->killAll();
-        currentEnv = nullptr;
-        g_config = nullptr;
+        letGoOfTheGame();
         resetInput();
-        forgetLevelScripts();
     }
     static void resetInput()
     {
@@ -101,12 +98,12 @@ protected:
     static Env* load(const std::string& path = "/levels/none")
     {
         CoGame::loadLevel(path, {}, nullptr);
-        return currentEnv.get();
+        return g_currentEnv.get();
     }
-    static CoGame* game() { return CoGame::find(currentEnv.get()); }
-    static CoPlayerData* progress() { return CoPlayerData::of(currentEnv.get()); }
+    static CoGame* game() { return CoGame::find(g_currentEnv.get()); }
+    static CoPlayerData* progress() { return CoPlayerData::of(g_currentEnv.get()); }
     static std::string levelPath(const std::string& level) { return "/" + gamelevels::kWorld + level; }
-    static void think(float dt) { currentEnv->m_woThinker->think(dt); }
+    static void think(float dt) { g_currentEnv->m_woThinker->think(dt); }
 
     FlowTree tree;
 };

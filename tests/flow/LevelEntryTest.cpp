@@ -43,7 +43,7 @@ TEST_F(LevelEntryTest, LevelEntry)
         if (!*c.level) {
             EXPECT_EQ(game()->m_nextLevel, "/levels/cutscenes/base");
             CoGame::tick();
-            GameObject* player = currentEnv->findGo("/levels/cutscenes/base");
+            GameObject* player = g_currentEnv->findGo("/levels/cutscenes/base");
             ASSERT_NE(player, nullptr);
             CoCutscene* cutscene = player->getComponentOrWarn<CoCutscene>();
             ASSERT_TRUE(cutscene->m_script);
@@ -61,8 +61,8 @@ TEST_F(LevelEntryTest, LevelEntry)
         CoGame::tick();
         EXPECT_EQ(progress()->m_lastLevel, c.lastLevelSaved);
         EXPECT_EQ(progress()->m_lastShipName, "levelShip_" + key);
-        EXPECT_NE(currentEnv->findGo("/activeLevel/" + level), nullptr);
-        EXPECT_NE(currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
+        EXPECT_NE(g_currentEnv->findGo("/activeLevel/" + level), nullptr);
+        EXPECT_NE(g_currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
     }
 }
 
@@ -77,7 +77,7 @@ TEST_F(LevelEntryTest, PlayerShipCopies)
     CoGame::tick();
 
     // The level's ship is the copy's own template: what the builder adds and saves lands there.
-    GameObject* ship = currentEnv->findGo("/activeLevel/ship");
+    GameObject* ship = g_currentEnv->findGo("/activeLevel/ship");
     ASSERT_NE(ship, nullptr);
     EXPECT_EQ(ship->m_state, GameObject::Initialised);
     EXPECT_EQ(ship->templ()->fullName(), "/save/playerShips/levelShip_alpha/ship");
@@ -91,7 +91,7 @@ TEST_F(LevelEntryTest, PlayerShipCopies)
     game()->startLevel(0, true);
     CoGame::tick();
     EXPECT_EQ(tree.get(shipCopy("alpha") + "/ship.xml"), edited);
-    EXPECT_NE(currentEnv->findGo("/activeLevel/ship.addedPiece"), nullptr);
+    EXPECT_NE(g_currentEnv->findGo("/activeLevel/ship.addedPiece"), nullptr);
 
     // A copy folder without template files (an interrupted first copy) is copied again.
     tree.put(shipCopy("bigFish") + "/ship.xml.partial", "x");
@@ -105,15 +105,15 @@ TEST_F(LevelEntryTest, ALevelWithItsOwnShipKeepsIt)
     tree.templ("levels/own/own.xml", "<go name=\"ship\"><placement/></go>");
     tree.templ("ships/empty/other.xml", "<go name=\"other\"/>");
     CoGame::loadLevel("/levels/own", {{"/playerShip", "/" + gamelevels::kWorld + "01_alpha/playerShip"}}, nullptr);
-    ASSERT_NE(currentEnv->findGo("/activeLevel/ship"), nullptr);
-    EXPECT_EQ(currentEnv->findGo("/activeLevel/ship")->templ()->fullName(), "/levels/own/ship");
-    EXPECT_EQ(currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
+    ASSERT_NE(g_currentEnv->findGo("/activeLevel/ship"), nullptr);
+    EXPECT_EQ(g_currentEnv->findGo("/activeLevel/ship")->templ()->fullName(), "/levels/own/ship");
+    EXPECT_EQ(g_currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
 
     // A ship folder without a "ship" is reported; the level runs without one.
     ErrorCapture errors;
     CoGame::loadLevel("/levels/none", {{"/playerShip", "/ships/empty"}}, nullptr);
     EXPECT_EQ(errors.count(), 1u);
-    EXPECT_EQ(currentEnv->findGo("/activeLevel/ship"), nullptr);
+    EXPECT_EQ(g_currentEnv->findGo("/activeLevel/ship"), nullptr);
 }
 
 TEST_F(LevelEntryTest, LevelsThatCannotStart)
@@ -173,7 +173,7 @@ TEST_F(LevelEntryTest, LevelSelectAfterTheOpeningCutscene)
     game()->gotoLevelSelect(false);
     EXPECT_EQ(game()->m_nextLevel, "/levels/cutscenes/base");
     CoGame::tick();
-    CoCutscene* cutscene = componentOf<CoCutscene>(currentEnv->findGo("/levels/cutscenes/base"));
+    CoCutscene* cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"));
     ASSERT_NE(cutscene, nullptr);
     ASSERT_TRUE(cutscene->m_script);
     EXPECT_EQ(cutscene->m_script->m_name, "introcutscene");
@@ -182,7 +182,7 @@ TEST_F(LevelEntryTest, LevelSelectAfterTheOpeningCutscene)
         think(0.25f);
     EXPECT_EQ(game()->m_nextLevel, "/levels/levelSelectMenu");
     CoGame::tick();
-    EXPECT_EQ(currentEnv->getEnvDir("/activeLevel"), currentEnv->getEnvDir("/levels/levelSelectMenu"));
+    EXPECT_EQ(g_currentEnv->getEnvDir("/activeLevel"), g_currentEnv->getEnvDir("/levels/levelSelectMenu"));
 }
 
 } // namespace

@@ -85,16 +85,16 @@ protected:
             tree.templ("templs/pauseMenus/fail/menu.xml", kFail);
         }
         load(levelPath("01_alpha") + "/level");
-        return CoLevelLogic::find(currentEnv.get());
+        return CoLevelLogic::find(g_currentEnv.get());
     }
-    static GameObject* level(const std::string& name) { return currentEnv->findGo("/activeLevel/" + name); }
+    static GameObject* level(const std::string& name) { return g_currentEnv->findGo("/activeLevel/" + name); }
     // The battle decided against loser and its end time reached by the next think.
     static void decideAndEnd(CoLevelLogic* logic, int loser)
     {
         logic->m_battleOver = true;
         logic->m_loserTeam = loser;
-        logic->m_endTime = int(currentEnv->m_time) + 2;
-        currentEnv->m_time = float(logic->m_endTime);
+        logic->m_endTime = int(g_currentEnv->m_time) + 2;
+        g_currentEnv->m_time = float(logic->m_endTime);
         think(0.1f);
     }
 };

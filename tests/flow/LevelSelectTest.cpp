@@ -121,10 +121,10 @@ protected:
     CoLevelSelectMenu* make(const std::function<void(std::vector<StrongPtr<GameObject>>&, CoPlayerData*)>& prepare = {})
     {
         load();
-        auto& list = CoLevelInfo::levels(currentEnv.get());
+        auto& list = CoLevelInfo::levels(g_currentEnv.get());
         if (prepare)
             prepare(list, progress());
-        m_menu = currentEnv->findTempl("/levels/levelSelectMenu/menu")->instantiate(currentEnv->m_rootDir.get(), false);
+        m_menu = g_currentEnv->findTempl("/levels/levelSelectMenu/menu")->instantiate(g_currentEnv->m_rootDir.get(), false);
         componentOf<CoAnimator>(m_menu->findDescendant("lenseShutter"))->m_play = [this](AnimPlayParams* p) {
             m_shutter.push_back(*p);
         };
@@ -478,7 +478,7 @@ TEST_F(LevelSelectTest, WorldImages)
     load();
     const char* expected[] = {"jungle", "village", "ice", "lab", "lab", "lab", "lab"};
     const char* names[] = {"1-1", "2-1", "3-1", "4-1", "5-1", "0-1", "x-1"};
-    const auto& list = CoLevelInfo::levels(currentEnv.get());
+    const auto& list = CoLevelInfo::levels(g_currentEnv.get());
     ASSERT_EQ(list.size(), 7u);
     for (const auto& level : list) {
         const size_t i = size_t(std::find(std::begin(names), std::end(names), level->templName()) - std::begin(names));
@@ -493,7 +493,7 @@ void frame(CoLevelSelectMenu* menu, float dt)
 {
     pollInput();
     menu->think(dt);
-    currentEnv->m_time += dt;
+    g_currentEnv->m_time += dt;
 }
 
 void press(GameObject* go, bool pressed) { componentOf<CoUiButton>(go)->onPress(pressed); }
@@ -536,12 +536,12 @@ TEST_F(LevelSelectTest, SteppingRepeatsWhileHeldWithinTheReachableLevels)
 
         // Held: one step at once, one more after 0.35 s, then one every 0.15 s, up to the
         // highest reachable level and no farther.
-        const float pressedAt = currentEnv->m_time;
+        const float pressedAt = g_currentEnv->m_time;
         std::vector<float> steps;
         float last = menu->m_target;
         c.forward(true);
         for (int i = 0; i < 192; ++i) {
-            const float now = currentEnv->m_time;
+            const float now = g_currentEnv->m_time;
             frame(menu, dt);
             // A button steps on its press event, a key on the next input poll: both this frame.
             if (menu->m_target != last)
@@ -721,7 +721,7 @@ TEST_F(LevelSelectTest, CheatButtons)
 
     // The reloaded level select: gold on the first level, the second reachable.
     load("/levels/levelSelectMenu");
-    menu = componentOf<CoLevelSelectMenu>(currentEnv->findGo("/levels/levelSelectMenu/menu"));
+    menu = componentOf<CoLevelSelectMenu>(g_currentEnv->findGo("/levels/levelSelectMenu/menu"));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->m_maxLevel, 1);
     EXPECT_EQ(menu->m_stars, 3);
@@ -730,7 +730,7 @@ TEST_F(LevelSelectTest, CheatButtons)
 
     // "beat all": every level beaten.
     std::vector<GameObject*> again;
-    for (const auto& child : currentEnv->findGo("/levels/levelSelectMenu/menu")->m_children)
+    for (const auto& child : g_currentEnv->findGo("/levels/levelSelectMenu/menu")->m_children)
         if (child->templName() == "buttonCheat")
             again.push_back(child.get());
     ASSERT_EQ(again.size(), 2u);
@@ -738,7 +738,7 @@ TEST_F(LevelSelectTest, CheatButtons)
     press(again[1], false);
     EXPECT_EQ(progress()->m_beatLevels.size(), 12u);
     load("/levels/levelSelectMenu");
-    menu = componentOf<CoLevelSelectMenu>(currentEnv->findGo("/levels/levelSelectMenu/menu"));
+    menu = componentOf<CoLevelSelectMenu>(g_currentEnv->findGo("/levels/levelSelectMenu/menu"));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->m_maxLevel, 11);
     EXPECT_EQ(menu->m_stars, 36);

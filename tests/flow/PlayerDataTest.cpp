@@ -163,7 +163,7 @@ TEST_F(PlayerDataTest, LevelLimitsAreReadOnceFromTheLevelBeingPlayed)
                                                    "</playerData></go>");
     tree.templ("levels/battle/level.xml", "<go name=\"logic\"><levelLogic/></go>");
     CoGame::loadLevel("/levels/battle", {}, nullptr);
-    Env* env = currentEnv.get();
+    Env* env = g_currentEnv.get();
     CoLevelLogic* logic = CoLevelLogic::find(env);
     ASSERT_NE(logic, nullptr);
     ASSERT_NE(logic->levelInfo(), nullptr);

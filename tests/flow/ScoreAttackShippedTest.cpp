@@ -35,11 +35,11 @@ TEST(ScoreAttackShipped, PanelAndLeaderboardFromTheGamesData)
     ErrorCapture errors;
     startGl({.dataBuild = true});
     mainLoop().runFrame();
-    ASSERT_TRUE(currentEnv);
+    ASSERT_TRUE(g_currentEnv);
 
-    GoTempl* templ = currentEnv->findTempl("/templs/ui/scoreAttack/end");
+    GoTempl* templ = g_currentEnv->findTempl("/templs/ui/scoreAttack/end");
     ASSERT_NE(templ, nullptr);
-    StrongPtr<GameObject> panel = templ->instantiate(currentEnv->m_rootDir.get(), true);
+    StrongPtr<GameObject> panel = templ->instantiate(g_currentEnv->m_rootDir.get(), true);
     ASSERT_TRUE(panel);
     ASSERT_NE(componentOf<CoScoreAttackEnd>(panel.get()), nullptr);
     for (const char* name : {"labelWave", "labelShips", "labelShipsCount", "labelShipsScore", "labelGuns",
@@ -77,7 +77,7 @@ TEST(ScoreAttackShipped, PanelAndLeaderboardFromTheGamesData)
     for (const std::string& m : errors.messages())
         ADD_FAILURE() << m;
 
-    currentEnv->killAll();
-    currentEnv = nullptr;
+    g_currentEnv->killAll();
+    g_currentEnv = nullptr;
     g_config = nullptr;
 }

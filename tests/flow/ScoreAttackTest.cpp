@@ -262,8 +262,8 @@ TEST_F(ScoreAttackTest, PageCountsAndBadRowCounts)
         EXPECT_EQ(board->m_maxRows, c.rowsPerPage);
         EXPECT_EQ(board->pageCount(), c.pages);
         EXPECT_EQ(textAt(board->m_owner, "labelPage"), c.opens);
-        currentEnv->killAll();
-        currentEnv = nullptr;
+        g_currentEnv->killAll();
+        g_currentEnv = nullptr;
     }
 }
 
@@ -289,7 +289,7 @@ protected:
     }
     std::map<std::string, std::string> step()
     {
-        currentEnv->m_woThinker->think(1.0f / 60);
+        g_currentEnv->m_woThinker->think(1.0f / 60);
         return labels();
     }
 };
@@ -374,29 +374,29 @@ TEST_F(ScoreAttackTest, LevelTimer)
     EXPECT_EQ(CoLevelTimer::formatElapsed(0.0f), "0:00.00");
 
     load("<go name=\"timer\"><placement/><textRender/><levelTimer/></go>");
-    ASSERT_EQ(currentEnv->gosWithComponent("levelTimer").size(), 1u);
+    ASSERT_EQ(g_currentEnv->gosWithComponent("levelTimer").size(), 1u);
     CoLevelTimer* timer = co<CoLevelTimer>("timer");
     const std::string& shown = componentOf<CoTextRender>(go("timer"))->m_text;
     // A level's first pass runs at clock 0, which does not count as a start.
-    currentEnv->m_woThinker->think(1.0f / 60);
+    g_currentEnv->m_woThinker->think(1.0f / 60);
     EXPECT_EQ(timer->m_startTime, 0.0f);
     EXPECT_EQ(shown, "0:00.00");
-    currentEnv->m_time += 1.0f / 60;
-    currentEnv->m_woThinker->think(1.0f / 60);
+    g_currentEnv->m_time += 1.0f / 60;
+    g_currentEnv->m_woThinker->think(1.0f / 60);
     EXPECT_EQ(timer->m_startTime, 1.0f / 60);
     EXPECT_EQ(shown, "0:00.00");
 
-    currentEnv->m_time = timer->m_startTime + 75.456f;
-    currentEnv->m_woThinker->think(1.0f / 60);
+    g_currentEnv->m_time = timer->m_startTime + 75.456f;
+    g_currentEnv->m_woThinker->think(1.0f / 60);
     EXPECT_EQ(shown, "1:15.45");
 
     // Inactive: no thinking, so the text stays; the start is kept and time goes on counting.
     go("timer")->setActive(false);
-    currentEnv->m_time = timer->m_startTime + 130.5f;
-    currentEnv->m_woThinker->think(1.0f / 60);
+    g_currentEnv->m_time = timer->m_startTime + 130.5f;
+    g_currentEnv->m_woThinker->think(1.0f / 60);
     EXPECT_EQ(shown, "1:15.45");
     go("timer")->setActive(true);
-    currentEnv->m_woThinker->think(1.0f / 60);
+    g_currentEnv->m_woThinker->think(1.0f / 60);
     EXPECT_EQ(timer->m_startTime, 1.0f / 60);
     EXPECT_EQ(shown, "2:10.50");
 }

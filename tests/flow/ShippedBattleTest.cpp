@@ -41,24 +41,24 @@ const Vec2 kGunSpot(41, -31);
 
 class ShippedBattleTest : public ShippedGameTest {
 protected:
-    static CoGame* game() { return CoGame::find(currentEnv.get()); }
+    static CoGame* game() { return CoGame::find(g_currentEnv.get()); }
     static GameObject* enterLevel(int index)
     {
         game()->startLevel(index, true);
         mainLoop().runFrame();
-        if (auto* cutscene = componentOf<CoCutscene>(currentEnv->findGo("/levels/cutscenes/base"))) {
+        if (auto* cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"))) {
             cutscene->onSkipPressed();
             for (int i = 0; i < 9 && game()->m_nextLevel.empty(); ++i)
-                currentEnv->m_woThinker->think(0.25f);
+                g_currentEnv->m_woThinker->think(0.25f);
             mainLoop().runFrame();
         }
-        return currentEnv->findGo("/activeLevel/ship");
+        return g_currentEnv->findGo("/activeLevel/ship");
     }
     // A gun placed on the ship as the builder places a tray piece: a template of its own in the
     // ship's template, then the joints made again from the rivet spots.
     static GameObject* addGun(GameObject* ship)
     {
-        GoTempl* gun = currentEnv->findTempl(kTrayGun);
+        GoTempl* gun = g_currentEnv->findTempl(kTrayGun);
         auto* coShip = componentOf<CoShip>(ship);
         if (!gun || !coShip)
             return nullptr;
@@ -90,28 +90,28 @@ TEST_F(ShippedBattleTest, EachLevelIsWonInOrderByItsShipWithOneMoreGun)
     for (int level = 0; level < 3; ++level) {
         GameObject* ship = enterLevel(level);
         ASSERT_NE(ship, nullptr) << level;
-        CoDirector* director = CoDirector::find(currentEnv.get());
+        CoDirector* director = CoDirector::find(g_currentEnv.get());
         ASSERT_NE(director, nullptr) << level;
         ASSERT_TRUE(director->setStateByName("build")) << level;
-        currentEnv->m_woThinker->think(kDt);
+        g_currentEnv->m_woThinker->think(kDt);
         GameObject* gun = addGun(ship);
         ASSERT_NE(gun, nullptr) << level;
         EXPECT_FALSE(componentOf<CoPiece>(gun)->getWelds().empty()) << level;
 
         os::srand(1234);
-        DirectorPhases::setPhase(currentEnv.get(), "battleIntro");
+        DirectorPhases::setPhase(g_currentEnv.get(), "battleIntro");
         for (int i = 0; i < 60; ++i)
-            simulationPass(*currentEnv, kDt);
-        DirectorPhases::setPhase(currentEnv.get(), "battle");
-        GameObject* enemy = currentEnv->findGo("/activeLevel/enemyShip000");
+            simulationPass(*g_currentEnv, kDt);
+        DirectorPhases::setPhase(g_currentEnv.get(), "battle");
+        GameObject* enemy = g_currentEnv->findGo("/activeLevel/enemyShip000");
         ASSERT_NE(enemy, nullptr) << level;
         StrongPtr<GameObject> enemyCore = componentOf<CoShip>(enemy)->m_victoryPiece;
         ASSERT_TRUE(enemyCore) << level;
-        CoLevelLogic* logic = CoLevelLogic::find(currentEnv.get());
+        CoLevelLogic* logic = CoLevelLogic::find(g_currentEnv.get());
         ASSERT_NE(logic, nullptr);
         int passes = 0;
         while (passes < int(kBattleSeconds / kDt) && !enemyCore->isDestroyed()) {
-            simulationPass(*currentEnv, kDt);
+            simulationPass(*g_currentEnv, kDt);
             ++passes;
         }
         std::printf("level %d: enemy core %s after %.1f s, player damage %.0f, enemy damage %.0f\n", level,

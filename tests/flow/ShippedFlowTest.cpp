@@ -40,6 +40,7 @@
 #include "support/ErrorCapture.h"
 #include "flow/CoLevelSelectMenu.h"
 #include "support/GlStart.h"
+#include "support/GameTeardown.h"
 
 #include <gtest/gtest.h>
 
@@ -56,22 +57,18 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        if (currentEnv)
-            currentEnv->killAll();
-        currentEnv = nullptr;
-        g_config = nullptr;
-        forgetLevelScripts();
+        letGoOfTheGame();
         delete s_errors;
         delete s_tree;
     }
-    static CoGame* game() { return CoGame::find(currentEnv.get()); }
-    static CoCutscene* cutscene() { return componentOf<CoCutscene>(currentEnv->findGo("/levels/cutscenes/base")); }
+    static CoGame* game() { return CoGame::find(g_currentEnv.get()); }
+    static CoCutscene* cutscene() { return componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base")); }
     // Skips the cutscene on show and runs its fade-out.
     static void skip()
     {
         cutscene()->onSkipPressed();
         for (int i = 0; i < 9 && game()->m_nextLevel.empty(); ++i)
-            currentEnv->m_woThinker->think(0.25f);
+            g_currentEnv->m_woThinker->think(0.25f);
     }
 
     static MountedDevTreeCopy* s_tree;
@@ -116,9 +113,9 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
 
     // The shipped level select: a tile and a paper per level, the first reachable, and the lens
     // opening on it with its art once the wheel has stopped.
-    CoLevelSelectMenu* menu = componentOf<CoLevelSelectMenu>(currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu"));
+    CoLevelSelectMenu* menu = componentOf<CoLevelSelectMenu>(g_currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu"));
     ASSERT_NE(menu, nullptr);
-    const size_t levels = CoLevelInfo::levels(currentEnv.get()).size();
+    const size_t levels = CoLevelInfo::levels(g_currentEnv.get()).size();
     EXPECT_EQ(menu->m_tiles.size(), levels);
     EXPECT_EQ(menu->m_papers.size(), levels);
     ASSERT_FALSE(menu->m_tiles.empty());
@@ -144,7 +141,7 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     EXPECT_EQ(game()->m_nextLevel, "/levels/spLevels/production/01_jungle/01_alpha/level");
     mainLoop().runFrame();
 
-    GameObject* ship = currentEnv->findGo("/activeLevel/ship");
+    GameObject* ship = g_currentEnv->findGo("/activeLevel/ship");
     ASSERT_NE(ship, nullptr);
     EXPECT_EQ(ship->templ()->fullName(), "/save/playerShips/levelShip_alpha/ship");
     CoShip* coShip = componentOf<CoShip>(ship);
@@ -152,7 +149,7 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     ASSERT_TRUE(coShip->m_victoryPiece);
     EXPECT_EQ(coShip->m_victoryPiece->templName(), "root");
     EXPECT_EQ(CoTeamOwned::teamOf(coShip->m_victoryPiece.get()), 0);
-    TemplDir* copy = currentEnv->findTemplDir("/save/playerShips/levelShip_alpha");
+    TemplDir* copy = g_currentEnv->findTemplDir("/save/playerShips/levelShip_alpha");
     ASSERT_NE(copy, nullptr);
     EXPECT_FALSE(copy->m_files.empty());
 
@@ -165,7 +162,7 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     const Vec2 left = goPosition(ship->findChild("block2")), right = goPosition(ship->findChild("block3"));
     EXPECT_NEAR(left.m[1], right.m[1], 4.0f);
     // The enemy faces it from the right, on the ground (a one-wheeled raft leans on a block).
-    GameObject* enemy = currentEnv->findGo("/activeLevel/enemyShip000");
+    GameObject* enemy = g_currentEnv->findGo("/activeLevel/enemyShip000");
     ASSERT_NE(enemy, nullptr);
     CoShip* enemyShip = componentOf<CoShip>(enemy);
     ASSERT_NE(enemyShip, nullptr);
@@ -177,13 +174,13 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     EXPECT_LT(enemyCore.m[1], 0.0f);
 
     // The level's camera shows the ship on the ground.
-    ASSERT_NE(componentOf<CoCamera>(currentEnv->findGo("/activeLevel/camera")), nullptr);
-    const Rect view = currentEnv->getWoGraphical("default")->visibleRect();
+    ASSERT_NE(componentOf<CoCamera>(g_currentEnv->findGo("/activeLevel/camera")), nullptr);
+    const Rect view = g_currentEnv->getWoGraphical("default")->visibleRect();
     EXPECT_TRUE(view.contains(core));
     EXPECT_TRUE(view.contains(Vec2(core.m[0], 0)));
     // The ship indicators are made whole: a button in the interface and a label with its font.
     for (const char* side : {"right", "left"}) {
-        GoTempl* templ = currentEnv->findTempl(std::string("/templs/ship/enemyIndicator/") + side);
+        GoTempl* templ = g_currentEnv->findTempl(std::string("/templs/ship/enemyIndicator/") + side);
         ASSERT_NE(templ, nullptr) << side;
         StrongPtr<GameObject> indicator = templ->instantiateChild(ship, true);
         EXPECT_NE(componentOf<CoUiButton>(indicator.get()), nullptr) << side;
@@ -196,8 +193,8 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
 
     // The level counts as started; its starting ship with one more cannon fits the budget and
     // wins at gold.
-    EXPECT_TRUE(CoPlayerData::of(currentEnv.get())->isLevelStarted("alpha"));
-    CoLevelLogic* logic = CoLevelLogic::find(currentEnv.get());
+    EXPECT_TRUE(CoPlayerData::of(g_currentEnv.get())->isLevelStarted("alpha"));
+    CoLevelLogic* logic = CoLevelLogic::find(g_currentEnv.get());
     ASSERT_NE(logic, nullptr);
     CoLevelInfo* info = componentOf<CoLevelInfo>(logic->levelInfo());
     ASSERT_NE(info, nullptr);
@@ -205,14 +202,14 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     CoResourceManager* usage = componentOf<CoResourceManager>(ship);
     ASSERT_NE(usage, nullptr);
     EXPECT_GT(usage->m_usedMaterial, 0);
-    EXPECT_EQ(usage->checkCost(currentEnv->findTempl("/templs/ship/pieces/guns/cannon")), "");
+    EXPECT_EQ(usage->checkCost(g_currentEnv->findTempl("/templs/ship/pieces/guns/cannon")), "");
     EXPECT_EQ(info->tier(usage->m_usedMaterial + 30, usage->m_usedGuns + 1), 2);
 
     // A lost battle shows the shipped fail menu; its retry starts the level again at building.
     logic->m_battleOver = true;
     logic->m_loserTeam = 0;
     logic->endBattle(false);
-    GameObject* failMenu = currentEnv->findGo("/activeLevel/menu");
+    GameObject* failMenu = g_currentEnv->findGo("/activeLevel/menu");
     ASSERT_NE(failMenu, nullptr);
     const struct {
         const char* button;
@@ -242,8 +239,8 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
 TEST_F(ShippedFlowTest, TheDirectorsDataIsWhole)
 {
     ErrorCapture& errors = *s_errors;
-    ASSERT_TRUE(currentEnv);
-    Env* env = currentEnv.get();
+    ASSERT_TRUE(g_currentEnv);
+    Env* env = g_currentEnv.get();
     EnvDir* scratch = env->getEnvDir("/dataCheck");
     auto make = [&](const std::string& path) {
         GoTempl* templ = env->findTempl(path);
@@ -317,10 +314,10 @@ TEST_F(ShippedFlowTest, StartScreenPromptAndLevelSelectControls)
     g_config->setBool("cheats", true);
     game()->gotoStartScreen();
     mainLoop().runFrame();
-    GameObject* screen = currentEnv->findGo("/levels/startScreen/startScreen");
+    GameObject* screen = g_currentEnv->findGo("/levels/startScreen/startScreen");
     ASSERT_NE(componentOf<CoStartScreen>(screen), nullptr);
     EXPECT_EQ(currentMusicName(), "menu");
-    CoTextRender* prompt = componentOf<CoTextRender>(currentEnv->findGo("/levels/startScreen/startPrompt"));
+    CoTextRender* prompt = componentOf<CoTextRender>(g_currentEnv->findGo("/levels/startScreen/startPrompt"));
     ASSERT_NE(prompt, nullptr);
     EXPECT_TRUE(prompt->m_font);
     EXPECT_EQ(localize(prompt->m_text, nullptr), "Press Enter to start");
@@ -330,7 +327,7 @@ TEST_F(ShippedFlowTest, StartScreenPromptAndLevelSelectControls)
     mainLoop().runFrame();
     onKeyUp(13);
     mainLoop().runFrame();
-    GameObject* menuGo = currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu");
+    GameObject* menuGo = g_currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu");
     ASSERT_NE(menuGo, nullptr);
     EXPECT_NE(componentOf<CoUiDispatch>(menuGo), nullptr);
     for (const char* step : {"prevWorldButton", "nextWorldButton"}) {

@@ -34,7 +34,7 @@ TEST_F(StartScreenTest, EnterLeadsToTheIntroOnceThenToTheLevelSelect)
     ErrorCapture errors;
     stopMusic();
     load("/levels/startScreen");
-    ASSERT_NE(componentOf<CoStartScreen>(currentEnv->findGo("/levels/startScreen/startScreen")), nullptr);
+    ASSERT_NE(componentOf<CoStartScreen>(g_currentEnv->findGo("/levels/startScreen/startScreen")), nullptr);
     EXPECT_EQ(currentMusicName(), "menu");
     pollInput();
     EXPECT_EQ(game()->m_nextLevel, "");
@@ -43,7 +43,7 @@ TEST_F(StartScreenTest, EnterLeadsToTheIntroOnceThenToTheLevelSelect)
     EXPECT_EQ(enter(), std::make_pair(std::string("/levels/cutscenes/base"), std::string()));
 
     // Once the first level was started: straight to the level select.
-    componentOf<CoLevelInfo>(CoLevelInfo::levels(currentEnv.get()).at(0).get())->markStarted();
+    componentOf<CoLevelInfo>(CoLevelInfo::levels(g_currentEnv.get()).at(0).get())->markStarted();
     load("/levels/startScreen");
     EXPECT_EQ(enter(), std::make_pair(std::string("/levels/levelSelectMenu"), std::string()));
     EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.messages()[0] : "");

@@ -80,3 +80,33 @@ TEST(XmlFile, TextEndingInsideAUtf8SequenceIsReadSafely)
         fs::loadXml(doc, "/save/cut.xml");
     }
 }
+
+TEST(XmlFile, FileAccessModesAndWholeItemReads)
+{
+    FsTestTree tree;
+    ErrorCapture errors;
+    // Any mode not beginning with "w" reads an existing file and is silent when it is missing.
+    StrongPtr<fs::File> missing = fs::xmlFopen("/save/none.xml", "r");
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(errors.count(), 0u);
+
+    // "w" makes a new file, folders included.
+    StrongPtr<fs::File> out = fs::xmlFopen("/save/d/new.xml", "w");
+    ASSERT_TRUE(out);
+    EXPECT_GT(out->write("<a/>", 4), 0);
+    fs::xmlFclose(out);
+    EXPECT_FALSE(out);
+    EXPECT_EQ(tree.get("save/d/new.xml"), "<a/>");
+
+    StrongPtr<fs::File> in = fs::xmlFopen("/save/d/new.xml", "rb");
+    ASSERT_TRUE(in);
+    EXPECT_EQ(fs::xmlFsize(in.get()), 4);
+    char buffer[8] = {};
+    // Only whole items count: 4 bytes hold one item of 4 but none of 8.
+    EXPECT_EQ(fs::xmlFread(buffer, 8, 1, in.get()), 0u);
+    in->seek(0);
+    EXPECT_EQ(fs::xmlFread(buffer, 2, 2, in.get()), 2u);
+    EXPECT_EQ(std::string(buffer, 4), "<a/>");
+    fs::xmlFclose(in);
+    EXPECT_EQ(errors.count(), 0u);
+}

@@ -81,7 +81,7 @@ protected:
 
     static void load(const std::string& level)
     {
-        currentEnv = buildLevelEnv(currentEnv.get(), "/levels/" + level, {});
+        g_currentEnv = buildLevelEnv(g_currentEnv.get(), "/levels/" + level, {});
     }
     // Two frames: the first may clear with the colour of whatever drew before.
     static void frames()
@@ -92,9 +92,9 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        if (currentEnv)
-            currentEnv->killAll();
-        currentEnv = nullptr;
+        if (g_currentEnv)
+            g_currentEnv->killAll();
+        g_currentEnv = nullptr;
     }
 };
 
@@ -177,7 +177,7 @@ TEST_F(RenderPixelTest, ALevelChangeLetsGoOfTheOldLevelsObjects)
 {
     ErrorCapture errors;
     load("aba");
-    StrongPtr<GameObject> old(currentEnv->findGo("/activeLevel/b"));
+    StrongPtr<GameObject> old(g_currentEnv->findGo("/activeLevel/b"));
     ASSERT_TRUE(old);
     TestFramebuffer fb(640, 360);
     simulateAndRender(1.0f / 60);

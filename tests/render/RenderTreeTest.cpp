@@ -142,24 +142,85 @@ TEST(RenderTree, ARenderableDestroyedWhileFiledLeavesItsCell)
     EXPECT_EQ(query(tree, Rect(15, 15, 15, 15)), (std::set<Renderable*>{&first.r}));
 }
 
-TEST(RenderTree, LinkingAndUnlinking)
+// A query returns a cell's renderables in filing order (which gives equal layers their draw
+// order); leaving, dying and moving must not reorder the others, and a renderable filed again goes
+// last.
+TEST(RenderTree, QueriesKeepFilingOrderThroughRemovalDeathAndMoves)
 {
-    RenderNode head;
-    Node a, b;
-    a.r.link(&head);
-    b.r.link(&head);
-    EXPECT_EQ(head.m_treeNext, &a.r);
-    EXPECT_EQ(head.m_treePrev, &b.r);
-    EXPECT_EQ(a.r.unlink(), &b.r);
-    EXPECT_EQ(head.m_treeNext, &b.r);
-    EXPECT_FALSE(a.r.isLinked());
-    // Without an owner a node is never linked.
+    enum Op { Add, Remove, Kill, MoveAway, MoveBack, Unlink, Query };
+    struct Step {
+        Op op;
+        int node;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<int> order;
+    } cases[] = {
+        {"filed", {{Add, 0}, {Add, 1}, {Add, 2}}, {0, 1, 2}},
+        {"removed from the middle", {{Add, 0}, {Add, 1}, {Add, 2}, {Remove, 1}, {Add, 3}}, {0, 2, 3}},
+        {"removed last, then filed", {{Add, 0}, {Add, 1}, {Add, 2}, {Remove, 2}, {Add, 3}}, {0, 1, 3}},
+        {"killed", {{Add, 0}, {Add, 1}, {Add, 2}, {Kill, 0}, {Add, 3}}, {1, 2, 3}},
+        {"killed, walked, then removed after the walk closed the hole",
+         {{Add, 0}, {Add, 1}, {Add, 2}, {Add, 3}, {Kill, 1}, {Query, 0}, {Remove, 2}},
+         {0, 3}},
+        {"moved away and back goes last", {{Add, 0}, {Add, 1}, {Add, 2}, {MoveAway, 0}, {MoveBack, 0}}, {1, 2, 0}},
+        {"moved away", {{Add, 0}, {Add, 1}, {Add, 2}, {MoveAway, 1}}, {0, 2}},
+        {"refiled in its own cell goes last", {{Add, 0}, {Add, 1}, {Add, 2}, {MoveBack, 1}}, {0, 2, 1}},
+        // Mostly holes: filing closes them first; the slots learnt there must still be right.
+        {"filed into a cell of holes",
+         {{Add, 0}, {Add, 1}, {Add, 2}, {Add, 3}, {Remove, 0}, {Remove, 1}, {Remove, 2}, {Add, 4}, {Remove, 3}, {Add, 0}},
+         {4, 0}},
+        {"taken out of its cell, then filed again", {{Add, 0}, {Add, 1}, {Add, 2}, {Unlink, 0}, {MoveBack, 0}}, {1, 2, 0}},
+    };
+    const Rect home(10, 10, 20, 20), away(5000, 5000, 5010, 5010);
+    for (const auto& c : cases) {
+        RenderTree tree(9, 17);
+        std::vector<std::unique_ptr<Node>> nodes;
+        for (int i = 0; i < 5; ++i)
+            nodes.push_back(std::make_unique<Node>(&home));
+        auto moveTo = [&](Node& n, const Rect& b) {
+            n.r.setBounds(b);
+            n.r.m_pending = true;
+            tree.refile(&n.r);
+        };
+        std::vector<Renderable*> seen;
+        for (const Step& step : c.steps) {
+            Node& n = *nodes[size_t(step.node)];
+            switch (step.op) {
+            case Add: tree.add(&n.r); break;
+            case Remove: tree.remove(&n.r); break;
+            case Kill: n.owner->kill(); break;
+            case MoveAway: moveTo(n, away); break;
+            case MoveBack: moveTo(n, home); break;
+            case Unlink: n.r.unlink(); break;
+            case Query:
+                seen.clear();
+                tree.query(Rect(15, 15, 15, 15), seen);
+                break;
+            }
+        }
+        std::vector<Renderable*> expected;
+        for (int i : c.order)
+            expected.push_back(&nodes[size_t(i)]->r);
+        // Twice: the first walk closes the holes it meets, the second reads the closed cell.
+        for (int pass = 0; pass < 2; ++pass) {
+            seen.clear();
+            tree.query(Rect(15, 15, 15, 15), seen);
+            EXPECT_EQ(seen, expected) << c.name << ", pass " << pass;
+        }
+    }
+}
+
+TEST(RenderTree, ARenderableWithoutOwnerIsNeverFiled)
+{
+    RenderTree tree(9, 17);
     Renderable orphan;
-    orphan.link(&head);
+    tree.insert(&orphan);
     EXPECT_FALSE(orphan.isLinked());
-    EXPECT_EQ(head.m_treeNext, &b.r);
-    b.r.unlink();
-    EXPECT_EQ(head.m_treeNext, &head);
+    std::vector<Renderable*> all;
+    tree.collectAll(all);
+    EXPECT_TRUE(all.empty());
 }
 
 } // namespace

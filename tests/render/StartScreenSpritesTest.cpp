@@ -29,12 +29,12 @@ TEST(StartScreen, ShowsTheShippedSprites)
     {
         ErrorCapture errors;
         TestFramebuffer fb(1280, 720);
-        currentEnv = nullptr;
+        g_currentEnv = nullptr;
         CoGame::tick(); // the first game-flow step loads the start screen
-        ASSERT_TRUE(currentEnv);
+        ASSERT_TRUE(g_currentEnv);
         // The art objects all show an image.
         int sprites = 0;
-        for (const auto& [name, go] : currentEnv->getEnvDir("/activeLevel")->m_gosByName)
+        for (const auto& [name, go] : g_currentEnv->getEnvDir("/activeLevel")->m_gosByName)
             if (auto* source = go->hasComponent("spriteSource") ? go->getComponentOrWarn<CoSpriteSource>() : nullptr) {
                 EXPECT_NE(source->currentImage(), nullptr) << name;
                 ++sprites;
@@ -52,8 +52,8 @@ TEST(StartScreen, ShowsTheShippedSprites)
         EXPECT_TRUE(balloon.r > 150 && balloon.g < 120 && balloon.b < 120) << balloon;
         EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.messages()[0] : "");
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        currentEnv->killAll();
-        currentEnv = nullptr;
+        g_currentEnv->killAll();
+        g_currentEnv = nullptr;
     }
     g_config = nullptr;
 }

@@ -31,14 +31,14 @@ TEST(StartScreen, ShowsTheLocalisedPromptWhereTheLayoutPutsIt)
 
     {
         ErrorCapture errors;
-        currentEnv = nullptr;
+        g_currentEnv = nullptr;
         CoGame::tick(); // the first game-flow step loads the start screen
-        ASSERT_TRUE(currentEnv);
+        ASSERT_TRUE(g_currentEnv);
         simulateAndRender(1.0f / 60);
         simulateAndRender(1.0f / 60);
         const WindowPixels window = WindowPixels::read();
 
-        auto& named = currentEnv->getEnvDir("/activeLevel")->m_gosByName;
+        auto& named = g_currentEnv->getEnvDir("/activeLevel")->m_gosByName;
         ASSERT_EQ(named.count("startPrompt"), 1u);
         GameObject* prompt = named["startPrompt"].get();
         auto* text = prompt->getComponentOrWarn<CoTextRender>("textRender");
@@ -53,7 +53,7 @@ TEST(StartScreen, ShowsTheLocalisedPromptWhereTheLayoutPutsIt)
         EXPECT_EQ(errors.count(), 0u) << errors.messages()[0];
     }
 
-    currentEnv = nullptr;
+    g_currentEnv = nullptr;
     g_config = nullptr;
 }
 

@@ -94,7 +94,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        currentEnv = nullptr;
+        g_currentEnv = nullptr;
         g_config = nullptr;
         delete s_tree;
     }
@@ -292,11 +292,11 @@ TEST_F(TextRenderTest, DrawnGlyphsReadBackWhereTheLayoutPutsThem)
 {
     CoTextRender* title = text("title");
     ASSERT_NE(title, nullptr);
-    currentEnv = env;
+    g_currentEnv = env;
     // Two frames: the first clears to black, the clear colour is grey from then on.
     simulateAndRender(1.0f / 60);
     simulateAndRender(1.0f / 60);
-    currentEnv = nullptr;
+    g_currentEnv = nullptr;
     const WindowPixels window = WindowPixels::read();
     ASSERT_EQ(window.width, 1280);
 

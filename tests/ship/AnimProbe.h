@@ -34,4 +34,4 @@ public:
     // Requests made without the loop override (the crew always sets it).
     int m_unforced = 0;
 };
-HV_COMPONENT_TEMPL(CoAnimProbe);
+using CoTemplCoAnimProbe = CoTemplOf<CoAnimProbe>;

@@ -179,8 +179,9 @@ struct BattleRecord {
     bool operator==(const BattleRecord&) const = default;
 };
 
-// Cores that outlast the guns: the battle is decided by a side's last gun.
-const char* kToughCore = "<health><maxHp>20000</maxHp></health>";
+// Cores and guns that outlast the block that carries both guns: the battle is decided when a
+// side's block goes and its guns come loose, their crew still on them.
+const char* kTough = "<health><maxHp>20000</maxHp></health>";
 
 // Two cannon ships fight to a loser.
 BattleRecord cannonBattle(unsigned seed)
@@ -189,11 +190,11 @@ BattleRecord cannonBattle(unsigned seed)
     CrewBattle level;
     auto shipOf = [](const char* name, int team, float x, bool mirror) {
         return CrewBattle::ship(name, team, x, mirror,
-                                {{"core", "pieces/base/root", 0, 0, kToughCore},
+                                {{"core", "pieces/base/root", 0, 0, kTough},
                                  {"below", "pieces/blocks/woodBlock", -40, 0, ""},
-                                 {"left", "pieces/guns/cannon", 0, -40, ""},
-                                 {"right", "pieces/guns/cannon", -40, -40, ""}},
-                                {{"core", "left"}, {"below", "right"}, {"core", "below"}});
+                                 {"left", "pieces/guns/cannon", 0, -40, kTough},
+                                 {"right", "pieces/guns/cannon", -40, -40, kTough}},
+                                {{"below", "left"}, {"below", "right"}, {"core", "below"}});
     };
     os::srand(seed);
     level.load("<gos><go name=\"logic\"><levelLogic/><debrisManager/></go>" + CrewBattle::ground() +

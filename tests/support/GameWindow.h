@@ -4,6 +4,9 @@
 // however the test ends.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 // Xlib's macros collide with names in the tests that include this.
 #undef None
 #undef Bool

@@ -137,7 +137,7 @@ inline bool pointOn(GameObject* go, Vec2& out)
             const float a = 6.2831853f * float(i) / float(n);
             const Vec2 p = origin + Vec2(r * std::cos(a), r * std::sin(a));
             if ((swf && swf->containsPoint(p)) || (sprite && sprite->containsPoint(p))) {
-                out = placement->m_spaceName == "default" ? currentEnv->getWoGraphical("default")->toSpace("ui", p) : p;
+                out = placement->m_spaceName == "default" ? g_currentEnv->getWoGraphical("default")->toSpace("ui", p) : p;
                 return true;
             }
         }

@@ -10,6 +10,7 @@
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
 #include "support/GlStart.h"
+#include "support/GameTeardown.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        if (currentEnv)
-            currentEnv->killAll();
-        currentEnv = nullptr;
-        g_config = nullptr;
-        forgetLevelScripts();
+        letGoOfTheGame();
         delete s_errors;
         delete s_tree;
     }

@@ -81,13 +81,13 @@ protected:
         level += swfGo("holed", "/t/holed", 1500, 700);
         level += "</gos>";
         tree.putObjects("levels/swfpix/level.xml", level);
-        currentEnv = buildLevelEnv(currentEnv.get(), "/levels/swfpix", {});
+        g_currentEnv = buildLevelEnv(g_currentEnv.get(), "/levels/swfpix", {});
     }
     static void TearDownTestSuite()
     {
-        if (currentEnv)
-            currentEnv->killAll();
-        currentEnv = nullptr;
+        if (g_currentEnv)
+            g_currentEnv->killAll();
+        g_currentEnv = nullptr;
     }
     static void frames()
     {
@@ -133,7 +133,7 @@ TEST_F(SwfRenderTest, DrawnPixelsAndAgainAfterReload)
 
 TEST_F(SwfRenderTest, PickAndContainsPoint)
 {
-    WoGraphical* world = currentEnv->getWoGraphical("default");
+    WoGraphical* world = g_currentEnv->getWoGraphical("default");
     GameObject* sq = world->pick("swfRender", Vec2(400, 300));
     ASSERT_NE(sq, nullptr);
     EXPECT_EQ(sq->m_components.count("swfRender"), 1u);

@@ -37,14 +37,14 @@ class CoProbeSpriteSource : public Component {
 public:
     std::string m_sprite;
 };
-HV_COMPONENT_TEMPL(CoProbeSpriteSource);
+using CoTemplCoProbeSpriteSource = CoTemplOf<CoProbeSpriteSource>;
 
 class CoProbeSpriteRender : public Component {
     HV_COMPONENT(CoProbeSpriteRender)
 public:
     Vec2 m_scale{1, 1};
 };
-HV_COMPONENT_TEMPL(CoProbeSpriteRender);
+using CoTemplCoProbeSpriteRender = CoTemplOf<CoProbeSpriteRender>;
 
 void connectInstalled(CoAnimator* animator, CoProbeSpriteSource* source) {}
 

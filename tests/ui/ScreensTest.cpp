@@ -23,12 +23,12 @@ TEST_F(UiTest, SplashHoldsFadesThenRequestsTheStartScreen)
 {
     load("<go name=\"splash\"><placement/><spriteRender/><splashScreen/></go>");
     CoSpriteRender* sprite = co<CoSpriteRender>("splash");
-    CoGame* game = CoGame::find(currentEnv.get());
+    CoGame* game = CoGame::find(g_currentEnv.get());
     ASSERT_TRUE(sprite && game);
     const Vec4 marked(0.3f, 0.6f, 0.9f, 0.5f);
     sprite->m_colorScale = marked;
     // Whole quarter steps land exactly on the phase boundaries.
-    auto step = [] { currentEnv->m_woThinker->think(0.25f); };
+    auto step = [] { g_currentEnv->m_woThinker->think(0.25f); };
     for (int i = 0; i < 7; ++i)
         step();
     EXPECT_EQ(sprite->m_colorScale, marked);
@@ -100,7 +100,7 @@ static void expectAt(const char* name, float x, float y)
 
 static void think()
 {
-    currentEnv->m_woThinker->think(1.0f / 60);
+    g_currentEnv->m_woThinker->think(1.0f / 60);
 }
 };
 
@@ -256,8 +256,8 @@ TEST_F(TutorialBoxTest, TrianglesPointAtTargetsAndTakeAtMost64OfTheSide)
         // Wound like the rectangle, so its outline grows outward.
         EXPECT_GE(cross(tri[1] - tri[0], tri[2] - tri[1]), 0.0f);
         EXPECT_EQ(polyCount(go("box/outline")), 2u);
-        currentEnv->killAll();
-        currentEnv = nullptr;
+        g_currentEnv->killAll();
+        g_currentEnv = nullptr;
     }
 }
 
@@ -340,16 +340,16 @@ TEST_F(ScreensTest, OptionsMenuWiresItsWidgetsAndScrollsTheCredits)
     fire("menu/buttonCredits");
     ASSERT_NE(go("menu/credits"), nullptr);
     for (int i = 0; i < 40; ++i) // 10 s
-        currentEnv->m_woThinker->think(0.25f);
+        g_currentEnv->m_woThinker->think(0.25f);
     EXPECT_NEAR(textY(), 250, 1e-3f);
     for (int i = 0; i < 80; ++i) // 30 s
-        currentEnv->m_woThinker->think(0.25f);
+        g_currentEnv->m_woThinker->think(0.25f);
     EXPECT_NEAR(textY(), -1450, 1e-3f);
     StrongPtr<GameObject> credits = menu->m_credits;
     for (int i = 0; i < 23; ++i)
-        currentEnv->m_woThinker->think(0.25f);
+        g_currentEnv->m_woThinker->think(0.25f);
     EXPECT_FALSE(credits->isDestroyed());
-    currentEnv->m_woThinker->think(0.25f); // 36 s
+    g_currentEnv->m_woThinker->think(0.25f); // 36 s
     EXPECT_TRUE(credits->isDestroyed());
 
     // A click with the credits open closes them; the menu stays.
@@ -364,8 +364,8 @@ TEST_F(ScreensTest, OptionsMenuWiresItsWidgetsAndScrollsTheCredits)
     EXPECT_FALSE(go("menu")->isDestroyed());
 
     fire("menu/buttonQuit");
-    EXPECT_TRUE(g_quitRequested);
-    g_quitRequested = false;
+    EXPECT_TRUE(quitRequested);
+    quitRequested = false;
 
     fire("menu/buttonCredits");
     credits = menu->m_credits;
@@ -393,7 +393,7 @@ TEST_F(ScreensTest, OptionsMenuEscapeClosesTheCreditsFirstAndExitAsksForTheLevel
     EXPECT_TRUE(errors.contains("Requested missing child buttonQuit"));
     auto fire = [](const std::string& path) { StrongPtr<GoEventT<void()>>(co<CoUiButton>(path)->m_pressEvent)->fire(); };
     fire("menu/buttonExitLevel");
-    EXPECT_EQ(CoGame::find(currentEnv.get())->m_nextLevel, "/levels/levelSelectMenu");
+    EXPECT_EQ(CoGame::find(g_currentEnv.get())->m_nextLevel, "/levels/levelSelectMenu");
 
     // Escape ("cutsceneSkip" and "buildStartMenu") with the credits open closes only them.
     fire("menu/buttonCredits");

@@ -95,7 +95,7 @@ TEST_F(UiTest, HoverStaysWhileAnotherGroupHasTheFocus)
     watch("s/a");
     watch("s/b");
     frame(kA);
-    StrongPtr<GameObject> top = currentEnv->findTempl("/levels/ui/top")->instantiate(currentEnv->getEnvDir("/levels/ui"), true);
+    StrongPtr<GameObject> top = g_currentEnv->findTempl("/levels/ui/top")->instantiate(g_currentEnv->getEnvDir("/levels/ui"), true);
     frame(kB);
     press();
     frame(kB);
@@ -130,7 +130,7 @@ TEST_F(UiTest, SecondCursorReplacesTheFirstAndTakesItsActivity)
     frame(kA);
     GameObject* first = go("s/a/c1");
     EXPECT_TRUE(first->m_active);
-    StrongPtr<GameObject> second = currentEnv->findTempl("/levels/ui/c2")->instantiateChild(go("s/a"), true);
+    StrongPtr<GameObject> second = g_currentEnv->findTempl("/levels/ui/c2")->instantiateChild(go("s/a"), true);
     EXPECT_TRUE(first->isDestroyed());
     EXPECT_EQ(co<CoUiTarget>("s/a")->m_cursor, second);
     EXPECT_TRUE(second->m_active);
@@ -185,7 +185,7 @@ TEST_F(UiTest, ScreenOverAnotherStopsItUntilKilled)
     int selects = 0;
     StrongPtr<InputButtonHandler>(new InputButtonHandler("buildSelect", co<CoFocusGroup>("s")->m_group.get(), go("s"),
                                                          [&](bool) { ++selects; }, true));
-    StrongPtr<GameObject> top = currentEnv->findTempl("/levels/ui/top")->instantiate(currentEnv->getEnvDir("/levels/ui"), true);
+    StrongPtr<GameObject> top = g_currentEnv->findTempl("/levels/ui/top")->instantiate(g_currentEnv->getEnvDir("/levels/ui"), true);
     frame(kA);
     press();
     frame(kA);
@@ -204,7 +204,7 @@ TEST_F(UiTest, ScreenOverAnotherStopsItUntilKilled)
 TEST_F(UiTest, FakeGroupOverAScreenSharesItsFocus)
 {
     load(screen("s", "") + "<go name=\"fake\" instance=\"false\"><focusGroup><fake>true</fake></focusGroup></go>");
-    StrongPtr<GameObject> fake = currentEnv->findTempl("/levels/ui/fake")->instantiate(currentEnv->getEnvDir("/levels/ui"), true);
+    StrongPtr<GameObject> fake = g_currentEnv->findTempl("/levels/ui/fake")->instantiate(g_currentEnv->getEnvDir("/levels/ui"), true);
     InputFocusGroup* shared = co<CoFocusGroup>("s")->m_group.get();
     EXPECT_EQ(componentOf<CoFocusGroup>(fake.get())->m_group.get(), shared);
     std::vector<std::string> calls;

@@ -57,9 +57,9 @@ protected:
     }
     ~UiTest() override
     {
-        if (currentEnv)
-            currentEnv->killAll();
-        currentEnv = nullptr;
+        if (g_currentEnv)
+            g_currentEnv->killAll();
+        g_currentEnv = nullptr;
         resetInput();
     }
     static void resetInput()
@@ -73,13 +73,13 @@ protected:
     {
         tree.put("proj/bin/data/objects/levels/ui/level.xml", "<gos>" + gos + "</gos>");
         CoGame::loadLevel("/levels/ui", {}, nullptr);
-        ASSERT_TRUE(currentEnv);
+        ASSERT_TRUE(g_currentEnv);
     }
     // A level object by name, then its children by name: "s/a/child".
     static GameObject* go(const std::string& path)
     {
         size_t cut = path.find('/');
-        GameObject* o = currentEnv->findGo("/levels/ui/" + path.substr(0, cut));
+        GameObject* o = g_currentEnv->findGo("/levels/ui/" + path.substr(0, cut));
         while (o && cut != std::string::npos) {
             size_t next = path.find('/', cut + 1);
             o = o->findChild(path.substr(cut + 1, next == std::string::npos ? std::string::npos : next - cut - 1));
@@ -97,7 +97,7 @@ protected:
     {
         pollInput();
         mousePosition = pointer;
-        currentEnv->m_woThinker->think(1.0f / 60);
+        g_currentEnv->m_woThinker->think(1.0f / 60);
     }
     static void press() { onMouseDown(1); }
     static void release() { onMouseUp(1); }

@@ -90,9 +90,9 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        if (currentEnv)
-            currentEnv->killAll();
-        currentEnv = nullptr;
+        if (g_currentEnv)
+            g_currentEnv->killAll();
+        g_currentEnv = nullptr;
     }
     // One frame with the pointer there, read back.
     static void frame(TestFramebuffer& fb, Vec2 pointer)
@@ -155,7 +155,7 @@ TEST_F(UiPixelTest, CheckBoxShowsItsTickAfterAClick)
     frame(fb, kBox);
     onMouseUp(1);
     frame(fb, kBox);
-    auto* box = componentOf<CoUiCheckBox>(currentEnv->findGo("/levels/widgets/s")->findChild("box"));
+    auto* box = componentOf<CoUiCheckBox>(g_currentEnv->findGo("/levels/widgets/s")->findChild("box"));
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isChecked());
     EXPECT_TRUE(near(fb.atDesign(kBox.m[0], kBox.m[1]), kTick, 12)) << fb.atDesign(kBox.m[0], kBox.m[1]);
@@ -165,9 +165,9 @@ TEST_F(UiPixelTest, CheckBoxShowsItsTickAfterAClick)
 TEST_F(UiPixelTest, TutorialBoxShowsItsFillOutlineAndPointer)
 {
     ErrorCapture errors;
-    GameObject* hint = currentEnv->findGo("/levels/widgets/hint");
+    GameObject* hint = g_currentEnv->findGo("/levels/widgets/hint");
     ASSERT_NE(hint, nullptr);
-    componentOf<CoTutorialBox>(hint)->addTarget(currentEnv->findGo("/levels/widgets/hintTarget"));
+    componentOf<CoTutorialBox>(hint)->addTarget(g_currentEnv->findGo("/levels/widgets/hintTarget"));
     TestFramebuffer fb(1280, 720);
     for (int i = 0; i < 20; ++i)
         frame(fb, kAway);
@@ -197,7 +197,7 @@ TEST_F(UiPixelTest, OptionsMenuShowsItsWidgetsLabelled)
     TestFramebuffer fb(1280, 720);
     frame(fb, kAway);
     frame(fb, kAway);
-    GameObject* menu = currentEnv->findGo("/levels/options/menu");
+    GameObject* menu = g_currentEnv->findGo("/levels/options/menu");
     ASSERT_NE(menu, nullptr);
     for (const char* child : {"checkBoxMuteSound", "checkBoxMuteMusic", "checkBoxFullscreen", "buttonExitLevel",
                               "buttonQuit", "buttonCredits", "buttonClose"})
@@ -237,10 +237,10 @@ TEST_F(UiPixelTest, VictoryMenuRevealsItsMedalsInTheGradesColours)
 {
     ErrorCapture errors;
     CoGame::loadLevel("/levels/victory", {}, nullptr);
-    ASSERT_TRUE(currentEnv);
-    CoLevelLogic* logic = CoLevelLogic::find(currentEnv.get());
+    ASSERT_TRUE(g_currentEnv);
+    CoLevelLogic* logic = CoLevelLogic::find(g_currentEnv.get());
     ASSERT_NE(logic, nullptr);
-    logic->m_levelInfo = currentEnv->findGo("/levels/victory/info");
+    logic->m_levelInfo = g_currentEnv->findGo("/levels/victory/info");
     // Gold for the material, silver for the guns and so for the level.
     logic->m_materialUsed = 500;
     logic->m_gunsUsed = 3;

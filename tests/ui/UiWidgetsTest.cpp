@@ -161,16 +161,16 @@ TEST_F(UiWidgetTest, CloseButtonMayKillItsScreen)
     // handler kills it and lets it go while the button and the dispatcher are still handling.
     load("<go name=\"menu\" instance=\"false\"><focusGroup/><uiDispatch/>" + target("b", 200, 200, "<animator/><uiButton/>") +
          "</go>");
-    StrongPtr<GameObject> menu = currentEnv->findTempl("/levels/ui/menu")->instantiate(currentEnv->getEnvDir("/levels/ui"), true);
+    StrongPtr<GameObject> menu = g_currentEnv->findTempl("/levels/ui/menu")->instantiate(g_currentEnv->getEnvDir("/levels/ui"), true);
     GameObject* button = menu->findChild("b");
     componentOf<CoUiButton>(button)->m_pressEvent->connect(button, [&] {
         events.push_back("close");
         menu->kill();
-        currentEnv->pruneDead();
+        g_currentEnv->pruneDead();
         InputFocusGroup::current();
         menu = nullptr;
     });
-    componentOf<CoUiButton>(button)->m_pressEvent->connect(CoGame::findGameGo(currentEnv.get()), [&] { events.push_back("after"); });
+    componentOf<CoUiButton>(button)->m_pressEvent->connect(CoGame::findGameGo(g_currentEnv.get()), [&] { events.push_back("after"); });
     clickAndDragOff();
     EXPECT_EQ(events, (std::vector<std::string>{"close", "after"}));
     EXPECT_EQ(sounds, 1);
@@ -246,7 +246,7 @@ TEST_F(UiCheckBoxTest, StateSetBeforeInitialisationTicksAtTheFirstThink)
     load(screen("s", "") + "<go name=\"box\" instance=\"false\"><placement/><uiTarget/><shapeSource/><uiButton/>"
                            "<uiCheckBox><templCheck>/levels/ui/tick</templCheck></uiCheckBox></go>"
                            "<go name=\"tick\" instance=\"false\"><placement/></go>");
-    StrongPtr<GameObject> o = currentEnv->findTempl("/levels/ui/box")->instantiateChild(go("s"), false);
+    StrongPtr<GameObject> o = g_currentEnv->findTempl("/levels/ui/box")->instantiateChild(go("s"), false);
     auto* b = componentOf<CoUiCheckBox>(o.get());
     int n = 0;
     b->m_changedEvent->connect(o.get(), [&] { ++n; });
@@ -290,7 +290,7 @@ TEST_F(UiWidgetTest, TabSticksAfterTheFirstPress)
                            "</transform></placement><shapeSource><shape><convexPoly><vertices><entry>-50, -50</entry>"
                            "<entry>50, -50</entry><entry>50, 50</entry><entry>-50, 50</entry></vertices></convexPoly>"
                            "</shape></shapeSource><uiTarget/><animator/><uiTab/></go>");
-    StrongPtr<GameObject> tab = currentEnv->findTempl("/levels/ui/t")->instantiateChild(go("s"), false);
+    StrongPtr<GameObject> tab = g_currentEnv->findTempl("/levels/ui/t")->instantiateChild(go("s"), false);
     componentOf<CoAnimator>(tab.get())->m_play = [this](AnimPlayParams* p) { looks.push_back(p->name); };
     tab->init();
     int selects = 0;

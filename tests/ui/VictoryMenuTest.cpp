@@ -61,7 +61,7 @@ protected:
     // The menu made as the level logic makes it, its animators recording the requests.
     CoUiVictoryMenu* makeMenu(bool isNewBest)
     {
-        m_menu = currentEnv->findTempl("/templs/pauseMenus/victory/menu")->instantiate(currentEnv->m_rootDir.get(), false);
+        m_menu = g_currentEnv->findTempl("/templs/pauseMenus/victory/menu")->instantiate(g_currentEnv->m_rootDir.get(), false);
         for (const char* name : {"medalMaterial", "medalGun", "medal", "newLabel"})
             componentOf<CoAnimator>(m_menu->findDescendant(name))->m_play = [this, name](AnimPlayParams* p) {
                 m_anims[name] += p->name;
@@ -81,7 +81,7 @@ protected:
         CoCamera* camera = co<CoCamera>("camera");
         camera->m_shakeTimer = 0;
         pollInput();
-        currentEnv->m_woThinker->think(dt);
+        g_currentEnv->m_woThinker->think(dt);
         if (shook)
             *shook = camera->m_shakeTimer == CoCamera::kShakeTime;
         std::string shown;
@@ -154,8 +154,8 @@ TEST_F(VictoryMenuTest, LeftOverTimeGoesOnToTheNextPartSilently)
         }
         EXPECT_EQ(spy.count("menuWhack"), c.whacks);
         m_menu = nullptr;
-        currentEnv->killAll();
-        currentEnv = nullptr;
+        g_currentEnv->killAll();
+        g_currentEnv = nullptr;
     }
 }
 
@@ -196,8 +196,8 @@ TEST_F(VictoryMenuTest, MedalsShowTheGradesAndTheNewBestLabelOnlyForANewBest)
             EXPECT_TRUE(text->m_textChanged);
         }
         m_menu = nullptr;
-        currentEnv->killAll();
-        currentEnv = nullptr;
+        g_currentEnv->killAll();
+        g_currentEnv = nullptr;
     }
 }
 
@@ -244,7 +244,7 @@ TEST_F(VictoryMenuTest, APartKilledAndFreedBeforeItsTurnIsPassedOver)
         const char* rest[] = {"subMedals", "finalMedal", "buttonGo"};
         for (int k = 0; k < 3; ++k)
             before[k] = m_menu->findChild(rest[k])->m_active;
-        currentEnv->m_woThinker->think(1.0f / 60);
+        g_currentEnv->m_woThinker->think(1.0f / 60);
         for (int k = 0; k < 3; ++k)
             if (!before[k] && m_menu->findChild(rest[k])->m_active)
                 shownAt[rest[k]] = i;
@@ -261,12 +261,12 @@ TEST_F(VictoryMenuTest, MissingPartsAreReportedAndSkipped)
     level();
     ErrorCapture errors;
     SoundSpy spy({"menuWhack"});
-    m_menu = currentEnv->findTempl("/templs/pauseMenus/victory/menu")->instantiate(currentEnv->m_rootDir.get(), true);
+    m_menu = g_currentEnv->findTempl("/templs/pauseMenus/victory/menu")->instantiate(g_currentEnv->m_rootDir.get(), true);
     EXPECT_TRUE(errors.contains("Requested missing child finalMedal"));
     EXPECT_TRUE(errors.contains("Requested missing child medal"));
     EXPECT_TRUE(errors.contains("Requested missing component uiButton"));
     EXPECT_EQ(componentOf<CoUiVictoryMenu>(m_menu.get())->m_revealQueue.size(), 2u);
-    currentEnv->m_woThinker->think(2.0f);
+    g_currentEnv->m_woThinker->think(2.0f);
     EXPECT_TRUE(m_menu->findChild("subMedals")->m_active);
     EXPECT_TRUE(m_menu->findChild("buttonGo")->m_active);
     EXPECT_EQ(spy.count("menuWhack"), 1);
@@ -281,8 +281,8 @@ TEST_F(VictoryMenuTest, LevelLogicCapturesTheUsageAndShowsTheMenuAfterAWin)
                                 "<resourceManager/></go><go name=\"enemy\"><ship/><teamOwned><teamId>1</teamId>"
                                 "</teamOwned><resourceManager/></go>");
     auto think = [] {
-        currentEnv->m_woThinker->think(0.5f);
-        currentEnv->m_time += 0.5f;
+        g_currentEnv->m_woThinker->think(0.5f);
+        g_currentEnv->m_time += 0.5f;
     };
     think();
     co<CoDirector>("director")->m_battleRunning = true;
@@ -300,7 +300,7 @@ TEST_F(VictoryMenuTest, LevelLogicCapturesTheUsageAndShowsTheMenuAfterAWin)
     LogRecorder log("levelLogic");
     logic->m_battleOver = true;
     logic->m_loserTeam = 1;
-    logic->m_endTime = int(currentEnv->m_time) + 2;
+    logic->m_endTime = int(g_currentEnv->m_time) + 2;
     for (int i = 0; i < 3; ++i)
         think();
     EXPECT_EQ(go("menu"), nullptr);
@@ -341,8 +341,8 @@ TEST_F(VictoryMenuTest, ANewBestIsAFirstWinOrABetterGrade)
         ASSERT_NE(menuGo, nullptr);
         EXPECT_EQ(componentOf<CoUiVictoryMenu>(menuGo)->m_isNewBest, c.isNewBest);
         EXPECT_TRUE(info->isBeaten());
-        currentEnv->killAll();
-        currentEnv = nullptr;
+        g_currentEnv->killAll();
+        g_currentEnv = nullptr;
     }
     // A lost battle makes no victory menu (this tree has no fail menu: reported); an unknown
     // level still gets one, graded nothing.

@@ -234,7 +234,7 @@ TEST(CoGunManager, PicksTheFirstAttachedEnemyVictoryPieceAndStartsTheGunsOnce)
                "</gos>");
     auto* manager = level.go("ship")->getComponentOrWarn<CoGunManager>();
     int events = 0;
-    manager->m_chooseTargetEvent->connect(level.go("watcher"), [&] { ++events; });
+    manager->m_targetChangedEvent->connect(level.go("watcher"), [&] { ++events; });
     GameObject* e = level.go("e");
 
     // Building: idle.
@@ -286,7 +286,7 @@ TEST(CoGunManager, WithNoEnemyVictoryPieceItSearchesEveryPassUntilTheGunsStart)
                armedShip("e", 1, 900, 300, part("b", "solid", 0, 0)) + "</gos>");
     auto* manager = level.go("ship")->getComponentOrWarn<CoGunManager>();
     int events = 0;
-    manager->m_chooseTargetEvent->connect(level.go("watcher"), [&] { ++events; });
+    manager->m_targetChangedEvent->connect(level.go("watcher"), [&] { ++events; });
     DirectorPhases::setPhase(level.env.get(), "battleIntro");
     level.run(3);
     EXPECT_EQ(events, 3);

@@ -159,6 +159,12 @@ TEST(LobAim, ThinkTurnsTheBarrelAndALostTargetLeavesItBe)
     level.lob()->think(1.0f / 60);
     EXPECT_EQ(level.lob()->m_lastTarget.get(), level.foe("high"));
     EXPECT_LT(level.joint()->targetAngle(), low) << "steeper for the higher block";
+
+    // Killed, the gun lets its last target go: two guns aiming at each other would otherwise
+    // keep each other alive.
+    CoLobTargetSource* lob = level.lob();
+    level.gun()->kill();
+    EXPECT_EQ(lob->m_lastTarget.get(), nullptr);
 }
 
 TEST(LobAim, ScoreShotsAnswerUnlessOverridden)

@@ -83,7 +83,7 @@ Outcome fight()
 TEST(MirvBattle, FoughtToTheEndTheSameWayForOneSeed)
 {
     ErrorCapture errors;
-    os::srand(4242);
+    os::srand(1);
     const Outcome first = fight();
     EXPECT_GE(first.pass, 0) << "the battle ends";
     EXPECT_TRUE(first.loser == 0 || first.loser == 1);
@@ -95,7 +95,7 @@ TEST(MirvBattle, FoughtToTheEndTheSameWayForOneSeed)
         EXPECT_GT(vy, 3660);
         EXPECT_LT(std::abs(vx), 485);
     }
-    os::srand(4242);
+    os::srand(1);
     const Outcome second = fight();
     EXPECT_EQ(second.pass, first.pass);
     EXPECT_EQ(second.loser, first.loser);

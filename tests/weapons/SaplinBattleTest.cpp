@@ -28,7 +28,11 @@ struct Trace {
 Trace fly()
 {
     DirectorPhases phases;
-    SaplinBattle level;
+    // Red's cannon only scratches: the launcher must outlive a saplin's trip for it to throw again.
+    SaplinBattle level([](std::string guns) {
+        const std::string dps = "<dps>40</dps>";
+        return guns.replace(guns.find(dps), dps.size(), "<dps>1</dps>");
+    });
     SoundSpy sounds({"saplinLand", "saplinReturn"});
     level.startBattle();
     GameObject* gunGo = level.go("blue")->findChild("gun");

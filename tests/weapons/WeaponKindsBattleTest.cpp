@@ -165,3 +165,28 @@ TEST(WeaponKindsBattle, RocketTurnsOntoANewTargetInFlight)
     EXPECT_GT(start, 500);
     EXPECT_LT(closest, 25);
 }
+
+// The aim is solved from the pivot, the gun's "joint" child: it must ride with the ship, or a
+// ship that has moved since the battle began aims from where it started and misses for good.
+TEST(WeaponKindsBattle, EveryGunsPivotRidesWithItsShip)
+{
+    for (const char* gun : {"cannon", "timeBomber", "rocketLauncher", "flamer", "saplinLauncher"}) {
+        DirectorPhases phases;
+        KindsBattle level(gun);
+        level.startBattle();
+        GameObject* blue = level.go("blue");
+        ASSERT_NE(blue, nullptr) << gun;
+        for (const char* piece : {"core", "below", "left", "right"})
+            if (auto* body = componentOf<CoBody>(blue->findChild(piece)))
+                body->setLinearVelocity(150, -400);
+        level.run(30);
+        for (const char* name : {"left", "right"}) {
+            GameObject* piece = blue->findChild(name);
+            ASSERT_NE(piece, nullptr) << gun;
+            GameObject* joint = piece->findChild("joint");
+            ASSERT_NE(joint, nullptr) << gun;
+            EXPECT_GT(length(goPosition(piece) - Vec2(300, 260)), 50.0f) << gun << " " << name << " did not move";
+            EXPECT_LT(length(goPosition(joint) - goPosition(piece)), 0.5f) << gun << " " << name;
+        }
+    }
+}

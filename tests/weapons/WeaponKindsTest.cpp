@@ -369,6 +369,10 @@ TEST(PowerLob, FoundSpeedMeetsARestingTargetLevel)
     const float g = 200;
     const float t = (630.0f - 30.0f) / v.m[0];
     EXPECT_NEAR(0 + v.m[1] * t + g / 2 * t * t, 50, 1.0f);
+    // Killed, the source lets its target go (two guns aiming at each other would keep each other).
+    CoPowerLobTargetSource* source = level.source();
+    level.go("s")->kill();
+    EXPECT_EQ(source->m_target.get(), nullptr);
 }
 
 TEST(PowerLob, SearchEndsAfterEighteenHalvingsOrWithinItsBound)

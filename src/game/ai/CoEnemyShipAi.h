@@ -39,4 +39,4 @@ public:
     StrongPtr<GameObject> m_victoryPiece;
     std::vector<StrongPtr<GameObject>> m_guns;
 };
-HV_COMPONENT_TEMPL(CoEnemyShipAi);
+using CoTemplCoEnemyShipAi = CoTemplOf<CoEnemyShipAi>;

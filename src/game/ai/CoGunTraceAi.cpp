@@ -133,7 +133,7 @@ float CoGunTraceAi::simulate(const std::vector<StrongPtr<GunInfo>>& guns, GameOb
 void CoGunTraceAi::start(int phase)
 {
     if (m_gunManager)
-        m_gunManager->m_chooseTargetEvent->connect(m_owner, [this] { pickTarget(); });
+        m_gunManager->m_targetChangedEvent->connect(m_owner, [this] { pickTarget(); });
     registerThinker(1.0f);
 }
 

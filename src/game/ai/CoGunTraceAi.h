@@ -49,4 +49,4 @@ public:
     float m_lastPickTime = 0;
     const float m_pickPeriod = 2.0f;
 };
-HV_COMPONENT_TEMPL(CoGunTraceAi);
+using CoTemplCoGunTraceAi = CoTemplOf<CoGunTraceAi>;

@@ -36,4 +36,4 @@ private:
     // The live target, refreshed from the gun manager when needed; null when there is none.
     GameObject* currentTarget();
 };
-HV_COMPONENT_TEMPL(CoLobChaser);
+using CoTemplCoLobChaser = CoTemplOf<CoLobChaser>;

@@ -10,4 +10,4 @@ public:
     float m_priority = 100.0f;
     bool m_disabled = false;
 };
-HV_COMPONENT_TEMPL(CoLobTargetable);
+using CoTemplCoLobTargetable = CoTemplOf<CoLobTargetable>;

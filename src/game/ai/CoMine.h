@@ -32,4 +32,4 @@ public:
 private:
     void moveTo(float x, float y);
 };
-HV_COMPONENT_TEMPL(CoMine);
+using CoTemplCoMine = CoTemplOf<CoMine>;

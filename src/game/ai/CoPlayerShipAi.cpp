@@ -37,7 +37,7 @@ int signOf(float v)
 void CoPlayerShipAi::start(int phase)
 {
     if (!m_drivingOnly && m_gunManager)
-        m_gunManager->m_chooseTargetEvent->connect(m_owner, [this] { pickFlagTarget(); });
+        m_gunManager->m_targetChangedEvent->connect(m_owner, [this] { pickFlagTarget(); });
     registerThinker(2.0f);
 }
 

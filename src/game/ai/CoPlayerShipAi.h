@@ -42,4 +42,4 @@ public:
     // Switched by an enemy ship AI on the same ship.
     bool m_enabled = true;
 };
-HV_COMPONENT_TEMPL(CoPlayerShipAi);
+using CoTemplCoPlayerShipAi = CoTemplOf<CoPlayerShipAi>;

@@ -20,4 +20,4 @@ public:
     CoAnimator* m_animator = nullptr;
     std::vector<std::string> m_animNames;
 };
-HV_COMPONENT_TEMPL(CoRandomAnimator);
+using CoTemplCoRandomAnimator = CoTemplOf<CoRandomAnimator>;

@@ -30,4 +30,4 @@ private:
     // The template is missing: reported once, then the spawner stays quiet.
     bool m_reported = false;
 };
-HV_COMPONENT_TEMPL(CoSpawner);
+using CoTemplCoSpawner = CoTemplOf<CoSpawner>;

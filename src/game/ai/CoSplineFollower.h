@@ -36,4 +36,4 @@ private:
     bool pathVertices(std::vector<Vec2>& out);
     bool m_reported = false;
 };
-HV_COMPONENT_TEMPL(CoSplineFollower);
+using CoTemplCoSplineFollower = CoTemplOf<CoSplineFollower>;

@@ -35,4 +35,4 @@ private:
     std::string m_pendingText;
     bool m_hasPendingText = false;
 };
-HV_COMPONENT_TEMPL(CoSpoolingText);
+using CoTemplCoSpoolingText = CoTemplOf<CoSpoolingText>;

@@ -36,4 +36,4 @@ public:
     StrongPtr<GameObject> m_ship;
     StrongPtr<GameObject> m_aim;
 };
-HV_COMPONENT_TEMPL(CoTargetChaser);
+using CoTemplCoTargetChaser = CoTemplOf<CoTargetChaser>;

@@ -17,4 +17,4 @@ public:
     float m_time = 0.0f;
     float m_variance = 0.0f;
 };
-HV_COMPONENT_TEMPL(CoTimedKill);
+using CoTemplCoTimedKill = CoTemplOf<CoTimedKill>;

@@ -15,4 +15,4 @@ public:
     CoPlacement* m_placement = nullptr;
     CoBody* m_body = nullptr;
 };
-HV_COMPONENT_TEMPL(CoTurnToVelocity);
+using CoTemplCoTurnToVelocity = CoTemplOf<CoTurnToVelocity>;

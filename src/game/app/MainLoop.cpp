@@ -34,17 +34,23 @@ int frameWaitMs(int rate)
 
 void MainLoop::setFrameRate(int rate)
 {
-    m_maxFrameRate = sanitizeFrameRate(rate);
-    m_fixedFrameTime = 1.0f / float(m_maxFrameRate);
+    maxFrameRate = sanitizeFrameRate(rate);
+    fixedFrameTime = 1.0f / float(maxFrameRate);
 }
 
-void MainLoop::run()
+void MainLoop::runMainLoop()
 {
     // Read again for its default; it changes nothing.
     (void)g_config->getBool("mouseControl", true);
-    while (!g_quitRequested) {
+    while (!quitRequested) {
         runFrame();
         swapBuffers();
+    }
+    // Objects hold each other through their events until they are killed: the last level is put
+    // down as a level switch puts one down, so that nothing is left holding anything at exit.
+    if (g_currentEnv) {
+        g_currentEnv->killAll();
+        g_currentEnv = nullptr;
     }
     std::exit(0);
 }
@@ -71,7 +77,7 @@ void MainLoop::runFrame()
     }
 
     // The limiter spins on the millisecond clock from the moment the previous wait ended.
-    const uint32_t wait = uint32_t(frameWaitMs(m_maxFrameRate));
+    const uint32_t wait = uint32_t(frameWaitMs(maxFrameRate));
     while (uint32_t(now - m_previousFrameStart) < wait)
         now = elapsedMilliseconds();
     m_previousFrameStart = now;
@@ -79,8 +85,8 @@ void MainLoop::runFrame()
     CoGame::tick();
     pumpMessages();
     pollInput();
-    updateSound(m_fixedFrameTime);
-    simulateAndRender(m_fixedFrameTime);
+    updateSound(fixedFrameTime);
+    simulateAndRender(fixedFrameTime);
 }
 
 int simulationPasses()
@@ -92,7 +98,7 @@ int simulationPasses()
 
 void MainLoop::simulateAndRender(float dt)
 {
-    Env* env = currentEnv.get();
+    Env* env = g_currentEnv.get();
     if (env && getKeyStates()[kKeyF12] != 1) {
         SimulationTicks ticks;
         int passes = simulationPasses();

@@ -7,7 +7,7 @@
 class MainLoop {
 public:
     // Runs frames until a quit is requested, then ends the process with status 0.
-    [[noreturn]] void run();
+    [[noreturn]] void runMainLoop();
     void runFrame();
     // The simulation passes (none while F12 is held, 5 while fast-forwarding, else 1) and the
     // render of the current environment.
@@ -17,8 +17,8 @@ public:
 
     // "maxFrameRate", read once at entry (default 60), and the time step of every simulation pass
     // and of the sound update: 1 / maxFrameRate seconds.
-    int m_maxFrameRate = 60;
-    float m_fixedFrameTime = 1.0f / 60.0f;
+    int maxFrameRate = 60;
+    float fixedFrameTime = 1.0f / 60.0f;
 
 private:
     // The limiter's clock, started by the first frame.

@@ -84,5 +84,5 @@ void gameMain()
     RenderManager::create();
     startupDisplay(true);
     renderManager()->initGl();
-    mainLoop().run();
+    mainLoop().runMainLoop();
 }

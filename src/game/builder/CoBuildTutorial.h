@@ -29,4 +29,4 @@ public:
 private:
     void onStartPressed();
 };
-HV_COMPONENT_TEMPL(CoBuildTutorial);
+using CoTemplCoBuildTutorial = CoTemplOf<CoBuildTutorial>;

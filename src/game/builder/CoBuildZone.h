@@ -5,4 +5,4 @@
 class CoBuildZone : public Component {
     HV_COMPONENT(CoBuildZone)
 };
-HV_COMPONENT_TEMPL(CoBuildZone);
+using CoTemplCoBuildZone = CoTemplOf<CoBuildZone>;

@@ -14,4 +14,4 @@ public:
 
     CoUiButton* m_uiButton = nullptr;
 };
-HV_COMPONENT_TEMPL(CoBuilderHudButtonGo);
+using CoTemplCoBuilderHudButtonGo = CoTemplOf<CoBuilderHudButtonGo>;

@@ -77,4 +77,4 @@ private:
     StrongPtr<GoEventT<void()>::Handler> m_changedHandler;
     std::set<std::string> m_reported;
 };
-HV_COMPONENT_TEMPL(CoBuilderLeftBar);
+using CoTemplCoBuilderLeftBar = CoTemplOf<CoBuilderLeftBar>;

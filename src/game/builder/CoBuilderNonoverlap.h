@@ -5,4 +5,4 @@
 class CoBuilderNonoverlap : public Component {
     HV_COMPONENT(CoBuilderNonoverlap)
 };
-HV_COMPONENT_TEMPL(CoBuilderNonoverlap);
+using CoTemplCoBuilderNonoverlap = CoTemplOf<CoBuilderNonoverlap>;

@@ -78,4 +78,4 @@ private:
     StrongPtr<GameObject> makeChild(GoTempl* templ, const char* property, GameObject* parent);
     std::set<std::string> m_reported;
 };
-HV_COMPONENT_TEMPL(CoBuilderResourceDisplay);
+using CoTemplCoBuilderResourceDisplay = CoTemplOf<CoBuilderResourceDisplay>;

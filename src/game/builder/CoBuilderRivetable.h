@@ -5,4 +5,4 @@
 class CoBuilderRivetable : public Component {
     HV_COMPONENT(CoBuilderRivetable)
 };
-HV_COMPONENT_TEMPL(CoBuilderRivetable);
+using CoTemplCoBuilderRivetable = CoTemplOf<CoBuilderRivetable>;

@@ -45,4 +45,4 @@ public:
 private:
     bool m_thinking = false;
 };
-HV_COMPONENT_TEMPL(CoBuilderSelectable);
+using CoTemplCoBuilderSelectable = CoTemplOf<CoBuilderSelectable>;

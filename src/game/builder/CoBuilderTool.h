@@ -5,4 +5,4 @@
 class CoBuilderTool : public Component {
     HV_COMPONENT(CoBuilderTool)
 };
-HV_COMPONENT_TEMPL(CoBuilderTool);
+using CoTemplCoBuilderTool = CoTemplOf<CoBuilderTool>;

@@ -12,4 +12,4 @@ public:
     // A release does nothing.
     void onPress(bool pressed);
 };
-HV_COMPONENT_TEMPL(CoBuilderToolDelete);
+using CoTemplCoBuilderToolDelete = CoTemplOf<CoBuilderToolDelete>;

@@ -13,4 +13,4 @@ public:
     // whose template names no parent, is logged and left alone.
     void onPress(bool pressed);
 };
-HV_COMPONENT_TEMPL(CoBuilderToolEnemyEdit);
+using CoTemplCoBuilderToolEnemyEdit = CoTemplOf<CoBuilderToolEnemyEdit>;

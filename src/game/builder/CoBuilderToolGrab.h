@@ -123,4 +123,4 @@ private:
     // Reported faults when no builder keeps them.
     std::set<std::string> m_reported;
 };
-HV_COMPONENT_TEMPL(CoBuilderToolGrab);
+using CoTemplCoBuilderToolGrab = CoTemplOf<CoBuilderToolGrab>;

@@ -20,4 +20,4 @@ public:
     StrongPtr<GoTempl> m_pieceTempl;
     std::string m_unlockName;
 };
-HV_COMPONENT_TEMPL(CoBuilderTrayPiece);
+using CoTemplCoBuilderTrayPiece = CoTemplOf<CoBuilderTrayPiece>;

@@ -14,4 +14,4 @@ public:
     float m_alphaHover = 1.0f;
     float m_alphaMoving = 1.0f;
 };
-HV_COMPONENT_TEMPL(CoGrabDingus);
+using CoTemplCoGrabDingus = CoTemplOf<CoGrabDingus>;

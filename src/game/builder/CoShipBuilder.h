@@ -92,4 +92,4 @@ private:
     bool m_reportedNoShip = false;
     bool m_thinking = false;
 };
-HV_COMPONENT_TEMPL(CoShipBuilder);
+using CoTemplCoShipBuilder = CoTemplOf<CoShipBuilder>;

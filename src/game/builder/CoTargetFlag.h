@@ -48,4 +48,4 @@ private:
     // Whether m_savedPriority holds the piece's own value (its lob targetable was found).
     bool m_prioritySaved = false;
 };
-HV_COMPONENT_TEMPL(CoTargetFlag);
+using CoTemplCoTargetFlag = CoTemplOf<CoTargetFlag>;

@@ -32,4 +32,4 @@ private:
     // An unknown name was reported: the tutorial stays idle.
     bool m_invalid = false;
 };
-HV_COMPONENT_TEMPL(CoTutorial);
+using CoTemplCoTutorial = CoTemplOf<CoTutorial>;

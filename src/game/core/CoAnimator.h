@@ -23,4 +23,4 @@ public:
     // The name of the last animation that played to its end.
     std::string m_finishedAnim;
 };
-HV_COMPONENT_TEMPL(CoAnimator);
+using CoTemplCoAnimator = CoTemplOf<CoAnimator>;

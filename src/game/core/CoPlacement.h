@@ -30,7 +30,7 @@ public:
     float m_parallaxScale = 0;
     int m_parallaxAxis = -1;
 };
-HV_COMPONENT_TEMPL(CoPlacement);
+using CoTemplCoPlacement = CoTemplOf<CoPlacement>;
 
 // The translation of the object's parallaxed transform; (0, 0) for null.
 Vec2 goPosition(GameObject* go);

@@ -72,8 +72,9 @@ public:
     std::vector<std::unique_ptr<PropertyValue>> m_values;
 };
 
-// The component template class of CoX (CoTemplCoX). A class that needs more than the declared
-// properties specialises it.
+// The component template class of CoX; the component's header names it CoTemplCoX
+// (using CoTemplCoX = CoTemplOf<CoX>). A class that needs more than the declared properties
+// specialises it.
 template <class CoX>
 class CoTemplOf : public CoTemplProps {
 public:

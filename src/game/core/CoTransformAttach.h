@@ -48,4 +48,4 @@ private:
     bool m_moving = false;
     bool m_cycleReported = false;
 };
-HV_COMPONENT_TEMPL(CoTransformAttach);
+using CoTemplCoTransformAttach = CoTemplOf<CoTransformAttach>;

@@ -7,7 +7,7 @@
 //     public:
 //         ...
 //     };
-//     HV_COMPONENT_TEMPL(CoFoo);              // CoTemplCoFoo
+//     using CoTemplCoFoo = CoTemplOf<CoFoo>;  // its component template class
 //
 // In the source file, once:
 //     HV_DEFINE_COMPONENT(CoFoo)
@@ -31,8 +31,6 @@ public:                                                                         
     ComponentDef* getDef() const override;                                                        \
                                                                                                   \
 private:
-
-#define HV_COMPONENT_TEMPL(CoX) using CoTempl##CoX = CoTemplOf<CoX>
 
 // Defines the element name, the definition singleton and the class's start-up registration,
 // then opens the definition constructor, whose body follows the macro.

@@ -8,7 +8,7 @@
 #include "core/WoThinker.h"
 #include "base/ErrorReport.h"
 
-StrongPtr<Env> currentEnv;
+StrongPtr<Env> g_currentEnv;
 
 namespace {
 

@@ -86,4 +86,4 @@ private:
 StrongPtr<Env> buildLevelEnv(Env* oldEnv, const std::string& levelPath, const std::map<std::string, std::string>& params);
 
 // The environment the frame loop thinks, steps and draws; only the game-flow step writes it.
-extern StrongPtr<Env> currentEnv;
+extern StrongPtr<Env> g_currentEnv;

@@ -287,7 +287,7 @@ StrongPtr<GameObject> GoTempl::createStep(EnvDir* envDir, GameObject* parentGo, 
             ComponentDef* def = findComponentDef(e);
             if (!def || !(def->m_layerMask & layerMask))
                 continue;
-            if (e == "swfSource" && s_swfSourceSwap && s_swfSourceSwap(t.get(), o.get()))
+            if (e == "swfSource" && swapSwfSource(t.get(), o.get()))
                 continue;
             auto existing = o->m_components.find(e);
             StrongPtr<Component> comp = t->instantiate(existing == o->m_components.end() ? nullptr : existing->second.get());
@@ -582,6 +582,11 @@ bool GoTempl::save()
     if (s_templSavedHook)
         s_templSavedHook(path);
     return true;
+}
+
+bool GoTempl::swapSwfSource(CoTempl* swfSourceTempl, GameObject* go)
+{
+    return s_swfSourceSwap && s_swfSourceSwap(swfSourceTempl, go);
 }
 
 void setSwfSourceSwap(CoTemplSwap swap)

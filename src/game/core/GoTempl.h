@@ -92,6 +92,10 @@ public:
     // Keeps the document of m_element alive (null for an element outside a template file).
     StrongPtr<TemplDoc> m_doc;
 
+    // Offers a "swfSource" component template to the registered swap (setSwfSourceSwap): true when
+    // the object got other components in its place, false when there is no swap or it declined.
+    static bool swapSwfSource(CoTempl* swfSourceTempl, GameObject* go);
+
 private:
     GoTempl() = default;
     StrongPtr<GameObject> createStep(EnvDir* envDir, GameObject* parentGo, bool init, StrongPtr<GameObject> target,

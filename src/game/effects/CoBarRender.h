@@ -31,4 +31,4 @@ public:
     Renderable m_renderable;
     GoEvent<CombinerBool, bool(const Mat3&)>::Handler* m_boundsHandler = nullptr;
 };
-HV_COMPONENT_TEMPL(CoBarRender);
+using CoTemplCoBarRender = CoTemplOf<CoBarRender>;

@@ -22,4 +22,4 @@ public:
     // The outline's own colour when it has one, else opaque red.
     Vec4 m_onColor{1, 0, 0, 1};
 };
-HV_COMPONENT_TEMPL(CoGroundDebugDraw);
+using CoTemplCoGroundDebugDraw = CoTemplOf<CoGroundDebugDraw>;

@@ -21,4 +21,4 @@ public:
     // Held, not read.
     StrongPtr<GameObject> m_target;
 };
-HV_COMPONENT_TEMPL(CoLobPathRender);
+using CoTemplCoLobPathRender = CoTemplOf<CoLobPathRender>;

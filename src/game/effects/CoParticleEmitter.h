@@ -67,4 +67,4 @@ private:
     CoShapeSource* m_shapeGoSource = nullptr;
     CoPlacement* m_shapeGoPlacement = nullptr;
 };
-HV_COMPONENT_TEMPL(CoParticleEmitter);
+using CoTemplCoParticleEmitter = CoTemplOf<CoParticleEmitter>;

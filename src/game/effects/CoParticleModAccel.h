@@ -18,4 +18,4 @@ public:
     // Design units per second squared.
     Vec2 m_accelV{0, 0};
 };
-HV_COMPONENT_TEMPL(CoParticleModAccel);
+using CoTemplCoParticleModAccel = CoTemplOf<CoParticleModAccel>;

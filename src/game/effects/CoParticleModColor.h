@@ -17,4 +17,4 @@ public:
     // Change of r, g, b, a per second.
     Vec4 m_colorV{0, 0, 0, 0};
 };
-HV_COMPONENT_TEMPL(CoParticleModColor);
+using CoTemplCoParticleModColor = CoTemplOf<CoParticleModColor>;

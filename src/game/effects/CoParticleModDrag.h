@@ -16,4 +16,4 @@ public:
     // Fraction of the velocity removed per second (not clamped: large values reverse it).
     float m_dragScale = 0;
 };
-HV_COMPONENT_TEMPL(CoParticleModDrag);
+using CoTemplCoParticleModDrag = CoTemplOf<CoParticleModDrag>;

@@ -14,4 +14,4 @@ public:
 
     CoParticleSystem* m_particleSystem = nullptr;
 };
-HV_COMPONENT_TEMPL(CoParticleModGravity);
+using CoTemplCoParticleModGravity = CoTemplOf<CoParticleModGravity>;

@@ -17,4 +17,4 @@ public:
     // Change of scale per second.
     float m_scaleV = 0;
 };
-HV_COMPONENT_TEMPL(CoParticleModScale);
+using CoTemplCoParticleModScale = CoTemplOf<CoParticleModScale>;

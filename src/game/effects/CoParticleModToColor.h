@@ -22,4 +22,4 @@ public:
     // lifetime.
     Vec4 m_meanRate{0, 0, 0, 0};
 };
-HV_COMPONENT_TEMPL(CoParticleModToColor);
+using CoTemplCoParticleModToColor = CoTemplOf<CoParticleModToColor>;

@@ -22,4 +22,4 @@ public:
     // lifetime.
     float m_meanRate = 0;
 };
-HV_COMPONENT_TEMPL(CoParticleModToScale);
+using CoTemplCoParticleModToScale = CoTemplOf<CoParticleModToScale>;

@@ -55,4 +55,4 @@ public:
     int m_numLive = 0;
     Renderable m_renderable;
 };
-HV_COMPONENT_TEMPL(CoParticleSystem);
+using CoTemplCoParticleSystem = CoTemplOf<CoParticleSystem>;

@@ -17,4 +17,4 @@ public:
     float m_darkenScale = 0;
     Renderable m_renderable;
 };
-HV_COMPONENT_TEMPL(CoScreenDarken);
+using CoTemplCoScreenDarken = CoTemplOf<CoScreenDarken>;

@@ -25,4 +25,4 @@ public:
 private:
     void enrol();
 };
-HV_COMPONENT_TEMPL(CoShapeRender);
+using CoTemplCoShapeRender = CoTemplOf<CoShapeRender>;

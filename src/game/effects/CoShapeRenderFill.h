@@ -25,7 +25,7 @@ public:
     Vec4 m_color{0, 0, 0, 0};
     Renderable m_renderable;
 };
-HV_COMPONENT_TEMPL(CoShapeRenderFill);
+using CoTemplCoShapeRenderFill = CoTemplOf<CoShapeRenderFill>;
 
 // The triangle list of a shape's polygon pieces: fans of the convex polygons (of a concave
 // polygon's pieces and of a multi-shape's children, in order). Without a buffer only counts:

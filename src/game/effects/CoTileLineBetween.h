@@ -41,4 +41,4 @@ public:
     float m_baseScaleLen = 0;
     Renderable m_renderable;
 };
-HV_COMPONENT_TEMPL(CoTileLineBetween);
+using CoTemplCoTileLineBetween = CoTemplOf<CoTileLineBetween>;

@@ -28,4 +28,4 @@ public:
     // Passes since the target was found gone, minus one.
     int m_fadeCount = -1;
 };
-HV_COMPONENT_TEMPL(CoTrailFx);
+using CoTemplCoTrailFx = CoTemplOf<CoTrailFx>;

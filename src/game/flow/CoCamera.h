@@ -110,4 +110,4 @@ private:
     // Shows, moves and labels one side's indicator, or removes it when no ship lies that way.
     void updateIndicator(bool left, const Rect* ship);
 };
-HV_COMPONENT_TEMPL(CoCamera);
+using CoTemplCoCamera = CoTemplOf<CoCamera>;

@@ -37,4 +37,4 @@ public:
 private:
     bool m_arrowTemplMissing = false;
 };
-HV_COMPONENT_TEMPL(CoCameraGameAuto);
+using CoTemplCoCameraGameAuto = CoTemplOf<CoCameraGameAuto>;

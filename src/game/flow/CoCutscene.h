@@ -66,4 +66,4 @@ private:
     GameObject* m_fg = nullptr;
     bool m_thinking = false;
 };
-HV_COMPONENT_TEMPL(CoCutscene);
+using CoTemplCoCutscene = CoTemplOf<CoCutscene>;

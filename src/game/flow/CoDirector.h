@@ -62,4 +62,4 @@ public:
     bool m_battleRunning = false;
     bool m_enemyEditMode = false;
 };
-HV_COMPONENT_TEMPL(CoDirector);
+using CoTemplCoDirector = CoTemplOf<CoDirector>;

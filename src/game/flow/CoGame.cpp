@@ -98,7 +98,7 @@ void CoGame::nextAttractShip()
 
 void CoGame::onAttractLevelLoaded(int index)
 {
-    if (CoGame* game = find(currentEnv.get())) {
+    if (CoGame* game = find(g_currentEnv.get())) {
         game->m_attractMode = true;
         game->m_attractIndex = index;
     }
@@ -207,7 +207,7 @@ void CoGame::playCutscene(const std::string& name, int index)
 
 void CoGame::onCutsceneLevelLoaded(const std::string& name, int index)
 {
-    Env* e = currentEnv.get();
+    Env* e = g_currentEnv.get();
     if (!e)
         return;
     // A later request of the same frame may have replaced the cutscene level but kept this
@@ -281,16 +281,16 @@ void CoGame::think(float dt)
 
 void CoGame::tick()
 {
-    if (!currentEnv)
+    if (!g_currentEnv)
         loadLevel("/levels/startScreen", Params(), Callback());
 
     // One change per step. When the first level's start hooks asked for another level, this
     // carries it out at once.
-    CoGame* game = find(currentEnv.get());
+    CoGame* game = find(g_currentEnv.get());
     if (game && !game->m_nextLevel.empty())
         loadLevel(game->m_nextLevel, game->m_nextParams, game->m_onNextLoaded);
 
-    if (CoGame* now = find(currentEnv.get()))
+    if (CoGame* now = find(g_currentEnv.get()))
         now->checkDeveloperKeys();
 }
 
@@ -298,11 +298,11 @@ void CoGame::loadLevel(std::string path, Params params, Callback onLoaded)
 {
     // The old environment's objects are killed and its physics world torn down first; the new
     // one's objects start while the old environment is still current.
-    StrongPtr<Env> env = buildLevelEnv(currentEnv.get(), path, params);
+    StrongPtr<Env> env = buildLevelEnv(g_currentEnv.get(), path, params);
     // After the level's own objects, before the callback.
     if (params.count("/playerShip"))
         makePlayerShip(env.get());
-    currentEnv = env;
+    g_currentEnv = env;
     if (onLoaded)
         onLoaded();
 }

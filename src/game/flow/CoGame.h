@@ -93,4 +93,4 @@ public:
     bool m_attractMode = false;
     int m_attractIndex = 0;
 };
-HV_COMPONENT_TEMPL(CoGame);
+using CoTemplCoGame = CoTemplOf<CoGame>;

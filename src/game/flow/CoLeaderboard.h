@@ -37,4 +37,4 @@ public:
     StrongPtr<GameObject> m_playerRowGo;
     int m_page = 0;
 };
-HV_COMPONENT_TEMPL(CoLeaderboard);
+using CoTemplCoLeaderboard = CoTemplOf<CoLeaderboard>;

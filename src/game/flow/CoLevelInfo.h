@@ -85,4 +85,4 @@ public:
     bool m_beatenAtLoad = false;
     int m_bestTier = 0;
 };
-HV_COMPONENT_TEMPL(CoLevelInfo);
+using CoTemplCoLevelInfo = CoTemplOf<CoLevelInfo>;

@@ -62,4 +62,4 @@ private:
     // Whether the first think has looked at the level's start yet.
     bool m_startSeen = false;
 };
-HV_COMPONENT_TEMPL(CoLevelLogic);
+using CoTemplCoLevelLogic = CoTemplOf<CoLevelLogic>;

@@ -110,4 +110,4 @@ private:
     // m_target moved by direction, kept within the reachable levels.
     void moveTarget(int direction);
 };
-HV_COMPONENT_TEMPL(CoLevelSelectMenu);
+using CoTemplCoLevelSelectMenu = CoTemplOf<CoLevelSelectMenu>;

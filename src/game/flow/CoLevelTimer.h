@@ -21,4 +21,4 @@ public:
     // Clock time at which timing began; 0 while not taken yet.
     float m_startTime = 0;
 };
-HV_COMPONENT_TEMPL(CoLevelTimer);
+using CoTemplCoLevelTimer = CoTemplOf<CoLevelTimer>;

@@ -53,4 +53,4 @@ public:
     int m_maxGuns = 0;
     std::vector<std::string> m_unlockedPieces;
 };
-HV_COMPONENT_TEMPL(CoPlayerData);
+using CoTemplCoPlayerData = CoTemplOf<CoPlayerData>;

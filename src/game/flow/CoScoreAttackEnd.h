@@ -29,7 +29,7 @@ private:
                  const char* scoreLabel, int score);
     void finishStage();
 };
-HV_COMPONENT_TEMPL(CoScoreAttackEnd);
+using CoTemplCoScoreAttackEnd = CoTemplOf<CoScoreAttackEnd>;
 
 // The same grouping as the leaderboard's: 11121 gives "11,121".
 std::string formatScore(int value);

@@ -10,4 +10,4 @@ public:
 
     void onBuildSelect();
 };
-HV_COMPONENT_TEMPL(CoStartScreen);
+using CoTemplCoStartScreen = CoTemplOf<CoStartScreen>;

@@ -77,7 +77,7 @@ bool FilePackWrite::commit()
             reportError("Bad File at " + pack->m_path + ", 0 0 1: member " + m_memberPath + " could not be written");
         return false;
     }
-    const bool added = pack->addBytes(m_memberPath, m_bytes);
+    const bool added = pack->addFile(m_memberPath, m_bytes);
     m_bytes.clear();
     m_bytes.shrink_to_fit();
     return added;

@@ -439,7 +439,7 @@ void MountImplPack::removeStaleTemporaries()
     os::removeStaleTemps(m_path);
 }
 
-bool MountImplPack::addBytes(const std::string& memberPath, const std::string& bytes)
+bool MountImplPack::addFile(const std::string& memberPath, const std::string& bytes)
 {
     ZIB_ASSERT(!m_frozen);
     if (m_frozen)

@@ -40,7 +40,7 @@ public:
     // when it failed; the old pack file then stays.
     bool writeToc();
     // Appends a finished member's bytes to the working copy. Called by FilePackWrite.
-    bool addBytes(const std::string& memberPath, const std::string& bytes);
+    bool addFile(const std::string& memberPath, const std::string& bytes);
 
     struct Found {
         bool m_found = false;

@@ -7,10 +7,45 @@
 
 #include <tinyxml.h>
 
+#include <climits>
+
 namespace fs {
 
 namespace {
 constexpr size_t kParsePadding = 16;
+}
+
+StrongPtr<File> xmlFopen(const std::string& path, const char* mode)
+{
+    OpenOpts opts(path);
+    if (mode && mode[0] == 'w') {
+        opts.m_read = false;
+        opts.m_textMode = true;
+    } else {
+        opts.m_reportErrors = false;
+    }
+    return opts.open();
+}
+
+size_t xmlFread(void* buffer, size_t itemSize, size_t itemCount, File* file)
+{
+    if (itemSize == 0 || itemCount > size_t(INT_MAX) / itemSize)
+        return 0;
+    int got = file->read(buffer, int(itemSize * itemCount));
+    return got > 0 ? size_t(got) / itemSize : 0;
+}
+
+int xmlFsize(File* file)
+{
+    return file->size();
+}
+
+void xmlFclose(StrongPtr<File>& file)
+{
+    if (!file)
+        return;
+    file->close();
+    file = nullptr;
 }
 
 bool loadXml(TiXmlDocument& doc, const std::string& path)
@@ -18,23 +53,21 @@ bool loadXml(TiXmlDocument& doc, const std::string& path)
     doc.Clear();
     doc.ClearError();
     doc.SetValue(path);
-    OpenOpts opts(path);
-    opts.m_reportErrors = false;
-    StrongPtr<File> f = opts.open();
+    StrongPtr<File> f = xmlFopen(path, "rb");
     if (!f) {
         doc.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
-    int length = f->size();
+    int length = xmlFsize(f.get());
     if (length <= 0) {
-        f->close();
+        xmlFclose(f);
         doc.SetError(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
     std::string bytes(size_t(length), '\0');
-    int got = f->read(bytes.data(), length);
-    f->close();
-    if (got != length) {
+    size_t items = xmlFread(bytes.data(), size_t(length), 1, f.get());
+    xmlFclose(f);
+    if (items != 1) {
         doc.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }

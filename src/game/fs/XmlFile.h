@@ -1,10 +1,23 @@
 #pragma once
+#include "fs/File.h"
+
+#include <cstddef>
 #include <string>
 
 class TiXmlDocument;
 
 // XML documents are read and written only through the file system.
 namespace fs {
+
+// The file access of XML loading, shaped like the C calls it stands for.
+// A mode beginning with "w" opens a new file with text translation (folders made, a failure
+// reported); any other mode an existing file, untranslated, silently null when it is missing.
+StrongPtr<File> xmlFopen(const std::string& path, const char* mode);
+// Reads itemSize x itemCount bytes; the number of whole items read.
+size_t xmlFread(void* buffer, size_t itemSize, size_t itemCount, File* file);
+int xmlFsize(File* file);
+// Closes the file and lets go of it.
+void xmlFclose(StrongPtr<File>& file);
 
 // Loads the document from a virtual path, which becomes its value. A file that cannot be opened
 // fails silently with the library's "Failed to open file", an empty one with "Error document

@@ -22,4 +22,4 @@ public:
     // The height at which the linear lift term is 0, design units.
     float m_liftHeight = -3000;
 };
-HV_COMPONENT_TEMPL(CoBalloon);
+using CoTemplCoBalloon = CoTemplOf<CoBalloon>;

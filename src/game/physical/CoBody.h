@@ -131,4 +131,4 @@ private:
     phBody* leaveBody();
     bool isInitialised() const;
 };
-HV_COMPONENT_TEMPL(CoBody);
+using CoTemplCoBody = CoTemplOf<CoBody>;

@@ -22,4 +22,4 @@ public:
     std::deque<StrongPtr<GameObject>> m_debris;
     int m_maxDebris = 20;
 };
-HV_COMPONENT_TEMPL(CoDebrisManager);
+using CoTemplCoDebrisManager = CoTemplOf<CoDebrisManager>;

@@ -29,4 +29,4 @@ public:
     float m_damping = 0;
     phDistanceJoint* m_joint = nullptr;
 };
-HV_COMPONENT_TEMPL(CoDistanceJoint);
+using CoTemplCoDistanceJoint = CoTemplOf<CoDistanceJoint>;

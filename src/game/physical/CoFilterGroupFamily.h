@@ -13,4 +13,4 @@ public:
     // 0: no group.
     int m_filterGroup = 0;
 };
-HV_COMPONENT_TEMPL(CoFilterGroupFamily);
+using CoTemplCoFilterGroupFamily = CoTemplOf<CoFilterGroupFamily>;

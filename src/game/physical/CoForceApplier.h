@@ -20,4 +20,4 @@ public:
     // Design units.
     Vec2 m_force{0, 0};
 };
-HV_COMPONENT_TEMPL(CoForceApplier);
+using CoTemplCoForceApplier = CoTemplOf<CoForceApplier>;

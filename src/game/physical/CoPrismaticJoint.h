@@ -82,4 +82,4 @@ public:
     bool m_anchorsGiven = false;
     bool m_collideConnected = false;
 };
-HV_COMPONENT_TEMPL(CoPrismaticJoint);
+using CoTemplCoPrismaticJoint = CoTemplOf<CoPrismaticJoint>;

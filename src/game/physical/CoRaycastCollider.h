@@ -33,4 +33,4 @@ public:
 private:
     Vec2 position() const;
 };
-HV_COMPONENT_TEMPL(CoRaycastCollider);
+using CoTemplCoRaycastCollider = CoTemplOf<CoRaycastCollider>;

@@ -81,4 +81,4 @@ public:
 private:
     bool isLive() const;
 };
-HV_COMPONENT_TEMPL(CoRevoluteJoint);
+using CoTemplCoRevoluteJoint = CoTemplOf<CoRevoluteJoint>;

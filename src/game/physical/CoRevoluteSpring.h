@@ -27,4 +27,4 @@ public:
     StrongPtr<GameObject> m_body1;
     float m_restAngle = 0;
 };
-HV_COMPONENT_TEMPL(CoRevoluteSpring);
+using CoTemplCoRevoluteSpring = CoTemplOf<CoRevoluteSpring>;

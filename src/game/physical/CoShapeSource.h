@@ -31,4 +31,4 @@ public:
 private:
     Mat3 drawnTransform();
 };
-HV_COMPONENT_TEMPL(CoShapeSource);
+using CoTemplCoShapeSource = CoTemplOf<CoShapeSource>;

@@ -53,4 +53,4 @@ public:
     // Negative: both directions; 0: the mean frame's x axis only; positive: its y axis only.
     int m_axis = -1;
 };
-HV_COMPONENT_TEMPL(CoSpring);
+using CoTemplCoSpring = CoTemplOf<CoSpring>;

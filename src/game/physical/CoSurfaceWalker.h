@@ -37,4 +37,4 @@ public:
     float m_airAccel = 100;
     float m_groundFriction = 0.75f;
 };
-HV_COMPONENT_TEMPL(CoSurfaceWalker);
+using CoTemplCoSurfaceWalker = CoTemplOf<CoSurfaceWalker>;

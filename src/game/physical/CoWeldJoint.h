@@ -46,4 +46,4 @@ public:
     bool m_jointMode = false;
     MergeLinkNode m_mergeNodes[2];
 };
-HV_COMPONENT_TEMPL(CoWeldJoint);
+using CoTemplCoWeldJoint = CoTemplOf<CoWeldJoint>;

@@ -30,4 +30,4 @@ public:
     unsigned m_filterGroupExcludeBits2 = 0;
     unsigned m_filterGroupIncludeBits = 0;
 };
-HV_COMPONENT_TEMPL(CoWoPhysicalSettings);
+using CoTemplCoWoPhysicalSettings = CoTemplOf<CoWoPhysicalSettings>;

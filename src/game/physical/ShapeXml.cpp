@@ -69,6 +69,24 @@ std::vector<int> readInts(const TiXmlElement* list)
     return values;
 }
 
+StrongPtr<Shape> readKind(const TiXmlElement* kindElement);
+
+// The children of a "multi" element, each read whole (recalculated) before the next.
+void readShapeList(ShapeMulti& multi, const TiXmlElement* multiElement)
+{
+    for (const TiXmlElement* e = multiElement->FirstChildElement("entry"); e; e = e->NextSiblingElement("entry")) {
+        StrongPtr<Shape> child;
+        const TiXmlElement* childKind = e->FirstChildElement();
+        if (childKind)
+            child = readKind(childKind);
+        else
+            reportError("Shape list entry holds no shape; it is skipped");
+        // A list never holds an empty place: every user of a list walks its children.
+        if (child)
+            multi.m_children.push_back(child);
+    }
+}
+
 // The shape of one kind element, recalculated; null for a name that is no kind.
 StrongPtr<Shape> readKind(const TiXmlElement* kindElement)
 {
@@ -120,17 +138,7 @@ StrongPtr<Shape> readKind(const TiXmlElement* kindElement)
     }
     if (strcasecmp(name, "multi") == 0) {
         StrongPtr<ShapeMulti> multi(new ShapeMulti);
-        for (const TiXmlElement* e = kindElement->FirstChildElement("entry"); e; e = e->NextSiblingElement("entry")) {
-            StrongPtr<Shape> child;
-            const TiXmlElement* childKind = e->FirstChildElement();
-            if (childKind)
-                child = readKind(childKind);
-            else
-                reportError("Shape list entry holds no shape; it is skipped");
-            // A list never holds an empty place: every user of a list walks its children.
-            if (child)
-                multi->m_children.push_back(child);
-        }
+        readShapeList(*multi, kindElement);
         multi->recalc();
         return multi;
     }

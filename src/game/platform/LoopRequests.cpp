@@ -1,4 +1,4 @@
 #include "platform/LoopRequests.h"
 
-bool g_quitRequested = false;
+bool quitRequested = false;
 StrongPtr<InputOwner> g_fastForwardGo;

@@ -5,6 +5,6 @@
 // What the game and the window ask of the frame loop, which the program runs above them.
 
 // Set when the window is closed: the loop ends after the current frame.
-extern bool g_quitRequested;
+extern bool quitRequested;
 // Held while the battle HUD's fast-forward button is down.
 extern StrongPtr<InputOwner> g_fastForwardGo;

@@ -12,7 +12,7 @@ float soundClock = 0.0f;
 namespace {
 
 bool g_started = false;
-StrongPtr<SoundPlay> g_currentMusic;
+StrongPtr<SoundPlay> currentMusic;
 std::string g_currentMusicName;
 
 // The channels asked of the mixer: far more than ever sound at once.
@@ -159,17 +159,17 @@ void playMusic(const std::string& name)
     if (name == g_currentMusicName)
         return;
     g_currentMusicName = name;
-    if (g_currentMusic && g_currentMusic->m_platformPlay)
-        g_currentMusic->m_platformPlay->stop();
-    g_currentMusic = playEvent(name, true);
+    if (currentMusic && currentMusic->m_platformPlay)
+        currentMusic->m_platformPlay->stop();
+    currentMusic = playEvent(name, true);
     logFormat("sfxAndroid", "music start end %s", name);
 }
 
 void stopMusic()
 {
-    if (g_currentMusic && g_currentMusic->m_platformPlay)
-        g_currentMusic->m_platformPlay->stop();
-    g_currentMusic = nullptr;
+    if (currentMusic && currentMusic->m_platformPlay)
+        currentMusic->m_platformPlay->stop();
+    currentMusic = nullptr;
     g_currentMusicName.clear();
 }
 

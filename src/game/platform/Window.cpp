@@ -106,7 +106,7 @@ void handleWindowEvent(const os::Event& e)
         setScreenSize(float(e.x), float(e.y));
         break;
     case os::EventType::Close:
-        g_quitRequested = true;
+        quitRequested = true;
         break;
     case os::EventType::KeyDown:
         // Holding a key gives one press; the repeats are dropped.

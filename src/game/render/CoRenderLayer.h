@@ -57,4 +57,4 @@ public:
 private:
     void rebuildChain();
 };
-HV_COMPONENT_TEMPL(CoRenderLayer);
+using CoTemplCoRenderLayer = CoTemplOf<CoRenderLayer>;

@@ -165,7 +165,7 @@ HV_DEFINE_COMPONENT(CoSpriteRender)
     requireComponent("spriteSource", &CoSpriteRender::m_spriteSource);
     requireComponent("shapeSource", &CoSpriteRender::m_shapeSource);
     addProperty("depth", &CoSpriteRender::m_depth);
-    addProperty("colorScale", &CoSpriteRender::m_colorScale);
+    addProperty("colorScale", &CoSpriteRender::setColorScale);
     addProperty("useShape", &CoSpriteRender::m_useShape);
     addProperty("scale", &CoSpriteRender::setScale);
     addProperty("scaleV", &CoSpriteRender::m_scale);

@@ -29,6 +29,8 @@ public:
     bool containsPoint(const Vec2& point);
 
     void setScale(float scale) { m_scale = Vec2(scale, scale); }
+    // The colour multiplier (r, g, b, a); only stored, read when the sprite is drawn.
+    void setColorScale(const Vec4& color) { m_colorScale = color; }
 
     CoPlacement* m_placement = nullptr;
     CoSpriteSource* m_spriteSource = nullptr;
@@ -46,4 +48,4 @@ public:
     Renderable m_renderable;
     GoEvent<CombinerBool, bool(const Mat3&)>::Handler* m_boundsHandler = nullptr;
 };
-HV_COMPONENT_TEMPL(CoSpriteRender);
+using CoTemplCoSpriteRender = CoTemplOf<CoSpriteRender>;

@@ -63,7 +63,7 @@ public:
     int m_frameIndex = 0;
     float m_loopTimeLeft = 0;
 };
-HV_COMPONENT_TEMPL(CoSpriteSource);
+using CoTemplCoSpriteSource = CoTemplOf<CoSpriteSource>;
 
 // Binds the animator's three functions to the source (run when the source is installed).
 void connectInstalled(CoAnimator* animator, CoSpriteSource* source);

@@ -64,4 +64,4 @@ public:
     bool m_posOnly = true;
     StringTable m_variables;
 };
-HV_COMPONENT_TEMPL(CoTextRender);
+using CoTemplCoTextRender = CoTemplOf<CoTextRender>;

@@ -26,7 +26,7 @@ int truncToInt(float v)
     return int(v);
 }
 
-RenderTree::Level::Level(int side) : m_width(side), m_height(side), m_nodes(new RenderNode[size_t(side) * size_t(side)])
+RenderTree::Level::Level(int side) : m_width(side), m_height(side), m_cells(new RenderCell[size_t(side) * size_t(side)])
 {
 }
 
@@ -39,16 +39,23 @@ RenderTree::RenderTree(int minShift, int maxShift) : m_minShift(minShift), m_max
 RenderTree::~RenderTree()
 {
     // Whatever is still filed leaves, and the tree lets its owners go: a level's objects must not
-    // outlive the world they were drawn in.
+    // outlive the world they were drawn in. Letting one go may take others out of any cell, so a
+    // cell is walked again until a walk finds nothing.
     for (const StrongPtr<Level>& level : m_levels) {
         size_t cells = size_t(level->m_width) * size_t(level->m_height);
-        for (size_t i = 0; i < cells; ++i) {
-            RenderNode& head = level->m_nodes[i];
-            while (head.m_treeNext != &head) {
-                auto* r = static_cast<Renderable*>(head.m_treeNext);
-                if (r->m_onWorldGone)
-                    r->m_onWorldGone();
-                remove(r);
+        for (size_t c = 0; c < cells; ++c) {
+            RenderCell& cell = level->m_cells[c];
+            for (bool found = true; found;) {
+                found = false;
+                for (size_t i = 0; i < cell.m_entries.size(); ++i) {
+                    Renderable* r = cell.m_entries[i];
+                    if (!r)
+                        continue;
+                    found = true;
+                    if (r->m_onWorldGone)
+                        r->m_onWorldGone();
+                    remove(r);
+                }
             }
         }
     }
@@ -91,32 +98,50 @@ void RenderTree::refile(Renderable* r)
 
 void RenderTree::insert(Renderable* r)
 {
+    if (!r->m_owner)
+        return;
+    r->unlink();
     Cell c = cellFor(r->m_hasBounds ? &r->m_treeBounds : nullptr);
     Level* level = m_levels[size_t(c.level)].get();
     ZIB_ASSERT(level->inside(c.x, c.y));
-    r->link(&level->at(c.x, c.y));
+    level->at(c.x, c.y).append(r);
 }
 
 void RenderTree::remove(Renderable* r)
 {
-    if (r->isLinked())
-        r->unlink();
+    r->unlink();
     r->m_tree = nullptr;
     // Last: this may free the owner, and with it the renderable.
     StrongPtr<GameObject> owner = std::move(r->m_treeRef);
 }
 
-void RenderTree::collectCell(RenderNode& head, std::vector<Renderable*>& out)
+void RenderTree::collectCell(RenderCell& cell, std::vector<Renderable*>& out)
 {
-    for (RenderNode* node = head.m_treeNext; node != &head;) {
-        Renderable* r = static_cast<Renderable*>(node);
-        RenderNode* next = node->m_treeNext;
-        if (r->isDead())
-            remove(r);
-        else
-            out.push_back(r);
-        node = next;
+    // One pass reads the cell and closes its holes; a renderable only learns its slot when it
+    // moved. The dead are let go after the pass: letting go may destroy renderables of this cell.
+    std::vector<StrongPtr<GameObject>> released;
+    std::vector<Renderable*>& entries = cell.m_entries;
+    const size_t count = entries.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        Renderable* r = entries[i];
+        if (!r)
+            continue;
+        if (r->isDead()) {
+            r->m_cell = nullptr;
+            r->m_tree = nullptr;
+            released.push_back(std::move(r->m_treeRef));
+            continue;
+        }
+        if (kept != i) {
+            entries[kept] = r;
+            r->m_cellIndex = uint32_t(kept);
+        }
+        ++kept;
+        out.push_back(r);
     }
+    entries.resize(kept);
+    cell.m_holes = 0;
 }
 
 namespace {

@@ -1,13 +1,14 @@
 #pragma once
 #include "base/Rect.h"
 #include "base/RefCounted.h"
+#include "render/RenderCell.h"
 #include "render/Renderable.h"
 
 #include <memory>
 #include <vector>
 
 // The culling structure of one parallax plane: levels of square grids of cells that wrap around,
-// every cell a circular list of renderables. Level i has 2^i x 2^i cells of side
+// every cell an array of renderables in filing order. Level i has 2^i x 2^i cells of side
 // 2^(maxShift - i), so every level spans 2^maxShift units. A renderable is filed in the cell of
 // its centre on the level whose cells fit its size; a query returns everything filed in the cells
 // near a rectangle (coarse: whole cells) and drops the dead nodes it meets.
@@ -20,11 +21,11 @@ public:
     public:
         explicit Level(int side);
         bool inside(int x, int y) const { return x >= 0 && x < m_width && y >= 0 && y < m_height; }
-        RenderNode& at(int x, int y) { return m_nodes[size_t(y) * size_t(m_width) + size_t(x)]; }
+        RenderCell& at(int x, int y) { return m_cells[size_t(y) * size_t(m_width) + size_t(x)]; }
 
         int m_width;
         int m_height;
-        std::unique_ptr<RenderNode[]> m_nodes;
+        std::unique_ptr<RenderCell[]> m_cells;
     };
 
     // Where a node is filed.
@@ -42,11 +43,13 @@ public:
     void add(Renderable* r);
     // Files it again under its new bounds.
     void refile(Renderable* r);
-    // Links it into the cell of its filed bounds.
+    // Files it at the end of the cell of its filed bounds (leaving the cell it was in); nothing
+    // happens without an owner.
     void insert(Renderable* r);
     // Takes it out of the tree and lets its owner go (for moving it to another world).
     void remove(Renderable* r);
-    // Appends the live renderables of every cell near the rectangle, level 0 first.
+    // Appends the live renderables of every cell near the rectangle, level 0 first, each cell in
+    // filing order.
     void query(const Rect& rect, std::vector<Renderable*>& out);
     // Appends every live renderable of every cell.
     void collectAll(std::vector<Renderable*>& out);
@@ -59,7 +62,8 @@ public:
     int m_maxShift;
 
 private:
-    void collectCell(RenderNode& head, std::vector<Renderable*>& out);
+    // Appends the cell's live renderables and takes its dead ones out.
+    void collectCell(RenderCell& cell, std::vector<Renderable*>& out);
 };
 
 // 1 for n < 0, else the smallest c >= 0 with 2^c >= n.

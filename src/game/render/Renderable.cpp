@@ -14,30 +14,12 @@ Renderable::~Renderable()
         unlink();
 }
 
-void Renderable::link(RenderNode* head)
+void Renderable::unlink()
 {
-    if (!m_owner)
+    if (!m_cell)
         return;
-    ZIB_ASSERT(m_treeNext == this && m_treePrev == this);
-    // Linking a node that is in a list would tear that list apart: it leaves it first.
-    if (isLinked())
-        unlink();
-    m_treePrev = head->m_treePrev;
-    m_treeNext = head;
-    head->m_treePrev->m_treeNext = this;
-    head->m_treePrev = this;
-}
-
-RenderNode* Renderable::unlink()
-{
-    if (!m_owner)
-        return m_treeNext;
-    ZIB_ASSERT(m_treeNext != this && m_treePrev != this);
-    RenderNode* next = m_treeNext;
-    m_treePrev->m_treeNext = m_treeNext;
-    m_treeNext->m_treePrev = m_treePrev;
-    m_treePrev = m_treeNext = this;
-    return next;
+    m_cell->leave(m_cellIndex);
+    m_cell = nullptr;
 }
 
 void Renderable::commitBounds()
@@ -47,9 +29,4 @@ void Renderable::commitBounds()
     m_pending = false;
     if (m_hasBounds)
         m_treeBounds = m_bounds;
-}
-
-bool Renderable::isDead() const
-{
-    return !m_owner || m_owner->m_state >= GameObject::Killed;
 }

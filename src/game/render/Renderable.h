@@ -7,39 +7,27 @@
 
 class CoRenderLayer;
 class RenderTree;
+struct RenderCell;
 class WoGraphical;
-
-// A node of a render tree's cell list. Cell heads are plain nodes without owner; a node that is
-// in no list points to itself both ways.
-struct RenderNode {
-    RenderNode() = default;
-    RenderNode(const RenderNode&) = delete;
-    RenderNode& operator=(const RenderNode&) = delete;
-
-    RenderNode* m_treePrev = this;
-    RenderNode* m_treeNext = this;
-    GameObject* m_owner = nullptr;
-};
 
 // What a render component embeds to be drawn: its object, bounds, the depth it is given each
 // frame, its draw callback and its place in a render tree. The component sets m_owner and
 // m_draw (and the bounds when it knows them), then files it with WoGraphical::addRenderable.
 // It must not be copied or moved while it is filed.
-struct Renderable : RenderNode {
+struct Renderable {
     Renderable() = default;
+    Renderable(const Renderable&) = delete;
+    Renderable& operator=(const Renderable&) = delete;
     // Leaves its tree and its world's refile queue, so that neither keeps a dangling node.
     ~Renderable();
 
-    // Links the node at the tail of a cell list; nothing happens without an owner.
-    void link(RenderNode* head);
-    // Leaves the list and returns the node that followed; a head (no owner) is left as it is and
-    // its first node returned.
-    RenderNode* unlink();
-    bool isLinked() const { return m_treeNext != this; }
+    // Leaves its cell (the others keep their order); the tree still holds its owner.
+    void unlink();
+    bool isLinked() const { return m_cell != nullptr; }
     // Takes the announced bounds as the bounds the node is filed under.
     void commitBounds();
     // No owner, or the owner is killed.
-    bool isDead() const;
+    bool isDead() const { return !m_owner || m_owner->m_state >= GameObject::Killed; }
     // Announces new bounds; the component then asks its world to refile it (markPending).
     void setBounds(const Rect& bounds)
     {
@@ -47,8 +35,9 @@ struct Renderable : RenderNode {
         m_hasBounds = true;
     }
 
-    // First, beside the list links, so that culling and sorting read one place of the node:
-    // the layer, and the sort key worked out from its chain with the chain epoch it holds for.
+    // First, so that culling and sorting read one place of the node: the owner, the layer, and
+    // the sort key worked out from its chain with the chain epoch it holds for.
+    GameObject* m_owner = nullptr;
     CoRenderLayer* m_renderLayer = nullptr;
     const CoRenderLayer* m_orderKeyLayer = nullptr;
     uint64_t m_orderKey = 0;
@@ -67,6 +56,9 @@ struct Renderable : RenderNode {
     float m_parallaxScale = 1;
     int m_parallaxAxis = -1;
     RenderTree* m_tree = nullptr;
+    // The cell it is filed in and its slot there, or null.
+    RenderCell* m_cell = nullptr;
+    uint32_t m_cellIndex = 0;
     // Called with nothing; an empty one throws std::bad_function_call out of the render.
     std::function<void()> m_draw;
     // Optional: called when the render world is destroyed with the renderable still filed (its

@@ -67,8 +67,24 @@ StrongPtr<Texture> makeTexture(const SpriteFileFrame& f)
     return texture;
 }
 
-// The image of one frame record; null (reported) when its pack or sub-sprite is missing.
-StrongPtr<Sprite> makeFrame(const SpriteFileFrame& f, const std::string& fileName)
+// The reversed end times: reversed frame j ends at the total time minus the start time of the
+// forward frame it shows.
+std::vector<float> reverseEndTimes(const std::vector<float>& e)
+{
+    std::vector<float> r;
+    if (e.empty())
+        return r;
+    size_t n = e.size();
+    float total = e[n - 1];
+    for (size_t j = 0; j + 1 < n; ++j)
+        r.push_back(total - e[n - 2 - j]);
+    r.push_back(total);
+    return r;
+}
+
+} // namespace
+
+StrongPtr<Sprite> Sprite::readFrame(const SpriteFileFrame& f, const std::string& fileName)
 {
     StrongPtr<Sprite> sprite(new Sprite);
     sprite->m_registrationX = f.registrationX;
@@ -84,7 +100,7 @@ StrongPtr<Sprite> makeFrame(const SpriteFileFrame& f, const std::string& fileNam
         reportError(formatString("Sprite %s refers to the pack %s, which is being read", fileName, packName));
         return nullptr;
     }
-    Sprite* pack = Sprite::find(packName);
+    Sprite* pack = find(packName);
     if (!pack) {
         reportError(formatString("Sprite %s needs the missing sprite pack %s", fileName, packName));
         return nullptr;
@@ -103,23 +119,6 @@ StrongPtr<Sprite> makeFrame(const SpriteFileFrame& f, const std::string& fileNam
     sprite->m_registrationY += sub->m_top;
     return sprite;
 }
-
-// The reversed end times: reversed frame j ends at the total time minus the start time of the
-// forward frame it shows.
-std::vector<float> reverseEndTimes(const std::vector<float>& e)
-{
-    std::vector<float> r;
-    if (e.empty())
-        return r;
-    size_t n = e.size();
-    float total = e[n - 1];
-    for (size_t j = 0; j + 1 < n; ++j)
-        r.push_back(total - e[n - 2 - j]);
-    r.push_back(total);
-    return r;
-}
-
-} // namespace
 
 Sprite* Sprite::find(const std::string& name)
 {
@@ -168,7 +167,7 @@ StrongPtr<Sprite> Sprite::fromBuffer(ByteBuffer& buffer, const std::string& name
         }
     }
 
-    StrongPtr<Sprite> image = makeFrame(data.image, name);
+    StrongPtr<Sprite> image = readFrame(data.image, name);
     if (!image)
         return nullptr;
     image->m_subSprites = subSprites;
@@ -184,7 +183,7 @@ StrongPtr<Sprite> Sprite::fromBuffer(ByteBuffer& buffer, const std::string& name
         anim->m_maintainLast = a.maintainLast;
         std::vector<StrongPtr<Sprite>> stored;
         for (const SpriteFileFrame& f : a.frames) {
-            StrongPtr<Sprite> frame = makeFrame(f, name);
+            StrongPtr<Sprite> frame = readFrame(f, name);
             if (!frame)
                 return nullptr;
             frame->m_animations = anims.get();

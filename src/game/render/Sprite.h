@@ -28,6 +28,10 @@ public:
     // Builds the sprite of a name from a sprite file read into the buffer (its pixels are used
     // in place); null when the file is damaged or needs a missing pack or sub-sprite (reported).
     static StrongPtr<Sprite> fromBuffer(ByteBuffer& buffer, const std::string& name);
+    // The image of one frame record of the file of that name (the record as readSpriteFile read
+    // and checked it): its own texture, or its sub-sprite's rectangle of a pack's texture. Null
+    // (reported) when the pack or the sub-sprite is missing.
+    static StrongPtr<Sprite> readFrame(const SpriteFileFrame& frame, const std::string& fileName);
     // After the GL context was rebuilt: every loaded image gets a freshly made texture; the
     // Sprite objects themselves stay.
     static void reloadAll();

@@ -31,4 +31,4 @@ private:
     void raise();
     bool m_broken = false;
 };
-HV_COMPONENT_TEMPL(CoBalloonBase);
+using CoTemplCoBalloonBase = CoTemplOf<CoBalloonBase>;

@@ -37,4 +37,4 @@ private:
     // The nearest object at or above the part with a ship; reported when there is none.
     GameObject* findShip(const char* operation);
 };
-HV_COMPONENT_TEMPL(CoBuilderSaveable);
+using CoTemplCoBuilderSaveable = CoTemplOf<CoBuilderSaveable>;

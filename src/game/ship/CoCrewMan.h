@@ -44,4 +44,4 @@ private:
     bool present(Component* sibling, const std::string& elementName, unsigned bit);
     unsigned m_reported = 0;
 };
-HV_COMPONENT_TEMPL(CoCrewMan);
+using CoTemplCoCrewMan = CoTemplOf<CoCrewMan>;

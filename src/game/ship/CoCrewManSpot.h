@@ -12,4 +12,4 @@ public:
     std::string m_sitAnim = "sit";
     std::string m_crewType;
 };
-HV_COMPONENT_TEMPL(CoCrewManSpot);
+using CoTemplCoCrewManSpot = CoTemplOf<CoCrewManSpot>;

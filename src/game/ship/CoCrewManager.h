@@ -27,4 +27,4 @@ private:
     GoTempl* findCrewTempl(const std::string& path);
     std::set<std::string> m_reportedPaths;
 };
-HV_COMPONENT_TEMPL(CoCrewManager);
+using CoTemplCoCrewManager = CoTemplOf<CoCrewManager>;

@@ -46,4 +46,4 @@ private:
     float spreadDamage(float amount, const std::string& damageType);
     bool m_maxHpSet = false;
 };
-HV_COMPONENT_TEMPL(CoHealth);
+using CoTemplCoHealth = CoTemplOf<CoHealth>;

@@ -12,4 +12,4 @@ public:
     // pieces.
     bool isAttached();
 };
-HV_COMPONENT_TEMPL(CoMotor);
+using CoTemplCoMotor = CoTemplOf<CoMotor>;

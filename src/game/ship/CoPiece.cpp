@@ -53,12 +53,12 @@ HV_DEFINE_COMPONENT(CoPiece)
 
 CoPiece::CoPiece() : m_disconnectedEvent(new Event) {}
 
-float& CoTemplOf<CoPiece>::inheritedFloat(const std::string& name)
+float& CoTemplCoPiece::inheritedFloat(const std::string& name)
 {
     if (!isSet(name) && m_goTempl) {
-        std::vector<CoTemplOf<CoPiece>*> inherited;
-        m_goTempl->collectCoTempls<CoTemplOf<CoPiece>>(CoPiece::elementName(), inherited);
-        for (CoTemplOf<CoPiece>* t : inherited)
+        std::vector<CoTemplCoPiece*> inherited;
+        m_goTempl->collectCoTempls<CoTemplCoPiece>(CoPiece::elementName(), inherited);
+        for (CoTemplCoPiece* t : inherited)
             if (t->isSet(name))
                 if (float* v = t->value<float>(name))
                     return *v;
@@ -68,12 +68,12 @@ float& CoTemplOf<CoPiece>::inheritedFloat(const std::string& name)
     return *own;
 }
 
-float& CoTemplOf<CoPiece>::costMaterial()
+float& CoTemplCoPiece::costMaterial()
 {
     return inheritedFloat("costMaterial");
 }
 
-float& CoTemplOf<CoPiece>::costGun()
+float& CoTemplCoPiece::costGun()
 {
     return inheritedFloat("costGun");
 }

@@ -126,4 +126,4 @@ public:
 private:
     float& inheritedFloat(const std::string& name);
 };
-HV_COMPONENT_TEMPL(CoPiece);
+using CoTemplCoPiece = CoTemplOf<CoPiece>;

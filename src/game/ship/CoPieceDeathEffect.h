@@ -17,4 +17,4 @@ public:
 
     CoShapeSource* m_shapeSource = nullptr;
 };
-HV_COMPONENT_TEMPL(CoPieceDeathEffect);
+using CoTemplCoPieceDeathEffect = CoTemplOf<CoPieceDeathEffect>;

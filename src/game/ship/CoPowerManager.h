@@ -33,4 +33,4 @@ private:
     // Joint objects without a revolute joint, and the one report each got.
     std::vector<GameObject*> m_reportedJointless;
 };
-HV_COMPONENT_TEMPL(CoPowerManager);
+using CoTemplCoPowerManager = CoTemplOf<CoPowerManager>;

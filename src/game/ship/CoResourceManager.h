@@ -36,4 +36,4 @@ public:
 private:
     bool m_shipMissingReported = false;
 };
-HV_COMPONENT_TEMPL(CoResourceManager);
+using CoTemplCoResourceManager = CoTemplOf<CoResourceManager>;

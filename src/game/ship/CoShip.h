@@ -71,4 +71,4 @@ public:
 private:
     bool m_unplaceableReported = false;
 };
-HV_COMPONENT_TEMPL(CoShip);
+using CoTemplCoShip = CoTemplOf<CoShip>;

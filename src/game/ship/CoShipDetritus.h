@@ -11,4 +11,4 @@ public:
     void start(int phase) override;
     void think(float dt) override;
 };
-HV_COMPONENT_TEMPL(CoShipDetritus);
+using CoTemplCoShipDetritus = CoTemplOf<CoShipDetritus>;

@@ -22,4 +22,4 @@ public:
     // Kept with the template; the hit points do not depend on it.
     float m_maxHpScale = 1.0f;
 };
-HV_COMPONENT_TEMPL(CoShipMaterial);
+using CoTemplCoShipMaterial = CoTemplOf<CoShipMaterial>;

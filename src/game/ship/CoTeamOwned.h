@@ -17,4 +17,4 @@ public:
 
     int m_teamId = -1;
 };
-HV_COMPONENT_TEMPL(CoTeamOwned);
+using CoTemplCoTeamOwned = CoTemplOf<CoTeamOwned>;

@@ -16,4 +16,4 @@ public:
 
     CoHealth* m_health = nullptr;
 };
-HV_COMPONENT_TEMPL(CoVictoryPiece);
+using CoTemplCoVictoryPiece = CoTemplOf<CoVictoryPiece>;

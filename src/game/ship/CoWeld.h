@@ -49,4 +49,4 @@ private:
     Vec2 position();
     bool m_missingJointTemplReported = false;
 };
-HV_COMPONENT_TEMPL(CoWeld);
+using CoTemplCoWeld = CoTemplOf<CoWeld>;

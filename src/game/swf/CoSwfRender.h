@@ -32,7 +32,7 @@ public:
     // Extra scale of the pre-rendered image that replaces the sprite.
     float m_swfOverrideExtraScale = 1.0f;
 };
-HV_COMPONENT_TEMPL(CoSwfRender);
+using CoTemplCoSwfRender = CoTemplOf<CoSwfRender>;
 
 // Sets the colour scale (or the added colour) of the "swfRender" and "spriteRender" of the object
 // and of every descendant, in child order: how a piece's art is tinted as a whole.

@@ -95,21 +95,21 @@ void connectInstalled(CoAnimator* animator, CoSwfSource* source)
     animator->m_hasAnim = [source](const std::string& name) { return source->hasAnim(name); };
 }
 
-SwfSprite* CoTemplOf<CoSwfSource>::sprite() const
+SwfSprite* CoTemplCoSwfSource::sprite() const
 {
     const SwfSpriteRef* ref = isSet("sprite") ? value<SwfSpriteRef>("sprite") : nullptr;
     return ref ? ref->m_sprite.get() : nullptr;
 }
 
-SwfSprite* CoTemplOf<CoSwfSource>::inheritedSprite()
+SwfSprite* CoTemplCoSwfSource::inheritedSprite()
 {
     if (isSet("sprite"))
         return sprite();
     if (!m_goTempl)
         return nullptr;
-    std::vector<CoTemplOf<CoSwfSource>*> inherited;
-    m_goTempl->collectCoTempls<CoTemplOf<CoSwfSource>>(CoSwfSource::elementName(), inherited);
-    for (CoTemplOf<CoSwfSource>* t : inherited)
+    std::vector<CoTemplCoSwfSource*> inherited;
+    m_goTempl->collectCoTempls<CoTemplCoSwfSource>(CoSwfSource::elementName(), inherited);
+    for (CoTemplCoSwfSource* t : inherited)
         if (t->isSet("sprite"))
             return t->sprite();
     return nullptr;

@@ -48,7 +48,7 @@ public:
     // parent templates that does.
     SwfSprite* inheritedSprite();
 };
-HV_COMPONENT_TEMPL(CoSwfSource);
+using CoTemplCoSwfSource = CoTemplOf<CoSwfSource>;
 
 // Binds the animator's functions to the source.
 void connectInstalled(CoAnimator* animator, CoSwfSource* source);

@@ -105,7 +105,7 @@ bool Swf::readImage(const uint8_t* data, size_t size, SwfReader& reader)
         return false;
     reader.readU8();   // version
     reader.readU32();  // file length
-    reader.readRectInts();
+    reader.readRect();
     reader.readU16();  // frame rate
     reader.readU16();  // frame count
     if (!reader.damaged())

@@ -166,7 +166,7 @@ void SwfReader::skip(size_t n)
         m_cursor += n;
 }
 
-Rect SwfReader::readRectInts()
+Rect SwfReader::readRect()
 {
     m_bitsLeft = 0;
     int n = readBits(5);
@@ -279,7 +279,7 @@ void SwfReader::handleDefineShape(SwfReader& r)
 {
     int code = r.tagCode();
     int id = r.readU16();
-    r.readRectInts();
+    r.readRect();
     if (code >= 83 || r.m_damaged)
         return;
     StrongPtr<SwfShapeWithStyle> shape(new SwfShapeWithStyle);

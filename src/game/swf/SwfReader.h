@@ -32,7 +32,7 @@ public:
     uint32_t readEncodedU32();
     std::string readString();
     void skip(size_t n);
-    Rect readRectInts();
+    Rect readRect();
     Mat3 readMatrix();
     void readColorTransform(SwfColorTransform& x);
     Vec4U8 readColor(bool withAlpha);

@@ -19,4 +19,4 @@ public:
     StrongPtr<InputFocusGroup> m_group;
     bool m_fake = false;
 };
-HV_COMPONENT_TEMPL(CoFocusGroup);
+using CoTemplCoFocusGroup = CoTemplOf<CoFocusGroup>;

@@ -52,6 +52,13 @@ void killOnPress(const char* action, GameObject* go)
         action, focus->m_group.get(), go, [go](bool) { StrongPtr<GameObject>(go)->kill(); }, true));
 }
 
+// The exit button's action, bound to the menu's environment: its game goes to the level select.
+void exitLevel(Env* env)
+{
+    if (CoGame* game = CoGame::find(env))
+        game->gotoLevelSelect(false);
+}
+
 } // namespace
 
 HV_DEFINE_COMPONENT(CoOptionsMenu)
@@ -92,14 +99,10 @@ void CoOptionsMenu::start(int phase)
     Env* e = env();
     GameObject* self = m_owner;
     const Button buttons[] = {
-        {"buttonExitLevel", "$(optionsExitLevel)",
-         [e] {
-             if (CoGame* game = CoGame::find(e))
-                 game->gotoLevelSelect(false);
-         }},
+        {"buttonExitLevel", "$(optionsExitLevel)", [e] { exitLevel(e); }},
         // The frame loop ends the process after this frame: ending it inside a handler would
         // leave the threads and sanitizers of a running program behind.
-        {"buttonQuit", "$(optionsQuit)", [] { g_quitRequested = true; }},
+        {"buttonQuit", "$(optionsQuit)", [] { quitRequested = true; }},
         {"buttonCredits", "$(optionsCredits)", [this] { onCredits(); }},
         {"buttonClose", nullptr, [self] { StrongPtr<GameObject>(self)->kill(); }},
     };

@@ -21,4 +21,4 @@ public:
     StrongPtr<GameObject> m_credits;
     float m_creditsTime = 0;
 };
-HV_COMPONENT_TEMPL(CoOptionsMenu);
+using CoTemplCoOptionsMenu = CoTemplOf<CoOptionsMenu>;

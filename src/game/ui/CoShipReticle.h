@@ -26,7 +26,7 @@ public:
     StrongPtr<GameObject> m_target;
     bool m_following = false;
 };
-HV_COMPONENT_TEMPL(CoShipReticle);
+using CoTemplCoShipReticle = CoTemplOf<CoShipReticle>;
 
 // Whether a live object at or below ship carries a gun that is not disabled.
 bool shipHasLiveGun(GameObject* ship);

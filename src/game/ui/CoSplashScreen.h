@@ -16,4 +16,4 @@ public:
 
     float m_time = 0;
 };
-HV_COMPONENT_TEMPL(CoSplashScreen);
+using CoTemplCoSplashScreen = CoTemplOf<CoSplashScreen>;

@@ -41,4 +41,4 @@ public:
     Vec2 m_boxMin{0, 0};
     Vec2 m_boxMax{0, 0};
 };
-HV_COMPONENT_TEMPL(CoTutorialBox);
+using CoTemplCoTutorialBox = CoTemplOf<CoTutorialBox>;

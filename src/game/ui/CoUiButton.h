@@ -34,7 +34,7 @@ public:
     // A drag button has fired its press event and not yet its release event.
     bool m_latched = false;
 };
-HV_COMPONENT_TEMPL(CoUiButton);
+using CoTemplCoUiButton = CoTemplOf<CoUiButton>;
 
 // Queues a looping animation of that name on the animator (none: nothing happens).
 void playLoopingAnim(CoAnimator* animator, const std::string& name);

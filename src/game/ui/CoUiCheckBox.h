@@ -35,4 +35,4 @@ public:
 private:
     bool m_reportedNoTempl = false;
 };
-HV_COMPONENT_TEMPL(CoUiCheckBox);
+using CoTemplCoUiCheckBox = CoTemplOf<CoUiCheckBox>;

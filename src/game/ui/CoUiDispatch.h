@@ -38,4 +38,4 @@ private:
     // Candidates whose data error was reported, by object serial: each is reported once.
     std::set<uint64_t> m_reported;
 };
-HV_COMPONENT_TEMPL(CoUiDispatch);
+using CoTemplCoUiDispatch = CoTemplOf<CoUiDispatch>;

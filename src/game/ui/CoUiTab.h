@@ -26,4 +26,4 @@ public:
     StrongPtr<GoEventT<void()>> m_selectEvent{new GoEventT<void()>};
     bool m_selected = false;
 };
-HV_COMPONENT_TEMPL(CoUiTab);
+using CoTemplCoUiTab = CoTemplOf<CoUiTab>;

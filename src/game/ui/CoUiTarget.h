@@ -22,7 +22,7 @@ public:
     // Active only while the target is hovered.
     StrongPtr<GameObject> m_cursor;
 };
-HV_COMPONENT_TEMPL(CoUiTarget);
+using CoTemplCoUiTarget = CoTemplOf<CoUiTarget>;
 
 // Keeps a widget's object alive while its handling runs: a handler may kill the screen it sits
 // on (a close button kills its menu) and drop the last outside reference. An object nobody holds

@@ -13,4 +13,4 @@ public:
     // The sibling target, if any; the start hook walks up from the object instead.
     CoUiTarget* m_uiTarget = nullptr;
 };
-HV_COMPONENT_TEMPL(CoUiTargetCursor);
+using CoTemplCoUiTargetCursor = CoTemplOf<CoUiTargetCursor>;

@@ -29,4 +29,4 @@ public:
 private:
     void showGrades();
 };
-HV_COMPONENT_TEMPL(CoUiVictoryMenu);
+using CoTemplCoUiVictoryMenu = CoTemplOf<CoUiVictoryMenu>;

@@ -65,4 +65,4 @@ private:
     void reportOnce(const char* what);
     bool m_reported = false;
 };
-HV_COMPONENT_TEMPL(CoBackLaser);
+using CoTemplCoBackLaser = CoTemplOf<CoBackLaser>;

@@ -34,4 +34,4 @@ private:
     void skipShot(const char* what);
     bool m_reported = false;
 };
-HV_COMPONENT_TEMPL(CoCannon);
+using CoTemplCoCannon = CoTemplOf<CoCannon>;

@@ -61,4 +61,4 @@ private:
     void startTrail();
     void onHit(GameObject* hit, Vec2 point);
 };
-HV_COMPONENT_TEMPL(CoCannonShell);
+using CoTemplCoCannonShell = CoTemplOf<CoCannonShell>;

@@ -37,4 +37,4 @@ private:
     // The joint child's world position, or the gun's own when it has none.
     Vec2 pivot();
 };
-HV_COMPONENT_TEMPL(CoCannonTargetSource);
+using CoTemplCoCannonTargetSource = CoTemplOf<CoCannonTargetSource>;

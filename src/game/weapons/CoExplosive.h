@@ -55,4 +55,4 @@ public:
     bool m_exploded = false;
     StrongPtr<CollisionCallback> m_contacts;
 };
-HV_COMPONENT_TEMPL(CoExplosive);
+using CoTemplCoExplosive = CoTemplOf<CoExplosive>;

@@ -44,4 +44,4 @@ private:
     void skipShot(const char* what);
     bool m_reported = false;
 };
-HV_COMPONENT_TEMPL(CoFlamer);
+using CoTemplCoFlamer = CoTemplOf<CoFlamer>;

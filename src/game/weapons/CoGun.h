@@ -70,4 +70,4 @@ private:
     void fire();
     bool m_thinking = false;
 };
-HV_COMPONENT_TEMPL(CoGun);
+using CoTemplCoGun = CoTemplOf<CoGun>;

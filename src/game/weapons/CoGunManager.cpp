@@ -9,7 +9,7 @@
 
 HV_DEFINE_COMPONENT(CoGunManager) {}
 
-CoGunManager::CoGunManager() : m_chooseTargetEvent(new Event) {}
+CoGunManager::CoGunManager() : m_targetChangedEvent(new Event) {}
 
 void CoGunManager::start(int phase)
 {
@@ -18,7 +18,7 @@ void CoGunManager::start(int phase)
 
 void CoGunManager::onKill()
 {
-    m_chooseTargetEvent->m_handlers.clear();
+    m_targetChangedEvent->m_handlers.clear();
     m_guns.clear();
     m_target = nullptr;
 }
@@ -55,7 +55,7 @@ void CoGunManager::think(float dt)
 
 void CoGunManager::chooseTarget()
 {
-    m_chooseTargetEvent->fire();
+    m_targetChangedEvent->fire();
     if (m_target)
         return;
     Env* e = env();

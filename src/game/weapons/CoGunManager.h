@@ -26,10 +26,10 @@ public:
     void startGuns();
 
     StrongPtr<GameObject> m_target;
-    StrongPtr<Event> m_chooseTargetEvent;
+    StrongPtr<Event> m_targetChangedEvent;
     float m_lastFireTime = 0;
     std::vector<StrongPtr<GameObject>> m_guns;
     int m_gunCount = 0;
     bool m_gunsStarted = false;
 };
-HV_COMPONENT_TEMPL(CoGunManager);
+using CoTemplCoGunManager = CoTemplOf<CoGunManager>;

@@ -33,4 +33,4 @@ private:
     void skipShot(const char* what);
     bool m_reported = false;
 };
-HV_COMPONENT_TEMPL(CoLightningGun);
+using CoTemplCoLightningGun = CoTemplOf<CoLightningGun>;

@@ -63,4 +63,4 @@ private:
     bool m_reported = false;
     StrongPtr<CoCannonShell::HitEvent::Handler> m_shellHit;
 };
-HV_COMPONENT_TEMPL(CoLightningRod);
+using CoTemplCoLightningRod = CoTemplOf<CoLightningRod>;

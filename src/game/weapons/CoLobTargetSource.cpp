@@ -82,6 +82,11 @@ void CoLobTargetSource::start(int phase)
     registerThinker(0.11f);
 }
 
+void CoLobTargetSource::onKill()
+{
+    m_lastTarget = nullptr;
+}
+
 void CoLobTargetSource::think(float dt)
 {
     auto* manager = componentOf<CoGunManager>(m_shipGo);

@@ -35,6 +35,8 @@ public:
 
     void start(int phase) override;
     void think(float dt) override;
+    // Two guns aiming at each other would hold each other for ever through their targets.
+    void onKill() override;
 
     Solution aim(GameObject* target);
     void onScoreShot(GameObject* target, ScoreShotInfo& info);
@@ -54,4 +56,4 @@ public:
 private:
     float gravityY();
 };
-HV_COMPONENT_TEMPL(CoLobTargetSource);
+using CoTemplCoLobTargetSource = CoTemplOf<CoLobTargetSource>;

@@ -39,4 +39,4 @@ private:
     void report(const char* what);
     bool m_reported = false;
 };
-HV_COMPONENT_TEMPL(CoMirv);
+using CoTemplCoMirv = CoTemplOf<CoMirv>;

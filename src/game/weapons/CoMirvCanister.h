@@ -33,4 +33,4 @@ public:
     StrongPtr<GoTempl> m_subBulletTempl;
     float m_subBulletDamage = 0;
 };
-HV_COMPONENT_TEMPL(CoMirvCanister);
+using CoTemplCoMirvCanister = CoTemplOf<CoMirvCanister>;

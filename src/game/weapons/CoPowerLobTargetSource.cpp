@@ -61,6 +61,11 @@ void CoPowerLobTargetSource::start(int phase)
     registerThinker(0.11f);
 }
 
+void CoPowerLobTargetSource::onKill()
+{
+    m_target = nullptr;
+}
+
 void CoPowerLobTargetSource::think(float dt)
 {
     Env* e = env();

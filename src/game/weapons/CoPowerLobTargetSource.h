@@ -27,6 +27,8 @@ public:
 
     void start(int phase) override;
     void think(float dt) override;
+    // Two guns aiming at each other would hold each other for ever through their targets.
+    void onKill() override;
 
     CoPlacement* m_placement = nullptr;
     CoBody* m_body = nullptr;
@@ -42,4 +44,4 @@ public:
 private:
     bool m_reported = false;
 };
-HV_COMPONENT_TEMPL(CoPowerLobTargetSource);
+using CoTemplCoPowerLobTargetSource = CoTemplOf<CoPowerLobTargetSource>;

@@ -39,4 +39,4 @@ private:
     void skipShot(const char* what);
     bool m_reported = false;
 };
-HV_COMPONENT_TEMPL(CoRapidRifle);
+using CoTemplCoRapidRifle = CoTemplOf<CoRapidRifle>;

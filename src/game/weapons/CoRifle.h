@@ -37,4 +37,4 @@ private:
     void skipShot(const char* what);
     bool m_reported = false;
 };
-HV_COMPONENT_TEMPL(CoRifle);
+using CoTemplCoRifle = CoTemplOf<CoRifle>;

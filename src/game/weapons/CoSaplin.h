@@ -63,4 +63,4 @@ private:
     void reportOnce(const char* what);
     bool m_reported = false;
 };
-HV_COMPONENT_TEMPL(CoSaplin);
+using CoTemplCoSaplin = CoTemplOf<CoSaplin>;

@@ -75,4 +75,4 @@ private:
     void reportOnce(const char* what);
     bool m_reported = false;
 };
-HV_COMPONENT_TEMPL(CoSaplinLauncher);
+using CoTemplCoSaplinLauncher = CoTemplOf<CoSaplinLauncher>;

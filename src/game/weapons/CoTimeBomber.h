@@ -36,4 +36,4 @@ private:
     void skipShot(const char* what);
     bool m_reported = false;
 };
-HV_COMPONENT_TEMPL(CoTimeBomber);
+using CoTemplCoTimeBomber = CoTemplOf<CoTimeBomber>;

@@ -388,12 +388,6 @@ void phBody::SynchronizeFixtures()
 	}
 }
 
-void phBody::SynchronizeTransform()
-{
-	m_xf.R.Set(m_sweep.a);
-	m_xf.position = m_sweep.c - phMul(m_xf.R, m_sweep.localCenter);
-}
-
 void phBody::SetAwake(bool flag)
 {
 	if (flag)

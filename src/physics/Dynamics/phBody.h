@@ -185,8 +185,13 @@ private:
 	// Moves every proxy over the swept shape from the start of the step to its end.
 	void SynchronizeFixtures();
 
-	// The origin transform from the sweep's end state.
-	void SynchronizeTransform();
+	// The origin transform from the sweep's end state; inline, as the joints' position iterations
+	// call it twice per joint.
+	void SynchronizeTransform()
+	{
+		m_xf.R.Set(m_sweep.a);
+		m_xf.position = m_sweep.c - phMul(m_xf.R, m_sweep.localCenter);
+	}
 
 	// Sets the sweep's end angle and updates the transform, keeping the rotation when the angle is
 	// unchanged (the transform is in step with the sweep whenever this is called).

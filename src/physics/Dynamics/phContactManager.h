@@ -54,8 +54,11 @@ public:
 	// Whether the next pass goes to the workers.
 	bool WillUseWorkers() const;
 
-	// Contacts a pass must be expected to update before it is handed to the workers.
-	static constexpr int32 ph_minWorkerContacts = 2048;
+	// Contacts a pass must be expected to update before it is handed to the workers. Each contact
+	// the workers update has its data carried to their caches and back to the stepping thread's for
+	// the solve, which costs more than the update itself until the pass is very large: measured on
+	// rains of 1,000 to 6,000 bodies (4,000 to 11,000 contacts) the hand-off made every step slower.
+	static constexpr int32 ph_minWorkerContacts = 16384;
 	// The bound in use; the tests lower it to run small scenes on the workers.
 	int32 m_minWorkerContacts;
 

@@ -286,7 +286,7 @@ void phIsland::Report(const phContactSolver& solver)
 	for (int32 i = 0; i < m_contactCount; ++i)
 	{
 		phContact* c = m_contacts[i];
-		const phVelocityConstraint* cc = &solver.GetConstraint(i);
+		const phContactConstraint* cc = &solver.GetConstraint(i);
 
 		phContactImpulse impulse;
 		for (int32 j = 0; j < cc->pointCount; ++j)

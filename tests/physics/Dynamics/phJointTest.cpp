@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -49,6 +50,40 @@ TEST(phJoint, AngleWrapping)
 	}
 	EXPECT_NEAR(phWrapAngle(1000.5f), std::remainder(1000.5, 2.0 * 3.14159265358979), 1e-3);
 	EXPECT_TRUE(std::isnan(phWrapAngle(NAN)));
+}
+
+// The prepared solves the joints iterate with give phMat33's results bit for bit, singular and
+// ill-conditioned matrices included.
+TEST(phJoint, PreparedMassSolvesMatchTheMatrixSolves)
+{
+	const phMat33 matrices[] = {
+		phMat33(phVec3(2.5f, -0.3f, 0.7f), phVec3(-0.3f, 1.9f, 0.2f), phVec3(0.7f, 0.2f, 3.1f)),
+		phMat33(phVec3(1e-3f, 2e-4f, -5e-4f), phVec3(2e-4f, 7e3f, 1.5f), phVec3(-5e-4f, 1.5f, 0.125f)),
+		// Singular, and with a singular upper-left block.
+		phMat33(phVec3(1.0f, 2.0f, 3.0f), phVec3(2.0f, 4.0f, 6.0f), phVec3(3.0f, 6.0f, 9.0f)),
+		phMat33(phVec3(0.0f, 0.0f, 0.0f), phVec3(0.0f, 0.0f, 0.0f), phVec3(0.0f, 0.0f, 0.0f)),
+	};
+	const phVec3 rhs[] = { phVec3(1.0f, -2.0f, 0.5f), phVec3(-0.0f, 3e-7f, -4e5f), phVec3(0.1f, 0.2f, 0.3f) };
+	auto bits = [](float32 x) { return std::bit_cast<uint32>(x); };
+	for (const phMat33& K : matrices)
+	{
+		phMassSolver prepared;
+		prepared.Prepare(K);
+		for (const phVec3& b : rhs)
+		{
+			const phVec3 want3 = K.Solve33(b);
+			for (const phVec3& got3 : { prepared.Solve33(b), phSolve33(K, b) })
+			{
+				EXPECT_EQ(bits(got3.x), bits(want3.x));
+				EXPECT_EQ(bits(got3.y), bits(want3.y));
+				EXPECT_EQ(bits(got3.z), bits(want3.z));
+			}
+			const phVec2 want2 = K.Solve22(phVec2(b.x, b.y));
+			const phVec2 got2 = prepared.Solve22(phVec2(b.x, b.y));
+			EXPECT_EQ(bits(got2.x), bits(want2.x));
+			EXPECT_EQ(bits(got2.y), bits(want2.y));
+		}
+	}
 }
 
 TEST(phJoint, FactoryRefusesUnknownKinds)

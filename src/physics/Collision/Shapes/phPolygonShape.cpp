@@ -20,7 +20,7 @@ float32 phSignedDoubleArea(const phVec2* vs, int32 count)
 	return area;
 }
 
-phVec2 phComputeCentroid(const phVec2* vs, int32 count)
+phVec2 ComputeCentroid(const phVec2* vs, int32 count)
 {
 	if (count == 2)
 	{
@@ -110,7 +110,7 @@ bool phPolygonShape::Set(const phVec2* vertices, int32 count)
 		m_normals[i].Normalize();
 	}
 
-	m_centroid = phComputeCentroid(m_vertices, m_vertexCount);
+	m_centroid = ComputeCentroid(m_vertices, m_vertexCount);
 	return true;
 }
 

@@ -75,15 +75,15 @@ inline float32 phPositionCorrection(float32 C)
 
 // The block solve of a two-point contact, or the contact reduced to its first point when the two
 // points are nearly redundant.
-void phInitBlockSolve(phVelocityConstraint* vc, phPositionConstraint* pc)
+void phInitBlockSolve(phContactConstraint* vc, phPositionConstraint* pc)
 {
 	const phVec2 normal = vc->normal;
 	const float32 mA = vc->invMassA;
 	const float32 iA = vc->invIA;
 	const float32 mB = vc->invMassB;
 	const float32 iB = vc->invIB;
-	const phVelocityConstraintPoint* vcp1 = vc->points + 0;
-	const phVelocityConstraintPoint* vcp2 = vc->points + 1;
+	const phContactConstraintPoint* vcp1 = vc->points + 0;
+	const phContactConstraintPoint* vcp2 = vc->points + 1;
 
 	float32 rn1A = phCross(vcp1->rA, normal);
 	float32 rn1B = phCross(vcp1->rB, normal);
@@ -137,7 +137,7 @@ phContactSolver::phContactSolver(phContact** contacts, int32 contactCount, phBod
 
 	const int32 count = contactCount;
 	m_constraintCount = count;
-	m_velocityConstraints = phAllocateArray<phVelocityConstraint>(m_allocator, count);
+	m_constraints = phAllocateArray<phContactConstraint>(m_allocator, count);
 	m_positionConstraints = phAllocateArray<phPositionConstraint>(m_allocator, count);
 	m_positions = phAllocateArray<phSolverPosition>(m_allocator, bodyCount);
 	m_slots = phAllocateArray<int32>(m_allocator, count);
@@ -295,7 +295,7 @@ void phContactSolver::InitConstraints(int32 bodyCount, float32 impulseRatio)
 		worldManifold.Initialize(manifold, bodyA->m_xf, radiusA, bodyB->m_xf, radiusB);
 
 		const int32 slot = m_slots[i];
-		phVelocityConstraint* vc = m_velocityConstraints + slot;
+		phContactConstraint* vc = m_constraints + slot;
 		phPositionConstraint* pc = m_positionConstraints + slot;
 
 		const float32 mA = bodyA->m_invMass;
@@ -343,7 +343,7 @@ void phContactSolver::InitConstraints(int32 bodyCount, float32 impulseRatio)
 		for (int32 j = 0; j < manifold->pointCount; ++j)
 		{
 			const phManifoldPoint* cp = manifold->points + j;
-			phVelocityConstraintPoint* vcp = vc->points + j;
+			phContactConstraintPoint* vcp = vc->points + j;
 
 			vcp->normalImpulse = impulseRatio * cp->normalImpulse;
 			vcp->tangentImpulse = impulseRatio * cp->tangentImpulse;
@@ -395,7 +395,7 @@ phContactSolver::~phContactSolver()
 	m_allocator->Free(m_slots);
 	m_allocator->Free(m_positions);
 	m_allocator->Free(m_positionConstraints);
-	m_allocator->Free(m_velocityConstraints);
+	m_allocator->Free(m_constraints);
 }
 
 void phContactSolver::WarmStart()
@@ -403,7 +403,7 @@ void phContactSolver::WarmStart()
 	phSolverVelocity* velocities = m_velocities;
 	for (int32 k = 0; k < m_constraintCount; ++k)
 	{
-		const phVelocityConstraint* c = m_velocityConstraints + k;
+		const phContactConstraint* c = m_constraints + k;
 
 		phSolverVelocity& velA = velocities[c->indexA];
 		phSolverVelocity& velB = velocities[c->indexB];
@@ -416,7 +416,7 @@ void phContactSolver::WarmStart()
 
 		for (int32 j = 0; j < c->pointCount; ++j)
 		{
-			const phVelocityConstraintPoint* vcp = c->points + j;
+			const phContactConstraintPoint* vcp = c->points + j;
 			phVec2 P = vcp->normalImpulse * normal + vcp->tangentImpulse * tangent;
 			velA.w -= invIA * phCross(vcp->rA, P);
 			velA.v -= invMassA * P;
@@ -432,8 +432,8 @@ void phContactSolver::WarmStart()
 void phContactSolver::SolveVelocityConstraints()
 {
 	phSolverVelocity* __restrict velocities = m_velocities;
-	phVelocityConstraint* __restrict c = m_velocityConstraints;
-	phVelocityConstraint* const end = c + m_constraintCount;
+	phContactConstraint* __restrict c = m_constraints;
+	phContactConstraint* const end = c + m_constraintCount;
 	for (; c != end; ++c)
 	{
 		phSolverVelocity* velA = velocities + c->indexA;
@@ -460,7 +460,7 @@ void phContactSolver::SolveVelocityConstraints()
 		// Friction first, so that non-penetration has the last word.
 		for (int32 j = 0; j < pointCount; ++j)
 		{
-			phVelocityConstraintPoint* cp = c->points + j;
+			phContactConstraintPoint* cp = c->points + j;
 			const float32 rAx = cp->rA.x, rAy = cp->rA.y;
 			const float32 rBx = cp->rB.x, rBy = cp->rB.y;
 
@@ -492,7 +492,7 @@ void phContactSolver::SolveVelocityConstraints()
 
 		if (pointCount == 1)
 		{
-			phVelocityConstraintPoint* cp = c->points + 0;
+			phContactConstraintPoint* cp = c->points + 0;
 			const float32 rAx = cp->rA.x, rAy = cp->rA.y;
 			const float32 rBx = cp->rB.x, rBy = cp->rB.y;
 
@@ -522,8 +522,8 @@ void phContactSolver::SolveVelocityConstraints()
 		{
 			// Block solve of the two normal constraints as a linear complementarity problem:
 			// find x >= 0 with vn = K x + b >= 0 and x_i vn_i = 0, trying the four cases in turn.
-			phVelocityConstraintPoint* cp1 = c->points + 0;
-			phVelocityConstraintPoint* cp2 = c->points + 1;
+			phContactConstraintPoint* cp1 = c->points + 0;
+			phContactConstraintPoint* cp2 = c->points + 1;
 			const float32 r1Ax = cp1->rA.x, r1Ay = cp1->rA.y;
 			const float32 r1Bx = cp1->rB.x, r1By = cp1->rB.y;
 			const float32 r2Ax = cp2->rA.x, r2Ay = cp2->rA.y;
@@ -629,7 +629,7 @@ void phContactSolver::StoreImpulses()
 {
 	for (int32 k = 0; k < m_constraintCount; ++k)
 	{
-		const phVelocityConstraint* c = m_velocityConstraints + k;
+		const phContactConstraint* c = m_constraints + k;
 		phManifold* m = m_contacts[c->contactIndex]->GetManifold();
 
 		for (int32 j = 0; j < c->pointCount; ++j)
@@ -650,7 +650,7 @@ void phContactSolver::MergeVelocities()
 
 	for (int32 k = 0; k < m_constraintCount; ++k)
 	{
-		const phVelocityConstraint* vc = m_velocityConstraints + k;
+		const phContactConstraint* vc = m_constraints + k;
 		const phPositionConstraint* pc = m_positionConstraints + k;
 		if (vc->indexA != pc->indexA && !same(m_velocities[vc->indexA], m_velocities[pc->indexA]))
 		{

@@ -9,7 +9,7 @@ class phStackAllocator;
 struct phSolverVelocity;
 
 // What the velocity iterations read and write of one manifold point.
-struct phVelocityConstraintPoint
+struct phContactConstraintPoint
 {
 	// Contact point relative to each body's centre of mass, world coordinates.
 	phVec2 rA;
@@ -23,9 +23,9 @@ struct phVelocityConstraintPoint
 };
 
 // What the velocity iterations need of one contact, packed so that an iteration walks one array.
-struct phVelocityConstraint
+struct phContactConstraint
 {
-	phVelocityConstraintPoint points[ph_maxManifoldPoints];
+	phContactConstraintPoint points[ph_maxManifoldPoints];
 	phVec2 normal;
 	// Inverse of K, for the block solve of two points.
 	phMat22 normalMass;
@@ -45,7 +45,8 @@ struct phVelocityConstraint
 	int32 contactIndex;
 };
 
-// What the position iterations need of one contact.
+// What the position iterations need of one contact, kept apart from its phContactConstraint so
+// that each kind of iteration walks only the data it reads.
 struct phPositionConstraint
 {
 	phVec2 localPoints[ph_maxManifoldPoints];
@@ -132,8 +133,8 @@ public:
 
 	int32 GetConstraintCount() const { return m_constraintCount; }
 
-	// The velocity constraint of the island's contact i.
-	const phVelocityConstraint& GetConstraint(int32 i) const { return m_velocityConstraints[m_slots[i]]; }
+	// The constraint of the island's contact i.
+	const phContactConstraint& GetConstraint(int32 i) const { return m_constraints[m_slots[i]]; }
 
 private:
 	// The phases of the set-up: the visiting order by level, the bodies of the position pass, and
@@ -147,7 +148,7 @@ private:
 	phBody** m_bodies;
 	phSolverVelocity* m_velocities;
 	phSolverPosition* m_positions;
-	phVelocityConstraint* m_velocityConstraints;
+	phContactConstraint* m_constraints;
 	phPositionConstraint* m_positionConstraints;
 	// Where the island's contact i went in the visiting order.
 	int32* m_slots;

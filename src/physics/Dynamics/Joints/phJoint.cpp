@@ -25,35 +25,6 @@ static_assert(sizeof(phFrictionJoint) <= ph_maxBlockSize);
 static_assert(sizeof(phGearJoint) <= ph_maxBlockSize);
 static_assert(sizeof(phMouseJoint) <= ph_maxBlockSize);
 
-float32 phWrapAngle(float32 angle)
-{
-	const float32 pi = 3.1415927f;
-	const float32 twoPi = 6.2831855f;
-
-	if (!std::isfinite(angle))
-	{
-		return angle;
-	}
-
-	// Beyond a few dozen turns the loops below would run long, and far enough out adding a turn
-	// no longer changes the float at all.
-	const float32 manyTurns = 256.0f;
-	if (phAbs(angle) > manyTurns)
-	{
-		angle = std::fmod(angle, twoPi);
-	}
-
-	while (angle < -pi)
-	{
-		angle += twoPi;
-	}
-	while (angle > pi)
-	{
-		angle -= twoPi;
-	}
-	return angle;
-}
-
 phJoint* phJoint::Create(const phJointDef* def, phBlockAllocator* allocator)
 {
 	switch (def->type)
@@ -185,4 +156,18 @@ phJoint::phJoint(const phJointDef* def)
 bool phJoint::IsActive() const
 {
 	return m_bodyA->IsActive() && m_bodyB->IsActive();
+}
+
+void phJoint::TakeBodies(phJointBodies& to, const phVec2& localAnchorA, const phVec2& localAnchorB) const
+{
+	const phBody* bA = m_bodyA;
+	const phBody* bB = m_bodyB;
+	to.rA = phMul(bA->GetTransform().R, localAnchorA - bA->GetLocalCenter());
+	to.rB = phMul(bB->GetTransform().R, localAnchorB - bB->GetLocalCenter());
+	to.mA = bA->m_invMass;
+	to.mB = bB->m_invMass;
+	to.iA = bA->m_invI;
+	to.iB = bB->m_invI;
+	to.indexA = bA->m_islandIndex;
+	to.indexB = bB->m_islandIndex;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/phMath.h"
+#include "Dynamics/Joints/phJointSolve.h"
 
 class phBody;
 class phJoint;
@@ -55,7 +56,34 @@ struct phJointDef
 // rounding to single precision after every step. An angle of many turns is first reduced with one
 // exact remainder, so the loops stay short and end even where adding a turn no longer changes the
 // float; a non-finite angle is returned as it is.
-float32 phWrapAngle(float32 angle);
+inline float32 phWrapAngle(float32 angle)
+{
+	const float32 pi = 3.1415927f;
+	const float32 twoPi = 6.2831855f;
+
+	if (!std::isfinite(angle))
+	{
+		return angle;
+	}
+
+	// Beyond a few dozen turns the loops below would run long, and far enough out adding a turn
+	// no longer changes the float at all.
+	const float32 manyTurns = 256.0f;
+	if (phAbs(angle) > manyTurns)
+	{
+		angle = std::fmod(angle, twoPi);
+	}
+
+	while (angle < -pi)
+	{
+		angle += twoPi;
+	}
+	while (angle > pi)
+	{
+		angle -= twoPi;
+	}
+	return angle;
+}
 
 // A constraint between two bodies. Made and freed only through phWorld::CreateJoint and
 // phWorld::DestroyJoint.
@@ -97,6 +125,9 @@ protected:
 	// gear that does not name two revolute or prismatic joints, or when the allocation fails.
 	static phJoint* Create(const phJointDef* def, phBlockAllocator* allocator);
 	static void Destroy(phJoint* joint, phBlockAllocator* allocator);
+
+	// Fills the view of the two bodies the velocity iterations work with.
+	void TakeBodies(phJointBodies& to, const phVec2& localAnchorA, const phVec2& localAnchorB) const;
 
 	explicit phJoint(const phJointDef* def);
 	virtual ~phJoint() {}

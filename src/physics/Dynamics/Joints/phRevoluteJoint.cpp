@@ -29,7 +29,8 @@ phRevoluteJoint::phRevoluteJoint(const phRevoluteJointDef* def)
 
 	m_impulse.SetZero();
 	m_motorImpulse = 0.0f;
-	m_mass.SetZero();
+	m_mass = phMassSolver();
+	m_bodies = phJointBodies();
 	m_motorMass = 0.0f;
 
 	m_lowerAngle = def->lowerAngle;
@@ -48,13 +49,12 @@ void phRevoluteJoint::InitVelocityConstraints(const phTimeStep& step, phSolverVe
 	phBody* bA = m_bodyA;
 	phBody* bB = m_bodyB;
 
-	phVec2 rA = phMul(bA->GetTransform().R, m_localAnchor1 - bA->GetLocalCenter());
-	phVec2 rB = phMul(bB->GetTransform().R, m_localAnchor2 - bB->GetLocalCenter());
+	TakeBodies(m_bodies, m_localAnchor1, m_localAnchor2);
+	const phVec2 rA = m_bodies.rA, rB = m_bodies.rB;
+	const float32 mA = m_bodies.mA, mB = m_bodies.mB;
+	const float32 iA = m_bodies.iA, iB = m_bodies.iB;
 
-	float32 mA = bA->m_invMass, mB = bB->m_invMass;
-	float32 iA = bA->m_invI, iB = bB->m_invI;
-
-	m_mass = phPointAngleMass(rA, rB, mA, mB, iA, iB);
+	m_mass.Prepare(phPointAngleMass(rA, rB, mA, mB, iA, iB));
 	m_motorMass = phInvertPositive(iA + iB);
 
 	if (!m_enableMotor)
@@ -95,16 +95,15 @@ void phRevoluteJoint::InitVelocityConstraints(const phTimeStep& step, phSolverVe
 
 void phRevoluteJoint::SolveVelocityConstraints(const phTimeStep& step, phSolverVelocity* velocities)
 {
-	phBody* bA = m_bodyA;
-	phBody* bB = m_bodyB;
+	phSolverVelocity& velA = velocities[m_bodies.indexA];
+	phSolverVelocity& velB = velocities[m_bodies.indexB];
+	phVec2 vA = velA.v;
+	float32 wA = velA.w;
+	phVec2 vB = velB.v;
+	float32 wB = velB.w;
 
-	phVec2 vA = velocities[bA->m_islandIndex].v;
-	float32 wA = velocities[bA->m_islandIndex].w;
-	phVec2 vB = velocities[bB->m_islandIndex].v;
-	float32 wB = velocities[bB->m_islandIndex].w;
-
-	float32 mA = bA->m_invMass, mB = bB->m_invMass;
-	float32 iA = bA->m_invI, iB = bB->m_invI;
+	const float32 mA = m_bodies.mA, mB = m_bodies.mB;
+	const float32 iA = m_bodies.iA, iB = m_bodies.iB;
 
 	if (m_enableMotor && m_limitState != e_equalLimits)
 	{
@@ -132,8 +131,7 @@ void phRevoluteJoint::SolveVelocityConstraints(const phTimeStep& step, phSolverV
 
 	if (m_enableLimit && m_limitState != e_inactiveLimit)
 	{
-		phVec2 rA = phMul(bA->GetTransform().R, m_localAnchor1 - bA->GetLocalCenter());
-		phVec2 rB = phMul(bB->GetTransform().R, m_localAnchor2 - bB->GetLocalCenter());
+		const phVec2 rA = m_bodies.rA, rB = m_bodies.rB;
 
 		phVec2 Cdot1 = vB + phCross(wB, rB) - vA - phCross(wA, rA);
 		float32 Cdot2 = wB - wA;
@@ -185,8 +183,7 @@ void phRevoluteJoint::SolveVelocityConstraints(const phTimeStep& step, phSolverV
 	}
 	else
 	{
-		phVec2 rA = phMul(bA->GetTransform().R, m_localAnchor1 - bA->GetLocalCenter());
-		phVec2 rB = phMul(bB->GetTransform().R, m_localAnchor2 - bB->GetLocalCenter());
+		const phVec2 rA = m_bodies.rA, rB = m_bodies.rB;
 
 		phVec2 Cdot = vB + phCross(wB, rB) - vA - phCross(wA, rA);
 		phVec2 impulse = m_mass.Solve22(-Cdot);
@@ -201,10 +198,10 @@ void phRevoluteJoint::SolveVelocityConstraints(const phTimeStep& step, phSolverV
 		wB += iB * phCross(rB, impulse);
 	}
 
-	velocities[bA->m_islandIndex].v = vA;
-	velocities[bA->m_islandIndex].w = wA;
-	velocities[bB->m_islandIndex].v = vB;
-	velocities[bB->m_islandIndex].w = wB;
+	velA.v = vA;
+	velA.w = wA;
+	velB.v = vB;
+	velB.w = wB;
 }
 
 bool phRevoluteJoint::SolvePositionConstraints(float32 baumgarte)

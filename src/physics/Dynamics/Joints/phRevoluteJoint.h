@@ -79,8 +79,10 @@ protected:
 	phVec3 m_impulse;
 	float32 m_motorImpulse;
 
-	// Effective mass of the point and limit constraints.
-	phMat33 m_mass;
+	// Effective mass of the point and limit constraints, and the bodies as the velocity iterations
+	// see them.
+	phMassSolver m_mass;
+	phJointBodies m_bodies;
 	// Effective mass of the motor and limit; 0 when neither body can turn.
 	float32 m_motorMass;
 

@@ -25,21 +25,18 @@ phWeldJoint::phWeldJoint(const phWeldJointDef* def)
 	m_referenceAngle = def->referenceAngle;
 
 	m_impulse.SetZero();
-	m_mass.SetZero();
+	m_mass = phMassSolver();
+	m_bodies = phJointBodies();
 }
 
 void phWeldJoint::InitVelocityConstraints(const phTimeStep& step, phSolverVelocity* velocities)
 {
-	phBody* bA = m_bodyA;
-	phBody* bB = m_bodyB;
+	TakeBodies(m_bodies, m_localAnchorA, m_localAnchorB);
+	const phVec2 rA = m_bodies.rA, rB = m_bodies.rB;
+	const float32 mA = m_bodies.mA, mB = m_bodies.mB;
+	const float32 iA = m_bodies.iA, iB = m_bodies.iB;
 
-	phVec2 rA = phMul(bA->GetTransform().R, m_localAnchorA - bA->GetLocalCenter());
-	phVec2 rB = phMul(bB->GetTransform().R, m_localAnchorB - bB->GetLocalCenter());
-
-	float32 mA = bA->m_invMass, mB = bB->m_invMass;
-	float32 iA = bA->m_invI, iB = bB->m_invI;
-
-	m_mass = phPointAngleMass(rA, rB, mA, mB, iA, iB);
+	m_mass.Prepare(phPointAngleMass(rA, rB, mA, mB, iA, iB));
 
 	if (step.warmStarting)
 	{
@@ -47,11 +44,11 @@ void phWeldJoint::InitVelocityConstraints(const phTimeStep& step, phSolverVeloci
 
 		phVec2 P(m_impulse.x, m_impulse.y);
 
-		velocities[bA->m_islandIndex].v -= mA * P;
-		velocities[bA->m_islandIndex].w -= iA * (phCross(rA, P) + m_impulse.z);
+		velocities[m_bodies.indexA].v -= mA * P;
+		velocities[m_bodies.indexA].w -= iA * (phCross(rA, P) + m_impulse.z);
 
-		velocities[bB->m_islandIndex].v += mB * P;
-		velocities[bB->m_islandIndex].w += iB * (phCross(rB, P) + m_impulse.z);
+		velocities[m_bodies.indexB].v += mB * P;
+		velocities[m_bodies.indexB].w += iB * (phCross(rB, P) + m_impulse.z);
 	}
 	else
 	{
@@ -59,21 +56,18 @@ void phWeldJoint::InitVelocityConstraints(const phTimeStep& step, phSolverVeloci
 	}
 }
 
-void phWeldJoint::SolveVelocityConstraints(const phTimeStep& step, phSolverVelocity* velocities)
+void phWeldJoint::SolveVelocityConstraints(const phTimeStep&, phSolverVelocity* velocities)
 {
-	phBody* bA = m_bodyA;
-	phBody* bB = m_bodyB;
+	phSolverVelocity& velA = velocities[m_bodies.indexA];
+	phSolverVelocity& velB = velocities[m_bodies.indexB];
+	phVec2 vA = velA.v;
+	float32 wA = velA.w;
+	phVec2 vB = velB.v;
+	float32 wB = velB.w;
 
-	phVec2 vA = velocities[bA->m_islandIndex].v;
-	float32 wA = velocities[bA->m_islandIndex].w;
-	phVec2 vB = velocities[bB->m_islandIndex].v;
-	float32 wB = velocities[bB->m_islandIndex].w;
-
-	float32 mA = bA->m_invMass, mB = bB->m_invMass;
-	float32 iA = bA->m_invI, iB = bB->m_invI;
-
-	phVec2 rA = phMul(bA->GetTransform().R, m_localAnchorA - bA->GetLocalCenter());
-	phVec2 rB = phMul(bB->GetTransform().R, m_localAnchorB - bB->GetLocalCenter());
+	const float32 mA = m_bodies.mA, mB = m_bodies.mB;
+	const float32 iA = m_bodies.iA, iB = m_bodies.iB;
+	const phVec2 rA = m_bodies.rA, rB = m_bodies.rB;
 
 	phVec2 Cdot1 = vB + phCross(wB, rB) - vA - phCross(wA, rA);
 	float32 Cdot2 = wB - wA;
@@ -90,10 +84,10 @@ void phWeldJoint::SolveVelocityConstraints(const phTimeStep& step, phSolverVeloc
 	vB += mB * P;
 	wB += iB * (phCross(rB, P) + impulse.z);
 
-	velocities[bA->m_islandIndex].v = vA;
-	velocities[bA->m_islandIndex].w = wA;
-	velocities[bB->m_islandIndex].v = vB;
-	velocities[bB->m_islandIndex].w = wB;
+	velA.v = vA;
+	velA.w = wA;
+	velB.v = vB;
+	velB.w = wB;
 }
 
 bool phWeldJoint::SolvePositionConstraints(float32 baumgarte)
@@ -114,10 +108,8 @@ bool phWeldJoint::SolvePositionConstraints(float32 baumgarte)
 	float32 positionError = C1.Length();
 	float32 angularError = phAbs(C2);
 
-	m_mass = phPointAngleMass(rA, rB, mA, mB, iA, iB);
-
 	phVec3 C(C1.x, C1.y, C2);
-	phVec3 impulse = m_mass.Solve33(-C);
+	phVec3 impulse = phSolve33(phPointAngleMass(rA, rB, mA, mB, iA, iB), -C);
 
 	phVec2 P(impulse.x, impulse.y);
 

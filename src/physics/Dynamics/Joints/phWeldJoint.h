@@ -38,5 +38,7 @@ protected:
 	float32 m_referenceAngle;
 
 	phVec3 m_impulse;
-	phMat33 m_mass;
+	// The effective mass and the bodies as the velocity iterations see them.
+	phMassSolver m_mass;
+	phJointBodies m_bodies;
 };
