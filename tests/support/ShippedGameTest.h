@@ -16,11 +16,13 @@
 
 class ShippedGameTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { startShippedGame(false); }
+    // A suite whose window is shown (show) reads the display's pointer as a player's.
+    static void startShippedGame(bool show)
     {
         s_tree = new MountedDevTreeCopy(HV_SOURCE_DIR);
         s_errors = new ErrorCapture;
-        startGl({.dataBuild = true});
+        startGl({.dataBuild = true, .show = show});
         mainLoop().runFrame();
     }
     static void TearDownTestSuite()
