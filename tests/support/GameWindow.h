@@ -54,9 +54,7 @@ inline long windowPid(Display* d, Window w)
     return pid;
 }
 
-// The window of that title made by that process: tests that run at the same time on the same
-// display open hidden windows of the same title.
-inline Window findWindow(Display* d, Window w, const std::string& title, pid_t pid)
+inline Window findWindowBelow(Display* d, Window w, const std::string& title, pid_t pid)
 {
     if (windowName(d, w) == title && windowPid(d, w) == long(pid))
         return w;
@@ -65,10 +63,27 @@ inline Window findWindow(Display* d, Window w, const std::string& title, pid_t p
     Window found = 0;
     if (XQueryTree(d, w, &root, &parent, &children, &n)) {
         for (unsigned i = 0; i < n && !found; ++i)
-            found = findWindow(d, children[i], title, pid);
+            found = findWindowBelow(d, children[i], title, pid);
         if (children)
             XFree(children);
     }
+    return found;
+}
+
+inline int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// The window of that title made by that process: tests that run at the same time on the same
+// display open hidden windows of the same title. Their windows may close while the tree is
+// walked; the errors that brings are not this test's (Xlib's own handler would end the program).
+inline Window findWindow(Display* d, Window w, const std::string& title, pid_t pid)
+{
+    XErrorHandler previous = XSetErrorHandler(ignoreXError);
+    const Window found = findWindowBelow(d, w, title, pid);
+    XSync(d, False);
+    XSetErrorHandler(previous);
     return found;
 }
 
