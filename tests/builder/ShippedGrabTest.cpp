@@ -67,20 +67,6 @@ protected:
         onMouseUp(1);
         pollInput();
     }
-    static CoGame* game() { return CoGame::find(g_currentEnv.get()); }
-    // Starts the level of that index (its cutscene skipped) and returns the player's ship.
-    static GameObject* enterLevel(int index)
-    {
-        game()->startLevel(index, true);
-        mainLoop().runFrame();
-        if (auto* cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"))) {
-            cutscene->onSkipPressed();
-            for (int i = 0; i < 9 && game()->m_nextLevel.empty(); ++i)
-                g_currentEnv->m_woThinker->think(0.25f);
-            mainLoop().runFrame();
-        }
-        return g_currentEnv->findGo("/activeLevel/ship");
-    }
     // The director's own build state: it makes the shipped builder, which finds the ship.
     static CoShipBuilder* build()
     {

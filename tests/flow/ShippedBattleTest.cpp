@@ -41,19 +41,6 @@ const Vec2 kGunSpot(41, -31);
 
 class ShippedBattleTest : public ShippedGameTest {
 protected:
-    static CoGame* game() { return CoGame::find(g_currentEnv.get()); }
-    static GameObject* enterLevel(int index)
-    {
-        game()->startLevel(index, true);
-        mainLoop().runFrame();
-        if (auto* cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"))) {
-            cutscene->onSkipPressed();
-            for (int i = 0; i < 9 && game()->m_nextLevel.empty(); ++i)
-                g_currentEnv->m_woThinker->think(0.25f);
-            mainLoop().runFrame();
-        }
-        return g_currentEnv->findGo("/activeLevel/ship");
-    }
     // A gun placed on the ship as the builder places a tray piece: a template of its own in the
     // ship's template, then the joints made again from the rivet spots.
     static GameObject* addGun(GameObject* ship)

@@ -3,9 +3,11 @@
 // a mounted copy of the developer's tree, a fresh save folder and an error capture for the whole
 // suite; everything the game made is let go at the end.
 #include "app/MainLoop.h"
+#include "core/ComponentOf.h"
 #include "core/Env.h"
-#include "flow/LevelScript.h"
-#include "platform/Config.h"
+#include "core/WoThinker.h"
+#include "flow/CoCutscene.h"
+#include "flow/CoGame.h"
 
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
@@ -30,6 +32,21 @@ protected:
         letGoOfTheGame();
         delete s_errors;
         delete s_tree;
+    }
+
+    static CoGame* game() { return CoGame::find(g_currentEnv.get()); }
+    // Starts the level of that index (its cutscene skipped) and returns the player's ship.
+    static GameObject* enterLevel(int index)
+    {
+        game()->startLevel(index, true);
+        mainLoop().runFrame();
+        if (auto* cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"))) {
+            cutscene->onSkipPressed();
+            for (int i = 0; i < 9 && game()->m_nextLevel.empty(); ++i)
+                g_currentEnv->m_woThinker->think(0.25f);
+            mainLoop().runFrame();
+        }
+        return g_currentEnv->findGo("/activeLevel/ship");
     }
 
     static inline MountedDevTreeCopy* s_tree = nullptr;
