@@ -5,9 +5,9 @@
 #   scripts/setup.sh --test   that, and what the tests, fuzzers and benchmarks need (scripts/test.sh)
 set -euo pipefail
 
-# Building and running the game. ccache is used by the build when present.
+# Building and running the game. ccache and lld are used by the build when present.
 GAME_PACKAGES=(
-  build-essential cmake ninja-build pkg-config ccache
+  build-essential cmake ninja-build pkg-config ccache lld
   libtinyxml-dev libfreetype-dev libglew-dev libdevil-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libboost-dev libboost-thread-dev libcgal-dev libgmp-dev libmpfr-dev
   libsdl2-dev libsdl2-mixer-dev fonts-dejavu-core

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float kDt = 1.0f / 60;
+constexpr float kSpoolDt = 1.0f / 60;
 
 // Every glyph 10 units of advance with an 8-unit image 1 unit right of the pen; the space has no
 // image.
@@ -64,7 +64,7 @@ public:
         box->init();
     }
 
-    void think(int passes, float dt = kDt)
+    void think(int passes, float dt = kSpoolDt)
     {
         for (int i = 0; i < passes; ++i)
             spool->think(dt);

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr float kDt = 1.0f / 60;
+constexpr float kGameDt = 1.0f / 60;
 // Half the width of a view at zoom 0.35.
 constexpr float kW = 1920 * 2.857143f / 2;
 // High enough above the ground that the camera's world bounds never move the view.
@@ -68,7 +68,7 @@ protected:
         for (int i = 0; i < n; ++i) {
             pollInput();
             mousePosition = pointer;
-            env->m_woThinker->think(kDt);
+            env->m_woThinker->think(kGameDt);
         }
     }
     // Puts the enemy's block at x.
@@ -153,11 +153,11 @@ TEST_F(CameraGameAuto, TheFirstThinkAlsoJumpsTheRenderWorldsCentre)
     loadLevel(1000);
     CoCameraGameAuto* a = autoCamera();
     world->m_center = Vec2(0, 0);
-    a->think(kDt);
+    a->think(kGameDt);
     EXPECT_EQ(world->m_center, Vec2(500, kY));
     EXPECT_FALSE(a->m_firstThink);
     world->m_center = Vec2(7, 7);
-    a->think(kDt);
+    a->think(kGameDt);
     EXPECT_EQ(world->m_center, Vec2(7, 7));
     EXPECT_FLOAT_EQ(world->m_zoom, 0.35f);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string levelInfo(const std::string& name, const std::string& displayName, const std::string& more = "")
+std::string levelInfoXml(const std::string& name, const std::string& displayName, const std::string& more = "")
 {
     return "<go name=\"" + name + "\"><levelInfo><displayName>" + displayName + "</displayName>" + more +
            "</levelInfo></go>";
@@ -94,9 +94,9 @@ TEST(LevelPieces, NewPiecesAreSplitOnce)
 
 TEST_F(LevelInfoTest, TheListIsOrderedAndBuiltOncePerEnvironment)
 {
-    tree.templ("templs/levelInfos/a.xml", "<go name=\"stub\"/>" + levelInfo("2-1", "Two One") +
-                                              levelInfo("1-10", "One Ten") + levelInfo("3", "Three"));
-    tree.templ("templs/levelInfos/world/b.xml", levelInfo("1-2", "One Two") + levelInfo("3-1", "Three One"));
+    tree.templ("templs/levelInfos/a.xml", "<go name=\"stub\"/>" + levelInfoXml("2-1", "Two One") +
+                                              levelInfoXml("1-10", "One Ten") + levelInfoXml("3", "Three"));
+    tree.templ("templs/levelInfos/world/b.xml", levelInfoXml("1-2", "One Two") + levelInfoXml("3-1", "Three One"));
 
     Env* env = newEnv();
     std::vector<StrongPtr<GameObject>> first = CoLevelInfo::levels(env);
@@ -119,7 +119,7 @@ TEST_F(LevelInfoTest, TheListIsOrderedAndBuiltOncePerEnvironment)
 
 TEST_F(LevelInfoTest, WithoutAStubEveryCallRebuilds)
 {
-    tree.templ("templs/levelInfos/a.xml", levelInfo("1-1", "One"));
+    tree.templ("templs/levelInfos/a.xml", levelInfoXml("1-1", "One"));
     Env* env = newEnv();
     StrongPtr<GameObject> first = CoLevelInfo::levels(env).at(0);
     StrongPtr<GameObject> second = CoLevelInfo::levels(env).at(0);
@@ -131,8 +131,8 @@ TEST_F(LevelInfoTest, LevelFolders)
     for (const char* dir : {"01_jungle/01_alpha/level", "01_jungle/02_bigFish/level", "01_jungle/02_bigFish/playerShip",
                             "02_x_seal/03_seal/level", "03_deep/00_/level"})
         tree.templ(std::string("levels/spLevels/production/") + dir + "/x.xml", "<go name=\"x\"/>");
-    tree.templ("templs/levelInfos/a.xml", "<go name=\"stub\"/>" + levelInfo("1-1", "Big Fish") + levelInfo("1-2", "Seal") +
-                                              levelInfo("1-3", "Nowhere") + levelInfo("1-4", "  "));
+    tree.templ("templs/levelInfos/a.xml", "<go name=\"stub\"/>" + levelInfoXml("1-1", "Big Fish") + levelInfoXml("1-2", "Seal") +
+                                              levelInfoXml("1-3", "Nowhere") + levelInfoXml("1-4", "  "));
     Env* env = newEnv();
     EXPECT_EQ(byName(env, "1-1")->levelPath(), "/levels/spLevels/production/01_jungle/02_bigFish/");
     EXPECT_EQ(byName(env, "1-2")->levelPath(), "/levels/spLevels/production/02_x_seal/");
@@ -142,8 +142,8 @@ TEST_F(LevelInfoTest, LevelFolders)
 
 TEST_F(LevelInfoTest, UnsafeKeysAreReported)
 {
-    tree.templ("templs/levelInfos/a.xml", "<go name=\"stub\"/>" + levelInfo("1-1", "x/../../playerData") +
-                                              levelInfo("1-2", "Fine Name"));
+    tree.templ("templs/levelInfos/a.xml", "<go name=\"stub\"/>" + levelInfoXml("1-1", "x/../../playerData") +
+                                              levelInfoXml("1-2", "Fine Name"));
     ErrorCapture errors;
     Env* env = newEnv();
     EXPECT_FALSE(byName(env, "1-1")->isKeySafe());
@@ -156,7 +156,7 @@ TEST_F(LevelInfoTest, ResultsAndStarts)
 {
     const std::string limits = "<goldMaterial>600</goldMaterial><goldGun>4</goldGun>"
                                "<silverMaterial>900</silverMaterial><silverGun>6</silverGun>";
-    tree.templ("templs/levelInfos/a.xml", "<go name=\"stub\"/>" + levelInfo("1-1", "Big Fish", limits));
+    tree.templ("templs/levelInfos/a.xml", "<go name=\"stub\"/>" + levelInfoXml("1-1", "Big Fish", limits));
 
     // Gold, bronze, silver: the gold usage stays, in one environment and across several.
     for (bool acrossEnvironments : {false, true}) {
@@ -219,7 +219,7 @@ TEST_F(LevelInfoTest, MissingFoldersAndTemplatesAreReported)
     EXPECT_EQ(errors.count(), 2u);
 
     // A level without progress or folders still starts, and answers empty.
-    bare.templ("templs/levelInfos/a.xml", levelInfo("1-1", "Big Fish"));
+    bare.templ("templs/levelInfos/a.xml", levelInfoXml("1-1", "Big Fish"));
     env = newEnv();
     ASSERT_EQ(CoLevelInfo::levels(env).size(), 1u);
     CoLevelInfo* level = info(CoLevelInfo::levels(env)[0].get());

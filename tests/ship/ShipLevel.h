@@ -122,6 +122,13 @@ inline std::string layer(float v)
     return "<renderLayer><layer>" + std::to_string(v) + "</layer></renderLayer>";
 }
 
+// A material taking the given share of fire damage.
+inline std::string fireScale(float scale)
+{
+    return "<shipMaterial><damageScale><entry><key>fire</key><val>" + std::to_string(scale) +
+           "</val></entry></damageScale></shipMaterial>";
+}
+
 } // namespace shipTest
 
 class ShipLevel : public PhysicalLevel {

@@ -8,10 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace swftest {
+
+// A file's bytes read straight from the disk, past the game's file system.
+inline std::string readOs(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 inline swfw::Color rgba(int r, int g, int b, int a = 255)
 {

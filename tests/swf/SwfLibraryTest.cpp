@@ -24,12 +24,6 @@ public:
     std::vector<std::string> lines;
 };
 
-std::string readOs(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 int32_t wordAt(const std::string& b, size_t pos)
 {
     int32_t v = 0;

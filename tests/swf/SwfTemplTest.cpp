@@ -16,12 +16,6 @@ using namespace swftest;
 
 namespace {
 
-std::string readOs(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string templFile(const std::string& gos) { return "<gos>" + gos + "</gos>"; }
 
 } // namespace

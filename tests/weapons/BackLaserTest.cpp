@@ -23,13 +23,7 @@
 
 namespace {
 
-std::string fireScale(float scale)
-{
-    return "<shipMaterial><damageScale><entry><key>fire</key><val>" + std::to_string(scale) +
-           "</val></entry></damageScale></shipMaterial>";
-}
-
-std::string solidAt(const std::string& name, float x, float y, const std::string& inner = fireScale(1))
+std::string solidAt(const std::string& name, float x, float y, const std::string& inner = shipTest::fireScale(1))
 {
     return shipTest::part(name, "solid", x, y, inner);
 }
@@ -190,7 +184,7 @@ TEST(BackLaser, OwnSideAndPartsWithoutHitPointsLetTheBeamThroughToTheNextPieceWi
         {"own piece in front", {.blue = solidAt("mate", 100, 0)}, "foe"},
         {"bare plate in front", {.red = solidAt("foe", 200, 0) + plate("rock", 100, 0)}, "foe"},
         {"plate of a piece in front",
-         {.red = solidAt("foe", 200, 0) + solidAt("holder", 100, 300, fireScale(1) + plate("armour", 0, -300))}, "holder"},
+         {.red = solidAt("foe", 200, 0) + solidAt("holder", 100, 300, shipTest::fireScale(1) + plate("armour", 0, -300))}, "holder"},
     };
     for (const Case& c : cases) {
         SoundLog sounds({"laserFireStart", "laserFireLoop", "damageWeak"});

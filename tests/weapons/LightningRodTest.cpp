@@ -55,12 +55,6 @@ const char* kRods = R"(<gos>
   <go name="spark"><placement/></go>
 </gos>)";
 
-std::string fireScale(float scale)
-{
-    return "<shipMaterial><damageScale><entry><key>fire</key><val>" + std::to_string(scale) +
-           "</val></entry></damageScale></shipMaterial>";
-}
-
 // Blue (team 0) has a lightning gun at the origin firing along +x and a piece "mate"; red (team 1)
 // has the piece "low" at (400, 0) and whatever the test puts above it. Nothing falls.
 struct RodLevel : ShipLevel {
@@ -80,7 +74,7 @@ struct RodLevel : ShipLevel {
         load("<gos><go name=\"blue\"><placement/><ship/><teamOwned><teamId>0</teamId></teamOwned>" + gun +
              shipTest::part("mate", "solid", 0, -300) + "</go>"
              "<go name=\"red\"><placement/><ship/><teamOwned><teamId>1</teamId></teamOwned>" +
-             shipTest::part("low", "solid", 400, 0, fireScale(1)) + redExtra + "</go></gos>");
+             shipTest::part("low", "solid", 400, 0, shipTest::fireScale(1)) + redExtra + "</go></gos>");
         env->woPhysical()->setGravity(Vec2(0, 0));
     }
 
@@ -286,7 +280,7 @@ TEST(LightningRod, KilledHolderLeavesExactlyOneFragmentAndNoStrikeEvenWhenTheTim
     for (float timer : {5.0f, 0.0f}) {
         SoundLog sounds({"lightningThunder", "damageWeak", "bulletHit"});
         RodLevel level("<go name=\"high\" templs=\"/templs/ts/solid\"><placement><childOffset><translate>400, -200"
-                       "</translate></childOffset></placement>" + fireScale(1) + "</go>");
+                       "</translate></childOffset></placement>" + shipTest::fireScale(1) + "</go>");
         GameObject* rodGo = level.placeRod(placedAt(Vec2(300, 0)));
         StrongPtr<GameObject> rod(rodGo);
         RodLevel::rodOf(rodGo)->onShellHit(level.red("low"), Vec2(390, 0));
@@ -335,13 +329,13 @@ TEST(LightningStrike, StrikesTheFirstThingMetFromFarAboveTheRod)
         std::vector<std::string> sounds;
     };
     const Case cases[] = {
-        {"piece", "<go name=\"high\" templs=\"/templs/ts/solid\">" + at + fireScale(1) + "</go>", "high", 30,
+        {"piece", "<go name=\"high\" templs=\"/templs/ts/solid\">" + at + shipTest::fireScale(1) + "</go>", "high", 30,
          {"lightningThunder"}},
-        {"weak piece", "<go name=\"high\" templs=\"/templs/ts/solid\">" + at + fireScale(0.25f) + "</go>", "high", 7.5f,
+        {"weak piece", "<go name=\"high\" templs=\"/templs/ts/solid\">" + at + shipTest::fireScale(0.25f) + "</go>", "high", 7.5f,
          {"lightningThunder", "damageWeak"}},
         {"part of a piece",
          "<go name=\"high\" templs=\"/templs/ts/solid\"><placement><childOffset><translate>700, -200</translate>"
-         "</childOffset></placement>" + fireScale(1) + plate(-300, 0) + "</go>",
+         "</childOffset></placement>" + shipTest::fireScale(1) + plate(-300, 0) + "</go>",
          "high", 30, {"lightningThunder"}},
         {"nothing with hit points", plate(400, -200), nullptr, 0, {"lightningThunder"}},
     };
@@ -391,7 +385,7 @@ TEST(LightningRod, MissingTemplatesSkipOnlyTheirStepsWithOneReport)
         ErrorCapture errors;
         SoundLog sounds({"lightningThunder", "damageWeak", "bulletHit"});
         RodLevel level("<go name=\"high\" templs=\"/templs/ts/solid\"><placement><childOffset><translate>400, -200"
-                       "</translate></childOffset></placement>" + fireScale(1) + "</go>");
+                       "</translate></childOffset></placement>" + shipTest::fireScale(1) + "</go>");
         errors.clear();
         GameObject* rodGo = level.placeRod(placedAt(Vec2(300, 0)), c.templ);
         StrongPtr<GameObject> rod(rodGo);

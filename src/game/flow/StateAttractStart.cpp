@@ -7,7 +7,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool s_registered =
+[[maybe_unused]] const bool s_stateAttractStartRegistered =
     (CoDirector::registerState("attractStart", [] { return StrongPtr<DirectorState>(new StateAttractStart()); }),
      true);
 

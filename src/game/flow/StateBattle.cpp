@@ -7,7 +7,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool s_registered =
+[[maybe_unused]] const bool s_stateBattleRegistered =
     (CoDirector::registerState("battle", [] { return StrongPtr<DirectorState>(new StateBattle()); }), true);
 
 } // namespace

@@ -23,7 +23,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool s_registered =
+[[maybe_unused]] const bool s_stateBattleIntroRegistered =
     (CoDirector::registerState("battleIntro", [] { return StrongPtr<DirectorState>(new StateBattleIntro()); }), true);
 
 const char* const kHudTempl = "/templs/ui/gameHud/hud";

@@ -11,7 +11,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool s_registered =
+[[maybe_unused]] const bool s_stateBuildRegistered =
     (CoDirector::registerState("build", [] { return StrongPtr<DirectorState>(new StateBuild()); }), true);
 
 const char* const kBuilderTempl = "/templs/builder/shipBuilder";

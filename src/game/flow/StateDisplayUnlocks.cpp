@@ -17,7 +17,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool s_registered = (CoDirector::registerState("displayUnlocks",
+[[maybe_unused]] const bool s_stateDisplayUnlocksRegistered = (CoDirector::registerState("displayUnlocks",
                                                      [] { return StrongPtr<DirectorState>(new StateDisplayUnlocks()); }),
                            true);
 

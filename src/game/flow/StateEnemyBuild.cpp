@@ -18,10 +18,10 @@
 
 namespace {
 
-[[maybe_unused]] const bool s_registered =
+[[maybe_unused]] const bool s_stateEnemyBuildRegistered =
     (CoDirector::registerState("enemyBuild", [] { return StrongPtr<DirectorState>(new StateEnemyBuild()); }), true);
 
-const char* const kBuilderTempl = "/templs/builder/shipBuilder";
+const char* const kShipBuilderTempl = "/templs/builder/shipBuilder";
 
 // The first ship of the level whose template's first parent is the named one.
 StrongPtr<GameObject> findEditedShip(Env* env, const std::string& name)
@@ -80,9 +80,9 @@ void StateEnemyBuild::enter(DirectorState*)
         placement->setTransform(transform);
     ship->init();
 
-    GoTempl* builderTempl = env->findTempl(kBuilderTempl);
+    GoTempl* builderTempl = env->findTempl(kShipBuilderTempl);
     if (!builderTempl) {
-        reportError(formatString("Missing ship builder template %s", kBuilderTempl));
+        reportError(formatString("Missing ship builder template %s", kShipBuilderTempl));
         return;
     }
     CoLevelLogic* logic = CoLevelLogic::find(env);

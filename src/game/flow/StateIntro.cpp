@@ -19,7 +19,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool s_registered =
+[[maybe_unused]] const bool s_stateIntroRegistered =
     (CoDirector::registerState("intro", [] { return StrongPtr<DirectorState>(new StateIntro()); }), true);
 
 // A level without a build zone pans to the middle of the design area.

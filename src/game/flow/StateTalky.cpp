@@ -20,7 +20,7 @@
 
 namespace {
 
-[[maybe_unused]] const bool s_registered =
+[[maybe_unused]] const bool s_stateTalkyRegistered =
     (CoDirector::registerState("talky", [] { return StrongPtr<DirectorState>(new StateTalky(false)); }),
      CoDirector::endTalkFactory() = [] { return StrongPtr<DirectorState>(new StateTalky(true)); }, true);
 

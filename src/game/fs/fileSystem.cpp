@@ -16,14 +16,14 @@ namespace fs {
 
 namespace {
 
-bool isSeparator(char c)
+bool isPathSeparator(char c)
 {
     return c == '/' || c == '\\';
 }
 
 bool endsInSeparator(const std::string& s)
 {
-    return !s.empty() && isSeparator(s.back());
+    return !s.empty() && isPathSeparator(s.back());
 }
 
 std::vector<std::string> components(const std::string& path)
@@ -31,10 +31,10 @@ std::vector<std::string> components(const std::string& path)
     std::vector<std::string> out;
     size_t i = 0;
     while (i < path.size()) {
-        while (i < path.size() && isSeparator(path[i]))
+        while (i < path.size() && isPathSeparator(path[i]))
             ++i;
         size_t end = i;
-        while (end < path.size() && !isSeparator(path[end]))
+        while (end < path.size() && !isPathSeparator(path[end]))
             ++end;
         if (end > i)
             out.push_back(path.substr(i, end - i));
@@ -88,7 +88,7 @@ std::string installDir()
         dir = *env;
     } else {
         dir = os::executablePath();
-        while (!dir.empty() && !isSeparator(dir.back()))
+        while (!dir.empty() && !isPathSeparator(dir.back()))
             dir.pop_back();
         if (dir.empty())
             dir = "./";
@@ -103,7 +103,7 @@ std::string parentFolder(const std::string& folder)
     if (folder.empty())
         return folder;
     std::string dir = folder.substr(0, folder.size() - 1);
-    while (!dir.empty() && !isSeparator(dir.back()))
+    while (!dir.empty() && !isPathSeparator(dir.back()))
         dir.pop_back();
     return dir;
 }

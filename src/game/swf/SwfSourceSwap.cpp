@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace {
-const bool s_registered = [] {
+const bool s_swfSourceSwapRegistered = [] {
     setSwfSourceSwap(&swapSwfSourceForSprite);
     return true;
 }();

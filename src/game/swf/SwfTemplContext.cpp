@@ -21,7 +21,7 @@
 namespace {
 
 // The first template folder opened generates the SWF templates.
-const bool s_registered = [] {
+const bool s_swfTemplContextRegistered = [] {
     setFirstTemplDirOpenHook(&generateSwfTemplates);
     return true;
 }();

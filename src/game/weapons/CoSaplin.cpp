@@ -18,15 +18,11 @@
 #include "ship/CoPiece.h"
 #include "ship/CoTeamOwned.h"
 #include "weapons/CoSaplinLauncher.h"
+#include "weapons/ProjectileShot.h"
 
 #include <cmath>
 
 namespace {
-
-bool isLive(GameObject* go)
-{
-    return go && !go->isDestroyed();
-}
 
 Mat3 upright(const Vec2& at)
 {

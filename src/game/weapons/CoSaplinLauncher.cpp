@@ -17,22 +17,12 @@
 #include "weapons/CoGun.h"
 #include "weapons/CoGunManager.h"
 #include "weapons/CoSaplin.h"
+#include "weapons/ProjectileShot.h"
 
 #include <cmath>
 #include <cstdint>
 
 namespace {
-
-GameObject* liveChild(GameObject* go, const char* name)
-{
-    GameObject* child = go ? go->findChild(name) : nullptr;
-    return child && !child->isDestroyed() ? child : nullptr;
-}
-
-bool isLive(GameObject* go)
-{
-    return go && !go->isDestroyed();
-}
 
 float lengthOf(const Vec2& v)
 {

@@ -13,7 +13,12 @@
 GameObject* liveChild(GameObject* go, const char* name)
 {
     GameObject* child = go ? go->findChild(name) : nullptr;
-    return child && !child->isDestroyed() ? child : nullptr;
+    return isLive(child) ? child : nullptr;
+}
+
+bool isLive(GameObject* go)
+{
+    return go && !go->isDestroyed();
 }
 
 void setBarrelRest(GameObject* piece, CoPlacement* placement)

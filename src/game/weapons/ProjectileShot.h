@@ -16,6 +16,9 @@ class GoTempl;
 // A part of a gun that has been killed fires nothing.
 GameObject* liveChild(GameObject* go, const char* name);
 
+// An object that is gone, or was never there, takes no part.
+bool isLive(GameObject* go);
+
 // Frees the piece's barrel joint of its limit and drives it to rest just above level, mirrored
 // with the piece, until an aim turns it.
 void setBarrelRest(GameObject* piece, CoPlacement* placement);

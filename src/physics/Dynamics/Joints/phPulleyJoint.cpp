@@ -28,7 +28,7 @@ float32 phRope(const phVec2& p, const phVec2& s, phVec2* u)
 	return length;
 }
 
-float32 phInvertPositive(float32 x)
+float32 phInvertOrZero(float32 x)
 {
 	return x > 0.0f ? 1.0f / x : 0.0f;
 }
@@ -115,9 +115,9 @@ void phPulleyJoint::InitVelocityConstraints(const phTimeStep& step, phSolverVelo
 
 	// A side whose body cannot move along its rope (static, or a rope too short to have a
 	// direction) gets no mass rather than an infinite one.
-	m_limitMass1 = phInvertPositive(invMass1);
-	m_limitMass2 = phInvertPositive(invMass2);
-	m_pulleyMass = phInvertPositive(invMass1 + m_ratio * m_ratio * invMass2);
+	m_limitMass1 = phInvertOrZero(invMass1);
+	m_limitMass2 = phInvertOrZero(invMass2);
+	m_pulleyMass = phInvertOrZero(invMass1 + m_ratio * m_ratio * invMass2);
 
 	if (step.warmStarting)
 	{
