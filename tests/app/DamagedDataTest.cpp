@@ -153,10 +153,9 @@ struct DamageCase {
     // Relative to the shared build's folder; the first file there whose name ends so when empty.
     const char* file;
     Damage damage;
-    // What a report names, when the game tells: a cut short strings file is still a strings
-    // file, a cache that does not check out is made again from its SWF without a word, and a
-    // configuration that cannot be read is read as empty and written again whole with the
-    // defaults.
+    // What a report names, when the game tells: a cache that does not check out is made again
+    // from its SWF without a word, and a configuration that cannot be read is read as empty and
+    // written again whole with the defaults.
     const char* reportNames;
     // Whether the case goes on into the first level, which reads the damaged file.
     bool enterLevel = false;
@@ -250,7 +249,7 @@ const DamageCase kCases[] = {
     {"SwfNoise", "tree/install/data/assets/cutscenes/cutscenes.swf", Damage::Noise, "\"FWS\"", false},
     HV_DAMAGE_BOTH("SwfCache", "tree/install/data/swfCache/ui/levelSelect.swf", "", false),
     HV_DAMAGE_BOTH("Pack", "tree/install/data/assets/spritePack/startScreen/pack.png", "startScreen/pack.png", false),
-    HV_DAMAGE_BOTH("Strings", "tree/install/data/assets/text/enStrings.txt", "", false),
+    HV_DAMAGE_BOTH("Strings", "tree/install/data/assets/text/enStrings.txt", "text/enStrings.txt", false),
     HV_DAMAGE_BOTH("Config", "save/config/config.xml", "", false),
 };
 #undef HV_DAMAGE_BOTH
