@@ -185,7 +185,7 @@ TEST(DamagedDataBase, BuildsTheTreeTheCasesCopy)
             sfs::remove_all(entry.path());
 }
 
-enum class Damage { CutShort, Noise };
+enum class Damage { CutShort, Noise, Missing };
 
 struct DamageCase {
     const char* name;
@@ -227,18 +227,22 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
         ASSERT_TRUE(sfs::remove(work / "tree/install/setup.py"));
     }
 
-    std::string bytes = readBytes(target);
-    ASSERT_GT(bytes.size(), 16u);
-    if (c.damage == Damage::CutShort) {
-        bytes.resize(bytes.size() / 2);
+    if (c.damage == Damage::Missing) {
+        sfs::remove(target);
     } else {
-        std::mt19937 noise(1234);
-        for (char& b : bytes)
-            b = char(noise() & 0xff);
+        std::string bytes = readBytes(target);
+        ASSERT_GT(bytes.size(), 16u);
+        if (c.damage == Damage::CutShort) {
+            bytes.resize(bytes.size() / 2);
+        } else {
+            std::mt19937 noise(1234);
+            for (char& b : bytes)
+                b = char(noise() & 0xff);
+        }
+        writeBytes(target, bytes);
+        // Newer than every source, so that the data build keeps it.
+        sfs::last_write_time(target, sfs::file_time_type::clock::now() + std::chrono::seconds(2));
     }
-    writeBytes(target, bytes);
-    // Newer than every source, so that the data build keeps it.
-    sfs::last_write_time(target, sfs::file_time_type::clock::now() + std::chrono::seconds(2));
 
     fs::initMounts(work.string() + "/tree/install/", work.string() + "/save");
     ErrorCapture errors;
@@ -296,7 +300,10 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
     }
     if (c.namesTheFile) {
         // Once, by the path of the file that is damaged, however often the game reads it.
-        const std::string path = target.string();
+        // A missing source's copy is gone from the data folder, where the game looks for it.
+        const std::string path = c.damage == Damage::Missing
+                                     ? (work / "tree/install/data" / std::string(c.file).substr(5)).string()
+                                     : target.string();
         size_t naming = 0;
         for (const std::string& m : errors.messages())
             naming += m.find(path) != std::string::npos;
@@ -328,6 +335,8 @@ const DamageCase kCases[] = {
      Damage::CutShort, "ground.xml is damaged: it ends early", true, true, true},
     {"InstalledLevelNoise", "tree/install/data/objects/levels/spLevels/production/01_jungle/01_alpha/level/ground.xml",
      Damage::Noise, "01_alpha/level/ground.xml is damaged", true, true, true},
+    // The font's source is gone: the data build takes its copy away too.
+    {"FontMissing", "tree/assets/fonts/DejaVuSans.ttf", Damage::Missing, "assets/fonts/DejaVuSans.ttf", false, true},
 };
 #undef HV_DAMAGE_BOTH
 
