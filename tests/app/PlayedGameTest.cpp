@@ -406,6 +406,8 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     // Closed through its window.
     EXPECT_EQ(game->closeAndWait(60), 0) << game->log();
     EXPECT_EQ(game->log().find("zibError"), std::string::npos) << game->log();
+    // Every text the game shows is in its strings file.
+    EXPECT_EQ(game->log().find("[strings]"), std::string::npos) << game->log();
 
     // The save: the progress, and the player's ship with its new gun and weld.
     const std::string save = m_home + "/halvoreen/save";
@@ -429,6 +431,8 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     expectScreen("8_secondRun", {{{645, 375}, {705, 435}, wheelBrown, 0.3f}, {{795, 570}, {835, 610}, medalGold, 0.1f}});
     EXPECT_EQ(game->closeAndWait(60), 0) << game->log();
     EXPECT_EQ(game->log().find("zibError"), std::string::npos) << game->log();
+    // Every text the game shows is in its strings file.
+    EXPECT_EQ(game->log().find("[strings]"), std::string::npos) << game->log();
 }
 
 } // namespace
