@@ -37,9 +37,10 @@ TEST(GameRun, StartsRunsAndEndsWhenItsWindowIsClosed)
     const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, install, home, logPath, HV_LSAN_SUPPRESSIONS);
     ASSERT_GE(pid, 0);
 
-    // Past the 100th frame (the statistics are logged), then close the window.
+    // Past the 100th frame (the statistics are logged), then close the window. The first start
+    // builds the data from the sources, which takes minutes on a loaded machine under sanitizers.
     bool sawStats = false;
-    for (int i = 0; i < 1200 && !sawStats; ++i) {
+    for (int i = 0; i < 4800 && !sawStats; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         sawStats = readAll(logPath).find("[render] polys:") != std::string::npos;
         int status = 0;
