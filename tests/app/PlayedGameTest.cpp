@@ -133,10 +133,12 @@ public:
         XFlush(m_display);
         sleepMs(120);
     }
+    // The screens find what the pointer is over once a frame, before they answer the next press:
+    // the press waits for a frame or two after the move, however slowly the game draws.
     void click(const Design& p)
     {
         moveTo(p);
-        sleepMs(150);
+        sleepMs(600);
         button(true);
         button(false);
     }
@@ -322,6 +324,7 @@ protected:
     static void enterUntilBuilder(WindowPlayer& game);
     void expectShipFramedAfterZoom(WindowPlayer& game);
     void expectBattleOpensOnBothShips(WindowPlayer& game);
+    void expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game, size_t logFrom);
 
     std::string m_home, m_tree;
     std::filesystem::path m_shots;
@@ -343,6 +346,8 @@ bool shipBrown(const Rgb& c)
 {
     return c.r > 110 && c.r < 215 && c.r - c.g >= 15 && c.r - c.g <= 70 && c.g - c.b >= 20 && c.g - c.b <= 70;
 }
+// The fill of an unlock message's letters.
+bool unlockYellow(const Rgb& c) { return c.r > 235 && c.g > 205 && c.g < 250 && c.b > 110 && c.b < 190; }
 
 // Enter skips the pan to the dialogue and steps through its lines, until the builder's Go
 // button shows. No press more: one on the build space recentres the camera on what it shows.
@@ -396,6 +401,53 @@ void PlayedGameTest::expectBattleOpensOnBothShips(WindowPlayer& game)
         ships += s.pixels >= 30 ? 1 : 0;
     EXPECT_GE(ships, 2) << "the battle's first frame shows " << ships << " ship(s); screenshot "
                         << shot(game, "5a_battleStart");
+}
+
+// Level 1-2 unlocks brass, the rifle and the rocket launcher: its messages read "New piece
+// unlocked: Brass", "...: Rifle" and "...: Rocket Launcher", 4, 4 and 5 words, each word of
+// its letters' colour apart from the next by more than a letter's gap. Each press waits for what
+// it brings (a slow build draws a few frames a second).
+void PlayedGameTest::expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game, size_t logFrom)
+{
+    const std::vector<size_t> expected{4, 4, 5};
+    // The words of the message shown and where it begins; no words while none shows.
+    auto message = [&] {
+        game.screenshot();
+        const std::vector<WindowPlayer::Span> words = game.spans(Design{0, 370}, Design{1920, 470}, unlockYellow, 32);
+        return std::make_pair(words.size(), words.empty() ? 0 : int(words.front().x0));
+    };
+    auto linesShown = [&] {
+        const std::string log = game.log();
+        int n = 0;
+        for (size_t at = log.find("text will", logFrom); at != std::string::npos; at = log.find("text will", at + 1))
+            ++n;
+        return n;
+    };
+    // Through the pan and the dialogue: a press skips the pan, speeds up a line or shows the next.
+    std::pair<size_t, int> shown = message();
+    for (int i = 0; i < 20 && shown.first == 0; ++i) {
+        const int lines = linesShown();
+        game.key(XK_Return);
+        for (int wait = 0; wait < 20 && shown.first == 0 && linesShown() == lines; ++wait) {
+            WindowPlayer::sleepMs(300);
+            shown = message();
+        }
+    }
+    size_t count = 0;
+    while (shown.first != 0 && count < expected.size() + 3) {
+        if (count >= expected.size() || shown.first != expected[count])
+            ADD_FAILURE() << "unlock message " << count << " has " << shown.first << " words; screenshot "
+                          << shot(game, "9_unlock" + std::to_string(count));
+        ++count;
+        // The next message, the builder, or (unchanged) a message that reads as the last one.
+        const std::pair<size_t, int> before = shown;
+        game.key(XK_Return);
+        for (int wait = 0; wait < 30 && shown == before; ++wait) {
+            WindowPlayer::sleepMs(300);
+            shown = message();
+        }
+    }
+    EXPECT_EQ(count, expected.size()) << "unlock messages shown";
 }
 
 // The first folder of that name below root, or "".
@@ -546,6 +598,24 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     WindowPlayer::sleepMs(3000);
     EXPECT_EQ(game->log().find("music start cutscene"), std::string::npos);
     expectScreen("8_secondRun", {{{645, 375}, {705, 435}, wheelBrown, 0.3f}, {{795, 570}, {835, 610}, medalGold, 0.1f}});
+
+    // The level select stands on the second level: Go (again while its wheel may still turn),
+    // past the level's cutscene when it has one.
+    at = game->logEnd();
+    size_t cutscene = std::string::npos, builder = std::string::npos;
+    for (int i = 0; i < 600 && cutscene == std::string::npos && builder == std::string::npos; ++i) {
+        if (i % 200 == 0)
+            game->click(kLevelSelectGo);
+        WindowPlayer::sleepMs(100);
+        cutscene = game->log().find("music start cutscene", at);
+        builder = game->log().find("music start builder", at);
+    }
+    if (cutscene != std::string::npos && cutscene < builder) {
+        WindowPlayer::sleepMs(1500);
+        game->key(XK_Escape);
+    }
+    ASSERT_NE(game->waitLog("music start builder", 30, at), std::string::npos) << game->log().substr(at);
+    expectUnlockMessagesOfTheSecondLevel(*game, at);
     EXPECT_EQ(game->closeAndWait(60), 0) << game->log();
     EXPECT_EQ(game->log().find("zibError"), std::string::npos) << game->log();
 }
