@@ -3,13 +3,17 @@
 // screen supplies), the unlock messages name their pieces, and each level's camera keeps the
 // player's ship in view while zooming in the builder and shows both ships when the battle begins.
 #include "app/MainLoop.h"
+#include "builder/CoBuilderTrayPiece.h"
+#include "builder/CoShipBuilder.h"
 #include "core/ComponentOf.h"
+#include "core/GoTempl.h"
 #include "core/Env.h"
 #include "flow/CoCamera.h"
 #include "flow/CoDirector.h"
 #include "flow/CoLevelInfo.h"
 #include "flow/StateDisplayUnlocks.h"
 #include "platform/Localize.h"
+#include "render/CoTextRender.h"
 #include "render/WoGraphical.h"
 #include "ship/CoShip.h"
 #include "ship/CoTeamOwned.h"
@@ -234,6 +238,39 @@ TEST_F(ShippedPresentationTest, UnlockMessagesNameTheirPiecesAndFreeTrayPieces)
     const std::set<std::string> trayNames(trays.begin(), trays.end());
     for (const std::string& name : unlocked)
         EXPECT_TRUE(trayNames.count(name)) << "\"" << name << "\" is unlocked, but no tray piece carries it";
+}
+
+// A tray piece's tooltip begins with the piece's name, the one its unlock message gives: no two
+// pieces of the trays share one (every gun read "Guns" once).
+TEST_F(ShippedPresentationTest, EveryTrayPieceTooltipNamesItsOwnPiece)
+{
+    g_skipIntro = true;
+    ASSERT_NE(enterLevel(0), nullptr);
+    Env* env = g_currentEnv.get();
+    for (int i = 0; i < 10 && !env->findGoWithComponent("shipBuilder"); ++i)
+        mainLoop().runFrame();
+    GameObject* builder = env->findGoWithComponent("shipBuilder");
+    GameObject* bar = env->findGoWithComponent("builderLeftBar");
+    ASSERT_TRUE(builder && bar);
+    std::vector<GameObject*> tray;
+    bar->collectWithComponent("builderTrayPiece", tray);
+    EXPECT_GT(tray.size(), 10u);
+    std::map<std::string, std::string> pieceOfName;
+    for (GameObject* t : tray) {
+        GoTempl* piece = componentOf<CoBuilderTrayPiece>(t)->getPieceTempl();
+        ASSERT_NE(piece, nullptr) << t->templName();
+        StrongPtr<GameObject> panel = CoShipBuilder::makePieceInfo(piece, builder);
+        GameObject* label = panel ? panel->findDescendant("label") : nullptr;
+        auto* text = label ? componentOf<CoTextRender>(label) : nullptr;
+        ASSERT_NE(text, nullptr) << piece->fullName();
+        const std::string shown = localize(text->m_text, &text->m_variables);
+        const std::string name = shown.substr(0, shown.find(':'));
+        EXPECT_FALSE(name.empty()) << piece->fullName() << ": \"" << shown << "\"";
+        auto [it, fresh] = pieceOfName.emplace(name, piece->fullName());
+        EXPECT_TRUE(fresh) << piece->fullName() << " and " << it->second << " are both called \"" << name << "\"";
+        panel->kill();
+    }
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
 
 // The bounds of the level's ships, the player's first.
