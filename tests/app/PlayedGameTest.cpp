@@ -133,10 +133,12 @@ public:
         XFlush(m_display);
         sleepMs(120);
     }
+    // The screens find what the pointer is over once a frame, before they answer the next press:
+    // the press waits for a frame or two after the move, however slowly the game draws.
     void click(const Design& p)
     {
         moveTo(p);
-        sleepMs(150);
+        sleepMs(600);
         button(true);
         button(false);
     }
@@ -149,6 +151,18 @@ public:
         XTestFakeKeyEvent(m_display, code, false, CurrentTime);
         XFlush(m_display);
         sleepMs(120);
+    }
+
+    // One step of the mouse wheel, up (in) or down.
+    void wheel(bool up)
+    {
+        const unsigned button = up ? 4 : 5;
+        XTestFakeButtonEvent(m_display, button, true, CurrentTime);
+        XFlush(m_display);
+        sleepMs(60);
+        XTestFakeButtonEvent(m_display, button, false, CurrentTime);
+        XFlush(m_display);
+        sleepMs(240);
     }
 
     // The window's pixels now.
@@ -184,6 +198,52 @@ public:
                 hits += accept(m_pixels[size_t(y) * size_t(m_width) + size_t(x)]) ? 1 : 0;
             }
         return n ? float(hits) / float(n) : 0.0f;
+    }
+    // The runs of the design rectangle's columns (of the last screenshot) that hold pixels the
+    // test accepts, runs less than gap design units apart taken as one; each with the rows its
+    // pixels reach and their number.
+    struct Span {
+        float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        int pixels = 0;
+    };
+    std::vector<Span> spans(const Design& min, const Design& max, const std::function<bool(const Rgb&)>& accept,
+                            float gap) const
+    {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        toWindow(min, x0, y0);
+        toWindow(max, x1, y1);
+        x0 = std::clamp(x0, 0, m_width);
+        x1 = std::clamp(x1, 0, m_width);
+        y0 = std::clamp(y0, 0, m_height);
+        y1 = std::clamp(y1, 0, m_height);
+        const float scale = std::min(float(m_width) / 1920.0f, float(m_height) / 1080.0f);
+        const float left = (float(m_width) - 1920.0f * scale) * 0.5f, top = (float(m_height) - 1080.0f * scale) * 0.5f;
+        std::vector<Span> out;
+        int lastHit = -1;
+        for (int x = x0; x < x1; ++x) {
+            int hits = 0, firstRow = -1, lastRow = -1;
+            for (int y = y0; y < y1; ++y)
+                if (accept(m_pixels[size_t(y) * size_t(m_width) + size_t(x)])) {
+                    ++hits;
+                    lastRow = y;
+                    if (firstRow < 0)
+                        firstRow = y;
+                }
+            if (!hits)
+                continue;
+            const float dx = (float(x) - left) / scale;
+            const float top0 = (float(firstRow) - top) / scale, top1 = (float(lastRow + 1) - top) / scale;
+            if (out.empty() || float(x - lastHit) / scale > gap) {
+                out.push_back(Span{dx, dx, top0, top1, 0});
+            }
+            Span& s = out.back();
+            s.x1 = (float(x + 1) - left) / scale;
+            s.y0 = std::min(s.y0, top0);
+            s.y1 = std::max(s.y1, top1);
+            s.pixels += hits;
+            lastHit = x;
+        }
+        return out;
     }
     // Writes the last screenshot as a PPM file, for a failing stage's message.
     std::string keepScreenshot(const std::string& path) const
@@ -261,6 +321,11 @@ protected:
         return game.keepScreenshot((m_shots / (stage + ".ppm")).string());
     }
 
+    static void enterUntilBuilder(WindowPlayer& game);
+    void expectShipFramedAfterZoom(WindowPlayer& game);
+    void expectBattleOpensOnBothShips(WindowPlayer& game);
+    void expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game, size_t logFrom);
+
     std::string m_home, m_tree;
     std::filesystem::path m_shots;
     RemoveOnExit m_cleanup;
@@ -276,6 +341,114 @@ bool grassGreen(const Rgb& c) { return c.g > 90 && c.g > c.r + 20 && c.g > c.b +
 bool hudGrey(const Rgb& c) { return c.r > 120 && std::abs(c.r - c.g) < 15 && std::abs(c.g - c.b) < 15; }
 bool panelNavy(const Rgb& c) { return c.r < 90 && c.b > c.r + 10 && c.b < 140; }
 bool medalGold(const Rgb& c) { return c.r > 200 && c.g > 150 && c.b < 120; }
+// The wood and the wheels of a ship.
+bool shipBrown(const Rgb& c)
+{
+    return c.r > 110 && c.r < 215 && c.r - c.g >= 15 && c.r - c.g <= 70 && c.g - c.b >= 20 && c.g - c.b <= 70;
+}
+// The fill of an unlock message's letters.
+bool unlockYellow(const Rgb& c) { return c.r > 235 && c.g > 205 && c.g < 250 && c.b > 110 && c.b < 190; }
+
+// Enter skips the pan to the dialogue and steps through its lines, until the builder's Go
+// button shows. No press more: one on the build space recentres the camera on what it shows.
+void PlayedGameTest::enterUntilBuilder(WindowPlayer& game)
+{
+    for (int i = 0; i < 40; ++i) {
+        game.screenshot();
+        if (game.share(Design{1700, 40}, Design{1860, 100}, buttonGreen) > 0.5f)
+            return;
+        game.key(XK_Return);
+        WindowPlayer::sleepMs(300);
+    }
+}
+
+// Fourteen wheel steps from the builder's first view (zoom 0.5 to 3.5, where a starting ship's
+// 124 units span 430 of the screen's 1920): the player's ship then spans at least a sixth of the
+// screen, whole and right of the left bar.
+void PlayedGameTest::expectShipFramedAfterZoom(WindowPlayer& game)
+{
+    game.moveTo(Design{1100, 500});
+    for (int i = 0; i < 14; ++i)
+        game.wheel(true);
+    std::string failure;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        WindowPlayer::sleepMs(500);
+        game.screenshot();
+        // Right of the left bar (19 % of the width), whose tray icons have the same browns.
+        std::vector<WindowPlayer::Span> found = game.spans(Design{365, 0}, Design{1920, 1080}, shipBrown, 150);
+        WindowPlayer::Span ship;
+        for (const WindowPlayer::Span& s : found)
+            if (s.x1 - s.x0 > ship.x1 - ship.x0)
+                ship = s;
+        failure.clear();
+        if (ship.x1 - ship.x0 < 1920.0f / 6)
+            failure = "the ship spans " + std::to_string(ship.x1 - ship.x0) + " of 1920";
+        else if (ship.x0 < 375 || ship.x1 > 1915 || ship.y0 < 5 || ship.y1 > 1075)
+            failure = "the ship (" + std::to_string(ship.x0) + ", " + std::to_string(ship.y0) + ")-(" +
+                      std::to_string(ship.x1) + ", " + std::to_string(ship.y1) + ") leaves the screen";
+        if (failure.empty())
+            return;
+    }
+    ADD_FAILURE() << "zoomed builder: " << failure << "; screenshot " << shot(game, "4b_zoomedBuild");
+}
+
+// The battle's first frame: two ships, apart, each with its wood and wheels in view.
+void PlayedGameTest::expectBattleOpensOnBothShips(WindowPlayer& game)
+{
+    game.screenshot();
+    int ships = 0;
+    for (const WindowPlayer::Span& s : game.spans(Design{0, 0}, Design{1920, 1080}, shipBrown, 120))
+        ships += s.pixels >= 30 ? 1 : 0;
+    EXPECT_GE(ships, 2) << "the battle's first frame shows " << ships << " ship(s); screenshot "
+                        << shot(game, "5a_battleStart");
+}
+
+// Level 1-2 unlocks brass, the rifle and the rocket launcher: its messages read "New piece
+// unlocked: Brass", "...: Rifle" and "...: Rocket Launcher", 4, 4 and 5 words, each word of
+// its letters' colour apart from the next by more than a letter's gap. Each press waits for what
+// it brings (a slow build draws a few frames a second).
+void PlayedGameTest::expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game, size_t logFrom)
+{
+    const std::vector<size_t> expected{4, 4, 5};
+    // The words of the message shown and where it begins; no words while none shows.
+    auto message = [&] {
+        game.screenshot();
+        const std::vector<WindowPlayer::Span> words = game.spans(Design{0, 370}, Design{1920, 470}, unlockYellow, 32);
+        return std::make_pair(words.size(), words.empty() ? 0 : int(words.front().x0));
+    };
+    auto linesShown = [&] {
+        const std::string log = game.log();
+        int n = 0;
+        for (size_t at = log.find("text will", logFrom); at != std::string::npos; at = log.find("text will", at + 1))
+            ++n;
+        return n;
+    };
+    // Through the pan and the dialogue: a press skips the pan, speeds up a line or shows the next.
+    std::pair<size_t, int> shown = message();
+    for (int i = 0; i < 20 && shown.first == 0; ++i) {
+        const int lines = linesShown();
+        game.key(XK_Return);
+        for (int wait = 0; wait < 20 && shown.first == 0 && linesShown() == lines; ++wait) {
+            WindowPlayer::sleepMs(300);
+            shown = message();
+        }
+    }
+    size_t count = 0;
+    while (shown.first != 0 && count < expected.size() + 3) {
+        if (count >= expected.size() || shown.first != expected[count])
+            ADD_FAILURE() << "unlock message " << count << " has " << shown.first << " words; screenshot "
+                          << shot(game, "9_unlock" + std::to_string(count));
+        ++count;
+        // The next message, the builder, or (unchanged) a message that reads as the last one.
+        const std::pair<size_t, int> before = shown;
+        game.key(XK_Return);
+        for (int wait = 0; wait < 30 && shown == before; ++wait) {
+            WindowPlayer::sleepMs(300);
+            shown = message();
+        }
+    }
+    EXPECT_EQ(count, expected.size()) << "unlock messages shown";
+}
 
 // The first folder of that name below root, or "".
 std::string findFolder(const std::string& root, const std::string& name)
@@ -357,11 +530,7 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     at = game->logEnd();
     game->key(XK_Escape);
     ASSERT_NE(game->waitLog("music start builder", 30, at), std::string::npos) << game->log().substr(at);
-    // Enter skips the pan to the dialogue, and steps through its lines.
-    for (int i = 0; i < 20; ++i) {
-        game->key(XK_Return);
-        WindowPlayer::sleepMs(400);
-    }
+    enterUntilBuilder(*game);
     WindowPlayer::sleepMs(1500);
     // The ground right of the builder's left bar.
     expectScreen("4_build", {{{400, 1000}, {1920, 1080}, grassGreen, 0.9f}, {{1700, 40}, {1860, 100}, buttonGreen, 0.5f}});
@@ -374,11 +543,13 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     WindowPlayer::sleepMs(300);
     game->button(false);
     WindowPlayer::sleepMs(500);
+    expectShipFramedAfterZoom(*game);
 
     // Go: the battle.
     at = game->logEnd();
     game->click(kBuilderGo);
     ASSERT_NE(game->waitLog("music start battle", 30, at), std::string::npos) << game->log().substr(at);
+    expectBattleOpensOnBothShips(*game);
     WindowPlayer::sleepMs(500);
     expectScreen("5_battle", {{{1260, 40}, {1540, 100}, hudGrey, 0.5f}, {{0, 1000}, {1920, 1080}, grassGreen, 0.9f}});
     // Fast-forward held until the battle is decided.
@@ -431,6 +602,24 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     WindowPlayer::sleepMs(3000);
     EXPECT_EQ(game->log().find("music start cutscene"), std::string::npos);
     expectScreen("8_secondRun", {{{645, 375}, {705, 435}, wheelBrown, 0.3f}, {{795, 570}, {835, 610}, medalGold, 0.1f}});
+
+    // The level select stands on the second level: Go (again while its wheel may still turn),
+    // past the level's cutscene when it has one.
+    at = game->logEnd();
+    size_t cutscene = std::string::npos, builder = std::string::npos;
+    for (int i = 0; i < 600 && cutscene == std::string::npos && builder == std::string::npos; ++i) {
+        if (i % 200 == 0)
+            game->click(kLevelSelectGo);
+        WindowPlayer::sleepMs(100);
+        cutscene = game->log().find("music start cutscene", at);
+        builder = game->log().find("music start builder", at);
+    }
+    if (cutscene != std::string::npos && cutscene < builder) {
+        WindowPlayer::sleepMs(1500);
+        game->key(XK_Escape);
+    }
+    ASSERT_NE(game->waitLog("music start builder", 30, at), std::string::npos) << game->log().substr(at);
+    expectUnlockMessagesOfTheSecondLevel(*game, at);
     EXPECT_EQ(game->closeAndWait(60), 0) << game->log();
     EXPECT_EQ(game->log().find("zibError"), std::string::npos) << game->log();
     // Every text the game shows is in its strings file.

@@ -222,15 +222,20 @@ protected:
         return nullptr;
     }
 
-    // A point in the middle of the level's build zone, clear of the starting ship at its floor.
+    // The level's ground.
+    static GameObject* ground() { return g_currentEnv->findGo("/activeLevel/ground"); }
+
+    // A point of the level's build zone clear of the starting ship, which stands on the ground:
+    // above the zone's middle, halfway between its top and the ground's.
     static Vec2 zoneMiddle()
     {
         GameObject* zone = g_currentEnv->findGoWithComponent("buildZone");
-        return zone ? boxOf(zone).center() : Vec2(0, -400);
+        GameObject* floor = ground();
+        if (!zone || !floor)
+            return Vec2(0, -400);
+        const Rect box = boxOf(zone);
+        return Vec2(box.center().m[0], (box.y0 + boxOf(floor).y0) * 0.5f);
     }
-
-    // The level's ground.
-    static GameObject* ground() { return g_currentEnv->findGo("/activeLevel/ground"); }
 
     // Every shipped piece template below /templs/ship/pieces that the level could make.
     static std::vector<GoTempl*> pieceTemplates()
