@@ -154,9 +154,7 @@ struct DamageCase {
     const char* file;
     Damage damage;
     // What a report names, when the game tells: a cut short strings file is still a strings
-    // file, a cache that does not check out is made again from its SWF without a word, and a
-    // configuration that cannot be read is read as empty and written again whole with the
-    // defaults.
+    // file, and a cache that does not check out is made again from its SWF without a word.
     const char* reportNames;
     // Whether the case goes on into the first level, which reads the damaged file.
     bool enterLevel = false;
@@ -251,7 +249,7 @@ const DamageCase kCases[] = {
     HV_DAMAGE_BOTH("SwfCache", "tree/install/data/swfCache/ui/levelSelect.swf", "", false),
     HV_DAMAGE_BOTH("Pack", "tree/install/data/assets/spritePack/startScreen/pack.png", "startScreen/pack.png", false),
     HV_DAMAGE_BOTH("Strings", "tree/install/data/assets/text/enStrings.txt", "", false),
-    HV_DAMAGE_BOTH("Config", "save/config/config.xml", "", false),
+    HV_DAMAGE_BOTH("Config", "save/config/config.xml", "config/config.xml\nis damaged (", false),
 };
 #undef HV_DAMAGE_BOTH
 
