@@ -24,6 +24,9 @@
 #include "support/GlStart.h"
 #include "support/PlayerInput.h"
 #include "support/GameTeardown.h"
+#include "support/RefusingMount.h"
+#include "builder/CoShipBuilder.h"
+#include "flow/CoDirector.h"
 
 #include <gtest/gtest.h>
 
@@ -255,5 +258,114 @@ const DamageCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedDataTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// The player's own files in the save folder: settings, progress and a saved ship, each damaged
+// (cut short, noise; the settings are among the cases above) or whole but unreadable by the player
+// (a mount that refuses to read it, which works for a test run as root too). Each is reported with its path, the game goes on with
+// defaults, fresh progress or the level's starting ship, and nothing is written beside or over a
+// file that could not be read.
+enum class SaveDamage { CutShort, Noise, Unreadable };
+
+struct SaveCase {
+    const char* name;
+    // Relative to the save folder.
+    const char* file;
+    SaveDamage damage;
+    const char* reported;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+const char* const kProgress = "objects/playerData/objects.xml";
+const char* const kShip = "objects/playerShips/levelShip_alpha/ship.xml";
+
+class DamagedSaveTest : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(DamagedSaveTest, TheGameGoesOn)
+{
+    if (::testing::GTEST_FLAG(filter) == "*")
+        GTEST_SKIP() << "run one case per program";
+    const SaveCase& c = GetParam();
+    ASSERT_TRUE(sfs::exists(sfs::path(kBase) / "tree/install/data")) << "the shared build is missing: run its test first";
+    char tmpl[] = "/tmp/hvDamagedXXXXXX";
+    const sfs::path work = mkdtemp(tmpl);
+    copyTree(sfs::path(kBase) / "tree", work / "tree");
+    copyTree(sfs::path(kBase) / "save", work / "save");
+    const sfs::path save = work / "save";
+    const std::string file = c.file;
+    // Progress of a player who has seen the opening, and the saved ship: the level's own.
+    sfs::create_directories((save / kProgress).parent_path());
+    writeBytes(save / kProgress, "<gos><go name=\"playerData\" templs=\"/templs/playerData/playerData\"><playerData>"
+                                 "<lastShipName>levelShip_alpha</lastShipName></playerData></go></gos>\n");
+    sfs::create_directories((save / kShip).parent_path());
+    sfs::copy_file(work / "tree/install/data/objects/levels/spLevels/production/01_jungle/01_alpha/playerShip/ship.xml",
+                   save / kShip);
+    const sfs::path target = save / file;
+    ASSERT_TRUE(sfs::is_regular_file(target)) << target;
+    std::string bytes = readBytes(target);
+    if (c.damage == SaveDamage::CutShort) {
+        bytes.resize(bytes.size() / 2);
+    } else if (c.damage == SaveDamage::Noise) {
+        std::mt19937 noise(1234);
+        for (char& b : bytes)
+            b = char(noise() & 0xff);
+    }
+    writeBytes(target, bytes);
+
+    fs::initMounts(work.string() + "/tree/install/", save.string());
+    if (c.damage == SaveDamage::Unreadable) {
+        StrongPtr<RefusingMount> mount(new RefusingMount(save.string()));
+        mount->m_unreadable.insert(file);
+        fs::mount("/save", mount);
+    }
+    ErrorCapture errors;
+    bool sawStartScreen = false, reachedLevelSelect = false;
+    startAndReachLevelSelect(sawStartScreen, reachedLevelSelect);
+    EXPECT_TRUE(sawStartScreen);
+    ASSERT_TRUE(reachedLevelSelect);
+    // Into the first level (its cutscene skipped when the progress is new), and on to building,
+    // where the builder finds the ship it builds on.
+    Player::frames(30);
+    pressGoByKey();
+    auto director = [] { return g_currentEnv ? CoDirector::find(g_currentEnv.get()) : nullptr; };
+    ASSERT_TRUE(Player::framesUntil([&] { return cutscenePlaying("1-1cutscene") || director(); }, 60));
+    if (!director()) {
+        Player::frames(5);
+        Player::escape();
+    }
+    ASSERT_TRUE(Player::framesUntil([&] { return director() != nullptr; }, 240));
+    director()->setStateByName("build");
+    EXPECT_TRUE(Player::framesUntil(
+        [] {
+            CoShipBuilder* builder = CoShipBuilder::find(g_currentEnv.get());
+            return builder && builder->m_ship;
+        },
+        60));
+
+    EXPECT_TRUE(errors.contains(save.string() + "/" + file + c.reported)) << ::testing::PrintToString(errors.messages());
+    EXPECT_FALSE(errors.contains("Assertion failed")) << ::testing::PrintToString(errors.messages());
+    if (c.damage == SaveDamage::Unreadable) {
+        EXPECT_EQ(readBytes(target), bytes);
+        EXPECT_EQ(std::distance(sfs::directory_iterator(target.parent_path()), sfs::directory_iterator()), 1)
+            << "a file beside " << target;
+    } else {
+        EXPECT_EQ(readBytes(target.string() + ".unreadable"), bytes);
+    }
+    letGoOfTheGame();
+    sfs::remove_all(work);
+}
+
+const SaveCase kSaveCases[] = {
+    {"ConfigUnreadable", "config/config.xml", SaveDamage::Unreadable, "\ncannot be read."},
+    {"ProgressCutShort", kProgress, SaveDamage::CutShort, "\nis damaged. It was kept as"},
+    {"ProgressNoise", kProgress, SaveDamage::Noise, "\nis damaged. It was kept as"},
+    {"ProgressUnreadable", kProgress, SaveDamage::Unreadable, "\ncannot be read."},
+    {"ShipCutShort", kShip, SaveDamage::CutShort, "\nis damaged. It was kept as"},
+    {"ShipNoise", kShip, SaveDamage::Noise, "\nis damaged. It was kept as"},
+    {"ShipUnreadable", kShip, SaveDamage::Unreadable, "\ncannot be read."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedSaveTest, ::testing::ValuesIn(kSaveCases),
+                         [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -143,6 +143,18 @@ TemplDir* TemplDir::getOrCreateDir(const std::string& path)
     return dir;
 }
 
+TemplDir* TemplDir::findSubdir(const std::string& path)
+{
+    TemplDir* dir = this;
+    for (const std::string& part : splitNonEmpty(path, '/')) {
+        auto it = dir->m_subdirs.find(part);
+        if (it == dir->m_subdirs.end())
+            return nullptr;
+        dir = it->second.get();
+    }
+    return dir;
+}
+
 GoTempl* TemplDir::resolveTemplPath(const std::string& path, GoTempl* relative)
 {
     std::vector<std::string> parts = splitNonEmpty(path, '/');
@@ -197,7 +209,7 @@ bool TemplDir::copyTo(TemplDir* source)
     if (complete) {
         std::set<std::string> copied(names.begin(), names.end());
         for (const std::string& name : listFiles(m_path))
-            if (!copied.count(name))
+            if (!copied.count(name) && isTemplFileName(name))
                 fs::remove(m_path + name);
     }
 
