@@ -173,18 +173,16 @@ int64_t modTime(const std::string& path)
     return r.node->nearestMount()->modTime(r.node.get(), r.rest);
 }
 
+std::string osPath(const std::string& path)
+{
+    Node::Resolved r = resolve(path, false);
+    return r.node->nearestMount()->osPath(r.node.get(), r.rest);
+}
+
 void remove(const std::string& path)
 {
     Node::Resolved r = resolve(path, false);
     r.node->nearestMount()->remove(r.node.get(), r.rest);
-}
-
-std::string osPath(const std::string& path)
-{
-    Node::Resolved r = resolve(path, false);
-    std::string os;
-    auto* folder = dynamic_cast<MountImplFopen*>(r.node->nearestMount());
-    return folder && folder->osFilePath(r.node.get(), r.rest, os) ? os : path;
 }
 
 bool existsButCannotBeRead(const std::string& path)

@@ -31,11 +31,10 @@ std::string saveDir();
 
 // Seconds since 1970 UTC; 0 when there is no such file or the path is under no mount.
 int64_t modTime(const std::string& path);
-void remove(const std::string& path);
-
-// The OS path of a virtual path, for reports that name a file the player can find; the virtual
-// path itself when its mount has no OS file behind it.
+// The path that a message to the player names a file by: the operating-system path where an OS
+// folder holds the file (the one to open, repair or delete), else the virtual path.
 std::string osPath(const std::string& path);
+void remove(const std::string& path);
 
 // Whether a file that the mount lists (a regular file in a folder mount) exists at the path but
 // cannot be opened for reading, as when the user has no right to read it. Reports nothing.
