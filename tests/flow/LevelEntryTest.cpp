@@ -115,7 +115,9 @@ TEST_F(LevelEntryTest, ASavedShipThatCannotBeReadGivesWayToTheStartingShip)
         bool readable;
         const char* reported;
     };
-    for (const Case& c : {Case{"damaged", mine.substr(0, 40), true, "\nis damaged. It was kept as "},
+    for (const Case& c : {Case{"damaged", mine.substr(0, 40), true,
+                               "\nis damaged: the XML parser stops at line 1, column 38 (Error reading Attributes).\n"
+                               "It was kept as "},
                           Case{"no right to read it", mine, false, "\ncannot be read."}}) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(tree.dir() + "/save");

@@ -149,7 +149,9 @@ TEST_F(PlayerDataTest, AFileThatCannotBeReadIsLeftAndReadAgainOnceItCanBe)
         const char* reported;
     };
     for (const Case& c : {Case{"no right to read it", saved, "", "cannot be read"},
-                          Case{"damaged, no room for the copy", damaged, ".unreadable", "is damaged and could not be kept"}}) {
+                          Case{"damaged, no room for the copy", damaged, ".unreadable",
+                               "is damaged: the XML parser stops at line 1, column 80 (Failed to read Element name),\n"
+                               "and it could not be kept under another name."}}) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(tree.save() + "/objects");
         tree.put(kFile, c.bytes);

@@ -208,7 +208,10 @@ TEST_F(ConfigTest, ASaveThatFailsIsReportedOnce)
     EXPECT_EQ(c->getInt("levels.7", 0), 7);
     ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
     EXPECT_NE(errors.messages()[0].find("/config/config.xml"), std::string::npos) << errors.messages()[0];
-    EXPECT_EQ(errors.texts()[0].rfind("The settings cannot be saved; changes are kept until the game ends.\n", 0), 0u)
+    EXPECT_EQ(errors.texts()[0].rfind("The settings file " + m_tree.save() +
+                                          "/config/config.xml\ncannot be saved: settings changed now last until the game ends.\n",
+                                      0),
+              0u)
         << errors.texts()[0];
     EXPECT_TRUE(std::filesystem::is_directory(m_tree.save() + "/config/config.xml"));
 }

@@ -18,6 +18,7 @@
 #include "flow/CoPlayerData.h"
 #include "flow/LevelScript.h"
 #include "fs/fileSystem.h"
+#include "fs/XmlFile.h"
 #include "platform/Config.h"
 #include "platform/Input.h"
 #include "render/CoRenderLayer.h"
@@ -254,15 +255,16 @@ GoTempl* startingShipInstead(Env* env, const std::string& shipPath, const std::s
     if (!start || start->m_files.empty())
         return nullptr;
     saved->load();
-    std::vector<std::string> damaged;
+    // Each file with what is wrong with it.
+    std::vector<std::pair<std::string, std::string>> damaged;
     for (const StrongPtr<TemplDoc>& doc : saved->m_docs)
         if (doc->Error() && fs::modTime(doc->ValueStr()) != 0)
-            damaged.push_back(doc->ValueStr());
+            damaged.emplace_back(doc->ValueStr(), fs::xmlFault(*doc, doc->ValueStr()));
     // A file readable again is reported again should it become unreadable once more.
     const std::string folder = fs::osPath(saved->m_path);
     std::erase_if(s_reported, [&](const std::string& where) {
         return where.rfind(folder, 0) == 0 &&
-               std::none_of(damaged.begin(), damaged.end(), [&where](const std::string& p) { return fs::osPath(p) == where; });
+               std::none_of(damaged.begin(), damaged.end(), [&where](const auto& d) { return fs::osPath(d.first) == where; });
     });
     if (damaged.empty())
         return nullptr;
@@ -271,19 +273,19 @@ GoTempl* startingShipInstead(Env* env, const std::string& shipPath, const std::s
     // file left as it is is reported at the first try of the run only.
     std::string files;
     bool left = false;
-    for (const std::string& path : damaged) {
+    for (const auto& [path, what] : damaged) {
         const std::string where = fs::osPath(path);
         const bool triedBefore = s_reported.count(where) != 0;
         const bool opens = !fs::existsButCannotBeRead(path);
         std::string kept;
         if (!triedBefore && opens && fs::setAside(path, kept)) {
-            files += formatString("\n%s\nis damaged. It was kept as %s.", where, fs::osPath(kept));
+            files += formatString("\n%s\nis damaged: %s.\nIt was kept as %s.", where, what, fs::osPath(kept));
             continue;
         }
         left = true;
         if (!triedBefore) {
             s_reported.insert(where);
-            files += formatString("\n%s\n%s.", where, opens ? "is damaged and could not be kept aside" : "cannot be read");
+            files += formatString("\n%s\n%s.", where, opens ? "is damaged: " + what + ",\nand it could not be kept aside" : std::string("cannot be read"));
         }
     }
     GoTempl* ship = nullptr;

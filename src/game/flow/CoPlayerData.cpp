@@ -9,6 +9,7 @@
 #include "core/TemplDir.h"
 #include "core/TemplDoc.h"
 #include "fs/fileSystem.h"
+#include "fs/XmlFile.h"
 #include "flow/CoLevelInfo.h"
 #include "flow/CoLevelLogic.h"
 #include "core/ComponentOf.h"
@@ -55,19 +56,21 @@ void setAsideUnreadable(TemplDir* dir)
         const std::string path = doc->ValueStr();
         const std::string where = fs::osPath(path);
         const bool opens = !fs::existsButCannotBeRead(path);
+        const std::string what = fs::xmlFault(*doc, path);
         std::string kept;
         // A copy that failed is not tried (and reported) again at every level.
         if (opens && !s_reported.count(where) && fs::setAside(path, kept)) {
-            reportError(formatString("The player progress %s\nis damaged. It was kept as %s,\nand the game starts "
-                                     "without it.",
-                                     where, fs::osPath(kept)));
+            reportError(formatString("Your progress file %s\nis damaged: %s.\nIt was kept as %s,\nand the game starts "
+                                     "from the beginning.",
+                                     where, what, fs::osPath(kept)));
             keptAside.push_back(path);
             continue;
         }
         if (s_reported.insert(where).second)
-            reportError(formatString("The player progress %s\n%s.\nThe game goes on without it and saves no progress "
-                                     "while it is so;\nthe file is left as it is.",
-                                     where, opens ? "is damaged and could not be kept under another name" : "cannot be read"));
+            reportError(formatString("Your progress file %s\n%s.\nThe game goes on from the beginning, saves no progress "
+                                     "while it is so,\nand leaves the file as it is.",
+                                     where, opens ? "is damaged: " + what + ",\nand it could not be kept under another name"
+                                                  : std::string("cannot be read")));
         // What the parser kept of it is not progress, and the document is never saved over it.
         std::erase_if(dir->m_templs, [&doc](const auto& named) { return TemplDoc::of(named.second->m_element) == doc.get(); });
         std::erase_if(dir->m_unnamed, [&doc](const StrongPtr<GoTempl>& t) { return TemplDoc::of(t->m_element) == doc.get(); });

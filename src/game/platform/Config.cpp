@@ -70,37 +70,31 @@ TiXmlDocument& Config::document()
         // A missing file gives an empty document, silently.
         if (!fs::loadXml(*m_doc, m_path)) {
             const bool opened = m_doc->ErrorId() != TiXmlBase::TIXML_ERROR_OPENING_FILE;
-            const std::string error = m_doc->ErrorDesc() ? m_doc->ErrorDesc() : "";
-            const int row = m_doc->ErrorRow();
+            const std::string what = fs::xmlFault(*m_doc, m_path);
             m_doc->Clear();
-            if (fs::modTime(m_path) != 0)
-                keepDamagedFile(opened, error, row);
+            if (!what.empty())
+                keepDamagedFile(opened, what);
         }
     }
     return *m_doc;
 }
 
-void Config::keepDamagedFile(bool opened, const std::string& error, int row)
+void Config::keepDamagedFile(bool opened, const std::string& what)
 {
     // The settings that were there are the player's: a file that was read but does not parse is
     // kept under another name before the defaults take its place, and one that cannot be read at
     // all is never written over. The box shows each line as it is: paths get lines of their own.
     const std::string where = fs::osPath(m_path);
-    std::string what = error;
-    while (!what.empty() && what.back() == '.')
-        what.pop_back();
-    if (row > 0)
-        what += formatString(" at line %d", row);
     std::string kept;
     if (opened && fs::setAside(m_path, kept)) {
-        reportError(formatString("The settings file %s\nis damaged (%s).\nIt was kept as %s,\nand the game starts with "
+        reportError(formatString("The settings file %s\nis damaged: %s.\nIt was kept as %s,\nand the game starts with "
                                  "the default settings.",
                                  where, what, fs::osPath(kept)));
         return;
     }
     m_keepFile = true;
     const std::string problem =
-        opened ? formatString("is damaged (%s) and could not be kept under another name.", what) : "cannot be read.";
+        opened ? formatString("is damaged: %s,\nand it could not be kept under another name.", what) : "cannot be read.";
     reportError(formatString("The settings file %s\n%s\nThe game runs with the default settings and leaves that file as "
                              "it is:\nsettings changed now are not saved.",
                              where, problem));
@@ -146,7 +140,8 @@ void Config::save()
         return;
     // Every setting is saved as it changes: a file that cannot be written is reported once, and
     // the document in memory keeps this session's changes.
-    ErrorContext context("The settings cannot be saved; changes are kept until the game ends.\n");
+    ErrorContext context(formatString("The settings file %s\ncannot be saved: settings changed now last until the game ends.\n",
+                                      fs::osPath(m_path)));
     if (!fs::saveXml(doc, m_path))
         m_saveFailed = true;
 }

@@ -46,8 +46,9 @@ private:
     // The text of the key's element, or null when the key is missing or has no text.
     const char* text(const std::string& key);
     void save();
-    // A file at the path that gave no document: opened tells a parse failure from a failed open.
-    void keepDamagedFile(bool opened, const std::string& error, int row);
+    // A file at the path that gave no document: opened tells a parse failure from a failed open,
+    // what says what is wrong with it.
+    void keepDamagedFile(bool opened, const std::string& what);
 
     std::unique_ptr<TiXmlDocument> m_doc;
     std::string m_path;
