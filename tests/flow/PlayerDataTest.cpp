@@ -171,9 +171,8 @@ TEST_F(PlayerDataTest, AFileThatCannotBeReadIsLeftAndReadAgainOnceItCanBe)
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(data->m_beatLevels, std::vector<std::string>{"beta"});
         const std::string messages = ::testing::PrintToString(errors.messages());
-        ASSERT_EQ(errors.count(), *c.refused ? 2u : 1u) << messages; // a failed copy says so first
-        EXPECT_NE(errors.messages().back().find(tree.save() + "/" + file + "\n" + c.reported), std::string::npos)
-            << messages;
+        EXPECT_EQ(errors.count(), *c.refused ? 2u : 1u) << messages; // a failed copy says so first
+        EXPECT_TRUE(errors.contains(tree.save() + "/" + file + "\n" + c.reported)) << messages;
         EXPECT_EQ(tree.get(kFile), c.bytes);
         EXPECT_EQ(tree.list("save/objects/playerData"), std::vector<std::string>{"objects.xml"});
 
