@@ -1,12 +1,15 @@
 // The saving side of the kill-during-save run (kill_during_save.py): saves a template file of
-// about 500 KB and a pack member over and over, as the game saves them, until it is killed; then,
-// in a new process, checks what the kill left.
+// about 500 KB and a pack member over and over, as the game saves them, and between the saves
+// creates a new pack anew (the kill may land in its creation, before its first table), until it
+// is killed; then, in a new process, checks what the kill left.
 //
 //   kill_save_driver <folder> init            the first versions of both targets
 //   kill_save_driver <folder> save <version>  versions <version>, <version> + 1, ... until killed
 //   kill_save_driver <folder> check           one line: "ok <template version> <pack version>
 //                                             <template temporaries> <pack temporaries> <pack bytes>",
-//                                             or "FAIL <reason>" with exit status 1
+//                                             or "FAIL <reason>" with exit status 1; the new
+//                                             pack, when there is one, must open empty and take
+//                                             a member
 //
 // Every version's bytes follow from its number, so the check can tell whether a target is whole
 // and equal to one of the saved versions. Temporaries are counted before anything is mounted,
@@ -26,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +37,8 @@ const char* const kTemplate = "/save/objects/big/objects.xml";
 const char* const kMember = "/pk/ships/current.bin";
 const char* const kKept = "/pk/kept.txt";
 const char* const kKeptText = "written once, never again";
+// The pack made anew between the saves.
+const char* const kFreshPack = "/fresh.pack";
 
 // A template document of about 500 KB whose every element depends on the version.
 void buildTemplate(TiXmlDocument& doc, long version)
@@ -88,6 +94,14 @@ bool saveVersion(fs::MountImplPack& pack, long version)
     return fs::writeFileAtomic(kMember, memberBytes(version)) && pack.writeToc();
 }
 
+// Removes the new pack and creates it again, closed before its first table.
+bool createFreshPack(const std::string& save)
+{
+    os::removeFile(save + kFreshPack);
+    StrongPtr<fs::MountImplPack> fresh(new fs::MountImplPack(save + kFreshPack));
+    return !fresh->isDamaged();
+}
+
 int countTemporaries(const std::string& folder, const std::string& target)
 {
     int n = 0;
@@ -129,6 +143,21 @@ int check(const std::string& save)
     long packVersion = std::atol(member.c_str() + 8);
     if (member != memberBytes(packVersion) || kept != kKeptText)
         return fail("pack member differs from its version " + std::to_string(packVersion));
+    if (std::filesystem::exists(save + kFreshPack)) {
+        StrongPtr<fs::MountImplPack> fresh(new fs::MountImplPack(save + kFreshPack));
+        fs::mount("/fresh", fresh);
+        fresh->setFrozen(false);
+        std::vector<fs::GlobRet> members;
+        fs::glob("/fresh", "", &members);
+        if (fresh->isDamaged() || !members.empty() || !fs::writeFileAtomic("/fresh/a.txt", std::string("a")) ||
+            !fresh->writeToc() || !failure.empty())
+            return fail("new pack unusable: " + failure);
+        // What the check wrote is not the saver's: a run killed before it made the pack anew
+        // finds none.
+        fs::mount("/fresh", StrongPtr<fs::MountImpl>());
+        fresh = nullptr;
+        os::removeFile(save + kFreshPack);
+    }
     std::printf("ok %ld %ld %d %d %lld\n", templateVersion, packVersion, templateTemps, packTemps,
                 (long long)std::filesystem::file_size(save + "/p.pack"));
     return 0;
@@ -155,7 +184,10 @@ int main(int argc, char** argv)
         return fs::writeFileAtomic(kKept, std::string(kKeptText)) && saveVersion(*pack, 1) ? 0 : fail("first save");
     if (mode != "save" || argc < 4)
         return fail("unknown mode");
-    for (long version = std::atol(argv[3]);; ++version)
+    for (long version = std::atol(argv[3]);; ++version) {
         if (!saveVersion(*pack, version))
             return fail("save " + std::to_string(version));
+        if (!createFreshPack(save))
+            return fail("new pack");
+    }
 }

@@ -3,10 +3,11 @@
 
     kill_during_save.py <kill_save_driver> [runs] [--jobs N]   (1,000 runs, one job by default)
 
-Each run starts the driver saving a 500 KB template file and a pack member over and over, kills it
-with SIGKILL after a random 0 to 1,500 ms, then checks in a new process that both targets are whole,
-equal to one of the saved versions, never older than after the run before, and that each target
-has at most one temporary file beside it. With --jobs N the runs are shared by N workers, each with
+Each run starts the driver saving a 500 KB template file and a pack member over and over, and
+creating a new pack anew between the saves, kills it with SIGKILL after a random 0 to 1,500 ms, then
+checks in a new process that both targets are whole, equal to one of the saved versions, never older
+than after the run before, that each target has at most one temporary file beside it, and that the
+new pack, when the kill left one, opens as an empty pack that takes a member. With --jobs N the runs are shared by N workers, each with
 its own folder and its own sequence of runs, so every run is checked exactly as with one job.
 Prints one summary, with a progress line every 50 runs; the exit status is 1 on any failure.
 """

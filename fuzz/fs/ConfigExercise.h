@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace fuzz {
 
@@ -43,6 +44,12 @@ inline void exerciseConfig(const uint8_t* data, size_t size)
         config->setBool("fullScreen", true);
         config->setInt("screenSize.y", 720);
     }
+    // A file that did not parse was kept aside; the kept copies would pile up run after run.
+    std::vector<fs::GlobRet> kept;
+    fs::glob("/config", "", &kept);
+    for (const fs::GlobRet& k : kept)
+        if (k.m_name.find(".unreadable") != std::string::npos)
+            fs::remove("/config" + k.m_dir + k.m_name);
     // What was written reads back. The XML library takes its input to be UTF-8 and steps over a
     // sequence by its lead byte, so invalid UTF-8 (a lead byte before a quote, say) can make it
     // print a file that it reads differently; such input is only run for crashes.

@@ -31,6 +31,10 @@ inline void checkPolyPieces(const Shape& shape)
             checkPolyPieces(*child);
         return;
     }
+    // A spline's work and memory are bounded whatever its control points: one piece per point.
+    if (shape.kind() == Shape::kSpline &&
+        static_cast<const ShapeSpline&>(shape).m_convexPieces.size() >= size_t(ShapeSpline::kMaxPoints))
+        std::abort();
     if (shape.kind() != Shape::kPoly)
         return;
     for (const auto& piece : static_cast<const ShapePoly&>(shape).m_convexPieces)

@@ -6,6 +6,7 @@
 // the first level's cutscene. Each case is a program run of its own (the window is once per
 // program); the cases and the shared build are separate test entries.
 #include "app/MainLoop.h"
+#include "builder/CoShipBuilder.h"
 #include "core/ComponentOf.h"
 #include "core/Env.h"
 #include "flow/CoCutscene.h"
@@ -26,9 +27,11 @@
 #include "support/GlStart.h"
 #include "support/PlayerInput.h"
 #include "support/GameTeardown.h"
+#include "support/RefusingMount.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -193,8 +196,7 @@ struct DamageCase {
     const char* file;
     Damage damage;
     // What a report names, when the game tells: a cache that does not check out is made again
-    // from its SWF without a word, and a configuration that cannot be read is read as empty and
-    // written again whole with the defaults.
+    // from its SWF without a word.
     const char* reportNames;
     // Whether the case goes on into the first level, which reads the damaged file.
     bool enterLevel = false;
@@ -329,7 +331,7 @@ const DamageCase kCases[] = {
     HV_DAMAGE_BOTH("SwfCache", "tree/install/data/swfCache/ui/levelSelect.swf", "", false, false),
     HV_DAMAGE_BOTH("Pack", "tree/install/data/assets/spritePack/startScreen/pack.png", "startScreen/pack.png", false, true),
     HV_DAMAGE_BOTH("Strings", "tree/install/data/assets/text/enStrings.txt", "text/enStrings.txt", false, true),
-    HV_DAMAGE_BOTH("Config", "save/config/config.xml", "", false, false),
+    HV_DAMAGE_BOTH("Config", "save/config/config.xml", "config/config.xml\nis damaged: ", false, true),
     // A player's install folder reads its data as it is.
     {"InstalledLevelCutShort", "tree/install/data/objects/levels/spLevels/production/01_jungle/01_alpha/level/ground.xml",
      Damage::CutShort, "ground.xml is damaged: it ends early", true, true, true},
@@ -342,5 +344,153 @@ const DamageCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedDataTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// The player's own files in the save folder: settings, progress and a saved ship, damaged
+// together in one run (the settings cut short and noise are among the cases above): cut short or
+// noise, whole but unreadable by the player (a mount that refuses to read them, which works for a
+// test run as root too), or a folder in the settings' place, which cannot be written. Each file is
+// reported once, by its path, in the player's words; the game goes on into the builder with the
+// defaults, fresh progress and the level's starting ship; a damaged file is kept aside, and
+// nothing is written beside or over a file that could not be read.
+enum class SaveDamage { CutShort, Noise, Unreadable, Folder };
+
+struct SaveFile {
+    // Relative to the save folder.
+    const char* file;
+    SaveDamage damage;
+    // What the one report naming the file says after its path.
+    const char* reported;
+};
+
+struct SaveCase {
+    const char* name;
+    std::vector<SaveFile> files;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+const char* const kConfig = "config/config.xml";
+const char* const kProgress = "objects/playerData/objects.xml";
+const char* const kShip = "objects/playerShips/levelShip_alpha/ship.xml";
+
+class DamagedSaveTest : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(DamagedSaveTest, TheGameGoesOn)
+{
+    if (::testing::GTEST_FLAG(filter) == "*")
+        GTEST_SKIP() << "run one case per program";
+    const SaveCase& c = GetParam();
+    ASSERT_TRUE(sfs::exists(sfs::path(kBase) / "tree/install/data")) << "the shared build is missing: run its test first";
+    char tmpl[] = "/tmp/hvDamagedXXXXXX";
+    const sfs::path work = mkdtemp(tmpl);
+    copyTree(sfs::path(kBase) / "tree", work / "tree");
+    copyTree(sfs::path(kBase) / "save", work / "save");
+    const sfs::path save = work / "save";
+    // Progress of a player who has seen the opening, and the saved ship: the level's own.
+    sfs::create_directories((save / kProgress).parent_path());
+    writeBytes(save / kProgress, "<gos><go name=\"playerData\" templs=\"/templs/playerData/playerData\"><playerData>"
+                                 "<lastShipName>levelShip_alpha</lastShipName></playerData></go></gos>\n");
+    sfs::create_directories((save / kShip).parent_path());
+    sfs::copy_file(work / "tree/install/data/objects/levels/spLevels/production/01_jungle/01_alpha/playerShip/ship.xml",
+                   save / kShip);
+
+    std::vector<std::string> bytes;
+    StrongPtr<RefusingMount> mount(new RefusingMount(save.string()));
+    for (const SaveFile& f : c.files) {
+        const sfs::path target = save / f.file;
+        ASSERT_TRUE(sfs::is_regular_file(target)) << target;
+        bytes.push_back(readBytes(target));
+        std::string& b = bytes.back();
+        if (f.damage == SaveDamage::CutShort) {
+            b.resize(b.size() / 2);
+        } else if (f.damage == SaveDamage::Noise) {
+            std::mt19937 noise(1234);
+            for (char& ch : b)
+                ch = char(noise() & 0xff);
+        } else if (f.damage == SaveDamage::Unreadable) {
+            mount->m_unreadable.insert(f.file);
+        }
+        if (f.damage == SaveDamage::Folder) {
+            sfs::remove(target);
+            sfs::create_directories(target / "inside");
+        } else {
+            writeBytes(target, b);
+        }
+    }
+
+    fs::initMounts(work.string() + "/tree/install/", save.string());
+    fs::mount("/save", mount);
+    ErrorCapture errors;
+    bool sawStartScreen = false, reachedLevelSelect = false;
+    startAndReachLevelSelect(sawStartScreen, reachedLevelSelect);
+    EXPECT_TRUE(sawStartScreen);
+    ASSERT_TRUE(reachedLevelSelect);
+    // Into the first level (its cutscene skipped when the progress is new), and on to building,
+    // where the builder finds the ship it builds on, and a few changes of settings.
+    Player::frames(30);
+    pressGoByKey();
+    auto director = [] { return g_currentEnv ? CoDirector::find(g_currentEnv.get()) : nullptr; };
+    ASSERT_TRUE(Player::framesUntil([&] { return cutscenePlaying("1-1cutscene") || director(); }, 60));
+    if (!director()) {
+        Player::frames(5);
+        Player::escape();
+    }
+    ASSERT_TRUE(Player::framesUntil([&] { return director() != nullptr; }, 240));
+    director()->setStateByName("build");
+    EXPECT_TRUE(Player::framesUntil(
+        [] {
+            CoShipBuilder* builder = CoShipBuilder::find(g_currentEnv.get());
+            return builder && builder->m_ship;
+        },
+        60));
+    for (bool on : {false, true}) {
+        g_config->setBool("sound.sfxOn", on);
+        g_config->setBool("sound.musicOn", on);
+    }
+
+    const std::string messages = ::testing::PrintToString(errors.messages());
+    EXPECT_FALSE(errors.contains("Assertion failed")) << messages;
+    for (size_t i = 0; i < c.files.size(); ++i) {
+        const SaveFile& f = c.files[i];
+        const sfs::path target = save / f.file;
+        SCOPED_TRACE(f.file);
+        // Once, by its path, however often the game reads or writes it.
+        size_t naming = 0;
+        for (const std::string& m : errors.messages())
+            naming += m.find(target.string()) != std::string::npos;
+        EXPECT_EQ(naming, 1u) << messages;
+        EXPECT_TRUE(errors.contains(target.string() + f.reported)) << messages;
+        if (f.damage == SaveDamage::Folder) {
+            EXPECT_TRUE(sfs::is_directory(target / "inside"));
+            EXPECT_EQ(std::count_if(errors.texts().begin(), errors.texts().end(),
+                                    [](const std::string& t) { return t.find("cannot be saved") != std::string::npos; }),
+                      1);
+        } else if (f.damage == SaveDamage::Unreadable) {
+            EXPECT_EQ(readBytes(target), bytes[i]);
+            EXPECT_EQ(std::distance(sfs::directory_iterator(target.parent_path()), sfs::directory_iterator()), 1)
+                << "a file beside " << target;
+        } else {
+            EXPECT_EQ(readBytes(target.string() + ".unreadable"), bytes[i]);
+            // The fresh progress or the starting ship took its place.
+            EXPECT_TRUE(sfs::is_regular_file(target));
+        }
+    }
+    letGoOfTheGame();
+    sfs::remove_all(work);
+}
+
+const SaveCase kSaveCases[] = {
+    {"Damaged",
+     {{kConfig, SaveDamage::Folder, ""},
+      {kProgress, SaveDamage::CutShort, "\nis damaged: "},
+      {kShip, SaveDamage::Noise, "\nis damaged: "}}},
+    {"Unreadable",
+     {{kConfig, SaveDamage::Unreadable, "\ncannot be read."},
+      {kProgress, SaveDamage::Unreadable, "\ncannot be read."},
+      {kShip, SaveDamage::Unreadable, "\ncannot be read."}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedSaveTest, ::testing::ValuesIn(kSaveCases),
+                         [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 } // namespace

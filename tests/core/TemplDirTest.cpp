@@ -97,6 +97,8 @@ TEST_F(TemplDirTest, CopyToReplacesTheFilesAndLeavesSubfoldersAlone)
     tree.put("proj/bin/data/objects/copy/to/b.xml", "<gos><go name=\"oldB\"/></gos>");
     tree.put("proj/bin/data/objects/copy/to/c.xml", "<gos><go name=\"oldC\"/></gos>");
     tree.put("proj/bin/data/objects/copy/to/keep/y.xml", "<gos/>");
+    // A damaged file kept aside is no template file: it stays for the player to recover.
+    tree.put("proj/bin/data/objects/copy/to/c.xml.unreadable", "<gos><go");
     StrongPtr<TemplDir> fresh(new TemplDir);
     fresh->open("/objects/");
     TemplDir* to = fresh->getSubdir("copy/to");
@@ -106,6 +108,7 @@ TEST_F(TemplDirTest, CopyToReplacesTheFilesAndLeavesSubfoldersAlone)
     EXPECT_EQ(tree.get("proj/bin/data/objects/copy/to/a.xml"), "<gos><go name=\"fromA\"/></gos>");
     EXPECT_EQ(tree.get("proj/bin/data/objects/copy/to/b.xml"), "<gos><go name=\"fromB\"/></gos>");
     EXPECT_FALSE(tree.exists("proj/bin/data/objects/copy/to/c.xml"));
+    EXPECT_EQ(tree.get("proj/bin/data/objects/copy/to/c.xml.unreadable"), "<gos><go");
     EXPECT_TRUE(tree.exists("proj/bin/data/objects/copy/to/keep/y.xml"));
     EXPECT_FALSE(tree.exists("proj/bin/data/objects/copy/to/inner"));
     // Read again from the folder as it is now.

@@ -3,6 +3,7 @@
 #include "core/GoTempl.h"
 #include "flow/CoCutscene.h"
 #include "support/ErrorCapture.h"
+#include "support/RefusingMount.h"
 
 #include <filesystem>
 #include <functional>
@@ -98,6 +99,68 @@ TEST_F(LevelEntryTest, PlayerShipCopies)
     load();
     EXPECT_EQ(game()->ensurePlayerShip(levelPath("02_bigFish"), "bigFish"), "/save/playerShips/levelShip_bigFish");
     EXPECT_EQ(tree.get(shipCopy("bigFish") + "/ship.xml"), tree.get(shipSource("02_bigFish")));
+}
+
+// A saved ship whose file is damaged, or cannot be read, gives way to the level's starting ship
+// after a report that names the file. A damaged file is kept aside and the starting ship is
+// copied in its place; an unreadable one is left as it is and the starting ship is never saved
+// (neither over it nor into the level's own folder), until the file can be read again.
+TEST_F(LevelEntryTest, ASavedShipThatCannotBeReadGivesWayToTheStartingShip)
+{
+    const std::string mine = "<gos><go name=\"ship\"><placement/><go name=\"mine\"><placement/></go></go></gos>";
+    const std::string file = "objects/playerShips/levelShip_alpha/ship.xml";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool readable;
+        const char* reported;
+    };
+    for (const Case& c : {Case{"damaged", mine.substr(0, 40), true,
+                               "\nis damaged: the XML parser stops at line 1, column 38 (Error reading Attributes).\n"
+                               "It was kept as "},
+                          Case{"no right to read it", mine, false, "\ncannot be read."}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(tree.dir() + "/save");
+        tree.put("save/" + file, c.bytes);
+        StrongPtr<RefusingMount> mount(new RefusingMount(tree.save()));
+        if (!c.readable)
+            mount->m_unreadable.insert(file);
+        fs::mount("/save", mount);
+        load();
+        ErrorCapture errors;
+        game()->startLevel(0, true);
+        CoGame::tick();
+        GameObject* ship = g_currentEnv->findGo("/activeLevel/ship");
+        ASSERT_NE(ship, nullptr);
+        EXPECT_NE(g_currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
+        ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+        EXPECT_NE(errors.messages()[0].find("Your saved ship for this level could not be read:\n" + tree.save() + "/" +
+                                            file + c.reported),
+                  std::string::npos)
+            << errors.messages()[0];
+
+        ship->templ()->getOrCreateChild("addedPiece");
+        EXPECT_EQ(ship->templ()->save(), c.readable);
+        EXPECT_EQ(tree.get(shipSource("01_alpha")), gamelevels::kShipXml);
+        if (c.readable) {
+            EXPECT_EQ(tree.get("save/" + file + ".unreadable"), c.bytes);
+            EXPECT_NE(tree.get("save/" + file).find("addedPiece"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(tree.get("save/" + file), c.bytes);
+        EXPECT_EQ(tree.list(shipCopy("alpha")), std::vector<std::string>{"ship.xml"});
+        // The next start: the starting ship again, without a second report.
+        game()->startLevel(0, true);
+        CoGame::tick();
+        EXPECT_NE(g_currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
+        EXPECT_EQ(errors.count(), 1u);
+        // Readable again: the player's own ship.
+        fs::mount("/save", new fs::MountImplFopen(tree.save()));
+        game()->startLevel(0, true);
+        CoGame::tick();
+        EXPECT_NE(g_currentEnv->findGo("/activeLevel/ship.mine"), nullptr);
+        EXPECT_EQ(errors.count(), 1u);
+    }
 }
 
 TEST_F(LevelEntryTest, ALevelWithItsOwnShipKeepsIt)

@@ -9,6 +9,7 @@
 #include "flow/CoPlayerData.h"
 #include "support/ErrorCapture.h"
 #include "support/FileSizeLimit.h"
+#include "support/RefusingMount.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -129,6 +130,67 @@ TEST_F(PlayerDataTest, AnUnreadableFileIsKeptAside)
         // The next start reads the fresh progress and reports nothing.
         CoPlayerData::get(newEnv());
         EXPECT_EQ(errors.count(), 1u);
+    }
+}
+
+// A progress file that cannot be read, or a damaged one that cannot be copied aside, is left as it
+// is: reported once, the run goes on with progress of its own that is never saved (no file beside
+// it, which would hide it for good), and the file is read again once it can be.
+TEST_F(PlayerDataTest, AFileThatCannotBeReadIsLeftAndReadAgainOnceItCanBe)
+{
+    const std::string saved = "<gos><go name=\"playerData\" templs=\"/templs/playerData/playerData\"><playerData>"
+                              "<startedLevels><entry>alpha</entry></startedLevels><lastLevel>3</lastLevel>"
+                              "</playerData></go></gos>";
+    const std::string damaged = saved.substr(0, saved.size() / 2);
+    struct Case {
+        const char* what;
+        const std::string& bytes;
+        const char* refused;
+        const char* reported;
+    };
+    for (const Case& c : {Case{"no right to read it", saved, "", "cannot be read"},
+                          Case{"damaged, no room for the copy", damaged, ".unreadable",
+                               "is damaged: the XML parser stops at line 1, column 80 (Failed to read Element name),\n"
+                               "and it could not be kept under another name."}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(tree.save() + "/objects");
+        tree.put(kFile, c.bytes);
+        StrongPtr<RefusingMount> mount(new RefusingMount(tree.save()));
+        const std::string file = std::string(kFile).substr(5);
+        (*c.refused ? mount->m_unwritable : mount->m_unreadable).insert(file + c.refused);
+        fs::mount("/save", mount);
+
+        ErrorCapture errors;
+        CoPlayerData* data = CoPlayerData::of(newEnv());
+        ASSERT_NE(data, nullptr);
+        EXPECT_TRUE(data->m_startedLevels.empty());
+        data->m_beatLevels = {"beta"};
+        EXPECT_FALSE(data->save());
+        // The next level: the same file, the run's progress, no second word.
+        data = CoPlayerData::of(newEnv());
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->m_beatLevels, std::vector<std::string>{"beta"});
+        const std::string messages = ::testing::PrintToString(errors.messages());
+        EXPECT_EQ(errors.count(), *c.refused ? 2u : 1u) << messages; // a failed copy says so first
+        EXPECT_TRUE(errors.contains(tree.save() + "/" + file + "\n" + c.reported)) << messages;
+        EXPECT_EQ(tree.get(kFile), c.bytes);
+        EXPECT_EQ(tree.list("save/objects/playerData"), std::vector<std::string>{"objects.xml"});
+
+        // Readable again, the file is read by the next level. (A copy that failed is not tried
+        // again in the same run.)
+        fs::mount("/save", new fs::MountImplFopen(tree.save()));
+        if (*c.refused)
+            continue;
+        errors.clear();
+        data = CoPlayerData::of(newEnv());
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->m_startedLevels, std::vector<std::string>{"alpha"});
+        EXPECT_EQ(data->m_lastLevel, 3);
+        EXPECT_TRUE(data->m_beatLevels.empty());
+        EXPECT_EQ(errors.count(), 0u) << ::testing::PrintToString(errors.messages());
+        data->m_beatLevels = {"gamma"};
+        EXPECT_TRUE(data->save());
+        EXPECT_NE(tree.get(kFile).find("gamma"), std::string::npos);
     }
 }
 

@@ -276,6 +276,8 @@ TEST_F(PackTest, DamagedPacksAreReportedAndReadAsAbsent)
     };
     const std::vector<Case> cases = {
         {"empty file", "", "header truncated"},
+        // Only the header 0 alone is a new pack: after it there is member data without a table.
+        {"header 0 and data", i32(0) + "xyz", "table offset 0"},
         {"truncated header", "\x07\x00", "header truncated"},
         {"table offset past the end", i32(100) + "xyz" + table, "table offset 100"},
         {"table offset inside the header", i32(2) + "xyz" + table, "table offset 2"},
@@ -452,6 +454,38 @@ TEST_F(PackTest, CompactionMovesMembersInsideTheOneWorkingCopy)
     ASSERT_TRUE(fs::writeFileAtomic("/pk/x.txt", "x"));
     compactAndCheck(*pack, 10 + 1, {{"/outer", "0123456789"}, {"/inner", "2345"}, {"/empty", ""}, {"/x.txt", "x"}});
     EXPECT_EQ(pack->find("inner", false, false).m_entry->m_offset, 4 + 2);
+}
+
+// Killed (or closed) after creating a pack and before writing its first table: the header 0
+// alone is left, which opens again as an empty pack that takes members.
+TEST_F(PackTest, APackWithoutItsFirstTableReopensEmptyAndWritable)
+{
+    std::filesystem::create_directories(m_tree.save());
+    pid_t pid = fork();
+    if (pid == 0) {
+        StrongPtr<fs::MountImplPack> pack(new fs::MountImplPack(packPath()));
+        _exit(pack->isDamaged() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(onDisk(), i32(0));
+
+    ErrorCapture errors;
+    StrongPtr<fs::MountImplPack> pack = mountPack();
+    EXPECT_FALSE(pack->isDamaged());
+    std::vector<std::string> listed;
+    fuzz::listFiles("/pk", listed);
+    EXPECT_TRUE(listed.empty());
+    pack->setFrozen(false);
+    ASSERT_TRUE(fs::writeFileAtomic("/pk/a.txt", "xyz"));
+    ASSERT_TRUE(pack->writeToc());
+    EXPECT_EQ(errors.count(), 0u) << ::testing::PrintToString(errors.messages());
+    StrongPtr<fs::MountImplPack> again(new fs::MountImplPack(packPath()));
+    fs::mount("/pk2", again);
+    EXPECT_FALSE(again->isDamaged());
+    EXPECT_EQ(readMember("/pk2/a.txt"), "xyz");
+    EXPECT_EQ(pack->find("a.txt", false, false).m_entry->m_offset, 4);
 }
 
 TEST_F(PackTest, AKilledSaveLeavesTheLastPackAndItsTemporariesGo)

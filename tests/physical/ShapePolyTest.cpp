@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 using Ring = ShapePoly::Ring;
@@ -236,4 +237,68 @@ TEST(ShapeSpline, CurvesAndClosedLoops)
     }
     for (size_t n : {0, 1, 2})
         EXPECT_TRUE(spline(std::vector<Vec2>(n, Vec2(1, 1)), true)->m_convexPieces.empty()) << n;
+}
+
+// A control point that is not a number, or lies beyond the coordinate bound, gives no shape and a
+// report that names it; the bound itself is still a point.
+TEST(ShapeSpline, PointsNoLevelNeedsAreRefused)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Vec2> arch{{0, 0}, {0, 0}, {0, -300}, {300, -300}, {300, 0}, {300, 0}};
+    for (Vec2 bad : {Vec2(nan, 0), Vec2(0, inf), Vec2(-inf, 5), Vec2(1000064, 0), Vec2(0, -1e30f)}) {
+        SCOPED_TRACE(::testing::PrintToString(bad.m[0]) + ", " + ::testing::PrintToString(bad.m[1]));
+        std::vector<Vec2> v = arch;
+        v[3] = bad;
+        ErrorCapture errors;
+        auto s = spline(v, false);
+        EXPECT_TRUE(s->m_convexPieces.empty());
+        EXPECT_TRUE(s->flatten(ShapeSpline::kFlatness).empty());
+        ASSERT_EQ(errors.count(), 1u);
+        EXPECT_EQ(errors.messages()[0].rfind("Spline point 3 (", 0), 0u) << errors.messages()[0];
+    }
+    std::vector<Vec2> v = arch;
+    v[3] = Vec2(ShapeSpline::kMaxCoordinate, -ShapeSpline::kMaxCoordinate);
+    ErrorCapture errors;
+    EXPECT_FALSE(spline(v, false)->m_convexPieces.empty());
+    EXPECT_EQ(errors.count(), 0u);
+}
+
+// However the control points bend, a segment adds at most kMaxSegmentPoints points and the whole
+// curve has at most kMaxPoints (a convex piece each), every anchor kept and in order.
+TEST(ShapeSpline, WorkAndMemoryAreBounded)
+{
+    // Arches spanning the coordinate bound, back and forth: 2,047 points each at the flatness.
+    const float r = ShapeSpline::kMaxCoordinate;
+    std::vector<Vec2> controls;
+    for (int i = 0; i < 20; ++i)
+        for (Vec2 anchor : {Vec2(-r, r), Vec2(r, r)})
+            controls.insert(controls.end(), {Vec2(anchor.m[0], -r), anchor, Vec2(anchor.m[0], -r)});
+    ErrorCapture errors;
+    auto arches = spline(controls, false);
+    EXPECT_EQ(arches->m_convexPieces.size(), size_t(ShapeSpline::kMaxPoints - 1));
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_NE(errors.messages()[0].find("reached its bound"), std::string::npos) << errors.messages()[0];
+    bool limited = false;
+    std::vector<Vec2> poly = arches->flatten(ShapeSpline::kFlatness, &limited);
+    EXPECT_TRUE(limited);
+    // The curve runs one way or the other, as its winding says.
+    if (poly.front() != controls[1])
+        std::reverse(poly.begin(), poly.end());
+    size_t at = 0;
+    for (size_t a = 1; a < controls.size(); a += 3) {
+        auto found = std::find(poly.begin() + std::ptrdiff_t(at), poly.end(), controls[a]);
+        ASSERT_NE(found, poly.end()) << a;
+        at = size_t(found - poly.begin()) + 1;
+    }
+
+    // One segment asked for a far finer flatness stops at its own bound.
+    std::vector<Vec2> one(controls.begin(), controls.begin() + 6);
+    limited = false;
+    EXPECT_LE(spline(one, false)->flatten(0.01f, &limited).size(), size_t(ShapeSpline::kMaxSegmentPoints + 2));
+    EXPECT_TRUE(limited);
+    // A curve inside its bounds is not touched.
+    limited = false;
+    EXPECT_GT(spline(one, false)->flatten(ShapeSpline::kFlatness, &limited).size(), 2000u);
+    EXPECT_FALSE(limited);
 }

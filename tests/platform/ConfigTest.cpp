@@ -3,6 +3,8 @@
 #include "platform/Config.h"
 #include "support/ErrorCapture.h"
 #include "support/FuzzInputs.h"
+#include "support/RefusingMount.h"
+#include "base/Format.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -119,18 +121,99 @@ TEST_F(ConfigTest, PeekWritesNothing)
     EXPECT_FALSE(fileExists());
 }
 
-TEST_F(ConfigTest, UnreadableFilesStartEmptySilently)
+TEST_F(ConfigTest, ADamagedFileIsKeptAsideAndTheDefaultsTakeItsPlace)
 {
-    ErrorCapture errors;
-    putFile("<settings><maxFrameRate>30</maxFrameRate>"); // cut short
-    StrongPtr<Config> c = config();
-    EXPECT_EQ(c->getInt("maxFrameRate", 60), 60);
-    EXPECT_EQ(file(), "<settings>\n    <maxFrameRate>60</maxFrameRate>\n</settings>\n");
+    const std::string cut = "<settings><maxFrameRate>30</maxFrameRate>";
+    const std::string noise = "\x93\x01<\xff>&&\x7f<<settings";
+    for (const std::string& bytes : {cut, noise}) {
+        for (bool nameTaken : {false, true}) {
+            SCOPED_TRACE(bytes + (nameTaken ? " (name taken)" : ""));
+            std::filesystem::remove_all(m_tree.save() + "/config");
+            putFile(bytes);
+            if (nameTaken)
+                m_tree.put("save/config/config.xml.unreadable", "older");
+            const std::string kept = nameTaken ? "config.xml.unreadable2" : "config.xml.unreadable";
+            ErrorCapture errors;
+            StrongPtr<Config> c = config();
+            EXPECT_EQ(c->getInt("maxFrameRate", 60), 60);
+            EXPECT_EQ(m_tree.get("save/config/" + kept), bytes);
+            EXPECT_EQ(file(), "<settings>\n    <maxFrameRate>60</maxFrameRate>\n</settings>\n");
+            ASSERT_EQ(errors.count(), 1u);
+            EXPECT_NE(errors.messages()[0].find(m_tree.save() + "/config/config.xml\nis damaged"), std::string::npos)
+                << errors.messages()[0];
+            EXPECT_NE(errors.messages()[0].find("kept as " + m_tree.save() + "/config/" + kept), std::string::npos)
+                << errors.messages()[0];
+            // The next start reads the new file without a word.
+            EXPECT_EQ(config()->getInt("maxFrameRate", 1), 60);
+            EXPECT_EQ(errors.count(), 1u);
+        }
+    }
 
     // Any root element holds the keys.
+    ErrorCapture errors;
     putFile("<prefs><maxFrameRate>30</maxFrameRate></prefs>");
     EXPECT_EQ(config()->getInt("maxFrameRate", 60), 30);
     EXPECT_EQ(errors.count(), 0u);
+}
+
+// A file that cannot be read, or a damaged one that cannot be copied aside, is left as it is: the
+// session runs on the defaults, reported once, and nothing is written over the file.
+TEST_F(ConfigTest, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    const std::string whole = "<settings><maxFrameRate>30</maxFrameRate></settings>";
+    const std::string cut = "<settings><maxFrameRate>30";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool readable;
+        const char* reported;
+    };
+    for (const Case& k : {Case{"no right to read it", whole, false, "config/config.xml\ncannot be read"},
+                          Case{"damaged, no room for the copy", cut, true, "could not be kept under another name"}}) {
+        SCOPED_TRACE(k.what);
+        std::filesystem::remove_all(m_tree.save() + "/config");
+        putFile(k.bytes);
+        StrongPtr<RefusingMount> mount(new RefusingMount(m_tree.save()));
+        (k.readable ? mount->m_unwritable : mount->m_unreadable)
+            .insert(k.readable ? "config/config.xml.unreadable" : "config/config.xml");
+        fs::mount("/save", mount);
+        ErrorCapture errors;
+        StrongPtr<Config> c = config();
+        EXPECT_EQ(c->getInt("maxFrameRate", 60), 60);
+        c->setBool("fullScreen", true);
+        EXPECT_TRUE(c->getBool("fullScreen", false));
+        c->setInt("screenSize.x", 800);
+        EXPECT_EQ(file(), k.bytes);
+        EXPECT_EQ(m_tree.list("save/config"), std::vector<std::string>{"config.xml"});
+        const size_t reports = k.readable ? 2u : 1u; // the failed copy, then what it means
+        ASSERT_EQ(errors.count(), reports) << ::testing::PrintToString(errors.messages());
+        EXPECT_NE(errors.messages().back().find(k.reported), std::string::npos) << errors.messages().back();
+        EXPECT_NE(errors.messages().back().find("not saved"), std::string::npos) << errors.messages().back();
+    }
+}
+
+// A configuration that cannot be written (a folder in its place) is reported at the first save
+// only; the settings of the session live on in memory.
+TEST_F(ConfigTest, ASaveThatFailsIsReportedOnce)
+{
+    std::filesystem::create_directories(m_tree.save() + "/config/config.xml");
+    ErrorCapture errors;
+    StrongPtr<Config> c = config();
+    for (int i = 0; i < 8; ++i) {
+        c->getInt("screenSize.x", 1280);
+        c->setBool("sound.sfxOn", i % 2 == 0);
+        c->setInt(formatString("levels.%d", i), i);
+    }
+    EXPECT_FALSE(c->getBool("sound.sfxOn", true));
+    EXPECT_EQ(c->getInt("levels.7", 0), 7);
+    ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+    EXPECT_NE(errors.messages()[0].find("/config/config.xml"), std::string::npos) << errors.messages()[0];
+    EXPECT_EQ(errors.texts()[0].rfind("The settings file " + m_tree.save() +
+                                          "/config/config.xml\ncannot be saved: settings changed now last until the game ends.\n",
+                                      0),
+              0u)
+        << errors.texts()[0];
+    EXPECT_TRUE(std::filesystem::is_directory(m_tree.save() + "/config/config.xml"));
 }
 
 // Every input that ever crashed the configuration fuzzer.

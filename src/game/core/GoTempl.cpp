@@ -478,11 +478,21 @@ StrongPtr<GoTempl> GoTempl::createDerived(TemplDir* dir, GoTempl* parentTempl)
                 break;
         }
         if (!place) {
-            // A file of that name that could not be read is not written over.
+            // A file of the folder that exists but could not be read keeps its place: the new
+            // document stands in for it in memory, since a file saved beside it would hide its
+            // templates for good once it can be read again.
+            StrongPtr<TemplDoc> unread;
+            for (const StrongPtr<TemplDoc>& doc : dir->m_docs)
+                if (doc->Error() && fs::modTime(doc->ValueStr()) != 0) {
+                    unread = doc;
+                    break;
+                }
             std::string name = "objects.xml";
-            for (int n = 1; fs::modTime(dir->m_path + name) != 0; ++n)
+            // A file of that name that the folder's walk did not see is not written over.
+            for (int n = 1; !unread && fs::modTime(dir->m_path + name) != 0; ++n)
                 name = formatString("objects%d.xml", n);
-            StrongPtr<TemplDoc> doc(new TemplDoc(dir->m_path + name));
+            StrongPtr<TemplDoc> doc(new TemplDoc(unread ? unread->ValueStr() : dir->m_path + name));
+            doc->m_standIn = bool(unread);
             place = doc->LinkEndChild(new TiXmlElement("gos"))->ToElement();
             dir->m_docs.push_back(doc);
         }
@@ -575,6 +585,9 @@ bool GoTempl::save()
     write();
     TiXmlDocument* doc = m_doc ? m_doc.get() : m_element ? m_element->GetDocument() : nullptr;
     if (!doc)
+        return false;
+    // Its file could not be read and is left as it is; whoever made the stand-in reported that.
+    if (auto* templDoc = dynamic_cast<TemplDoc*>(doc); templDoc && templDoc->m_standIn)
         return false;
     std::string path = doc->ValueStr();
     if (!fs::saveXml(*doc, path))

@@ -28,31 +28,6 @@ std::vector<std::string> listFiles(const std::string& folder)
     return names;
 }
 
-// What is wrong with a template file whose document failed, in the player's words; empty when
-// there is nothing to tell (a file listed by the folder walk that has gone since).
-std::string whatIsWrong(const TemplDoc& doc, const std::string& path)
-{
-    switch (doc.ErrorId()) {
-    case TiXmlBase::TIXML_ERROR_OPENING_FILE:
-        return fs::modTime(path) != 0 ? "it cannot be read" : std::string();
-    case TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY: {
-        fs::OpenOpts opts(path);
-        opts.m_reportErrors = false;
-        StrongPtr<fs::File> file = opts.open();
-        return file && file->size() > 0 ? "it holds no XML element" : "it is empty";
-    }
-    default: {
-        // The parser gives no place when the text runs out inside an element.
-        if (doc.ErrorRow() <= 0)
-            return "it ends early, inside an element (it was probably cut short)";
-        std::string desc = doc.ErrorDesc();
-        if (!desc.empty() && desc.back() == '.')
-            desc.pop_back();
-        return formatString("the XML parser stops at line %d, column %d (%s)", doc.ErrorRow(), doc.ErrorCol(), desc);
-    }
-    }
-}
-
 // The player's own files (the template folder "save" is the user's save folder) are checked by
 // the code that reads them, which sets a damaged one aside with a report of its own.
 bool isPlayersOwn(const std::string& relPath)
@@ -65,7 +40,7 @@ bool isPlayersOwn(const std::string& relPath)
 void reportDamaged(const TemplDoc& doc, const std::string& path)
 {
     static std::set<std::pair<std::string, int64_t>> told;
-    const std::string what = whatIsWrong(doc, path);
+    const std::string what = fs::xmlFault(doc, path);
     if (what.empty() || !told.insert({path, fs::modTime(path)}).second)
         return;
     reportError(formatString("The template file %s is damaged: %s. The game goes on without the templates of this "
@@ -194,6 +169,18 @@ TemplDir* TemplDir::getOrCreateDir(const std::string& path)
     return dir;
 }
 
+TemplDir* TemplDir::findSubdir(const std::string& path)
+{
+    TemplDir* dir = this;
+    for (const std::string& part : splitNonEmpty(path, '/')) {
+        auto it = dir->m_subdirs.find(part);
+        if (it == dir->m_subdirs.end())
+            return nullptr;
+        dir = it->second.get();
+    }
+    return dir;
+}
+
 GoTempl* TemplDir::resolveTemplPath(const std::string& path, GoTempl* relative)
 {
     std::vector<std::string> parts = splitNonEmpty(path, '/');
@@ -248,7 +235,7 @@ bool TemplDir::copyTo(TemplDir* source)
     if (complete) {
         std::set<std::string> copied(names.begin(), names.end());
         for (const std::string& name : listFiles(m_path))
-            if (!copied.count(name))
+            if (!copied.count(name) && isTemplFileName(name))
                 fs::remove(m_path + name);
     }
 

@@ -34,6 +34,8 @@ public:
     TemplDir* getSubdir(const std::string& path);
     // The same, making the directories that are missing (in memory only).
     TemplDir* getOrCreateDir(const std::string& path);
+    // The subdirectory of a "/"-separated path, or null when a part is missing; reports nothing.
+    TemplDir* findSubdir(const std::string& path);
 
     // The template named by a "/"-separated path (".." goes up, a leading "/" starts at the
     // root), or null; a missing directory raises TemplNotFoundException.
@@ -41,8 +43,9 @@ public:
     // The template named by a "."-separated reference inside this directory, or null.
     GoTempl* resolveTemplRef(const std::string& ref, GoTempl* relative);
 
-    // Replaces this folder's files by copies of the source folder's files; subfolders of both
-    // are left alone. The directory is read again on next use. False when a source file could not
+    // Replaces this folder's template files by copies of the source folder's files; subfolders
+    // of both, and files here that are no template files (such as a damaged file kept aside), are
+    // left alone. The directory is read again on next use. False when a source file could not
     // be read or a copy not written: the folder then keeps its old files (or whole new ones).
     bool copyTo(TemplDir* source);
 

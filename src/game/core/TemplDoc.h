@@ -18,4 +18,9 @@ public:
         TiXmlDocument* doc = node ? node->GetDocument() : nullptr;
         return doc ? dynamic_cast<TemplDoc*>(doc) : nullptr;
     }
+
+    // Made in place of a file that exists but could not be read: it lives in memory only and is
+    // never saved, so that the file is neither written over nor hidden by a new file beside it,
+    // and is read again once it can be.
+    bool m_standIn = false;
 };

@@ -10,18 +10,22 @@
 #include "core/EnvDir.h"
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
+#include "core/TemplDoc.h"
 #include "flow/CoCutscene.h"
 #include "flow/CoDirector.h"
 #include "flow/CoLevelInfo.h"
 #include "flow/CoLevelLogic.h"
 #include "flow/CoPlayerData.h"
 #include "flow/LevelScript.h"
+#include "fs/fileSystem.h"
+#include "fs/XmlFile.h"
 #include "platform/Config.h"
 #include "platform/Input.h"
 #include "render/CoRenderLayer.h"
 #include "render/CoTextRender.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 HV_DEFINE_COMPONENT(CoGame)
@@ -233,13 +237,91 @@ void CoGame::afterCutscene(int index)
         startLevel(index, true);
 }
 
-void CoGame::makePlayerShip(Env* env)
+namespace {
+
+// The player's copy of a level's ship of which a file is damaged or cannot be read: the level
+// starts with its starting ship instead. Damaged files are kept aside and the starting ship is
+// copied in their place, to be built on and saved as before; a file that cannot be read at all
+// (or not kept aside) is left as it is, and the starting ship is used from the level's own folder
+// without ever being saved. Null when the copy has no such file or the level has no starting
+// ship.
+GoTempl* startingShipInstead(Env* env, const std::string& shipPath, const std::string& levelPath)
+{
+    static std::set<std::string> s_reported;
+    TemplDir* root = env->m_rootTemplDir.get();
+    TemplDir* saved = shipPath.rfind("/save/playerShips/", 0) == 0 && root ? root->findSubdir(shipPath) : nullptr;
+    const std::string startPath = levelPath.substr(0, levelPath.rfind('/')) + "/playerShip";
+    TemplDir* start = saved ? root->findSubdir(startPath) : nullptr;
+    if (!start || start->m_files.empty())
+        return nullptr;
+    saved->load();
+    // Each file with what is wrong with it.
+    std::vector<std::pair<std::string, std::string>> damaged;
+    for (const StrongPtr<TemplDoc>& doc : saved->m_docs)
+        if (doc->Error() && fs::modTime(doc->ValueStr()) != 0)
+            damaged.emplace_back(doc->ValueStr(), fs::xmlFault(*doc, doc->ValueStr()));
+    // A file readable again is reported again should it become unreadable once more.
+    const std::string folder = fs::osPath(saved->m_path);
+    std::erase_if(s_reported, [&](const std::string& where) {
+        return where.rfind(folder, 0) == 0 &&
+               std::none_of(damaged.begin(), damaged.end(), [&where](const auto& d) { return fs::osPath(d.first) == where; });
+    });
+    if (damaged.empty())
+        return nullptr;
+
+    // What the player reads: each file, what became of it, and what the level starts with. A
+    // file left as it is is reported at the first try of the run only.
+    std::string files;
+    bool left = false;
+    for (const auto& [path, what] : damaged) {
+        const std::string where = fs::osPath(path);
+        const bool triedBefore = s_reported.count(where) != 0;
+        const bool opens = !fs::existsButCannotBeRead(path);
+        std::string kept;
+        if (!triedBefore && opens && fs::setAside(path, kept)) {
+            files += formatString("\n%s\nis damaged: %s.\nIt was kept as %s.", where, what, fs::osPath(kept));
+            continue;
+        }
+        left = true;
+        if (!triedBefore) {
+            s_reported.insert(where);
+            files += formatString("\n%s\n%s.", where, opens ? "is damaged: " + what + ",\nand it could not be kept aside" : std::string("cannot be read"));
+        }
+    }
+    GoTempl* ship = nullptr;
+    const bool copied = !left && saved->copyTo(start);
+    if (copied)
+        ship = env->findTempl(shipPath + "/ship");
+    if (!ship) {
+        // The level's own files stand in for the player's and are never written.
+        start->load();
+        for (const StrongPtr<TemplDoc>& doc : start->m_docs)
+            doc->m_standIn = true;
+        env->m_rootDir->link("/playerShip", startPath);
+        ship = env->findTempl("/playerShip/ship");
+    }
+    const char* startsWith = copied  ? "\nThe level starts with its starting ship."
+                             : left  ? "\nThe level starts with its starting ship, and changes to it are not saved\n"
+                                       "while that file is so."
+                                     : "\nThe level starts with its starting ship, which could not be saved in its "
+                                       "place:\nchanges to it are not saved.";
+    if (!files.empty())
+        reportError("Your saved ship for this level could not be read:" + files + startsWith);
+    return ship;
+}
+
+} // namespace
+
+void CoGame::makePlayerShip(Env* env, const std::string& shipPath, const std::string& levelPath)
 {
     EnvDir* level = env->getEnvDir("/activeLevel");
     TemplDir* own = level->templDir();
     if ((own && own->templs().count("ship")) || level->m_gosByName.count("ship"))
         return;
-    GoTempl* ship = env->findTempl("/playerShip/ship");
+    // A damaged file may still give a ship: the parser keeps what it read of it.
+    GoTempl* ship = startingShipInstead(env, shipPath, levelPath);
+    if (!ship)
+        ship = env->findTempl("/playerShip/ship");
     if (!ship) {
         reportError("The player's ship folder has no template ship");
         return;
@@ -301,7 +383,7 @@ void CoGame::loadLevel(std::string path, Params params, Callback onLoaded)
     StrongPtr<Env> env = buildLevelEnv(g_currentEnv.get(), path, params);
     // After the level's own objects, before the callback.
     if (params.count("/playerShip"))
-        makePlayerShip(env.get());
+        makePlayerShip(env.get(), params.at("/playerShip"), path);
     g_currentEnv = env;
     if (onLoaded)
         onLoaded();

@@ -74,8 +74,10 @@ public:
     void afterCutscene(int index);
     // A level loaded with a "/playerShip" whose own folder has no template "ship" gets the
     // object "/activeLevel/ship" made from "/playerShip/ship" itself, so the builder's saves go
-    // to that template's own file.
-    static void makePlayerShip(Env* env);
+    // to that template's own file. When a file of the player's ship copy (shipPath) is damaged or
+    // cannot be read, the level (levelPath, ".../level") starts with its starting ship instead,
+    // after a report that names the file.
+    static void makePlayerShip(Env* env, const std::string& shipPath, const std::string& levelPath);
 
     void start(int phase) override;
     // Measures think passes, not frames: under fast-forward the figure is five times the rate.

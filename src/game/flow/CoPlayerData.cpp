@@ -7,13 +7,15 @@
 #include "core/EnvDir.h"
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
-#include "fs/OpenOpts.h"
+#include "core/TemplDoc.h"
 #include "fs/fileSystem.h"
+#include "fs/XmlFile.h"
 #include "flow/CoLevelInfo.h"
 #include "flow/CoLevelLogic.h"
 #include "core/ComponentOf.h"
 
 #include <algorithm>
+#include <set>
 
 HV_DEFINE_COMPONENT(CoPlayerData)
 {
@@ -29,41 +31,67 @@ HV_DEFINE_COMPONENT(CoPlayerData)
 
 namespace {
 
-bool fileExists(const std::string& path)
-{
-    fs::OpenOpts opts(path);
-    opts.m_reportErrors = false;
-    StrongPtr<fs::File> f = opts.open();
-    if (f)
-        f->close();
-    return bool(f);
-}
-
-// A progress file that exists but does not parse is moved to a name the template loader skips,
-// so that the fresh progress does not land beside it and the bad file is not read again at every
-// start. The player can still recover it by hand. The folder is then read again without it.
+// Progress files that exist but give no progress. One that was read but does not parse is moved
+// to a name the template loader skips, so that the fresh progress does not land beside it and the
+// bad file is not read again at every start; the player can still recover it by hand. The folder
+// is then read again without it. One that cannot be read at all, or not copied aside, is left as
+// it is, reported once while it stays so, and gives no templates (the parser keeps what it read
+// of a damaged file): new progress then stands in for it in memory, never saved (see
+// GoTempl::createDerived), and the file is read again by the next environment.
 void setAsideUnreadable(TemplDir* dir)
 {
+    static std::set<std::string> s_reported;
     dir->load();
-    std::vector<std::string> unreadable;
+    std::vector<StrongPtr<TemplDoc>> unreadable;
     for (const StrongPtr<TemplDoc>& doc : dir->m_docs)
-        if (doc->Error() && fileExists(doc->ValueStr()))
-            unreadable.push_back(doc->ValueStr());
-    if (unreadable.empty())
-        return;
-    for (const std::string& path : unreadable) {
-        std::string kept = path + ".unreadable";
-        for (int n = 2; fileExists(kept); ++n)
-            kept = formatString("%s.unreadable%d", path, n);
-        if (fs::copyFile(kept, path))
-            fs::remove(path);
-        reportError(formatString("Unreadable player progress %s was kept as %s", path, kept));
-        std::erase(dir->m_files, path.substr(dir->m_path.size()));
+        if (doc->Error() && fs::modTime(doc->ValueStr()) != 0)
+            unreadable.push_back(doc);
+    // A file readable again is reported again should it become unreadable once more.
+    std::erase_if(s_reported, [&unreadable](const std::string& where) {
+        return std::none_of(unreadable.begin(), unreadable.end(),
+                            [&where](const StrongPtr<TemplDoc>& doc) { return fs::osPath(doc->ValueStr()) == where; });
+    });
+    std::vector<std::string> keptAside;
+    for (const StrongPtr<TemplDoc>& doc : unreadable) {
+        const std::string path = doc->ValueStr();
+        const std::string where = fs::osPath(path);
+        const bool opens = !fs::existsButCannotBeRead(path);
+        const std::string what = fs::xmlFault(*doc, path);
+        std::string kept;
+        // A copy that failed is not tried (and reported) again at every level.
+        if (opens && !s_reported.count(where) && fs::setAside(path, kept)) {
+            reportError(formatString("Your progress file %s\nis damaged: %s.\nIt was kept as %s,\nand the game starts "
+                                     "from the beginning.",
+                                     where, what, fs::osPath(kept)));
+            keptAside.push_back(path);
+            continue;
+        }
+        if (s_reported.insert(where).second)
+            reportError(formatString("Your progress file %s\n%s.\nThe game goes on from the beginning, saves no progress "
+                                     "while it is so,\nand leaves the file as it is.",
+                                     where, opens ? "is damaged: " + what + ",\nand it could not be kept under another name"
+                                                  : std::string("cannot be read")));
+        // What the parser kept of it is not progress, and the document is never saved over it.
+        std::erase_if(dir->m_templs, [&doc](const auto& named) { return TemplDoc::of(named.second->m_element) == doc.get(); });
+        std::erase_if(dir->m_unnamed, [&doc](const StrongPtr<GoTempl>& t) { return TemplDoc::of(t->m_element) == doc.get(); });
+        doc->m_standIn = true;
     }
+    if (keptAside.empty())
+        return;
+    for (const std::string& path : keptAside)
+        std::erase(dir->m_files, path.substr(dir->m_path.size()));
     dir->m_docs.clear();
     dir->m_templs.clear();
     dir->m_unnamed.clear();
     dir->m_loaded = false;
+}
+
+// Progress that stands in for a file that could not be read: nothing of it is saved.
+bool isStandIn(GameObject* go)
+{
+    GoTempl* templ = go ? go->templ() : nullptr;
+    TemplDoc* doc = templ ? TemplDoc::of(templ->m_element) : nullptr;
+    return doc && doc->m_standIn;
 }
 
 // The directory at a path below root when it exists, without reporting a missing one.
@@ -90,7 +118,11 @@ GameObject* CoPlayerData::get(Env* env)
         return nullptr;
     if (s_env.get() == env && s_go)
         return s_go.get();
+    // The progress of the run so far, when it could not be saved.
+    StrongPtr<GameObject> unsaved;
     if (s_env.get() != env) {
+        if (isStandIn(s_go.get()))
+            unsaved = s_go;
         s_env = env;
         s_go = nullptr;
     }
@@ -111,7 +143,20 @@ GameObject* CoPlayerData::get(Env* env)
         return nullptr;
     templ->rename("playerData");
     s_go = templ->instantiate(env->getEnvDir("/save/playerData"), true);
-    if (CoPlayerData* data = s_go ? s_go->getComponentOrWarn<CoPlayerData>() : nullptr)
+    CoPlayerData* data = s_go ? s_go->getComponentOrWarn<CoPlayerData>() : nullptr;
+    if (data && isStandIn(s_go.get())) {
+        // The file still cannot be read: the run goes on with the progress it made so far.
+        if (CoPlayerData* before = unsaved ? unsaved->getComponentOrWarn<CoPlayerData>() : nullptr) {
+            data->m_startedLevels = before->m_startedLevels;
+            data->m_beatLevels = before->m_beatLevels;
+            data->m_usedMaterial = before->m_usedMaterial;
+            data->m_usedGun = before->m_usedGun;
+            data->m_lastShipName = before->m_lastShipName;
+            data->m_lastLevel = before->m_lastLevel;
+            data->m_lastMaxLevel = before->m_lastMaxLevel;
+        }
+    }
+    if (data)
         data->save();
     return s_go.get();
 }

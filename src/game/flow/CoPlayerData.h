@@ -15,7 +15,9 @@ class CoPlayerData : public Component {
 public:
     // The progress object of env, made on the first call there: from the saved template, or a new
     // one derived from "/templs/playerData/playerData" and saved at once. Null, after a report,
-    // when that template is missing.
+    // when that template is missing. A saved file that does not parse is kept aside first; one
+    // that cannot be read is left as it is, and the new progress, which then carries the run's
+    // progress from one environment to the next, is never saved.
     static GameObject* get(Env* env);
     // The CoPlayerData of get(env), or null.
     static CoPlayerData* of(Env* env);

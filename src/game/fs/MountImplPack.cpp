@@ -165,6 +165,13 @@ bool MountImplPack::load()
     }
     int32_t tableOffset = int32_t(uint32_t(header[0]) | uint32_t(header[1]) << 8 | uint32_t(header[2]) << 16 |
                                   uint32_t(header[3]) << 24);
+    // A new pack whose first table was never written (created, then closed or killed): the
+    // header 0 and nothing else. It is empty, and its first member goes at 4.
+    if (tableOffset == 0 && size == 4) {
+        m_dataEnd = 4;
+        m_streamPos = -1;
+        return true;
+    }
     if (tableOffset < 4 || tableOffset > size) {
         reportPackError(true, false, formatString("damaged pack, table offset %d outside 4 to %d", int(tableOffset), int(size)));
         return false;

@@ -21,7 +21,8 @@ namespace fs {
 // stays within about twice its live size and a save never has more than one working copy.
 class MountImplPack : public MountImpl {
 public:
-    // Opens the pack, or creates an empty one when the file does not exist. A damaged pack is
+    // Opens the pack, or creates an empty one when the file does not exist: the header 0 alone,
+    // which opens again as an empty pack until its first table is written. A damaged pack is
     // reported once and reads as empty; it is never written.
     explicit MountImplPack(std::string path);
     ~MountImplPack() override;

@@ -1,6 +1,7 @@
 #include "fs/XmlFile.h"
 
 #include "fs/fileSystem.h"
+#include "fs/OpenOpts.h"
 #include "os/Files.h"
 #include "base/ErrorReport.h"
 #include "base/Format.h"
@@ -72,6 +73,29 @@ bool loadXml(TiXmlDocument& doc, const std::string& path)
         return false;
     }
     return parseXml(doc, bytes);
+}
+
+std::string xmlFault(const TiXmlDocument& doc, const std::string& path)
+{
+    switch (doc.ErrorId()) {
+    case TiXmlBase::TIXML_ERROR_OPENING_FILE:
+        return modTime(path) != 0 ? "it cannot be read" : std::string();
+    case TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY: {
+        OpenOpts opts(path);
+        opts.m_reportErrors = false;
+        StrongPtr<File> file = opts.open();
+        return file && file->size() > 0 ? "it holds no XML element" : "it is empty";
+    }
+    default: {
+        // The parser gives no place when the text runs out inside an element.
+        if (doc.ErrorRow() <= 0)
+            return "it ends early, inside an element (it was probably cut short)";
+        std::string desc = doc.ErrorDesc();
+        if (!desc.empty() && desc.back() == '.')
+            desc.pop_back();
+        return formatString("the XML parser stops at line %d, column %d (%s)", doc.ErrorRow(), doc.ErrorCol(), desc);
+    }
+    }
 }
 
 bool parseXml(TiXmlDocument& doc, const std::string& bytes)

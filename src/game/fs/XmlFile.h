@@ -24,6 +24,10 @@ void xmlFclose(StrongPtr<File>& file);
 // empty."; CR LF and a lone CR become LF before parsing. True when it parsed.
 bool loadXml(TiXmlDocument& doc, const std::string& path);
 
+// What is wrong with a file whose document failed to load, in the player's words ("it ends
+// early, ...", "it cannot be read"); empty when there is nothing to tell (no file at the path).
+std::string xmlFault(const TiXmlDocument& doc, const std::string& path);
+
 // Parses the bytes of a file as loadXml does: CR LF and a lone CR become LF, and zero bytes after
 // the text keep the parser inside it. True when it parsed.
 bool parseXml(TiXmlDocument& doc, const std::string& bytes);

@@ -185,6 +185,30 @@ void remove(const std::string& path)
     r.node->nearestMount()->remove(r.node.get(), r.rest);
 }
 
+bool existsButCannotBeRead(const std::string& path)
+{
+    if (modTime(path) == 0)
+        return false;
+    OpenOpts opts(path);
+    opts.m_reportErrors = false;
+    StrongPtr<File> f = opts.open();
+    if (!f)
+        return true;
+    f->close();
+    return false;
+}
+
+bool setAside(const std::string& path, std::string& keptOut)
+{
+    keptOut = path + ".unreadable";
+    for (int n = 2; modTime(keptOut) != 0; ++n)
+        keptOut = formatString("%s.unreadable%d", path, n);
+    if (!copyFile(keptOut, path))
+        return false;
+    remove(path);
+    return true;
+}
+
 namespace {
 
 // Reads an open file whole; false on a short read.

@@ -36,6 +36,16 @@ int64_t modTime(const std::string& path);
 std::string osPath(const std::string& path);
 void remove(const std::string& path);
 
+// Whether a file that the mount lists (a regular file in a folder mount) exists at the path but
+// cannot be opened for reading, as when the user has no right to read it. Reports nothing.
+bool existsButCannotBeRead(const std::string& path);
+
+// Moves a damaged file out of the way, so that nothing is written over it and it is not read
+// again: it is copied to the first free name of path + ".unreadable", ".unreadable2", ... and then
+// removed. The kept name goes to keptOut. False when the copy could not be made (the copy's
+// failure has been reported); the file then stays where it is.
+bool setAside(const std::string& path, std::string& keptOut);
+
 // Reads the source whole and writes it over the destination with writeFileAtomic, so copying a
 // file onto itself (two paths of one OS file) leaves it as it was. False when nothing was copied;
 // every failure has been reported.

@@ -1,6 +1,8 @@
 #include "physical/ShapeSpline.h"
 
 #include "physical/ShapeVistor.h"
+#include "base/ErrorReport.h"
+#include "base/Format.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -17,7 +19,13 @@ struct Cubic {
 // well-formed curve is flat long before.
 constexpr int kMaxFlattenDepth = 48;
 
-void flattenRange(const Cubic& q, float t0, float t1, float tol, std::vector<Vec2>& out, int depth)
+// The points a segment may still add, and whether it wanted more.
+struct Budget {
+    long left;
+    bool spent = false;
+};
+
+void flattenRange(const Cubic& q, float t0, float t1, float tol, std::vector<Vec2>& out, int depth, Budget& budget)
 {
     while (depth < kMaxFlattenDepth) {
         Vec2 u = (q.at(t1) - q.at(t0)).normalized();
@@ -47,8 +55,18 @@ void flattenRange(const Cubic& q, float t0, float t1, float tol, std::vector<Vec
         }
         if (!found || bestDist < tol)
             return;
-        flattenRange(q, t0, bestT, tol, out, depth + 1);
+        // Past its budget the rest of the range is one chord: the points so far stay in order.
+        if (budget.left <= 0) {
+            budget.spent = true;
+            return;
+        }
+        flattenRange(q, t0, bestT, tol, out, depth + 1, budget);
+        if (budget.left <= 0) {
+            budget.spent = true;
+            return;
+        }
         out.push_back(q.at(bestT));
+        --budget.left;
         t0 = bestT;
         ++depth;
     }
@@ -85,15 +103,15 @@ StrongPtr<Shape> ShapeSpline::clone() const
     return copy;
 }
 
-std::vector<Vec2> ShapeSpline::flatten(float tolerance) const
+std::vector<Vec2> ShapeSpline::flatten(float tolerance, bool* limited) const
 {
     std::vector<Vec2> poly;
     long n = long(m_vertices.size());
-    // An open curve needs two anchors with their handles (6 points), a closed one a single
-    // anchor with its handles (3 points).
-    if (n < (m_cyclic ? 3 : 6))
+    long segments = segmentCount();
+    if (segments == 0 || segments + 1 > kMaxPoints || !coordinatesInRange())
         return poly;
-    long segments = (n - 3) / 3 + (m_cyclic ? 1 : 0);
+    // Every segment's start and the last end are kept; the points inside segments share the rest.
+    long inner = kMaxPoints - (segments + 1);
     Vec2 last;
     for (long s = 0; s < segments; ++s) {
         const Vec2& p0 = m_vertices[size_t((3 * s + 1) % n)];
@@ -102,7 +120,12 @@ std::vector<Vec2> ShapeSpline::flatten(float tolerance) const
         const Vec2& p3 = m_vertices[size_t((3 * s + 4) % n)];
         Cubic q{-p0 + p1 * 3 - p2 * 3 + p3, p0 * 3 - p1 * 6 + p2 * 3, p1 * 3 - p0 * 3, p0};
         poly.push_back(p0);
-        flattenRange(q, 0, 1, tolerance, poly, 0);
+        Budget budget{std::min<long>(kMaxSegmentPoints, inner)};
+        const long before = budget.left;
+        flattenRange(q, 0, 1, tolerance, poly, 0, budget);
+        inner -= before - budget.left;
+        if (budget.spent && limited)
+            *limited = true;
         last = p3;
     }
     poly.push_back(last);
@@ -111,9 +134,49 @@ std::vector<Vec2> ShapeSpline::flatten(float tolerance) const
     return poly;
 }
 
+long ShapeSpline::segmentCount() const
+{
+    long n = long(m_vertices.size());
+    // An open curve needs two anchors with their handles (6 points), a closed one a single
+    // anchor with its handles (3 points).
+    if (n < (m_cyclic ? 3 : 6))
+        return 0;
+    return (n - 3) / 3 + (m_cyclic ? 1 : 0);
+}
+
+bool ShapeSpline::coordinatesInRange() const
+{
+    for (const Vec2& v : m_vertices)
+        if (!(std::fabs(v.m[0]) <= kMaxCoordinate && std::fabs(v.m[1]) <= kMaxCoordinate))
+            return false;
+    return true;
+}
+
 void ShapeSpline::recalc()
 {
-    std::vector<Vec2> poly = flatten(kFlatness);
+    // Input no level needs is refused or cut with a report, so that no shape costs more work
+    // and memory than the bounds allow.
+    for (size_t i = 0; i < m_vertices.size(); ++i) {
+        const Vec2& v = m_vertices[i];
+        if (!(std::fabs(v.m[0]) <= kMaxCoordinate && std::fabs(v.m[1]) <= kMaxCoordinate)) {
+            reportError(formatString("Spline point %d (%s) is not a number or lies beyond %d units from the "
+                                     "origin: the spline has no shape",
+                                     int(i), v, int(kMaxCoordinate)));
+            return;
+        }
+    }
+    if (segmentCount() + 1 > kMaxPoints) {
+        reportError(formatString("Spline of %d control points has more segments than its bound of %d points: "
+                                 "the spline has no shape",
+                                 int(m_vertices.size()), int(kMaxPoints)));
+        return;
+    }
+    bool limited = false;
+    std::vector<Vec2> poly = flatten(kFlatness, &limited);
+    if (limited)
+        reportError(formatString("Spline of %d control points reached its bound of %d points in a segment or %d "
+                                 "in all: it is drawn with longer chords there",
+                                 int(m_vertices.size()), int(kMaxSegmentPoints), int(kMaxPoints)));
     long m = long(poly.size());
     if (m < 2)
         return;

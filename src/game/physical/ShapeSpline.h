@@ -29,8 +29,17 @@ public:
     void setCyclic(bool cyclic) { m_cyclic = cyclic; }
 
     // The curve as a polyline with the given flatness, oriented to positive winding; empty when
-    // the control points make no segment.
-    std::vector<Vec2> flatten(float tolerance) const;
+    // the control points make no segment, when one of them is not a finite number or lies farther
+    // than kMaxCoordinate from the origin on either axis, or when there are more segments than
+    // kMaxPoints allows (recalc reports those). A segment gets at most kMaxSegmentPoints points inside it and the whole
+    // polyline at most kMaxPoints: past that the curve is cut into fewer, longer chords, and
+    // *limited (when given) is set.
+    std::vector<Vec2> flatten(float tolerance, bool* limited = nullptr) const;
+
+    // Every control point finite and within kMaxCoordinate on both axes.
+    bool coordinatesInRange() const;
+    // The curve's cubic segments; 0 when the control points make none.
+    long segmentCount() const;
 
     std::vector<Vec2> m_vertices;
     std::vector<StrongPtr<ShapeConvexPoly>> m_convexPieces;
@@ -39,4 +48,14 @@ public:
 
     static constexpr float kFlatness = 1.0f;
     static constexpr float kThickness = 100.0f;
+
+    // The bounds of a spline's work and memory, one convex piece per polyline point. A segment's
+    // points grow with the square root of its size over the flatness (an arch a screen wide takes
+    // about 60, ten screens wide about 130) and halve-and-double steps make them 2^k - 1; the
+    // largest well-formed segment inside the coordinate bound, a half-ellipse spanning it, takes
+    // 2,047. A point past the coordinate bound (520 screens from the origin) is no level's: there
+    // a float keeps only a sixteenth of a unit.
+    static constexpr float kMaxCoordinate = 1.0e6f;
+    static constexpr int kMaxSegmentPoints = 4096;
+    static constexpr int kMaxPoints = 65536;
 };

@@ -1,6 +1,8 @@
 #include "platform/Config.h"
 
 #include "fs/XmlFile.h"
+#include "fs/fileSystem.h"
+#include "base/ErrorReport.h"
 #include "base/Format.h"
 
 #include <tinyxml.h>
@@ -65,11 +67,37 @@ TiXmlDocument& Config::document()
 {
     if (!m_doc) {
         m_doc = std::make_unique<TiXmlDocument>();
-        // A missing or unparsable file gives an empty document, silently.
-        if (!fs::loadXml(*m_doc, m_path))
+        // A missing file gives an empty document, silently.
+        if (!fs::loadXml(*m_doc, m_path)) {
+            const bool opened = m_doc->ErrorId() != TiXmlBase::TIXML_ERROR_OPENING_FILE;
+            const std::string what = fs::xmlFault(*m_doc, m_path);
             m_doc->Clear();
+            if (!what.empty())
+                keepDamagedFile(opened, what);
+        }
     }
     return *m_doc;
+}
+
+void Config::keepDamagedFile(bool opened, const std::string& what)
+{
+    // The settings that were there are the player's: a file that was read but does not parse is
+    // kept under another name before the defaults take its place, and one that cannot be read at
+    // all is never written over. The box shows each line as it is: paths get lines of their own.
+    const std::string where = fs::osPath(m_path);
+    std::string kept;
+    if (opened && fs::setAside(m_path, kept)) {
+        reportError(formatString("The settings file %s\nis damaged: %s.\nIt was kept as %s,\nand the game starts with "
+                                 "the default settings.",
+                                 where, what, fs::osPath(kept)));
+        return;
+    }
+    m_keepFile = true;
+    const std::string problem =
+        opened ? formatString("is damaged: %s,\nand it could not be kept under another name.", what) : "cannot be read.";
+    reportError(formatString("The settings file %s\n%s\nThe game runs with the default settings and leaves that file as "
+                             "it is:\nsettings changed now are not saved.",
+                             where, problem));
 }
 
 TiXmlElement* Config::find(const std::string& key)
@@ -107,8 +135,15 @@ void Config::set(const std::string& key, const std::string& text)
 
 void Config::save()
 {
-    // A failed save has been reported; the document in memory keeps the change.
-    fs::saveXml(document(), m_path);
+    TiXmlDocument& doc = document();
+    if (m_keepFile || m_saveFailed)
+        return;
+    // Every setting is saved as it changes: a file that cannot be written is reported once, and
+    // the document in memory keeps this session's changes.
+    ErrorContext context(formatString("The settings file %s\ncannot be saved: settings changed now last until the game ends.\n",
+                                      fs::osPath(m_path)));
+    if (!fs::saveXml(doc, m_path))
+        m_saveFailed = true;
 }
 
 const char* Config::text(const std::string& key)

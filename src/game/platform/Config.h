@@ -11,6 +11,11 @@ class TiXmlElement;
 // "."-separated path of element names below the root and its value is the last element's text; a
 // segment that begins with a digit is stored as "e" followed by the segment. Getters name their
 // default and write it back when the key is missing or empty; every write saves the file at once.
+//
+// A file that exists but does not parse is kept under another name (reported) and the defaults
+// take its place; a file that cannot be read at all is never written over (reported) and the
+// session runs on the defaults. A save that fails is reported once; the session's later changes
+// stay in memory.
 class Config : public RefCounted {
 public:
     // The document is read on first use.
@@ -41,9 +46,16 @@ private:
     // The text of the key's element, or null when the key is missing or has no text.
     const char* text(const std::string& key);
     void save();
+    // A file at the path that gave no document: opened tells a parse failure from a failed open,
+    // what says what is wrong with it.
+    void keepDamagedFile(bool opened, const std::string& what);
 
     std::unique_ptr<TiXmlDocument> m_doc;
     std::string m_path;
+    // A file that could not be read stays as it is: nothing is saved over it.
+    bool m_keepFile = false;
+    // The first failed save was reported; no save is tried again this session.
+    bool m_saveFailed = false;
 };
 
 // The configuration singleton for "/config/config.xml", made at start-up.
