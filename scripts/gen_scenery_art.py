@@ -3,7 +3,7 @@
     assets/swfSrc/scenery/frozenCoast.swfd  (the frozen coast)
 then
     swfwrite --tree assets/swfSrc assets
-turns them into assets/scenery/*.swf.
+turns them into assets/scenery/*.swf. --root DIR writes below DIR instead of this script's tree.
 
 Each world exports one sprite per depth layer, back to front: sky, sun, clouds, far, mid, near,
 ground. The templates in objects/templs/level/scenery give every layer its parallax plane (see
@@ -25,11 +25,11 @@ thin triangles across the whole screen, which cost far more to draw than their a
 
 Only python3's standard library; the same input always writes the same bytes.
 """
+import argparse
 import math
 import os
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-SRC = os.path.join(ROOT, "assets", "swfSrc", "scenery")
 T = 20  # twips per design unit
 MAX_STEP = 65535  # the longest straight edge an SWF shape record holds, per axis, in twips
 STRIP = 240  # the widest strip an outline is cut into, in design units
@@ -618,26 +618,12 @@ def description(world, title, layers):
     return d.text()
 
 
-def write_all(write_if_changed):
-    """Writes every world's description; returns the paths (below assets/) that changed."""
-    changed = []
-    for world, title, layers in WORLDS:
-        rel = "swfSrc/scenery/%s.swfd" % world
-        if write_if_changed(os.path.join(SRC, world + ".swfd"), description(world, title, layers).encode()):
-            changed.append(rel)
-    return changed
-
-
 if __name__ == "__main__":
-    def _write(path, data):
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", default=ROOT, help="write below this folder instead of this script's tree")
+    root = parser.parse_args().root
+    for world, title, layers in WORLDS:
+        path = os.path.join(root, "assets", "swfSrc", "scenery", world + ".swfd")
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        if os.path.exists(path):
-            with open(path, "rb") as f:
-                if f.read() == data:
-                    return False
         with open(path, "wb") as f:
-            f.write(data)
-        return True
-
-    for rel in write_all(_write):
-        print("wrote assets/" + rel)
+            f.write(description(world, title, layers).encode())
