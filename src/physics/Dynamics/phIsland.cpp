@@ -1,6 +1,7 @@
 #include "Dynamics/phIsland.h"
 
 #include "Common/phStackAllocator.h"
+#include "Common/phStepPhases.h"
 #include "Dynamics/Contacts/phContact.h"
 #include "Dynamics/Contacts/phContactSolver.h"
 #include "Dynamics/Joints/phJoint.h"
@@ -51,6 +52,7 @@ void phIsland::Add(phBody* body)
 void phIsland::Solve(const phTimeStep& step, const phVec2& gravity, bool allowSleep)
 {
 	IntegrateVelocities(step.dt, gravity);
+	phPhaseLap(e_phaseIntegration);
 	OrderContacts();
 
 	phSolverVelocity* velocities = TakeVelocities();
@@ -59,16 +61,20 @@ void phIsland::Solve(const phTimeStep& step, const phVec2& gravity, bool allowSl
 			step.dtRatio);
 		SolveVelocities(step, contactSolver, velocities);
 		IntegratePositions(step.dt);
+		phPhaseLap(e_phaseIntegration);
 		SolvePositions(step, contactSolver);
+		phPhaseLap(e_phasePositionIterations);
 		Report(contactSolver);
 	}
 	// After the contact solver, which took its constraints from the stack later.
 	m_allocator->Free(velocities);
+	phPhaseLap(e_phaseOther);
 
 	if (allowSleep)
 	{
 		UpdateSleep(step.dt);
 	}
+	phPhaseLap(e_phaseSleep);
 }
 
 void phIsland::IntegrateVelocities(float32 dt, const phVec2& gravity)
@@ -137,6 +143,7 @@ void phIsland::SolveVelocities(const phTimeStep& step, phContactSolver& contactS
 	{
 		m_joints[i]->InitVelocityConstraints(step, velocities);
 	}
+	phPhaseLap(e_phaseSolverSetup);
 
 	for (int32 i = 0; i < step.velocityIterations; ++i)
 	{
@@ -155,6 +162,7 @@ void phIsland::SolveVelocities(const phTimeStep& step, phContactSolver& contactS
 		m_bodies[i]->m_linearVelocity = velocities[i].v;
 		m_bodies[i]->m_angularVelocity = velocities[i].w;
 	}
+	phPhaseLap(e_phaseVelocityIterations);
 }
 
 void phIsland::IntegratePositions(float32 dt)

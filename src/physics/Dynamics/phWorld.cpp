@@ -1,6 +1,7 @@
 #include "Dynamics/phWorld.h"
 
 #include "Collision/phBroadPhase.h"
+#include "Common/phStepPhases.h"
 #include "Dynamics/Contacts/phContact.h"
 #include "Dynamics/Joints/phGearJoint.h"
 #include "Dynamics/Joints/phJoint.h"
@@ -461,24 +462,29 @@ void phWorld::Solve(const phTimeStep& step)
 			continue;
 		}
 		BuildIsland(seed, island, stack, stackSize);
+		phPhaseLap(e_phaseIslands);
 		island.Solve(step, m_gravity, m_allowSleep);
 		ClearIslandFlags(island);
 	}
 	m_stackAllocator.Free(stack);
+	phPhaseLap(e_phaseIslands);
 
 	SynchronizeSolvedFixtures();
 
 	// New contacts are first updated in the next step.
 	m_contactManager.FindNewContacts();
+	phPhaseLap(e_phaseBroadPhase);
 }
 
 void phWorld::Step(float32 dt, int32 velocityIterations, int32 positionIterations)
 {
+	phPhaseBegin();
 	if (m_flags & e_newFixture)
 	{
 		m_contactManager.FindNewContacts();
 		m_flags &= ~e_newFixture;
 	}
+	phPhaseLap(e_phaseBroadPhase);
 
 	m_flags |= e_locked;
 
@@ -500,11 +506,13 @@ void phWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
 	step.warmStarting = m_warmStarting;
 
 	m_contactManager.Collide();
+	phPhaseLap(e_phaseNarrowPhase);
 
 	if (m_preSolveCallback != nullptr)
 	{
 		m_preSolveCallback(m_preSolveUserData);
 	}
+	phPhaseLap(e_phaseOther);
 
 	if (step.dt > 0.0f)
 	{
@@ -526,6 +534,7 @@ void phWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
 	}
 
 	m_flags &= ~e_locked;
+	phPhaseEnd(e_phaseOther);
 }
 
 namespace
