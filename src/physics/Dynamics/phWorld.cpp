@@ -295,17 +295,6 @@ void phWorld::DestroyJoint(phJoint* j)
 	}
 }
 
-namespace
-{
-// phContact::IsPhysical, with the world's physical bits at hand.
-inline bool phIsPhysicalContact(const phContact* contact, uint32 physicalBits)
-{
-	const phFilterData& a = contact->GetFixtureA()->GetFilterData();
-	const phFilterData& b = contact->GetFixtureB()->GetFilterData();
-	return (physicalBits & a.categoryBits & b.maskBits) != 0 && (physicalBits & a.maskBits & b.categoryBits) != 0;
-}
-}
-
 bool phWorld::IsIslandSeed(const phBody* body)
 {
 	// A body already taken, asleep, inactive or static starts no island.
@@ -346,8 +335,7 @@ void phWorld::BuildIsland(phBody* seed, phIsland& island, phBody** stack, int32 
 			}
 
 			// Overlap-only contacts never join bodies.
-			if (!contact->IsEnabled() || !contact->IsTouching() ||
-				!phIsPhysicalContact(contact, physicalBits))
+			if (!contact->IsEnabled() || !contact->IsTouching() || !contact->IsPhysical(physicalBits))
 			{
 				continue;
 			}
