@@ -132,6 +132,7 @@ phSolverVelocity* phIsland::TakeVelocities()
 	{
 		velocities[i].v = m_bodies[i]->m_linearVelocity;
 		velocities[i].w = m_bodies[i]->m_angularVelocity;
+		velocities[i].unused = 0.0f;
 	}
 	return velocities;
 }
@@ -294,15 +295,15 @@ void phIsland::Report(const phContactSolver& solver)
 	for (int32 i = 0; i < m_contactCount; ++i)
 	{
 		phContact* c = m_contacts[i];
-		const phContactConstraint* cc = &solver.GetConstraint(i);
+		const int32 pointCount = solver.GetPointCount(i);
 
 		phContactImpulse impulse;
-		for (int32 j = 0; j < cc->pointCount; ++j)
+		for (int32 j = 0; j < pointCount; ++j)
 		{
-			impulse.normalImpulses[j] = cc->points[j].normalImpulse;
-			impulse.tangentImpulses[j] = cc->points[j].tangentImpulse;
+			impulse.normalImpulses[j] = solver.GetNormalImpulse(i, j);
+			impulse.tangentImpulses[j] = solver.GetTangentImpulse(i, j);
 		}
-		for (int32 j = cc->pointCount; j < ph_maxManifoldPoints; ++j)
+		for (int32 j = pointCount; j < ph_maxManifoldPoints; ++j)
 		{
 			impulse.normalImpulses[j] = 0.0f;
 			impulse.tangentImpulses[j] = 0.0f;
