@@ -32,11 +32,14 @@ phIsland::phIsland(int32 bodyCapacity, int32 contactCapacity, int32 jointCapacit
 	m_bodies = static_cast<phBody**>(m_allocator->Allocate(bodyCapacity * static_cast<int32>(sizeof(phBody*))));
 	m_contacts = static_cast<phContact**>(m_allocator->Allocate(contactCapacity * static_cast<int32>(sizeof(phContact*))));
 	m_joints = static_cast<phJoint**>(m_allocator->Allocate(jointCapacity * static_cast<int32>(sizeof(phJoint*))));
+	m_contactBodies = static_cast<phContactBodies*>(
+		m_allocator->Allocate(contactCapacity * static_cast<int32>(sizeof(phContactBodies))));
 }
 
 phIsland::~phIsland()
 {
 	// Last in, first out.
+	m_allocator->Free(m_contactBodies);
 	m_allocator->Free(m_joints);
 	m_allocator->Free(m_contacts);
 	m_allocator->Free(m_bodies);
@@ -49,6 +52,13 @@ void phIsland::Add(phBody* body)
 	m_bodies[m_bodyCount++] = body;
 }
 
+void phIsland::Add(phContact* contact, phBody* bodyA, phBody* bodyB)
+{
+	phAssert(m_contactCount < m_contactCapacity);
+	m_contactBodies[m_contactCount] = { bodyA, bodyB };
+	m_contacts[m_contactCount++] = contact;
+}
+
 void phIsland::Solve(const phTimeStep& step, const phVec2& gravity, bool allowSleep)
 {
 	IntegrateVelocities(step.dt, gravity);
@@ -57,8 +67,8 @@ void phIsland::Solve(const phTimeStep& step, const phVec2& gravity, bool allowSl
 
 	phSolverVelocity* velocities = TakeVelocities();
 	{
-		phContactSolver contactSolver(m_contacts, m_contactCount, m_bodies, velocities, m_bodyCount, m_allocator,
-			step.dtRatio);
+		phContactSolver contactSolver(m_contacts, m_contactBodies, m_contactCount, m_bodies, velocities, m_bodyCount,
+			m_allocator, step.dtRatio);
 		SolveVelocities(step, contactSolver, velocities);
 		IntegratePositions(step.dt);
 		phPhaseLap(e_phaseIntegration);
@@ -108,15 +118,13 @@ void phIsland::OrderContacts()
 	int32 i1 = -1;
 	for (int32 i2 = 0; i2 < m_contactCount; ++i2)
 	{
-		phFixture* fixtureA = m_contacts[i2]->GetFixtureA();
-		phFixture* fixtureB = m_contacts[i2]->GetFixtureB();
-		phBody* bodyA = fixtureA->GetBody();
-		phBody* bodyB = fixtureB->GetBody();
-		bool nonStatic = bodyA->GetType() != ph_staticBody && bodyB->GetType() != ph_staticBody;
+		const phContactBodies& bodies = m_contactBodies[i2];
+		bool nonStatic = bodies.bodyA->GetType() != ph_staticBody && bodies.bodyB->GetType() != ph_staticBody;
 		if (nonStatic)
 		{
 			++i1;
 			phSwap(m_contacts[i1], m_contacts[i2]);
+			phSwap(m_contactBodies[i1], m_contactBodies[i2]);
 		}
 	}
 }
@@ -125,7 +133,7 @@ phSolverVelocity* phIsland::TakeVelocities()
 {
 	// The velocity constraints work on a compact copy of the bodies' velocities, followed by the
 	// contact solver's own slots for bodies without mass.
-	const int32 velocityCount = m_bodyCount + phContactSolver::GetExtraVelocityCount(m_contacts, m_contactCount);
+	const int32 velocityCount = m_bodyCount + phContactSolver::GetExtraVelocityCount(m_contactBodies, m_contactCount);
 	phSolverVelocity* velocities = static_cast<phSolverVelocity*>(
 		m_allocator->Allocate(velocityCount * static_cast<int32>(sizeof(phSolverVelocity))));
 	for (int32 i = 0; i < m_bodyCount; ++i)

@@ -340,10 +340,17 @@ void phWorld::BuildIsland(phBody* seed, phIsland& island, phBody** stack, int32 
 				continue;
 			}
 
-			island.Add(contact);
-			contact->m_flags |= phContact::e_islandFlag;
-
 			phBody* other = ce->other;
+			// The edge in body A's list is the contact's first.
+			if (ce == &contact->m_nodeA)
+			{
+				island.Add(contact, b, other);
+			}
+			else
+			{
+				island.Add(contact, other, b);
+			}
+			contact->m_flags |= phContact::e_islandFlag;
 
 			if (other->m_flags & phBody::e_islandFlag)
 			{

@@ -224,13 +224,13 @@ inline void phSolveNormalBlock(phLaneVelocities& a, phLaneVelocities& b, phConta
 	const phLanes vn2 = dv2x * c.normalX + dv2y * c.normalY;
 
 	const phLanes bx = phMinusUnlessZero(vn1, p1.velocityBias, c.hasVelocityBias[0]) - (c.k11 * ax + c.k12 * ay);
-	const phLanes by = phMinusUnlessZero(vn2, p2.velocityBias, c.hasVelocityBias[1]) - (c.k21 * ax + c.k22 * ay);
+	const phLanes by = phMinusUnlessZero(vn2, p2.velocityBias, c.hasVelocityBias[1]) - (c.k12 * ax + c.k22 * ay);
 
 	const phLanes zero = phSplat(0.0f);
 
 	// Both points pushing: x = -normalMass b. The usual case, in every lane at once.
 	const phLanes bothX = -(c.normalMass11 * bx + c.normalMass12 * by);
-	const phLanes bothY = -(c.normalMass21 * bx + c.normalMass22 * by);
+	const phLanes bothY = -(c.normalMass12 * bx + c.normalMass22 * by);
 	const phLaneMask both = (bothX >= zero) & (bothY >= zero);
 	if (__builtin_expect(phAllLanes(both | c.unused), 1))
 	{
@@ -243,7 +243,7 @@ inline void phSolveNormalBlock(phLaneVelocities& a, phLaneVelocities& b, phConta
 
 	// Only the first point pushing: the second's normal velocity must come out non-negative.
 	const phLanes firstX = -p1.normalMass * bx;
-	const phLaneMask first = (firstX >= zero) & (c.k21 * firstX + by >= zero);
+	const phLaneMask first = (firstX >= zero) & (c.k12 * firstX + by >= zero);
 
 	// Only the second point pushing.
 	const phLanes secondY = -p2.normalMass * by;
@@ -267,28 +267,88 @@ inline void phSolveNormalBlock(phLaneVelocities& a, phLaneVelocities& b, phConta
 }
 }
 
+namespace
+{
+// The lanes of a where the mask holds, of b in the others.
+inline phLaneVelocities phSelectVelocities(phLaneMask mask, const phLaneVelocities& a, const phLaneVelocities& b)
+{
+	return { phSelect(mask, a.vx, b.vx), phSelect(mask, a.vy, b.vy), phSelect(mask, a.w, b.w) };
+}
+
+// A point's stored impulses: P = normalImpulse n + tangentImpulse t.
+inline void phWarmStartPoint(phLaneVelocities& a, phLaneVelocities& b, const phContactLanes& c,
+	const phContactLanesPoint& p)
+{
+	const phLanes tx = c.normalY;
+	const phLanes ty = -c.normalX;
+	const phLanes Px = p.normalImpulse * c.normalX + p.tangentImpulse * tx;
+	const phLanes Py = p.normalImpulse * c.normalY + p.tangentImpulse * ty;
+	a.w -= c.invIA * (p.rAx * Py - p.rAy * Px);
+	a.vx -= c.invMassA * Px;
+	a.vy -= c.invMassA * Py;
+	b.w += c.invIB * (p.rBx * Py - p.rBy * Px);
+	b.vx += c.invMassB * Px;
+	b.vy += c.invMassB * Py;
+}
+
+// A two-point block with single lanes: those are solved at their first point alone, the others as
+// usual; each step is worked out for every lane, and a single lane keeps what its own steps give.
+inline void phSolveWithSingles(phLaneVelocities& a, phLaneVelocities& b, phContactLanes& c)
+{
+	phContactLanesPoint& p1 = c.points[0];
+	phContactLanesPoint& p2 = c.points[1];
+	const phLaneMask single = c.single;
+
+	phSolveFriction(a, b, c, p1);
+
+	// Friction at the second point, which single lanes do not have.
+	const phLaneVelocities oneA = a;
+	const phLaneVelocities oneB = b;
+	const phLanes tangentImpulse = p2.tangentImpulse;
+	phSolveFriction(a, b, c, p2);
+	a = phSelectVelocities(single, oneA, a);
+	b = phSelectVelocities(single, oneB, b);
+	p2.tangentImpulse = phSelect(single, tangentImpulse, p2.tangentImpulse);
+
+	// The one-point normal impulse for single lanes, the block solve for the others.
+	phLaneVelocities singleA = a;
+	phLaneVelocities singleB = b;
+	const phLanes normalImpulse1 = p1.normalImpulse;
+	const phLanes normalImpulse2 = p2.normalImpulse;
+	phSolveNormal(singleA, singleB, c, p1);
+	const phLanes singleImpulse = p1.normalImpulse;
+	p1.normalImpulse = normalImpulse1;
+	phSolveNormalBlock(a, b, c);
+	a = phSelectVelocities(single, singleA, a);
+	b = phSelectVelocities(single, singleB, b);
+	p1.normalImpulse = phSelect(single, singleImpulse, p1.normalImpulse);
+	p2.normalImpulse = phSelect(single, normalImpulse2, p2.normalImpulse);
+}
+}
+
 bool phContactSolver::Moves(const phBody* body)
 {
 	return body->m_invMass != 0.0f || body->m_invI != 0.0f;
 }
 
-int32 phContactSolver::GetExtraVelocityCount(phContact* const* contacts, int32 contactCount)
+int32 phContactSolver::GetExtraVelocityCount(const phContactBodies* contactBodies, int32 contactCount)
 {
 	// A slot of its own for each side of a contact without mass, and the slot of zeros.
 	int32 count = 1;
 	for (int32 i = 0; i < contactCount; ++i)
 	{
-		count += Moves(contacts[i]->GetFixtureA()->GetBody()) ? 0 : 1;
-		count += Moves(contacts[i]->GetFixtureB()->GetBody()) ? 0 : 1;
+		count += Moves(contactBodies[i].bodyA) ? 0 : 1;
+		count += Moves(contactBodies[i].bodyB) ? 0 : 1;
 	}
 	return count;
 }
 
-phContactSolver::phContactSolver(phContact** contacts, int32 contactCount, phBody** bodies,
-	phSolverVelocity* velocities, int32 bodyCount, phStackAllocator* allocator, float32 impulseRatio)
+phContactSolver::phContactSolver(phContact** contacts, const phContactBodies* contactBodies, int32 contactCount,
+	phBody** bodies, phSolverVelocity* velocities, int32 bodyCount, phStackAllocator* allocator, float32 impulseRatio)
 {
 	m_allocator = allocator;
 	m_contacts = contacts;
+	m_contactBodies = contactBodies;
 	m_bodies = bodies;
 	m_velocities = velocities;
 	m_constraintCount = contactCount;
@@ -308,23 +368,34 @@ phContactSolver::phContactSolver(phContact** contacts, int32 contactCount, phBod
 		return;
 	}
 
-	// Worked out per contact in the island's order, then packed into lanes in the visiting order.
 	int32* slotsA = phAllocateArray<int32>(m_allocator, count);
 	int32* slotsB = phAllocateArray<int32>(m_allocator, count);
 	int32* levels = phAllocateArray<int32>(m_allocator, count);
 	int32* visits = phAllocateArray<int32>(m_allocator, count);
-	phContactConstraint* constraints = phAllocateArray<phContactConstraint>(m_allocator, count);
 
 	AssignVelocitySlots(bodyCount, slotsA, slotsB);
 	OrderByLevel(bodyCount, levels, visits);
 	CollectPositionBodies(bodyCount);
+	FormBlocks(bodyCount, levels, visits, slotsA, slotsB);
 	for (int32 i = 0; i < count; ++i)
 	{
-		InitConstraint(i, impulseRatio, constraints + i, m_positionConstraints + visits[i]);
+		// The contacts and their fixtures lie all over memory: each is fetched a few contacts ahead.
+		constexpr int32 ahead = 8;
+		if (i + ahead < count)
+		{
+			const char* next = reinterpret_cast<const char*>(m_contacts[i + ahead]);
+			__builtin_prefetch(next);
+			__builtin_prefetch(next + 64);
+			__builtin_prefetch(next + 128);
+		}
+		if (i + ahead / 2 < count)
+		{
+			__builtin_prefetch(m_contacts[i + ahead / 2]->GetFixtureA());
+			__builtin_prefetch(m_contacts[i + ahead / 2]->GetFixtureB());
+		}
+		InitConstraint(i, impulseRatio, m_positionConstraints + visits[i]);
 	}
-	FormBlocks(bodyCount, levels, visits, slotsA, slotsB, constraints);
 
-	m_allocator->Free(constraints);
 	m_allocator->Free(visits);
 	m_allocator->Free(levels);
 	m_allocator->Free(slotsB);
@@ -360,8 +431,8 @@ void phContactSolver::AssignVelocitySlots(int32 bodyCount, int32* slotsA, int32*
 	int32 nextSlot = bodyCount;
 	for (int32 i = 0; i < m_constraintCount; ++i)
 	{
-		slotsA[i] = slot(m_contacts[i]->GetFixtureA()->GetBody(), nextSlot);
-		slotsB[i] = slot(m_contacts[i]->GetFixtureB()->GetBody(), nextSlot);
+		slotsA[i] = slot(m_contactBodies[i].bodyA, nextSlot);
+		slotsB[i] = slot(m_contactBodies[i].bodyB, nextSlot);
 	}
 
 	m_zeroSlot = nextSlot;
@@ -385,7 +456,7 @@ void phContactSolver::OrderByLevel(int32 bodyCount, int32* levels, int32* visits
 	int32 levelCount = 0;
 	for (int32 i = 0; i < count; ++i)
 	{
-		const phBody* bodies[2] = { m_contacts[i]->GetFixtureA()->GetBody(), m_contacts[i]->GetFixtureB()->GetBody() };
+		const phBody* bodies[2] = { m_contactBodies[i].bodyA, m_contactBodies[i].bodyB };
 		int32 level = 0;
 		for (const phBody* body : bodies)
 		{
@@ -438,8 +509,7 @@ void phContactSolver::CollectPositionBodies(int32 bodyCount)
 	}
 	for (int32 i = 0; i < m_constraintCount; ++i)
 	{
-		const int32 indices[2] = { m_contacts[i]->GetFixtureA()->GetBody()->m_islandIndex,
-			m_contacts[i]->GetFixtureB()->GetBody()->m_islandIndex };
+		const int32 indices[2] = { m_contactBodies[i].bodyA->m_islandIndex, m_contactBodies[i].bodyB->m_islandIndex };
 		for (int32 index : indices)
 		{
 			if (marks[index] == 0)
@@ -452,18 +522,89 @@ void phContactSolver::CollectPositionBodies(int32 bodyCount)
 	m_allocator->Free(marks);
 }
 
-void phContactSolver::InitConstraint(int32 i, float32 impulseRatio, phContactConstraint* vc,
-	phPositionConstraint* pc) const
+void phContactSolver::FormBlocks(int32 bodyCount, const int32* levels, const int32* visits, const int32* slotsA,
+	const int32* slotsB)
+{
+	// The contacts of a level go into blocks by their point count, in the visiting order.
+	const int32 count = m_constraintCount;
+	for (int32 i = 0; i < count; ++i)
+	{
+		m_order[visits[i]] = i;
+	}
+
+	// The last block that holds a slot shared by contacts that may be of one level (that of a body
+	// without mass that keeps its shared slot), so that they take blocks in their order.
+	int32* sharedSlotBlocks = phAllocateArray<int32>(m_allocator, bodyCount);
+	for (int32 i = 0; i < bodyCount; ++i)
+	{
+		sharedSlotBlocks[i] = -1;
+	}
+	auto takenFrom = [&](int32 slot, int32 block)
+	{
+		return slot < bodyCount && !Moves(m_bodies[slot]) && sharedSlotBlocks[slot] >= block;
+	};
+
+	// The block of each point count that the current level fills.
+	int32 open[ph_maxManifoldPoints + 1] = { -1, -1, -1 };
+	int32 level = -1;
+	for (int32 k = 0; k < count; ++k)
+	{
+		const int32 i = m_order[k];
+		const int32 pointCount = m_contacts[i]->GetManifold()->pointCount;
+		phAssert(pointCount == 1 || pointCount == 2);
+		const int32 slotA = slotsA[i];
+		const int32 slotB = slotsB[i];
+		if (levels[i] != level)
+		{
+			level = levels[i];
+			open[1] = open[2] = -1;
+		}
+
+		int32 b = open[pointCount];
+		if (b < 0 || m_blocks[b].laneCount == ph_laneCount || takenFrom(slotA, b) || takenFrom(slotB, b))
+		{
+			b = m_blockCount++;
+			open[pointCount] = b;
+			phContactLanes& block = m_blocks[b];
+			std::memset(&block, 0, sizeof(block));
+			block.pointCount = pointCount;
+			for (int32 lane = 0; lane < ph_laneCount; ++lane)
+			{
+				block.unused[lane] = -1;
+				block.indexA[lane] = m_zeroSlot;
+				block.indexB[lane] = m_zeroSlot;
+			}
+		}
+		if (slotA < bodyCount)
+		{
+			sharedSlotBlocks[slotA] = b;
+		}
+		if (slotB < bodyCount)
+		{
+			sharedSlotBlocks[slotB] = b;
+		}
+
+		phContactLanes& block = m_blocks[b];
+		const int32 lane = block.laneCount++;
+		m_places[i] = { b, lane };
+		block.unused[lane] = 0;
+		block.indexA[lane] = slotA;
+		block.indexB[lane] = slotB;
+	}
+
+	m_allocator->Free(sharedSlotBlocks);
+}
+
+void phContactSolver::InitConstraint(int32 i, float32 impulseRatio, phPositionConstraint* pc)
 {
 	const phContact* contact = m_contacts[i];
 	const phFixture* fixtureA = contact->GetFixtureA();
 	const phFixture* fixtureB = contact->GetFixtureB();
 	const float32 radiusA = fixtureA->GetShape()->m_radius;
 	const float32 radiusB = fixtureB->GetShape()->m_radius;
-	const phBody* bodyA = fixtureA->GetBody();
-	const phBody* bodyB = fixtureB->GetBody();
+	const phBody* bodyA = m_contactBodies[i].bodyA;
+	const phBody* bodyB = m_contactBodies[i].bodyB;
 	const phManifold* manifold = contact->GetManifold();
-	phAssert(manifold->pointCount == 1 || manifold->pointCount == 2);
 
 	const float32 mA = bodyA->m_invMass;
 	const float32 iA = bodyA->m_invI;
@@ -478,16 +619,21 @@ void phContactSolver::InitConstraint(int32 i, float32 impulseRatio, phContactCon
 	const phVec2 normal = worldManifold.normal;
 	const phVec2 tangent = phCross(normal, 1.0f);
 
-	vc->normal = normal;
-	vc->invMassA = mA;
-	vc->invIA = iA;
-	vc->invMassB = mB;
-	vc->invIB = iB;
-	vc->friction = contact->GetFriction();
-	vc->tangentSpeed = manifold->tangentSpeed;
-	vc->pointCount = manifold->pointCount;
+	// The velocity constraint, in its lane.
+	phContactLanes& block = m_blocks[m_places[i].block];
+	const int32 lane = m_places[i].lane;
+	block.normalX[lane] = normal.x;
+	block.normalY[lane] = normal.y;
+	block.invMassA[lane] = mA;
+	block.invIA[lane] = iA;
+	block.invMassB[lane] = mB;
+	block.invIB[lane] = iB;
+	block.friction[lane] = contact->GetFriction();
+	block.tangentSpeed[lane] = manifold->tangentSpeed;
+	block.hasTangentSpeed = block.hasTangentSpeed || std::bit_cast<uint32>(manifold->tangentSpeed) != 0u;
 
-	// The position pass works with the masses normalised to 1 for a body that moves.
+	// The position constraint; the position pass works with the masses normalised to 1 for a body
+	// that moves.
 	pc->localNormal = manifold->localNormal;
 	pc->localPoint = manifold->localPoint;
 	pc->invMassA = bodyA->m_mass * mA;
@@ -500,52 +646,58 @@ void phContactSolver::InitConstraint(int32 i, float32 impulseRatio, phContactCon
 	pc->type = manifold->type;
 	pc->pointCount = manifold->pointCount;
 
+	phVec2 rA[ph_maxManifoldPoints];
+	phVec2 rB[ph_maxManifoldPoints];
 	for (int32 j = 0; j < manifold->pointCount; ++j)
 	{
 		const phManifoldPoint* mp = manifold->points + j;
-		phContactConstraintPoint* cp = vc->points + j;
-
-		cp->normalImpulse = impulseRatio * mp->normalImpulse;
-		cp->tangentImpulse = impulseRatio * mp->tangentImpulse;
+		phContactLanesPoint& lp = block.points[j];
 		pc->localPoints[j] = mp->localPoint;
 
-		cp->rA = worldManifold.points[j] - bodyA->m_sweep.c;
-		cp->rB = worldManifold.points[j] - bodyB->m_sweep.c;
+		lp.normalImpulse[lane] = impulseRatio * mp->normalImpulse;
+		lp.tangentImpulse[lane] = impulseRatio * mp->tangentImpulse;
+
+		rA[j] = worldManifold.points[j] - bodyA->m_sweep.c;
+		rB[j] = worldManifold.points[j] - bodyB->m_sweep.c;
+		lp.rAx[lane] = rA[j].x;
+		lp.rAy[lane] = rA[j].y;
+		lp.rBx[lane] = rB[j].x;
+		lp.rBy[lane] = rB[j].y;
 
 		// The effective masses along the normal and the tangent. Zero only between two bodies
 		// without mass, which a type change after the contact update can leave in an island for one
 		// step; such a point then pushes nothing.
 		auto inverseMass = [&](const phVec2& direction)
 		{
-			float32 rnA = phCross(cp->rA, direction);
-			float32 rnB = phCross(cp->rB, direction);
+			float32 rnA = phCross(rA[j], direction);
+			float32 rnB = phCross(rB[j], direction);
 			rnA *= rnA;
 			rnB *= rnB;
 			const float32 k = mA + mB + iA * rnA + iB * rnB;
 			return k > 0.0f ? 1.0f / k : 0.0f;
 		};
-		cp->normalMass = inverseMass(normal);
-		cp->tangentMass = inverseMass(tangent);
+		lp.normalMass[lane] = inverseMass(normal);
+		lp.tangentMass[lane] = inverseMass(tangent);
 
 		// Restitution targets a separating speed only for impacts above the threshold.
-		cp->velocityBias = 0.0f;
-		const float32 vRel = phDot(normal, velocityB.v + phCross(velocityB.w, cp->rB) - velocityA.v -
-			phCross(velocityA.w, cp->rA));
+		float32 velocityBias = 0.0f;
+		const float32 vRel = phDot(normal, velocityB.v + phCross(velocityB.w, rB[j]) - velocityA.v -
+			phCross(velocityA.w, rA[j]));
 		if (vRel < -ph_velocityThreshold)
 		{
-			cp->velocityBias = -restitution * vRel;
+			velocityBias = -restitution * vRel;
 		}
+		lp.velocityBias[lane] = velocityBias;
+		block.hasVelocityBias[j] = block.hasVelocityBias[j] || std::bit_cast<uint32>(velocityBias) != 0u;
 	}
 
 	// Two points are solved as a block while they are far from redundant, else the first alone.
-	if (vc->pointCount == 2)
+	if (manifold->pointCount == 2)
 	{
-		const phContactConstraintPoint* cp1 = vc->points + 0;
-		const phContactConstraintPoint* cp2 = vc->points + 1;
-		const float32 rn1A = phCross(cp1->rA, normal);
-		const float32 rn1B = phCross(cp1->rB, normal);
-		const float32 rn2A = phCross(cp2->rA, normal);
-		const float32 rn2B = phCross(cp2->rB, normal);
+		const float32 rn1A = phCross(rA[0], normal);
+		const float32 rn1B = phCross(rB[0], normal);
+		const float32 rn2A = phCross(rA[1], normal);
+		const float32 rn2B = phCross(rB[1], normal);
 
 		const float32 k11 = mA + mB + iA * rn1A * rn1A + iB * rn1B * rn1B;
 		const float32 k22 = mA + mB + iA * rn2A * rn2A + iB * rn2B * rn2B;
@@ -553,126 +705,31 @@ void phContactSolver::InitConstraint(int32 i, float32 impulseRatio, phContactCon
 
 		if (k11 * k11 < ph_maxConditionNumber * (k11 * k22 - k12 * k12))
 		{
-			vc->K.col1.Set(k11, k12);
-			vc->K.col2.Set(k12, k22);
-			vc->normalMass = vc->K.GetInverse();
+			phMat22 K;
+			K.col1.Set(k11, k12);
+			K.col2.Set(k12, k22);
+			const phMat22 normalMass = K.GetInverse();
+			block.k11[lane] = k11;
+			block.k12[lane] = k12;
+			block.k22[lane] = k22;
+			block.normalMass11[lane] = normalMass.col1.x;
+			block.normalMass12[lane] = normalMass.col2.x;
+			block.normalMass22[lane] = normalMass.col2.y;
 		}
 		else
 		{
-			vc->pointCount = 1;
+			block.single[lane] = -1;
+			block.hasSingle = true;
 			pc->pointCount = 1;
 		}
 	}
 }
 
-void phContactSolver::FormBlocks(int32 bodyCount, const int32* levels, const int32* visits, const int32* slotsA,
-	const int32* slotsB, const phContactConstraint* constraints)
+int32 phContactSolver::GetPointCount(int32 i) const
 {
-	const int32 count = m_constraintCount;
-	int32* order = m_order;
-	for (int32 i = 0; i < count; ++i)
-	{
-		order[visits[i]] = i;
-	}
-
-	// The last block that holds a slot shared by contacts that may be of one level (that of a body
-	// without mass that keeps its shared slot), so that they take blocks in their order.
-	int32* sharedSlotBlocks = phAllocateArray<int32>(m_allocator, bodyCount);
-	for (int32 i = 0; i < bodyCount; ++i)
-	{
-		sharedSlotBlocks[i] = -1;
-	}
-	auto isShared = [&](int32 slot) { return slot < bodyCount && !Moves(m_bodies[slot]); };
-
-	// The block of each point count that the current level fills.
-	int32 open[ph_maxManifoldPoints + 1] = { -1, -1, -1 };
-	int32 level = -1;
-	for (int32 k = 0; k < count; ++k)
-	{
-		const int32 i = order[k];
-		const phContactConstraint& vc = constraints[i];
-		const int32 slotA = slotsA[i];
-		const int32 slotB = slotsB[i];
-		if (levels[i] != level)
-		{
-			level = levels[i];
-			open[1] = open[2] = -1;
-		}
-
-		int32 b = open[vc.pointCount];
-		const bool fits = b >= 0 && m_blocks[b].laneCount < ph_laneCount &&
-			!(isShared(slotA) && sharedSlotBlocks[slotA] >= b) && !(isShared(slotB) && sharedSlotBlocks[slotB] >= b);
-		if (!fits)
-		{
-			b = m_blockCount++;
-			open[vc.pointCount] = b;
-			phContactLanes& block = m_blocks[b];
-			std::memset(&block, 0, sizeof(block));
-			for (int32 lane = 0; lane < ph_laneCount; ++lane)
-			{
-				block.indexA[lane] = m_zeroSlot;
-				block.indexB[lane] = m_zeroSlot;
-			}
-			block.pointCount = vc.pointCount;
-			for (int32 lane = 0; lane < ph_laneCount; ++lane)
-			{
-				block.unused[lane] = -1;
-			}
-		}
-		if (isShared(slotA))
-		{
-			sharedSlotBlocks[slotA] = b;
-		}
-		if (isShared(slotB))
-		{
-			sharedSlotBlocks[slotB] = b;
-		}
-
-		phContactLanes& block = m_blocks[b];
-		const int32 lane = block.laneCount++;
-		m_places[i] = { b, lane };
-		block.unused[lane] = 0;
-
-		block.indexA[lane] = slotA;
-		block.indexB[lane] = slotB;
-		block.normalX[lane] = vc.normal.x;
-		block.normalY[lane] = vc.normal.y;
-		block.invMassA[lane] = vc.invMassA;
-		block.invIA[lane] = vc.invIA;
-		block.invMassB[lane] = vc.invMassB;
-		block.invIB[lane] = vc.invIB;
-		block.friction[lane] = vc.friction;
-		block.tangentSpeed[lane] = vc.tangentSpeed;
-		block.hasTangentSpeed = block.hasTangentSpeed || std::bit_cast<uint32>(vc.tangentSpeed) != 0u;
-		for (int32 j = 0; j < vc.pointCount; ++j)
-		{
-			const phContactConstraintPoint& cp = vc.points[j];
-			phContactLanesPoint& lp = block.points[j];
-			lp.rAx[lane] = cp.rA.x;
-			lp.rAy[lane] = cp.rA.y;
-			lp.rBx[lane] = cp.rB.x;
-			lp.rBy[lane] = cp.rB.y;
-			lp.normalImpulse[lane] = cp.normalImpulse;
-			lp.tangentImpulse[lane] = cp.tangentImpulse;
-			lp.normalMass[lane] = cp.normalMass;
-			lp.tangentMass[lane] = cp.tangentMass;
-			lp.velocityBias[lane] = cp.velocityBias;
-			block.hasVelocityBias[j] = block.hasVelocityBias[j] || std::bit_cast<uint32>(cp.velocityBias) != 0u;
-		}
-		if (vc.pointCount == 2)
-		{
-			block.k11[lane] = vc.K.col1.x;
-			block.k21[lane] = vc.K.col1.y;
-			block.k12[lane] = vc.K.col2.x;
-			block.k22[lane] = vc.K.col2.y;
-			block.normalMass11[lane] = vc.normalMass.col1.x;
-			block.normalMass21[lane] = vc.normalMass.col1.y;
-			block.normalMass12[lane] = vc.normalMass.col2.x;
-			block.normalMass22[lane] = vc.normalMass.col2.y;
-		}
-	}
-
-	m_allocator->Free(sharedSlotBlocks);
+	const phLanePlace place = m_places[i];
+	const phContactLanes& block = m_blocks[place.block];
+	return block.single[place.lane] != 0 ? 1 : block.pointCount;
 }
 
 float32 phContactSolver::GetNormalImpulse(int32 i, int32 point) const
@@ -689,25 +746,23 @@ float32 phContactSolver::GetTangentImpulse(int32 i, int32 point) const
 
 void phContactSolver::WarmStart()
 {
-	// The stored impulses, P = normalImpulse n + tangentImpulse t at each point, applied once.
+	// The stored impulses, P = normalImpulse n + tangentImpulse t at each solved point, applied once.
 	for (int32 k = 0; k < m_blockCount; ++k)
 	{
 		const phContactLanes& c = m_blocks[k];
 		phLaneVelocities a = phGather(m_velocities, c.indexA);
 		phLaneVelocities b = phGather(m_velocities, c.indexB);
-		const phLanes tx = c.normalY;
-		const phLanes ty = -c.normalX;
-		for (int32 j = 0; j < c.pointCount; ++j)
+		phWarmStartPoint(a, b, c, c.points[0]);
+		if (c.pointCount == 2)
 		{
-			const phContactLanesPoint& p = c.points[j];
-			const phLanes Px = p.normalImpulse * c.normalX + p.tangentImpulse * tx;
-			const phLanes Py = p.normalImpulse * c.normalY + p.tangentImpulse * ty;
-			a.w -= c.invIA * (p.rAx * Py - p.rAy * Px);
-			a.vx -= c.invMassA * Px;
-			a.vy -= c.invMassA * Py;
-			b.w += c.invIB * (p.rBx * Py - p.rBy * Px);
-			b.vx += c.invMassB * Px;
-			b.vy += c.invMassB * Py;
+			const phLaneVelocities oneA = a;
+			const phLaneVelocities oneB = b;
+			phWarmStartPoint(a, b, c, c.points[1]);
+			if (c.hasSingle)
+			{
+				a = phSelectVelocities(c.single, oneA, a);
+				b = phSelectVelocities(c.single, oneB, b);
+			}
 		}
 		phScatter(m_velocities, c.indexA, c.laneCount, a);
 		phScatter(m_velocities, c.indexB, c.laneCount, b);
@@ -728,11 +783,15 @@ void phContactSolver::SolveVelocityConstraints()
 			phSolveFriction(a, b, *c, c->points[0]);
 			phSolveNormal(a, b, *c, c->points[0]);
 		}
-		else
+		else if (!c->hasSingle)
 		{
 			phSolveFriction(a, b, *c, c->points[0]);
 			phSolveFriction(a, b, *c, c->points[1]);
 			phSolveNormalBlock(a, b, *c);
+		}
+		else
+		{
+			phSolveWithSingles(a, b, *c);
 		}
 		phScatter(m_velocities, c->indexA, c->laneCount, a);
 		phScatter(m_velocities, c->indexB, c->laneCount, b);
@@ -773,8 +832,8 @@ void phContactSolver::MergeVelocities()
 		const int32 i = m_order[k];
 		const phLanePlace place = m_places[i];
 		const phContactLanes& block = m_blocks[place.block];
-		merge(block.indexA[place.lane], m_contacts[i]->GetFixtureA()->GetBody());
-		merge(block.indexB[place.lane], m_contacts[i]->GetFixtureB()->GetBody());
+		merge(block.indexA[place.lane], m_contactBodies[i].bodyA);
+		merge(block.indexB[place.lane], m_contactBodies[i].bodyB);
 	}
 }
 
@@ -871,98 +930,101 @@ void phContactSolver::StorePositions()
 	}
 }
 
+namespace
+{
+// One position correction at point j of a contact, under the bodies' current transforms; returns the
+// point's separation before the correction.
+__attribute__((always_inline)) inline float32 phSolvePositionPoint(const phPositionConstraint& c, int32 j,
+	phSolverPosition* __restrict positions, float32 baumgarte)
+{
+	phSolverPosition& pA = positions[c.indexA];
+	phSolverPosition& pB = positions[c.indexB];
+
+	// Normal, point and separation of the point.
+	phVec2 normal;
+	phVec2 point;
+	float32 separation;
+	if (c.type == phManifold::e_circles)
+	{
+		phVec2 pointA = phWorldPoint(pA, c.localPoint);
+		phVec2 pointB = phWorldPoint(pB, c.localPoints[0]);
+		if ((pointA - pointB).LengthSquared() > ph_epsilon * ph_epsilon)
+		{
+			normal = pointB - pointA;
+			normal.Normalize();
+		}
+		else
+		{
+			normal.Set(1.0f, 0.0f);
+		}
+
+		point = 0.5f * (pointA + pointB);
+		separation = phDot(pointB - pointA, normal) - c.radius;
+	}
+	else if (c.type == phManifold::e_faceA)
+	{
+		phFreshen(pA);
+		normal = phMul(pA.R, c.localNormal);
+		phVec2 planePoint = phWorldPoint(pA, c.localPoint);
+
+		phVec2 clipPoint = phWorldPoint(pB, c.localPoints[j]);
+		separation = phDot(clipPoint - planePoint, normal) - c.radius;
+		point = clipPoint;
+	}
+	else
+	{
+		phFreshen(pB);
+		normal = phMul(pB.R, c.localNormal);
+		phVec2 planePoint = phWorldPoint(pB, c.localPoint);
+
+		phVec2 clipPoint = phWorldPoint(pA, c.localPoints[j]);
+		separation = phDot(clipPoint - planePoint, normal) - c.radius;
+		point = clipPoint;
+
+		// The normal points from A to B.
+		normal = -normal;
+	}
+
+	phVec2 rA = point - pA.c;
+	phVec2 rB = point - pB.c;
+
+	// Leave the slop, and never push more than the largest correction at once.
+	float32 C = phPositionCorrection(baumgarte * (separation + ph_linearSlop));
+
+	// Only dynamic bodies move; their mass is normalised to 1 here.
+	float32 rnA = phCross(rA, normal);
+	float32 rnB = phCross(rB, normal);
+	float32 K = c.invMassA + c.invMassB + c.invIA * rnA * rnA + c.invIB * rnB * rnB;
+
+	float32 impulse = K > 0.0f ? -C / K : 0.0f;
+
+	phVec2 P = impulse * normal;
+
+	// A body without mass does not move.
+	if (c.invMassA != 0.0f)
+	{
+		pA.c -= c.invMassA * P;
+		phSetAngle(pA, pA.a - c.invIA * phCross(rA, P));
+	}
+
+	if (c.invMassB != 0.0f)
+	{
+		pB.c += c.invMassB * P;
+		phSetAngle(pB, pB.a + c.invIB * phCross(rB, P));
+	}
+	return separation;
+}
+}
+
 bool phContactSolver::SolvePositionConstraints(float32 baumgarte)
 {
 	float32 minSeparation = 0.0f;
-	phSolverPosition* __restrict positions = m_positions;
-
-	for (int32 k = 0; k < m_constraintCount; ++k)
+	const phPositionConstraint* const end = m_positionConstraints + m_constraintCount;
+	for (const phPositionConstraint* c = m_positionConstraints; c != end; ++c)
 	{
-		const phPositionConstraint* c = m_positionConstraints + k;
-		phSolverPosition& pA = positions[c->indexA];
-		phSolverPosition& pB = positions[c->indexB];
-
-		// Only dynamic bodies move; their mass is normalised to 1 here.
-		const float32 invMassA = c->invMassA;
-		const float32 invIA = c->invIA;
-		const float32 invMassB = c->invMassB;
-		const float32 invIB = c->invIB;
-
 		for (int32 j = 0; j < c->pointCount; ++j)
 		{
-			// Normal, point and separation of the point under the bodies' current transforms.
-			phVec2 normal;
-			phVec2 point;
-			float32 separation;
-			if (c->type == phManifold::e_circles)
-			{
-				phVec2 pointA = phWorldPoint(pA, c->localPoint);
-				phVec2 pointB = phWorldPoint(pB, c->localPoints[0]);
-				if ((pointA - pointB).LengthSquared() > ph_epsilon * ph_epsilon)
-				{
-					normal = pointB - pointA;
-					normal.Normalize();
-				}
-				else
-				{
-					normal.Set(1.0f, 0.0f);
-				}
-
-				point = 0.5f * (pointA + pointB);
-				separation = phDot(pointB - pointA, normal) - c->radius;
-			}
-			else if (c->type == phManifold::e_faceA)
-			{
-				phFreshen(pA);
-				normal = phMul(pA.R, c->localNormal);
-				phVec2 planePoint = phWorldPoint(pA, c->localPoint);
-
-				phVec2 clipPoint = phWorldPoint(pB, c->localPoints[j]);
-				separation = phDot(clipPoint - planePoint, normal) - c->radius;
-				point = clipPoint;
-			}
-			else
-			{
-				phFreshen(pB);
-				normal = phMul(pB.R, c->localNormal);
-				phVec2 planePoint = phWorldPoint(pB, c->localPoint);
-
-				phVec2 clipPoint = phWorldPoint(pA, c->localPoints[j]);
-				separation = phDot(clipPoint - planePoint, normal) - c->radius;
-				point = clipPoint;
-
-				// The normal points from A to B.
-				normal = -normal;
-			}
-
-			phVec2 rA = point - pA.c;
-			phVec2 rB = point - pB.c;
-
-			minSeparation = phMin(minSeparation, separation);
-
-			// Leave the slop, and never push more than the largest correction at once.
-			float32 C = phPositionCorrection(baumgarte * (separation + ph_linearSlop));
-
-			float32 rnA = phCross(rA, normal);
-			float32 rnB = phCross(rB, normal);
-			float32 K = invMassA + invMassB + invIA * rnA * rnA + invIB * rnB * rnB;
-
-			float32 impulse = K > 0.0f ? -C / K : 0.0f;
-
-			phVec2 P = impulse * normal;
-
-			// A body without mass does not move.
-			if (invMassA != 0.0f)
-			{
-				pA.c -= invMassA * P;
-				phSetAngle(pA, pA.a - invIA * phCross(rA, P));
-			}
-
-			if (invMassB != 0.0f)
-			{
-				pB.c += invMassB * P;
-				phSetAngle(pB, pB.a + invIB * phCross(rB, P));
-			}
+			minSeparation = phMin(minSeparation, phSolvePositionPoint(*c, j, m_positions, baumgarte));
 		}
 	}
 

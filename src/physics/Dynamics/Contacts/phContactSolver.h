@@ -9,78 +9,65 @@ class phBody;
 class phStackAllocator;
 struct phSolverVelocity;
 
-// One manifold point of a contact constraint, as the set-up works it out.
-struct phContactConstraintPoint
+// The bodies of an island contact, A and B, as the island search found them: the solver's set-up
+// reads them from here rather than through the contact and its fixtures again and again.
+struct phContactBodies
 {
-	// Contact point relative to each body's centre of mass, world coordinates.
-	phVec2 rA;
-	phVec2 rB;
-	float32 normalImpulse;
-	float32 tangentImpulse;
-	float32 normalMass;
-	float32 tangentMass;
-	// Target normal velocity from restitution.
-	float32 velocityBias;
+	phBody* bodyA;
+	phBody* bodyB;
 };
 
-// One contact's velocity constraint, as the set-up works it out before it is packed into lanes.
-struct phContactConstraint
-{
-	phContactConstraintPoint points[ph_maxManifoldPoints];
-	phVec2 normal;
-	// Inverse of K, for the block solve of two points.
-	phMat22 normalMass;
-	phMat22 K;
-	// The bodies' inverse masses and inertias.
-	float32 invMassA, invIA;
-	float32 invMassB, invIB;
-	float32 friction;
-	// The manifold's tangent speed, fixed for the solve once pre-solve code has run.
-	float32 tangentSpeed;
-	// 1 or 2; a two-point contact whose K is ill-conditioned is reduced to its first point.
-	int32 pointCount;
-};
-
-// One point of up to four contacts in lanes (see phContactLanes).
+// One manifold point of up to four contact constraints in lanes (see phContactLanes).
 struct phContactLanesPoint
 {
+	// Contact point relative to each body's centre of mass, world coordinates.
 	phLanes rAx, rAy;
 	phLanes rBx, rBy;
 	phLanes normalImpulse;
 	phLanes tangentImpulse;
+	// 1 / effective mass along the normal and the tangent.
 	phLanes normalMass;
 	phLanes tangentMass;
+	// Target normal velocity from restitution.
 	phLanes velocityBias;
 };
 
-// Up to four velocity constraints that share no body whose velocity a contact changes, with the
-// same point count, solved side by side, one per lane: the phContactConstraint fields by lane.
-// Unused lanes hold zeros and read a velocity slot of zeros that nothing writes.
+// The velocity constraints of up to four contacts with the same manifold point count that share no
+// body whose velocity a contact changes, solved side by side, one contact per lane. Unused lanes
+// hold zeros and read a velocity slot of zeros that nothing writes.
 struct phContactLanes
 {
 	phContactLanesPoint points[ph_maxManifoldPoints];
+	// The world normal from A to B at set-up.
 	phLanes normalX, normalY;
+	// The bodies' inverse masses and inertias.
 	phLanes invMassA, invIA;
 	phLanes invMassB, invIB;
+	// The contact's friction, and its manifold's tangent speed as pre-solve code left it.
 	phLanes friction;
 	phLanes tangentSpeed;
-	// K and its inverse by columns, for the block solve of two points.
-	phLanes k11, k21, k12, k22;
-	phLanes normalMass11, normalMass21, normalMass12, normalMass22;
+	// K, the effective mass matrix of two normal constraints, and its inverse, both symmetric: for
+	// the block solve of two points.
+	phLanes k11, k12, k22;
+	phLanes normalMass11, normalMass12, normalMass22;
 	// All bits set in the lanes after the used ones.
 	phLaneMask unused;
+	// All bits set in the lanes of a two-point block whose contact is solved at its first point
+	// alone: its two points are nearly redundant (K is ill-conditioned).
+	phLaneMask single;
 	// The velocity slots of the lanes' bodies.
 	int32 indexA[ph_laneCount];
 	int32 indexB[ph_laneCount];
 	int32 laneCount;
 	int32 pointCount;
 	// Whether a lane has a tangent speed, or a point a restitution target, other than a positive
-	// zero (subtracting which changes nothing).
+	// zero (subtracting which changes nothing), and whether a lane is single.
 	bool hasTangentSpeed;
 	bool hasVelocityBias[ph_maxManifoldPoints];
+	bool hasSingle;
 };
 
-// What the position iterations need of one contact, kept apart from its phContactConstraint so
+// What the position iterations need of one contact, kept apart from its velocity constraint so
 // that each kind of iteration walks only the data it reads.
 struct phPositionConstraint
 {
@@ -142,15 +129,15 @@ class phContactSolver
 public:
 	// The velocity steps work on the island's solver velocities (see phSolverVelocity): one per
 	// island body, followed by GetExtraVelocityCount more for the solver's own use.
-	phContactSolver(phContact** contacts, int32 contactCount, phBody** bodies, phSolverVelocity* velocities,
-		int32 bodyCount, phStackAllocator* allocator, float32 impulseRatio);
+	phContactSolver(phContact** contacts, const phContactBodies* contactBodies, int32 contactCount, phBody** bodies,
+		phSolverVelocity* velocities, int32 bodyCount, phStackAllocator* allocator, float32 impulseRatio);
 	~phContactSolver();
 
 	phContactSolver(const phContactSolver&) = delete;
 	phContactSolver& operator=(const phContactSolver&) = delete;
 
 	// How many velocity slots the solver needs after the island bodies' ones.
-	static int32 GetExtraVelocityCount(phContact* const* contacts, int32 contactCount);
+	static int32 GetExtraVelocityCount(const phContactBodies* contactBodies, int32 contactCount);
 
 	void WarmStart();
 	void SolveVelocityConstraints();
@@ -171,7 +158,7 @@ public:
 	int32 GetConstraintCount() const { return m_constraintCount; }
 
 	// The solved points of the island's contact i, and their accumulated impulses.
-	int32 GetPointCount(int32 i) const { return m_blocks[m_places[i].block].pointCount; }
+	int32 GetPointCount(int32 i) const;
 	float32 GetNormalImpulse(int32 i, int32 point) const;
 	float32 GetTangentImpulse(int32 i, int32 point) const;
 
@@ -190,12 +177,13 @@ private:
 	void AssignVelocitySlots(int32 bodyCount, int32* slotsA, int32* slotsB);
 	void OrderByLevel(int32 bodyCount, int32* levels, int32* visits);
 	void CollectPositionBodies(int32 bodyCount);
-	void InitConstraint(int32 i, float32 impulseRatio, phContactConstraint* vc, phPositionConstraint* pc) const;
 	void FormBlocks(int32 bodyCount, const int32* levels, const int32* visits, const int32* slotsA,
-		const int32* slotsB, const phContactConstraint* constraints);
+		const int32* slotsB);
+	void InitConstraint(int32 i, float32 impulseRatio, phPositionConstraint* pc);
 
 	phStackAllocator* m_allocator;
 	phContact** m_contacts;
+	const phContactBodies* m_contactBodies;
 	phBody** m_bodies;
 	phSolverVelocity* m_velocities;
 	// The velocity slot of zeros that unused lanes read.
