@@ -119,6 +119,7 @@ phContact::phContact(phFixture* fixtureA, phFixture* fixtureB)
 	m_friction = 0.0f;
 
 	m_serial = 0;
+	m_arrayIndex = -1;
 
 	RefreshFilterWords();
 }

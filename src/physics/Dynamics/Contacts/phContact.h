@@ -162,4 +162,7 @@ protected:
 
 	// Creation number within the world, so ended contacts are destroyed in one fixed order.
 	uint32 m_serial;
+
+	// The contact's entry in the contact manager's contact array.
+	int32 m_arrayIndex;
 };
