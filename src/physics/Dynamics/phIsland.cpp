@@ -295,7 +295,8 @@ void phIsland::UpdateSleep(float32 dt)
 
 void phIsland::Report(const phContactSolver& solver)
 {
-	if (m_listener == nullptr)
+	// The default listener does nothing with the impulses.
+	if (m_listener == nullptr || m_listener == &ph_defaultListener)
 	{
 		return;
 	}
