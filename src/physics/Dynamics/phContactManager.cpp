@@ -352,16 +352,12 @@ void phContactManager::CollideInPlace()
 	{
 		if (i + ahead < count)
 		{
-			const char* next = reinterpret_cast<const char*>(contacts[i + ahead]);
-			__builtin_prefetch(next);
-			__builtin_prefetch(next + 64);
-			__builtin_prefetch(next + 128);
+			phPrefetch(contacts[i + ahead], 3 * 64);
 		}
 		if (i + ahead / 2 < count)
 		{
-			const phContact* c = contacts[i + ahead / 2];
-			__builtin_prefetch(c->m_fixtureA);
-			__builtin_prefetch(c->m_fixtureB);
+			phPrefetch(contacts[i + ahead / 2]->m_fixtureA);
+			phPrefetch(contacts[i + ahead / 2]->m_fixtureB);
 		}
 		asleep += CollideContact(contacts[i]) ? 0 : 1;
 	}

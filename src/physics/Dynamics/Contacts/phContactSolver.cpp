@@ -22,21 +22,6 @@ inline bool phKeepsUnderZeroTerms(float32 x)
 	return std::isfinite(x) && !(x == 0.0f && std::signbit(x));
 }
 
-// phClamp(C, -ph_maxLinearCorrection, 0) by branches, the in-range case first.
-inline float32 phPositionCorrection(float32 C)
-{
-	if (__builtin_expect(C < 0.0f && !(-ph_maxLinearCorrection > C), 1))
-	{
-		return C;
-	}
-	__asm__ volatile("");
-	if (!(C < 0.0f))
-	{
-		return 0.0f;
-	}
-	return -ph_maxLinearCorrection;
-}
-
 template <typename T>
 T* phAllocateArray(phStackAllocator* allocator, int32 count)
 {
@@ -82,6 +67,12 @@ inline void phScatter(phSolverVelocity* velocities, const int32 index[ph_laneCou
 	{
 		phStoreLanes(&velocities[index[3]].v.x, __builtin_shufflevector(xy23, lanes.w, 2, 3, 7, 7));
 	}
+}
+
+// The lanes of a where the mask holds, of b in the others.
+inline phLaneVelocities phSelectVelocities(phLaneMask mask, const phLaneVelocities& a, const phLaneVelocities& b)
+{
+	return { phSelect(mask, a.vx, b.vx), phSelect(mask, a.vy, b.vy), phSelect(mask, a.w, b.w) };
 }
 
 // The arithmetic of the velocity steps is that of the vector forms in the comments, spelled out per
@@ -259,36 +250,11 @@ inline void phSolveNormalBlock(phLaneVelocities& a, phLaneVelocities& b, phConta
 	const phLaneVelocities oldA = a;
 	const phLaneVelocities oldB = b;
 	phApplyBlockImpulse(a, b, c, xx - ax, xy - ay);
-	a = { phSelect(solved, a.vx, oldA.vx), phSelect(solved, a.vy, oldA.vy), phSelect(solved, a.w, oldA.w) };
-	b = { phSelect(solved, b.vx, oldB.vx), phSelect(solved, b.vy, oldB.vy), phSelect(solved, b.w, oldB.w) };
+	a = phSelectVelocities(solved, a, oldA);
+	b = phSelectVelocities(solved, b, oldB);
 
 	p1.normalImpulse = phSelect(solved, xx, ax);
 	p2.normalImpulse = phSelect(solved, xy, ay);
-}
-}
-
-namespace
-{
-// The lanes of a where the mask holds, of b in the others.
-inline phLaneVelocities phSelectVelocities(phLaneMask mask, const phLaneVelocities& a, const phLaneVelocities& b)
-{
-	return { phSelect(mask, a.vx, b.vx), phSelect(mask, a.vy, b.vy), phSelect(mask, a.w, b.w) };
-}
-
-// A point's stored impulses: P = normalImpulse n + tangentImpulse t.
-inline void phWarmStartPoint(phLaneVelocities& a, phLaneVelocities& b, const phContactLanes& c,
-	const phContactLanesPoint& p)
-{
-	const phLanes tx = c.normalY;
-	const phLanes ty = -c.normalX;
-	const phLanes Px = p.normalImpulse * c.normalX + p.tangentImpulse * tx;
-	const phLanes Py = p.normalImpulse * c.normalY + p.tangentImpulse * ty;
-	a.w -= c.invIA * (p.rAx * Py - p.rAy * Px);
-	a.vx -= c.invMassA * Px;
-	a.vy -= c.invMassA * Py;
-	b.w += c.invIB * (p.rBx * Py - p.rBy * Px);
-	b.vx += c.invMassB * Px;
-	b.vy += c.invMassB * Py;
 }
 
 // A two-point block with single lanes: those are solved at their first point alone, the others as
@@ -323,6 +289,16 @@ inline void phSolveWithSingles(phLaneVelocities& a, phLaneVelocities& b, phConta
 	b = phSelectVelocities(single, singleB, b);
 	p1.normalImpulse = phSelect(single, singleImpulse, p1.normalImpulse);
 	p2.normalImpulse = phSelect(single, normalImpulse2, p2.normalImpulse);
+}
+
+// A point's stored impulses, P = normalImpulse n + tangentImpulse t.
+inline void phWarmStartPoint(phLaneVelocities& a, phLaneVelocities& b, const phContactLanes& c,
+	const phContactLanesPoint& p)
+{
+	const phLanes tx = c.normalY;
+	const phLanes ty = -c.normalX;
+	phApplyImpulse(a, b, c, p, p.normalImpulse * c.normalX + p.tangentImpulse * tx,
+		p.normalImpulse * c.normalY + p.tangentImpulse * ty);
 }
 }
 
@@ -368,6 +344,9 @@ phContactSolver::phContactSolver(phContact** contacts, const phContactBodies* co
 		return;
 	}
 
+	// The set-up, in order: the velocity slots of each contact's bodies, the visiting order by
+	// level, the bodies the position pass moves, the blocks of each level, and then each contact's
+	// velocity constraint worked out into its lane and its position constraint into its place.
 	int32* slotsA = phAllocateArray<int32>(m_allocator, count);
 	int32* slotsB = phAllocateArray<int32>(m_allocator, count);
 	int32* levels = phAllocateArray<int32>(m_allocator, count);
@@ -383,15 +362,12 @@ phContactSolver::phContactSolver(phContact** contacts, const phContactBodies* co
 		constexpr int32 ahead = 8;
 		if (i + ahead < count)
 		{
-			const char* next = reinterpret_cast<const char*>(m_contacts[i + ahead]);
-			__builtin_prefetch(next);
-			__builtin_prefetch(next + 64);
-			__builtin_prefetch(next + 128);
+			phPrefetch(m_contacts[i + ahead], 3 * 64);
 		}
 		if (i + ahead / 2 < count)
 		{
-			__builtin_prefetch(m_contacts[i + ahead / 2]->GetFixtureA());
-			__builtin_prefetch(m_contacts[i + ahead / 2]->GetFixtureB());
+			phPrefetch(m_contacts[i + ahead / 2]->GetFixtureA());
+			phPrefetch(m_contacts[i + ahead / 2]->GetFixtureB());
 		}
 		InitConstraint(i, impulseRatio, m_positionConstraints + visits[i]);
 	}
@@ -932,6 +908,34 @@ void phContactSolver::StorePositions()
 
 namespace
 {
+// phClamp(C, -ph_maxLinearCorrection, 0) by branches, the in-range case first.
+inline float32 phPositionCorrection(float32 C)
+{
+	if (__builtin_expect(C < 0.0f && !(-ph_maxLinearCorrection > C), 1))
+	{
+		return C;
+	}
+	__asm__ volatile("");
+	if (!(C < 0.0f))
+	{
+		return 0.0f;
+	}
+	return -ph_maxLinearCorrection;
+}
+
+// The normal, point and separation at point j of a face contact, under the bodies' current
+// transforms: the reference body holds the face (the manifold's local normal and point), the
+// incident one the point.
+inline void phFacePoint(const phPositionConstraint& c, int32 j, phSolverPosition& reference,
+	phSolverPosition& incident, phVec2& normal, phVec2& point, float32& separation)
+{
+	phFreshen(reference);
+	normal = phMul(reference.R, c.localNormal);
+	const phVec2 planePoint = phWorldPoint(reference, c.localPoint);
+	point = phWorldPoint(incident, c.localPoints[j]);
+	separation = phDot(point - planePoint, normal) - c.radius;
+}
+
 // One position correction at point j of a contact, under the bodies' current transforms; returns the
 // point's separation before the correction.
 __attribute__((always_inline)) inline float32 phSolvePositionPoint(const phPositionConstraint& c, int32 j,
@@ -963,24 +967,11 @@ __attribute__((always_inline)) inline float32 phSolvePositionPoint(const phPosit
 	}
 	else if (c.type == phManifold::e_faceA)
 	{
-		phFreshen(pA);
-		normal = phMul(pA.R, c.localNormal);
-		phVec2 planePoint = phWorldPoint(pA, c.localPoint);
-
-		phVec2 clipPoint = phWorldPoint(pB, c.localPoints[j]);
-		separation = phDot(clipPoint - planePoint, normal) - c.radius;
-		point = clipPoint;
+		phFacePoint(c, j, pA, pB, normal, point, separation);
 	}
 	else
 	{
-		phFreshen(pB);
-		normal = phMul(pB.R, c.localNormal);
-		phVec2 planePoint = phWorldPoint(pB, c.localPoint);
-
-		phVec2 clipPoint = phWorldPoint(pA, c.localPoints[j]);
-		separation = phDot(clipPoint - planePoint, normal) - c.radius;
-		point = clipPoint;
-
+		phFacePoint(c, j, pB, pA, normal, point, separation);
 		// The normal points from A to B.
 		normal = -normal;
 	}
