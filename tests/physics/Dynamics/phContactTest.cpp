@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
 const float32 dt = 1.0f / 60.0f;
@@ -103,13 +105,20 @@ TEST(phContactFilter, PhysicalRule)
 	}
 }
 
+// A world in which category 2 is solid and category 1 only overlaps, with a ground of both.
+std::unique_ptr<phWorld> MakeGhostWorld(bool allowSleep)
+{
+	auto world = std::make_unique<phWorld>(phVec2(0.0f, -10.0f), allowSleep, false);
+	world->m_physicalBits = 0x2;
+	phBody* ground = phAddBody(*world, ph_staticBody, phVec2(0.0f, -1.0f));
+	phAddShape(ground, phMakeBox(40.0f, 1.0f), 0.0f, 0.6f, MakeFilter(3, 0xFFFFFFFFu));
+	return world;
+}
+
 TEST(phContact, OverlapOnlyContactsReportWithoutPushing)
 {
-	phWorld world(phVec2(0.0f, -10.0f), true, false);
-	world.m_physicalBits = 0x2;
-	// Category 1 only overlaps; category 2 is solid.
-	phBody* ground = phAddBody(world, ph_staticBody, phVec2(0.0f, -1.0f));
-	phAddShape(ground, phMakeBox(40.0f, 1.0f), 0.0f, 0.6f, MakeFilter(3, 0xFFFFFFFFu));
+	std::unique_ptr<phWorld> owner = MakeGhostWorld(true);
+	phWorld& world = *owner;
 	phBody* ghost = phAddBody(world, ph_dynamicBody, phVec2(0.0f, 0.45f));
 	phAddShape(ghost, phMakeBox(0.5f, 0.5f), 1.0f, 0.6f, MakeFilter(1, 0xFFFFFFFFu));
 	phBody* solid = phAddBody(world, ph_dynamicBody, phVec2(5.0f, 0.45f));
@@ -143,10 +152,8 @@ TEST(phContact, OverlapOnlyContactsReportWithoutPushing)
 TEST(phContact, AFilterChangeTurnsASolidContactOverlapOnlyAndBack)
 {
 	// Without sleeping, so that the resting box's contact is updated in every step.
-	phWorld world(phVec2(0.0f, -10.0f), false, false);
-	world.m_physicalBits = 0x2;
-	phBody* ground = phAddBody(world, ph_staticBody, phVec2(0.0f, -1.0f));
-	phAddShape(ground, phMakeBox(40.0f, 1.0f), 0.0f, 0.6f, MakeFilter(3, 0xFFFFFFFFu));
+	std::unique_ptr<phWorld> owner = MakeGhostWorld(false);
+	phWorld& world = *owner;
 	phBody* box = phAddBody(world, ph_dynamicBody, phVec2(0.0f, 0.5f));
 	phAddShape(box, phMakeBox(0.5f, 0.5f), 1.0f, 0.6f, MakeFilter(2, 0xFFFFFFFFu));
 	for (int i = 0; i < 30; ++i)
