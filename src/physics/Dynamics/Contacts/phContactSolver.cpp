@@ -13,6 +13,10 @@
 
 namespace
 {
+// The steps of the velocity iterations are inlined wherever they are used: a call would take the
+// lanes of the bodies' velocities through memory, on the chain of dependent arithmetic.
+#define phAlwaysInline __attribute__((always_inline)) inline
+
 // A two-point contact is solved as a block only while K is well conditioned.
 constexpr float32 ph_maxConditionNumber = 100.0f;
 
@@ -34,7 +38,7 @@ struct phLaneVelocities
 	phLanes vx, vy, w;
 };
 
-inline phLaneVelocities phGather(const phSolverVelocity* velocities, const int32 index[ph_laneCount])
+phAlwaysInline phLaneVelocities phGather(const phSolverVelocity* velocities, const int32 index[ph_laneCount])
 {
 	const phLanes s0 = phLoadLanes(&velocities[index[0]].v.x);
 	const phLanes s1 = phLoadLanes(&velocities[index[1]].v.x);
@@ -49,7 +53,7 @@ inline phLaneVelocities phGather(const phSolverVelocity* velocities, const int32
 }
 
 // Stores the used lanes; the others read the slot of zeros, which stays as it is.
-inline void phScatter(phSolverVelocity* velocities, const int32 index[ph_laneCount], int32 laneCount,
+phAlwaysInline void phScatter(phSolverVelocity* velocities, const int32 index[ph_laneCount], int32 laneCount,
 	const phLaneVelocities& lanes)
 {
 	const phLanes xy01 = __builtin_shufflevector(lanes.vx, lanes.vy, 0, 4, 1, 5);
@@ -70,7 +74,7 @@ inline void phScatter(phSolverVelocity* velocities, const int32 index[ph_laneCou
 }
 
 // The lanes of a where the mask holds, of b in the others.
-inline phLaneVelocities phSelectVelocities(phLaneMask mask, const phLaneVelocities& a, const phLaneVelocities& b)
+phAlwaysInline phLaneVelocities phSelectVelocities(phLaneMask mask, const phLaneVelocities& a, const phLaneVelocities& b)
 {
 	return { phSelect(mask, a.vx, b.vx), phSelect(mask, a.vy, b.vy), phSelect(mask, a.w, b.w) };
 }
@@ -81,7 +85,7 @@ inline phLaneVelocities phSelectVelocities(phLaneMask mask, const phLaneVelociti
 // (n.y, -n.x).
 
 // dv = vB + cross(wB, rB) - vA - cross(wA, rA) at a point.
-inline void phRelativeVelocity(const phLaneVelocities& a, const phLaneVelocities& b, const phContactLanesPoint& p,
+phAlwaysInline void phRelativeVelocity(const phLaneVelocities& a, const phLaneVelocities& b, const phContactLanesPoint& p,
 	phLanes& dvx, phLanes& dvy)
 {
 	dvx = b.vx - b.w * p.rBy - a.vx + a.w * p.rAy;
@@ -89,7 +93,7 @@ inline void phRelativeVelocity(const phLaneVelocities& a, const phLaneVelocities
 }
 
 // The impulse P at a point: body A loses it, body B gains it.
-inline void phApplyImpulse(phLaneVelocities& a, phLaneVelocities& b, const phContactLanes& c,
+phAlwaysInline void phApplyImpulse(phLaneVelocities& a, phLaneVelocities& b, const phContactLanes& c,
 	const phContactLanesPoint& p, phLanes Px, phLanes Py)
 {
 	a.vx -= c.invMassA * Px;
@@ -106,7 +110,7 @@ inline void phApplyImpulse(phLaneVelocities& a, phLaneVelocities& b, const phCon
 // the compiler from turning them back into arithmetic on the chain.
 
 // a - b, where b is all positive zeros unless the flag says otherwise.
-inline phLanes phMinusUnlessZero(phLanes a, phLanes b, bool nonZero)
+phAlwaysInline phLanes phMinusUnlessZero(phLanes a, phLanes b, bool nonZero)
 {
 	if (__builtin_expect(!nonZero, 1))
 	{
@@ -117,7 +121,7 @@ inline phLanes phMinusUnlessZero(phLanes a, phLanes b, bool nonZero)
 }
 
 // phClamp(a, -limit, limit).
-inline phLanes phClampToLimit(phLanes a, phLanes limit, phLaneMask unused)
+phAlwaysInline phLanes phClampToLimit(phLanes a, phLanes limit, phLaneMask unused)
 {
 	if (__builtin_expect(phAllLanes(((a < limit) & ~(-limit > a)) | unused), 1))
 	{
@@ -128,7 +132,7 @@ inline phLanes phClampToLimit(phLanes a, phLanes limit, phLaneMask unused)
 }
 
 // phMax(a, 0).
-inline phLanes phMaxZero(phLanes a, phLaneMask unused)
+phAlwaysInline phLanes phMaxZero(phLanes a, phLaneMask unused)
 {
 	const phLanes zero = phSplat(0.0f);
 	if (__builtin_expect(phAllLanes((a > zero) | unused), 1))
@@ -141,7 +145,7 @@ inline phLanes phMaxZero(phLanes a, phLaneMask unused)
 
 // Friction at a point: the tangent impulse that drives the sliding speed towards the surface
 // speed, within the friction cone of the point's normal impulse.
-inline void phSolveFriction(phLaneVelocities& a, phLaneVelocities& b, const phContactLanes& c, phContactLanesPoint& p)
+phAlwaysInline void phSolveFriction(phLaneVelocities& a, phLaneVelocities& b, const phContactLanes& c, phContactLanesPoint& p)
 {
 	const phLanes tx = c.normalY;
 	const phLanes ty = -c.normalX;
@@ -160,7 +164,7 @@ inline void phSolveFriction(phLaneVelocities& a, phLaneVelocities& b, const phCo
 
 // Non-penetration at the one point of a contact: a normal impulse that pushes only, towards the
 // restitution target.
-inline void phSolveNormal(phLaneVelocities& a, phLaneVelocities& b, const phContactLanes& c, phContactLanesPoint& p)
+phAlwaysInline void phSolveNormal(phLaneVelocities& a, phLaneVelocities& b, const phContactLanes& c, phContactLanesPoint& p)
 {
 	phLanes dvx, dvy;
 	phRelativeVelocity(a, b, p, dvx, dvy);
@@ -176,7 +180,7 @@ inline void phSolveNormal(phLaneVelocities& a, phLaneVelocities& b, const phCont
 
 // The change d of the two points' impulses applied together: P1 = d.x n at point 1 and P2 = d.y n
 // at point 2, so that A loses and B gains P1 + P2 and the turns of both.
-inline void phApplyBlockImpulse(phLaneVelocities& a, phLaneVelocities& b, const phContactLanes& c, phLanes dx,
+phAlwaysInline void phApplyBlockImpulse(phLaneVelocities& a, phLaneVelocities& b, const phContactLanes& c, phLanes dx,
 	phLanes dy)
 {
 	const phContactLanesPoint& p1 = c.points[0];
@@ -201,7 +205,7 @@ inline void phApplyBlockImpulse(phLaneVelocities& a, phLaneVelocities& b, const 
 // K a at the old impulses a. The four cases (both points pushing, the first alone, the second alone,
 // neither) are tried in turn; the first that holds is taken, and when none does (round-off) the
 // impulses and velocities stay as they are.
-inline void phSolveNormalBlock(phLaneVelocities& a, phLaneVelocities& b, phContactLanes& c)
+phAlwaysInline void phSolveNormalBlock(phLaneVelocities& a, phLaneVelocities& b, phContactLanes& c)
 {
 	phContactLanesPoint& p1 = c.points[0];
 	phContactLanesPoint& p2 = c.points[1];
@@ -259,7 +263,8 @@ inline void phSolveNormalBlock(phLaneVelocities& a, phLaneVelocities& b, phConta
 
 // A two-point block with single lanes: those are solved at their first point alone, the others as
 // usual; each step is worked out for every lane, and a single lane keeps what its own steps give.
-inline void phSolveWithSingles(phLaneVelocities& a, phLaneVelocities& b, phContactLanes& c)
+// Rare, so kept out of the loop.
+__attribute__((noinline)) void phSolveWithSingles(phLaneVelocities& a, phLaneVelocities& b, phContactLanes& c)
 {
 	phContactLanesPoint& p1 = c.points[0];
 	phContactLanesPoint& p2 = c.points[1];
@@ -292,7 +297,7 @@ inline void phSolveWithSingles(phLaneVelocities& a, phLaneVelocities& b, phConta
 }
 
 // A point's stored impulses, P = normalImpulse n + tangentImpulse t.
-inline void phWarmStartPoint(phLaneVelocities& a, phLaneVelocities& b, const phContactLanes& c,
+phAlwaysInline void phWarmStartPoint(phLaneVelocities& a, phLaneVelocities& b, const phContactLanes& c,
 	const phContactLanesPoint& p)
 {
 	const phLanes tx = c.normalY;
