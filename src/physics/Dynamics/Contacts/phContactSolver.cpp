@@ -261,41 +261,6 @@ phAlwaysInline void phSolveNormalBlock(phLaneVelocities& a, phLaneVelocities& b,
 	p2.normalImpulse = phSelect(solved, xy, ay);
 }
 
-// A two-point block with single lanes: those are solved at their first point alone, the others as
-// usual; each step is worked out for every lane, and a single lane keeps what its own steps give.
-// Rare, so kept out of the loop.
-__attribute__((noinline)) void phSolveWithSingles(phLaneVelocities& a, phLaneVelocities& b, phContactLanes& c)
-{
-	phContactLanesPoint& p1 = c.points[0];
-	phContactLanesPoint& p2 = c.points[1];
-	const phLaneMask single = c.single;
-
-	phSolveFriction(a, b, c, p1);
-
-	// Friction at the second point, which single lanes do not have.
-	const phLaneVelocities oneA = a;
-	const phLaneVelocities oneB = b;
-	const phLanes tangentImpulse = p2.tangentImpulse;
-	phSolveFriction(a, b, c, p2);
-	a = phSelectVelocities(single, oneA, a);
-	b = phSelectVelocities(single, oneB, b);
-	p2.tangentImpulse = phSelect(single, tangentImpulse, p2.tangentImpulse);
-
-	// The one-point normal impulse for single lanes, the block solve for the others.
-	phLaneVelocities singleA = a;
-	phLaneVelocities singleB = b;
-	const phLanes normalImpulse1 = p1.normalImpulse;
-	const phLanes normalImpulse2 = p2.normalImpulse;
-	phSolveNormal(singleA, singleB, c, p1);
-	const phLanes singleImpulse = p1.normalImpulse;
-	p1.normalImpulse = normalImpulse1;
-	phSolveNormalBlock(a, b, c);
-	a = phSelectVelocities(single, singleA, a);
-	b = phSelectVelocities(single, singleB, b);
-	p1.normalImpulse = phSelect(single, singleImpulse, p1.normalImpulse);
-	p2.normalImpulse = phSelect(single, normalImpulse2, p2.normalImpulse);
-}
-
 // A point's stored impulses, P = normalImpulse n + tangentImpulse t.
 phAlwaysInline void phWarmStartPoint(phLaneVelocities& a, phLaneVelocities& b, const phContactLanes& c,
 	const phContactLanesPoint& p)
@@ -350,17 +315,19 @@ phContactSolver::phContactSolver(phContact** contacts, const phContactBodies* co
 	}
 
 	// The set-up, in order: the velocity slots of each contact's bodies, the visiting order by
-	// level, the bodies the position pass moves, the blocks of each level, and then each contact's
-	// velocity constraint worked out into its lane and its position constraint into its place.
+	// level, the bodies the position pass moves, each contact's world manifold and the points it
+	// is solved at, the blocks of each level, and then each contact's velocity constraint worked
+	// out into its lane and its position constraint into its place.
 	int32* slotsA = phAllocateArray<int32>(m_allocator, count);
 	int32* slotsB = phAllocateArray<int32>(m_allocator, count);
 	int32* levels = phAllocateArray<int32>(m_allocator, count);
 	int32* visits = phAllocateArray<int32>(m_allocator, count);
+	int32* pointCounts = phAllocateArray<int32>(m_allocator, count);
+	phWorldManifold* worldManifolds = phAllocateArray<phWorldManifold>(m_allocator, count);
 
 	AssignVelocitySlots(bodyCount, slotsA, slotsB);
 	OrderByLevel(bodyCount, levels, visits);
 	CollectPositionBodies(bodyCount);
-	FormBlocks(bodyCount, levels, visits, slotsA, slotsB);
 	for (int32 i = 0; i < count; ++i)
 	{
 		// The contacts and their fixtures lie all over memory: each is fetched a few contacts ahead.
@@ -374,9 +341,16 @@ phContactSolver::phContactSolver(phContact** contacts, const phContactBodies* co
 			phPrefetch(m_contacts[i + ahead / 2]->GetFixtureA());
 			phPrefetch(m_contacts[i + ahead / 2]->GetFixtureB());
 		}
-		InitConstraint(i, impulseRatio, m_positionConstraints + visits[i]);
+		pointCounts[i] = PrepareContact(i, worldManifolds + i);
+	}
+	FormBlocks(bodyCount, levels, visits, slotsA, slotsB, pointCounts);
+	for (int32 i = 0; i < count; ++i)
+	{
+		InitConstraint(i, impulseRatio, worldManifolds[i], pointCounts[i], m_positionConstraints + visits[i]);
 	}
 
+	m_allocator->Free(worldManifolds);
+	m_allocator->Free(pointCounts);
 	m_allocator->Free(visits);
 	m_allocator->Free(levels);
 	m_allocator->Free(slotsB);
@@ -504,7 +478,7 @@ void phContactSolver::CollectPositionBodies(int32 bodyCount)
 }
 
 void phContactSolver::FormBlocks(int32 bodyCount, const int32* levels, const int32* visits, const int32* slotsA,
-	const int32* slotsB)
+	const int32* slotsB, const int32* pointCounts)
 {
 	// The contacts of a level go into blocks by their point count, in the visiting order.
 	const int32 count = m_constraintCount;
@@ -531,8 +505,7 @@ void phContactSolver::FormBlocks(int32 bodyCount, const int32* levels, const int
 	for (int32 k = 0; k < count; ++k)
 	{
 		const int32 i = m_order[k];
-		const int32 pointCount = m_contacts[i]->GetManifold()->pointCount;
-		phAssert(pointCount == 1 || pointCount == 2);
+		const int32 pointCount = pointCounts[i];
 		const int32 slotA = slotsA[i];
 		const int32 slotB = slotsB[i];
 		if (levels[i] != level)
@@ -576,13 +549,44 @@ void phContactSolver::FormBlocks(int32 bodyCount, const int32* levels, const int
 	m_allocator->Free(sharedSlotBlocks);
 }
 
-void phContactSolver::InitConstraint(int32 i, float32 impulseRatio, phPositionConstraint* pc)
+float32 phContactSolver::BlockMass(const phBody* bodyA, const phBody* bodyB, const phWorldManifold& worldManifold,
+	int32 j, int32 k)
+{
+	const phVec2 normal = worldManifold.normal;
+	const float32 rnjA = phCross(worldManifold.points[j] - bodyA->m_sweep.c, normal);
+	const float32 rnjB = phCross(worldManifold.points[j] - bodyB->m_sweep.c, normal);
+	const float32 rnkA = phCross(worldManifold.points[k] - bodyA->m_sweep.c, normal);
+	const float32 rnkB = phCross(worldManifold.points[k] - bodyB->m_sweep.c, normal);
+	return bodyA->m_invMass + bodyB->m_invMass + bodyA->m_invI * rnjA * rnkA + bodyB->m_invI * rnjB * rnkB;
+}
+
+int32 phContactSolver::PrepareContact(int32 i, phWorldManifold* worldManifold) const
+{
+	const phContact* contact = m_contacts[i];
+	const phBody* bodyA = m_contactBodies[i].bodyA;
+	const phBody* bodyB = m_contactBodies[i].bodyB;
+	const phManifold* manifold = contact->GetManifold();
+	phAssert(manifold->pointCount == 1 || manifold->pointCount == 2);
+	worldManifold->Initialize(manifold, bodyA->m_xf, contact->GetFixtureA()->GetShape()->m_radius, bodyB->m_xf,
+		contact->GetFixtureB()->GetShape()->m_radius);
+	if (manifold->pointCount == 1)
+	{
+		return 1;
+	}
+
+	// Two points are solved as a block while they are far from redundant, else the first alone.
+	const float32 k11 = BlockMass(bodyA, bodyB, *worldManifold, 0, 0);
+	const float32 k22 = BlockMass(bodyA, bodyB, *worldManifold, 1, 1);
+	const float32 k12 = BlockMass(bodyA, bodyB, *worldManifold, 0, 1);
+	return k11 * k11 < ph_maxConditionNumber * (k11 * k22 - k12 * k12) ? 2 : 1;
+}
+
+void phContactSolver::InitConstraint(int32 i, float32 impulseRatio, const phWorldManifold& worldManifold,
+	int32 pointCount, phPositionConstraint* pc)
 {
 	const phContact* contact = m_contacts[i];
 	const phFixture* fixtureA = contact->GetFixtureA();
 	const phFixture* fixtureB = contact->GetFixtureB();
-	const float32 radiusA = fixtureA->GetShape()->m_radius;
-	const float32 radiusB = fixtureB->GetShape()->m_radius;
 	const phBody* bodyA = m_contactBodies[i].bodyA;
 	const phBody* bodyB = m_contactBodies[i].bodyB;
 	const phManifold* manifold = contact->GetManifold();
@@ -594,9 +598,6 @@ void phContactSolver::InitConstraint(int32 i, float32 impulseRatio, phPositionCo
 	const phSolverVelocity& velocityA = m_velocities[bodyA->m_islandIndex];
 	const phSolverVelocity& velocityB = m_velocities[bodyB->m_islandIndex];
 	const float32 restitution = phMax(fixtureA->GetRestitution(), fixtureB->GetRestitution());
-
-	phWorldManifold worldManifold;
-	worldManifold.Initialize(manifold, bodyA->m_xf, radiusA, bodyB->m_xf, radiusB);
 	const phVec2 normal = worldManifold.normal;
 	const phVec2 tangent = phCross(normal, 1.0f);
 
@@ -621,15 +622,13 @@ void phContactSolver::InitConstraint(int32 i, float32 impulseRatio, phPositionCo
 	pc->invIA = bodyA->m_mass * iA;
 	pc->invMassB = bodyB->m_mass * mB;
 	pc->invIB = bodyB->m_mass * iB;
-	pc->radius = radiusA + radiusB;
+	pc->radius = fixtureA->GetShape()->m_radius + fixtureB->GetShape()->m_radius;
 	pc->indexA = bodyA->m_islandIndex;
 	pc->indexB = bodyB->m_islandIndex;
 	pc->type = manifold->type;
-	pc->pointCount = manifold->pointCount;
+	pc->pointCount = pointCount;
 
-	phVec2 rA[ph_maxManifoldPoints];
-	phVec2 rB[ph_maxManifoldPoints];
-	for (int32 j = 0; j < manifold->pointCount; ++j)
+	for (int32 j = 0; j < pointCount; ++j)
 	{
 		const phManifoldPoint* mp = manifold->points + j;
 		phContactLanesPoint& lp = block.points[j];
@@ -638,20 +637,20 @@ void phContactSolver::InitConstraint(int32 i, float32 impulseRatio, phPositionCo
 		lp.normalImpulse[lane] = impulseRatio * mp->normalImpulse;
 		lp.tangentImpulse[lane] = impulseRatio * mp->tangentImpulse;
 
-		rA[j] = worldManifold.points[j] - bodyA->m_sweep.c;
-		rB[j] = worldManifold.points[j] - bodyB->m_sweep.c;
-		lp.rAx[lane] = rA[j].x;
-		lp.rAy[lane] = rA[j].y;
-		lp.rBx[lane] = rB[j].x;
-		lp.rBy[lane] = rB[j].y;
+		const phVec2 rA = worldManifold.points[j] - bodyA->m_sweep.c;
+		const phVec2 rB = worldManifold.points[j] - bodyB->m_sweep.c;
+		lp.rAx[lane] = rA.x;
+		lp.rAy[lane] = rA.y;
+		lp.rBx[lane] = rB.x;
+		lp.rBy[lane] = rB.y;
 
 		// The effective masses along the normal and the tangent. Zero only between two bodies
 		// without mass, which a type change after the contact update can leave in an island for one
 		// step; such a point then pushes nothing.
 		auto inverseMass = [&](const phVec2& direction)
 		{
-			float32 rnA = phCross(rA[j], direction);
-			float32 rnB = phCross(rB[j], direction);
+			float32 rnA = phCross(rA, direction);
+			float32 rnB = phCross(rB, direction);
 			rnA *= rnA;
 			rnB *= rnB;
 			const float32 k = mA + mB + iA * rnA + iB * rnB;
@@ -662,8 +661,8 @@ void phContactSolver::InitConstraint(int32 i, float32 impulseRatio, phPositionCo
 
 		// Restitution targets a separating speed only for impacts above the threshold.
 		float32 velocityBias = 0.0f;
-		const float32 vRel = phDot(normal, velocityB.v + phCross(velocityB.w, rB[j]) - velocityA.v -
-			phCross(velocityA.w, rA[j]));
+		const float32 vRel = phDot(normal, velocityB.v + phCross(velocityB.w, rB) - velocityA.v -
+			phCross(velocityA.w, rA));
 		if (vRel < -ph_velocityThreshold)
 		{
 			velocityBias = -restitution * vRel;
@@ -672,45 +671,25 @@ void phContactSolver::InitConstraint(int32 i, float32 impulseRatio, phPositionCo
 		block.hasVelocityBias[j] = block.hasVelocityBias[j] || std::bit_cast<uint32>(velocityBias) != 0u;
 	}
 
-	// Two points are solved as a block while they are far from redundant, else the first alone.
-	if (manifold->pointCount == 2)
+	// The block solve's K and its inverse.
+	if (pointCount == 2)
 	{
-		const float32 rn1A = phCross(rA[0], normal);
-		const float32 rn1B = phCross(rB[0], normal);
-		const float32 rn2A = phCross(rA[1], normal);
-		const float32 rn2B = phCross(rB[1], normal);
-
-		const float32 k11 = mA + mB + iA * rn1A * rn1A + iB * rn1B * rn1B;
-		const float32 k22 = mA + mB + iA * rn2A * rn2A + iB * rn2B * rn2B;
-		const float32 k12 = mA + mB + iA * rn1A * rn2A + iB * rn1B * rn2B;
-
-		if (k11 * k11 < ph_maxConditionNumber * (k11 * k22 - k12 * k12))
-		{
-			phMat22 K;
-			K.col1.Set(k11, k12);
-			K.col2.Set(k12, k22);
-			const phMat22 normalMass = K.GetInverse();
-			block.k11[lane] = k11;
-			block.k12[lane] = k12;
-			block.k22[lane] = k22;
-			block.normalMass11[lane] = normalMass.col1.x;
-			block.normalMass12[lane] = normalMass.col2.x;
-			block.normalMass22[lane] = normalMass.col2.y;
-		}
-		else
-		{
-			block.single[lane] = -1;
-			block.hasSingle = true;
-			pc->pointCount = 1;
-		}
+		phMat22 K;
+		K.col1.Set(BlockMass(bodyA, bodyB, worldManifold, 0, 0), BlockMass(bodyA, bodyB, worldManifold, 0, 1));
+		K.col2.Set(K.col1.y, BlockMass(bodyA, bodyB, worldManifold, 1, 1));
+		const phMat22 normalMass = K.GetInverse();
+		block.k11[lane] = K.col1.x;
+		block.k12[lane] = K.col1.y;
+		block.k22[lane] = K.col2.y;
+		block.normalMass11[lane] = normalMass.col1.x;
+		block.normalMass12[lane] = normalMass.col2.x;
+		block.normalMass22[lane] = normalMass.col2.y;
 	}
 }
 
 int32 phContactSolver::GetPointCount(int32 i) const
 {
-	const phLanePlace place = m_places[i];
-	const phContactLanes& block = m_blocks[place.block];
-	return block.single[place.lane] != 0 ? 1 : block.pointCount;
+	return m_blocks[m_places[i].block].pointCount;
 }
 
 float32 phContactSolver::GetNormalImpulse(int32 i, int32 point) const
@@ -733,17 +712,9 @@ void phContactSolver::WarmStart()
 		const phContactLanes& c = m_blocks[k];
 		phLaneVelocities a = phGather(m_velocities, c.indexA);
 		phLaneVelocities b = phGather(m_velocities, c.indexB);
-		phWarmStartPoint(a, b, c, c.points[0]);
-		if (c.pointCount == 2)
+		for (int32 j = 0; j < c.pointCount; ++j)
 		{
-			const phLaneVelocities oneA = a;
-			const phLaneVelocities oneB = b;
-			phWarmStartPoint(a, b, c, c.points[1]);
-			if (c.hasSingle)
-			{
-				a = phSelectVelocities(c.single, oneA, a);
-				b = phSelectVelocities(c.single, oneB, b);
-			}
+			phWarmStartPoint(a, b, c, c.points[j]);
 		}
 		phScatter(m_velocities, c.indexA, c.laneCount, a);
 		phScatter(m_velocities, c.indexB, c.laneCount, b);
@@ -764,15 +735,11 @@ void phContactSolver::SolveVelocityConstraints()
 			phSolveFriction(a, b, *c, c->points[0]);
 			phSolveNormal(a, b, *c, c->points[0]);
 		}
-		else if (!c->hasSingle)
+		else
 		{
 			phSolveFriction(a, b, *c, c->points[0]);
 			phSolveFriction(a, b, *c, c->points[1]);
 			phSolveNormalBlock(a, b, *c);
-		}
-		else
-		{
-			phSolveWithSingles(a, b, *c);
 		}
 		phScatter(m_velocities, c->indexA, c->laneCount, a);
 		phScatter(m_velocities, c->indexB, c->laneCount, b);

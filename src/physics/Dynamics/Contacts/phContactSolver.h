@@ -8,6 +8,7 @@ class phContact;
 class phBody;
 class phStackAllocator;
 struct phSolverVelocity;
+struct phWorldManifold;
 
 // The bodies of an island contact, A and B, as the island search found them: the solver's set-up
 // reads them from here rather than through the contact and its fixtures again and again.
@@ -32,7 +33,7 @@ struct phContactLanesPoint
 	phLanes velocityBias;
 };
 
-// The velocity constraints of up to four contacts with the same manifold point count that share no
+// The velocity constraints of up to four contacts with the same solved point count that share no
 // body whose velocity a contact changes, solved side by side, one contact per lane. Unused lanes
 // hold zeros and read a velocity slot of zeros that nothing writes.
 struct phContactLanes
@@ -52,19 +53,15 @@ struct phContactLanes
 	phLanes normalMass11, normalMass12, normalMass22;
 	// All bits set in the lanes after the used ones.
 	phLaneMask unused;
-	// All bits set in the lanes of a two-point block whose contact is solved at its first point
-	// alone: its two points are nearly redundant (K is ill-conditioned).
-	phLaneMask single;
 	// The velocity slots of the lanes' bodies.
 	int32 indexA[ph_laneCount];
 	int32 indexB[ph_laneCount];
 	int32 laneCount;
 	int32 pointCount;
 	// Whether a lane has a tangent speed, or a point a restitution target, other than a positive
-	// zero (subtracting which changes nothing), and whether a lane is single.
+	// zero (subtracting which changes nothing).
 	bool hasTangentSpeed;
 	bool hasVelocityBias[ph_maxManifoldPoints];
-	bool hasSingle;
 };
 
 // What the position iterations need of one contact, kept apart from its velocity constraint so
@@ -177,9 +174,18 @@ private:
 	void AssignVelocitySlots(int32 bodyCount, int32* slotsA, int32* slotsB);
 	void OrderByLevel(int32 bodyCount, int32* levels, int32* visits);
 	void CollectPositionBodies(int32 bodyCount);
+	// K's entry for world manifold points j and k: mA + mB + iA cross(rAj, n) cross(rAk, n) + the same
+	// for body B.
+	static float32 BlockMass(const phBody* bodyA, const phBody* bodyB, const phWorldManifold& worldManifold,
+		int32 j, int32 k);
+
+	// The contact's world manifold, and how many points it is solved at: a two-point contact whose
+	// points are nearly redundant (K is ill-conditioned) is solved at its first point alone.
+	int32 PrepareContact(int32 i, phWorldManifold* worldManifold) const;
 	void FormBlocks(int32 bodyCount, const int32* levels, const int32* visits, const int32* slotsA,
-		const int32* slotsB);
-	void InitConstraint(int32 i, float32 impulseRatio, phPositionConstraint* pc);
+		const int32* slotsB, const int32* pointCounts);
+	void InitConstraint(int32 i, float32 impulseRatio, const phWorldManifold& worldManifold, int32 pointCount,
+		phPositionConstraint* pc);
 
 	phStackAllocator* m_allocator;
 	phContact** m_contacts;
