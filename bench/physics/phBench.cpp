@@ -8,10 +8,16 @@
 // 8 guns firing at the other, sleeping on, 100 iterations; it prints how many times faster than
 // real time one core runs it and the 99th percentile of a pass.
 //
-// Every figure is the best of three runs. Usage: physics_bench [scale [name]], where scale (default
-// 1) multiplies the steps of every scene and name, when given, runs only the scenes whose names
-// contain it.
+// Between the two, where the serial step's time goes: milliseconds per step of each phase (broad
+// phase, narrow phase, island search, solver set-up, velocity iterations, integration, position
+// iterations, sleep tests, the rest), from the timers of the benchmark's own build of the engine.
+//
+// Every figure is the median of five runs (the runs of a row alternate between the engines), and
+// the load average of the machine is printed first. Usage: physics_bench [scale [name [runs]]],
+// where scale (default 1) multiplies the steps of every scene, name, when given and not "all", runs
+// only the scenes whose names contain it, and runs (default 5) sets the runs per figure.
 
+#include "Common/phStepPhases.h"
 #include "phPhysics.h"
 #include "support/phScenes.h"
 
@@ -38,6 +44,14 @@ typedef std::chrono::steady_clock Clock;
 double Milliseconds(Clock::duration d)
 {
 	return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The median of some figures (the mean of the middle two of an even count).
+double Median(std::vector<double> values)
+{
+	std::sort(values.begin(), values.end());
+	const size_t n = values.size();
+	return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
 double RunEngine(const std::function<std::unique_ptr<phWorld>(bool)>& build, bool threaded,
@@ -70,6 +84,26 @@ struct SleepFigures
 	double total;
 	int asleepAt;
 };
+
+// Milliseconds per step of each phase of the serial step.
+std::vector<double> RunEnginePhases(const std::function<std::unique_ptr<phWorld>(bool)>& build, int iterations,
+	int steps)
+{
+	auto world = build(false);
+	phStepPhaseTimes times = {};
+	phSetStepPhaseTimes(&times);
+	for (int i = 0; i < steps; ++i)
+	{
+		world->Step(dt, iterations, iterations);
+	}
+	phSetStepPhaseTimes(nullptr);
+	std::vector<double> ms;
+	for (int p = 0; p < e_phaseCount; ++p)
+	{
+		ms.push_back(times.seconds[p] * 1000.0 / steps);
+	}
+	return ms;
+}
 
 SleepFigures RunEngineSleeping(const SceneDesc& desc, bool threaded, int iterations, int steps)
 {
@@ -327,6 +361,20 @@ struct Scene
 	bool hasDesc;
 	SceneDesc desc;
 };
+
+void PrintLoad()
+{
+	double load[3] = { -1.0, -1.0, -1.0 };
+	if (std::FILE* f = std::fopen("/proc/loadavg", "r"))
+	{
+		if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
+		{
+			load[0] = load[1] = load[2] = -1.0;
+		}
+		std::fclose(f);
+	}
+	std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+}
 }
 
 int main(int argc, char** argv)
@@ -336,6 +384,9 @@ int main(int argc, char** argv)
 	{
 		scale = 1.0;
 	}
+	const char* only = argc > 2 && std::strcmp(argv[2], "all") != 0 ? argv[2] : nullptr;
+	const int runs = argc > 3 ? phMax(1, std::atoi(argv[3])) : 5;
+	auto wanted = [only](const char* name) { return only == nullptr || std::strstr(name, only) != nullptr; };
 
 	std::vector<Scene> scenes;
 	for (int rows : { 20, 30 })
@@ -350,123 +401,171 @@ int main(int argc, char** argv)
 	}
 	scenes.push_back({ "revolute chain of 100", [](bool threaded) { return BuildChain(threaded); }, 400, false, SceneDesc() });
 	scenes.push_back({ "two ships of 60 welded boxes", [](bool threaded) { return BuildShips(threaded); }, 400, false, SceneDesc() });
+	auto stepsOf = [scale](const Scene& scene) { return phMax(1, static_cast<int>(scene.steps * scale)); };
 
 #if HV_BENCH_CHIPMUNK
-	// Its first space announces the library; get that out of the way of the table.
+	// Its first space announces the library; get that out of the way of the tables.
 	cpSpaceFree(cpSpaceNew());
 #endif
+	PrintLoad();
+	std::printf("every figure: the median of %d runs\n\n", runs);
 	std::printf("milliseconds per step (dt 1/60, no sleeping)\n");
-	std::printf("%-30s %5s %10s %10s %11s %14s %14s\n", "scene", "iters", "threaded", "serial",
-		"chipmunk2d", "threaded/cp", "serial/cp");
-	const char* only = argc > 2 ? argv[2] : nullptr;
-	const int repeats = 3;
+	std::printf("%-30s %5s %10s %10s %11s %12s %10s %12s\n", "scene", "iters", "threaded", "serial",
+		"chipmunk2d", "threaded/cp", "serial/cp", "thr/serial");
 	for (const Scene& scene : scenes)
 	{
-		if (only != nullptr && std::strstr(scene.name, only) == nullptr)
+		if (!wanted(scene.name))
 		{
 			continue;
 		}
-		int steps = static_cast<int>(scene.steps * scale);
-		if (steps < 1)
-		{
-			steps = 1;
-		}
+		const int steps = stepsOf(scene);
 		for (int iterations : { 10, 100 })
 		{
-			// The best of a few alternating runs, so a busy machine disturbs the figures less.
-			double threaded = 1e30, serial = 1e30, chipmunk = 1e30;
-			for (int r = 0; r < repeats; ++r)
+			// Alternating runs, so that a change in the machine's load falls on all three alike.
+			std::vector<double> threaded, serial, chipmunk;
+			for (int r = 0; r < runs; ++r)
 			{
-				threaded = std::min(threaded, RunEngine(scene.build, true, iterations, steps));
-				serial = std::min(serial, RunEngine(scene.build, false, iterations, steps));
+				threaded.push_back(RunEngine(scene.build, true, iterations, steps));
+				serial.push_back(RunEngine(scene.build, false, iterations, steps));
 #if HV_BENCH_CHIPMUNK
 				if (scene.hasDesc)
 				{
-					chipmunk = std::min(chipmunk, RunChipmunk(scene.desc, iterations, steps));
+					chipmunk.push_back(RunChipmunk(scene.desc, iterations, steps));
 				}
 #endif
 			}
-			std::printf("%-30s %5d %10.3f %10.3f", scene.name, iterations, threaded, serial);
-			if (scene.hasDesc && chipmunk < 1e30)
+			const double t = Median(threaded), s = Median(serial);
+			std::printf("%-30s %5d %10.3f %10.3f", scene.name, iterations, t, s);
+			if (!chipmunk.empty())
 			{
-				std::printf(" %11.3f %14.2f %14.2f", chipmunk, threaded / chipmunk, serial / chipmunk);
+				const double c = Median(chipmunk);
+				std::printf(" %11.3f %12.2f %10.2f", c, t / c, s / c);
 			}
-			std::printf("\n");
+			else
+			{
+				std::printf(" %11s %12s %10s", "-", "-", "-");
+			}
+			std::printf(" %12.2f\n", t / s);
+			std::fflush(stdout);
+		}
+	}
+
+	static const char* const phaseNames[e_phaseCount] = { "broad", "narrow", "islands", "setup", "velocity",
+		"integrate", "position", "sleep", "other" };
+	std::printf("\nserial step by phase: milliseconds per step (no sleeping)\n");
+	std::printf("%-30s %5s", "scene", "iters");
+	for (const char* name : phaseNames)
+	{
+		std::printf(" %9s", name);
+	}
+	std::printf(" %9s\n", "sum");
+	for (const Scene& scene : scenes)
+	{
+		if (!wanted(scene.name))
+		{
+			continue;
+		}
+		const int steps = stepsOf(scene);
+		for (int iterations : { 10, 100 })
+		{
+			std::vector<std::vector<double>> phases(e_phaseCount);
+			for (int r = 0; r < runs; ++r)
+			{
+				const std::vector<double> ms = RunEnginePhases(scene.build, iterations, steps);
+				for (int p = 0; p < e_phaseCount; ++p)
+				{
+					phases[p].push_back(ms[p]);
+				}
+			}
+			std::printf("%-30s %5d", scene.name, iterations);
+			double sum = 0.0;
+			for (int p = 0; p < e_phaseCount; ++p)
+			{
+				const double ms = Median(phases[p]);
+				sum += ms;
+				std::printf(" %9.4f", ms);
+			}
+			std::printf(" %9.4f\n", sum);
 			std::fflush(stdout);
 		}
 	}
 
 	const int sleepSteps = phMax(1, static_cast<int>(600 * scale));
 	std::printf("\nsleeping on: total milliseconds of %d steps / step after which all bodies sleep (- never)\n", sleepSteps);
-	std::printf("%-30s %5s %16s %16s %16s %12s %12s\n", "scene", "iters", "threaded", "serial", "chipmunk2d",
-		"threaded/cp", "serial/cp");
+	std::printf("%-30s %5s %16s %16s %16s %12s %10s %12s\n", "scene", "iters", "threaded", "serial", "chipmunk2d",
+		"threaded/cp", "serial/cp", "thr/serial");
 	for (const Scene& scene : scenes)
 	{
-		if (!scene.hasDesc || (only != nullptr && std::strstr(scene.name, only) == nullptr))
+		if (!scene.hasDesc || !wanted(scene.name))
 		{
 			continue;
 		}
-		const int steps = sleepSteps;
 		for (int iterations : { 10, 100 })
 		{
-			SleepFigures threaded = { 1e30, 0 }, serial = { 1e30, 0 }, chipmunk = { 1e30, 0 };
-			auto best = [](SleepFigures& a, const SleepFigures& b)
+			// The step at which all sleep is the same in every run; the times vary.
+			std::vector<double> threaded, serial, chipmunk;
+			int threadedAt = 0, serialAt = 0, chipmunkAt = 0;
+			for (int r = 0; r < runs; ++r)
 			{
-				if (b.total < a.total)
-				{
-					a = b;
-				}
-			};
-			for (int r = 0; r < repeats; ++r)
-			{
-				best(threaded, RunEngineSleeping(scene.desc, true, iterations, steps));
-				best(serial, RunEngineSleeping(scene.desc, false, iterations, steps));
+				SleepFigures f = RunEngineSleeping(scene.desc, true, iterations, sleepSteps);
+				threaded.push_back(f.total);
+				threadedAt = f.asleepAt;
+				f = RunEngineSleeping(scene.desc, false, iterations, sleepSteps);
+				serial.push_back(f.total);
+				serialAt = f.asleepAt;
 #if HV_BENCH_CHIPMUNK
-				best(chipmunk, RunChipmunkSleeping(scene.desc, iterations, steps));
+				f = RunChipmunkSleeping(scene.desc, iterations, sleepSteps);
+				chipmunk.push_back(f.total);
+				chipmunkAt = f.asleepAt;
 #endif
 			}
-			auto cell = [](const SleepFigures& f)
+			auto cell = [](double total, int asleepAt)
 			{
 				static char text[4][32];
 				static int next = 0;
 				char* t = text[next++ % 4];
-				if (f.asleepAt > 0)
+				if (asleepAt > 0)
 				{
-					std::snprintf(t, 32, "%9.1f /%4d", f.total, f.asleepAt);
+					std::snprintf(t, 32, "%9.1f /%4d", total, asleepAt);
 				}
 				else
 				{
-					std::snprintf(t, 32, "%9.1f /   -", f.total);
+					std::snprintf(t, 32, "%9.1f /   -", total);
 				}
 				return t;
 			};
-			std::printf("%-30s %5d %16s %16s", scene.name, iterations, cell(threaded), cell(serial));
-			if (chipmunk.total < 1e30)
+			const double t = Median(threaded), s = Median(serial);
+			std::printf("%-30s %5d %16s %16s", scene.name, iterations, cell(t, threadedAt), cell(s, serialAt));
+			if (!chipmunk.empty())
 			{
-				std::printf(" %16s %12.2f %12.2f", cell(chipmunk), threaded.total / chipmunk.total,
-					serial.total / chipmunk.total);
+				const double c = Median(chipmunk);
+				std::printf(" %16s %12.2f %10.2f", cell(c, chipmunkAt), t / c, s / c);
 			}
-			std::printf("\n");
+			else
+			{
+				std::printf(" %16s %12s %10s", "-", "-", "-");
+			}
+			std::printf(" %12.2f\n", t / s);
 			std::fflush(stdout);
 		}
 	}
 
-	if (only == nullptr || std::strstr("battle", only) != nullptr)
+	if (wanted("battle"))
 	{
 		const int passes = phMax(1, static_cast<int>(1200 * scale));
 		std::printf("\nbattle: two ships of 64 welded blocks with 8 guns each, sleeping on, 100 iterations, %d passes\n", passes);
 		std::printf("%-10s %16s %14s\n", "", "x real time", "p99 pass ms");
 		for (bool threaded : { true, false })
 		{
-			double realTime = 0.0, p99 = 1e30;
-			for (int r = 0; r < repeats; ++r)
+			std::vector<double> realTimes, p99s;
+			for (int r = 0; r < runs; ++r)
 			{
 				double rt = 0.0, p = 0.0;
 				RunBattle(threaded, passes, rt, p);
-				realTime = std::max(realTime, rt);
-				p99 = std::min(p99, p);
+				realTimes.push_back(rt);
+				p99s.push_back(p);
 			}
-			std::printf("%-10s %16.1f %14.3f\n", threaded ? "threaded" : "serial", realTime, p99);
+			std::printf("%-10s %16.1f %14.3f\n", threaded ? "threaded" : "serial", Median(realTimes), Median(p99s));
 			std::fflush(stdout);
 		}
 	}

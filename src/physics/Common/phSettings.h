@@ -57,6 +57,17 @@ constexpr float32 ph_angularSleepTolerance = 2.0f / 180.0f * ph_pi;
 void* phAlloc(int32 size);
 void phFree(void* mem);
 
+// Asks for the first bytes of an object that will be read soon, so that a walk over objects that
+// lie all over memory fetches the next few while it works on one, instead of waiting for each.
+inline void phPrefetch(const void* object, int32 bytes = 1)
+{
+	const char* p = static_cast<const char*>(object);
+	for (int32 offset = 0; offset < bytes; offset += 64)
+	{
+		__builtin_prefetch(p + offset);
+	}
+}
+
 // Reports of the engine: refused input that it cannot use (a degenerate polygon outline, for
 // example). The engine goes on after a report; the owner of the engine can route the text to its
 // own error report. The default prints the text to stderr.

@@ -22,12 +22,21 @@ phStackAllocator::phStackAllocator()
 	m_allocation = 0;
 	m_maxAllocation = 0;
 	m_entryCount = 0;
+	for (int32 i = 0; i < ph_maxStackEntries; ++i)
+	{
+		m_heapBlocks[i] = nullptr;
+		m_heapCapacities[i] = 0;
+	}
 }
 
 phStackAllocator::~phStackAllocator()
 {
 	phAssert(m_index == 0);
 	phAssert(m_entryCount == 0);
+	for (int32 i = 0; i < ph_maxStackEntries; ++i)
+	{
+		phFree(m_heapBlocks[i]);
+	}
 }
 
 void* phStackAllocator::Allocate(int32 size)
@@ -40,8 +49,18 @@ void* phStackAllocator::Allocate(int32 size)
 	int32 taken = phAlignedSize(size);
 	if (m_index + taken > ph_stackSize)
 	{
-		entry->data = static_cast<char*>(phAlloc(size));
-		phAssert(entry->data != nullptr || size == 0);
+		// The kept block when it is large enough; otherwise a larger one, with room for the slow
+		// growth of a world's contacts from step to step.
+		char*& block = m_heapBlocks[m_entryCount];
+		int32& capacity = m_heapCapacities[m_entryCount];
+		if (capacity < size)
+		{
+			phFree(block);
+			capacity = size <= std::numeric_limits<int32>::max() - size / 4 ? size + size / 4 : size;
+			block = static_cast<char*>(phAlloc(capacity));
+			phAssert(block != nullptr || capacity == 0);
+		}
+		entry->data = block;
 		entry->usedMalloc = true;
 	}
 	else
@@ -63,11 +82,8 @@ void phStackAllocator::Free(void* p)
 	phAssert(m_entryCount > 0);
 	phStackEntry* entry = m_entries + m_entryCount - 1;
 	phAssert(p == entry->data);
-	if (entry->usedMalloc)
-	{
-		phFree(p);
-	}
-	else
+	// A heap block stays with its place of the stack.
+	if (!entry->usedMalloc)
 	{
 		m_index -= phAlignedSize(entry->size);
 	}

@@ -15,7 +15,9 @@ struct phStackEntry
 };
 
 // Scratch memory of one step, handed out and released last in, first out. Requests that do not fit
-// the fixed buffer come from the heap.
+// the fixed buffer come from the heap. A large world overflows the buffer in every step with the
+// same requests in the same order, so a heap block is kept for the next request made in its place
+// of the stack rather than given back: fresh heap memory costs its page faults again every step.
 class phStackAllocator
 {
 public:
@@ -43,4 +45,8 @@ private:
 
 	phStackEntry m_entries[ph_maxStackEntries];
 	int32 m_entryCount;
+
+	// The heap block kept for each place of the stack, and its size; freed with the allocator.
+	char* m_heapBlocks[ph_maxStackEntries];
+	int32 m_heapCapacities[ph_maxStackEntries];
 };

@@ -205,11 +205,15 @@ private:
 		m_xf.position = m_sweep.c - phMul(m_xf.R, m_sweep.localCenter);
 	}
 
-	// Awake with sleep time 0.
+	// SetAwake(true): a sleeping body wakes with sleep time 0, while an awake one keeps its rest, so
+	// that a resting island is not kept from sleep by its contacts starting or stopping to touch.
 	void Wake()
 	{
-		m_flags |= e_awakeFlag;
-		m_sleepTime = 0.0f;
+		if ((m_flags & e_awakeFlag) == 0)
+		{
+			m_flags |= e_awakeFlag;
+			m_sleepTime = 0.0f;
+		}
 	}
 
 	// Keeps the velocity of the origin when the centre of mass moves from oldCenter to m_sweep.c.

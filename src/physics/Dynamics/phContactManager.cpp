@@ -25,6 +25,8 @@ phContactManager::phContactManager(bool useWorkers)
 	m_wakeList = nullptr;
 	m_listCapacity = 0;
 	m_nextSerial = 0;
+	m_contactArray = nullptr;
+	m_contactArrayCapacity = 0;
 	m_lastAsleepCount = 0;
 	m_minWorkerContacts = ph_minWorkerContacts;
 
@@ -51,6 +53,39 @@ void phContactManager::shutdown()
 	m_destroyList = nullptr;
 	m_wakeList = nullptr;
 	m_listCapacity = 0;
+
+	phFree(m_contactArray);
+	m_contactArray = nullptr;
+	m_contactArrayCapacity = 0;
+}
+
+void phContactManager::AddToArray(phContact* contact)
+{
+	if (m_contactCount == m_contactArrayCapacity)
+	{
+		const int32 capacity = phMax(64, 2 * m_contactArrayCapacity);
+		phContact** array = static_cast<phContact**>(phAlloc(capacity * static_cast<int32>(sizeof(phContact*))));
+		phAssert(array != nullptr);
+		for (int32 i = 0; i < m_contactCount; ++i)
+		{
+			array[i] = m_contactArray[i];
+		}
+		phFree(m_contactArray);
+		m_contactArray = array;
+		m_contactArrayCapacity = capacity;
+	}
+	contact->m_arrayIndex = m_contactCount;
+	m_contactArray[m_contactCount] = contact;
+}
+
+void phContactManager::RemoveFromArray(phContact* contact)
+{
+	// The last entry takes its place.
+	const int32 index = contact->m_arrayIndex;
+	phContact* last = m_contactArray[m_contactCount - 1];
+	m_contactArray[index] = last;
+	last->m_arrayIndex = index;
+	contact->m_arrayIndex = -1;
 }
 
 void phContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
@@ -134,6 +169,7 @@ void phContactManager::AddPair(void* proxyUserDataA, void* proxyUserDataB)
 	}
 	bodyB->m_contactList = &c->m_nodeB;
 
+	AddToArray(c);
 	++m_contactCount;
 }
 
@@ -193,6 +229,7 @@ void phContactManager::Destroy(phContact* c)
 		bodyB->m_contactList = c->m_nodeB.next;
 	}
 
+	RemoveFromArray(c);
 	phContact::Destroy(c, m_allocator);
 	--m_contactCount;
 }
@@ -227,14 +264,14 @@ void phContactManager::Collide()
 	m_workList.store(m_contactList, std::memory_order_relaxed);
 
 	// Each worker drains the work list until it is empty; without workers, or for a short pass,
-	// this thread does.
+	// this thread updates the contacts from the contact array.
 	if (WillUseWorkers())
 	{
 		m_workers.Run();
 	}
 	else
 	{
-		DrainWorkList();
+		CollideInPlace();
 	}
 	m_lastAsleepCount = m_asleepCount.load(std::memory_order_relaxed);
 
@@ -300,6 +337,31 @@ void phContactManager::DrainWorkList()
 		}
 		// On failure c holds the new head: the other worker took the old one.
 	}
+}
+
+void phContactManager::CollideInPlace()
+{
+	// Walking the contact list would wait for one contact after another to arrive from memory; the
+	// array names them ahead, so each contact, then its fixtures, are fetched a few places before
+	// their update.
+	constexpr int32 ahead = 8;
+	const int32 count = m_contactCount;
+	phContact* const* contacts = m_contactArray;
+	int32 asleep = 0;
+	for (int32 i = 0; i < count; ++i)
+	{
+		if (i + ahead < count)
+		{
+			phPrefetch(contacts[i + ahead], 3 * 64);
+		}
+		if (i + ahead / 2 < count)
+		{
+			phPrefetch(contacts[i + ahead / 2]->m_fixtureA);
+			phPrefetch(contacts[i + ahead / 2]->m_fixtureB);
+		}
+		asleep += CollideContact(contacts[i]) ? 0 : 1;
+	}
+	m_asleepCount.store(asleep, std::memory_order_relaxed);
 }
 
 bool phContactManager::CollideContact(phContact* c)

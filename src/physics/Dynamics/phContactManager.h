@@ -21,7 +21,9 @@ class phBlockAllocator;
 // the work list head and the lists' counters are the only words both change, and only atomically.
 // Wakes are applied after the pass, so its result does not depend on which worker ran first: a
 // contact between two sleeping bodies is updated only from the pass after one of them woke. Ended
-// contacts are destroyed in creation order: a step's result is the same with or without workers.
+// contacts are destroyed in creation order: a step's result is the same with or without workers,
+// and whatever the order of the updates. Without workers the calling thread updates the contacts
+// from an array of them.
 class phContactManager
 {
 public:
@@ -79,6 +81,9 @@ private:
 	// Takes contacts from the work list until it is empty.
 	void DrainWorkList();
 
+	// The whole update on the calling thread, from the contact array.
+	void CollideInPlace();
+
 	// False when the contact was left alone because both its bodies sleep.
 	bool CollideContact(phContact* contact);
 
@@ -87,6 +92,10 @@ private:
 
 	// Makes room for every contact in the destroy and wake lists before a pass.
 	void ReserveLists();
+
+	// The contact array's entries.
+	void AddToArray(phContact* contact);
+	void RemoveFromArray(phContact* contact);
 
 	// Work list and list counters: written by both workers, kept off the lines the workers read.
 	alignas(64) std::atomic<phContact*> m_workList;
@@ -102,6 +111,12 @@ private:
 	int32 m_listCapacity;
 
 	uint32 m_nextSerial;
+
+	// Every contact once, in no particular order, for an update on the calling thread: walking the
+	// contact list would take one cache miss after another on a large world, while the contacts of
+	// an array are known ahead and fetched early. A contact knows its entry (phContact::m_arrayIndex).
+	phContact** m_contactArray;
+	int32 m_contactArrayCapacity;
 
 	// Contacts the last pass found asleep.
 	int32 m_lastAsleepCount;

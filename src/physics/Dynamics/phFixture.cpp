@@ -122,6 +122,7 @@ void phFixture::SetFilterData(const phFilterData& filter)
 		if (contact->GetFixtureA() == this || contact->GetFixtureB() == this)
 		{
 			contact->FlagForFiltering();
+			contact->RefreshFilterWords();
 		}
 	}
 }

@@ -1,6 +1,7 @@
 #include "Dynamics/phIsland.h"
 
 #include "Common/phStackAllocator.h"
+#include "Common/phStepPhases.h"
 #include "Dynamics/Contacts/phContact.h"
 #include "Dynamics/Contacts/phContactSolver.h"
 #include "Dynamics/Joints/phJoint.h"
@@ -31,11 +32,14 @@ phIsland::phIsland(int32 bodyCapacity, int32 contactCapacity, int32 jointCapacit
 	m_bodies = static_cast<phBody**>(m_allocator->Allocate(bodyCapacity * static_cast<int32>(sizeof(phBody*))));
 	m_contacts = static_cast<phContact**>(m_allocator->Allocate(contactCapacity * static_cast<int32>(sizeof(phContact*))));
 	m_joints = static_cast<phJoint**>(m_allocator->Allocate(jointCapacity * static_cast<int32>(sizeof(phJoint*))));
+	m_contactBodies = static_cast<phContactBodies*>(
+		m_allocator->Allocate(contactCapacity * static_cast<int32>(sizeof(phContactBodies))));
 }
 
 phIsland::~phIsland()
 {
 	// Last in, first out.
+	m_allocator->Free(m_contactBodies);
 	m_allocator->Free(m_joints);
 	m_allocator->Free(m_contacts);
 	m_allocator->Free(m_bodies);
@@ -48,27 +52,39 @@ void phIsland::Add(phBody* body)
 	m_bodies[m_bodyCount++] = body;
 }
 
+void phIsland::Add(phContact* contact, phBody* bodyA, phBody* bodyB)
+{
+	phAssert(m_contactCount < m_contactCapacity);
+	m_contactBodies[m_contactCount] = { bodyA, bodyB };
+	m_contacts[m_contactCount++] = contact;
+}
+
 void phIsland::Solve(const phTimeStep& step, const phVec2& gravity, bool allowSleep)
 {
 	IntegrateVelocities(step.dt, gravity);
+	phPhaseLap(e_phaseIntegration);
 	OrderContacts();
 
 	phSolverVelocity* velocities = TakeVelocities();
 	{
-		phContactSolver contactSolver(m_contacts, m_contactCount, m_bodies, velocities, m_bodyCount, m_allocator,
-			step.dtRatio);
+		phContactSolver contactSolver(m_contacts, m_contactBodies, m_contactCount, m_bodies, velocities, m_bodyCount,
+			m_allocator, step.dtRatio);
 		SolveVelocities(step, contactSolver, velocities);
 		IntegratePositions(step.dt);
+		phPhaseLap(e_phaseIntegration);
 		SolvePositions(step, contactSolver);
+		phPhaseLap(e_phasePositionIterations);
 		Report(contactSolver);
 	}
 	// After the contact solver, which took its constraints from the stack later.
 	m_allocator->Free(velocities);
+	phPhaseLap(e_phaseOther);
 
 	if (allowSleep)
 	{
 		UpdateSleep(step.dt);
 	}
+	phPhaseLap(e_phaseSleep);
 }
 
 void phIsland::IntegrateVelocities(float32 dt, const phVec2& gravity)
@@ -102,15 +118,13 @@ void phIsland::OrderContacts()
 	int32 i1 = -1;
 	for (int32 i2 = 0; i2 < m_contactCount; ++i2)
 	{
-		phFixture* fixtureA = m_contacts[i2]->GetFixtureA();
-		phFixture* fixtureB = m_contacts[i2]->GetFixtureB();
-		phBody* bodyA = fixtureA->GetBody();
-		phBody* bodyB = fixtureB->GetBody();
-		bool nonStatic = bodyA->GetType() != ph_staticBody && bodyB->GetType() != ph_staticBody;
+		const phContactBodies& bodies = m_contactBodies[i2];
+		bool nonStatic = bodies.bodyA->GetType() != ph_staticBody && bodies.bodyB->GetType() != ph_staticBody;
 		if (nonStatic)
 		{
 			++i1;
 			phSwap(m_contacts[i1], m_contacts[i2]);
+			phSwap(m_contactBodies[i1], m_contactBodies[i2]);
 		}
 	}
 }
@@ -119,13 +133,14 @@ phSolverVelocity* phIsland::TakeVelocities()
 {
 	// The velocity constraints work on a compact copy of the bodies' velocities, followed by the
 	// contact solver's own slots for bodies without mass.
-	const int32 velocityCount = m_bodyCount + phContactSolver::GetExtraVelocityCount(m_contacts, m_contactCount);
+	const int32 velocityCount = m_bodyCount + phContactSolver::GetExtraVelocityCount(m_contactBodies, m_contactCount);
 	phSolverVelocity* velocities = static_cast<phSolverVelocity*>(
 		m_allocator->Allocate(velocityCount * static_cast<int32>(sizeof(phSolverVelocity))));
 	for (int32 i = 0; i < m_bodyCount; ++i)
 	{
 		velocities[i].v = m_bodies[i]->m_linearVelocity;
 		velocities[i].w = m_bodies[i]->m_angularVelocity;
+		velocities[i].unused = 0.0f;
 	}
 	return velocities;
 }
@@ -137,6 +152,7 @@ void phIsland::SolveVelocities(const phTimeStep& step, phContactSolver& contactS
 	{
 		m_joints[i]->InitVelocityConstraints(step, velocities);
 	}
+	phPhaseLap(e_phaseSolverSetup);
 
 	for (int32 i = 0; i < step.velocityIterations; ++i)
 	{
@@ -155,6 +171,7 @@ void phIsland::SolveVelocities(const phTimeStep& step, phContactSolver& contactS
 		m_bodies[i]->m_linearVelocity = velocities[i].v;
 		m_bodies[i]->m_angularVelocity = velocities[i].w;
 	}
+	phPhaseLap(e_phaseVelocityIterations);
 }
 
 void phIsland::IntegratePositions(float32 dt)
@@ -278,7 +295,8 @@ void phIsland::UpdateSleep(float32 dt)
 
 void phIsland::Report(const phContactSolver& solver)
 {
-	if (m_listener == nullptr)
+	// The default listener does nothing with the impulses.
+	if (m_listener == nullptr || m_listener == &ph_defaultListener)
 	{
 		return;
 	}
@@ -286,15 +304,15 @@ void phIsland::Report(const phContactSolver& solver)
 	for (int32 i = 0; i < m_contactCount; ++i)
 	{
 		phContact* c = m_contacts[i];
-		const phContactConstraint* cc = &solver.GetConstraint(i);
+		const int32 pointCount = solver.GetPointCount(i);
 
 		phContactImpulse impulse;
-		for (int32 j = 0; j < cc->pointCount; ++j)
+		for (int32 j = 0; j < pointCount; ++j)
 		{
-			impulse.normalImpulses[j] = cc->points[j].normalImpulse;
-			impulse.tangentImpulses[j] = cc->points[j].tangentImpulse;
+			impulse.normalImpulses[j] = solver.GetNormalImpulse(i, j);
+			impulse.tangentImpulses[j] = solver.GetTangentImpulse(i, j);
 		}
-		for (int32 j = cc->pointCount; j < ph_maxManifoldPoints; ++j)
+		for (int32 j = pointCount; j < ph_maxManifoldPoints; ++j)
 		{
 			impulse.normalImpulses[j] = 0.0f;
 			impulse.tangentImpulses[j] = 0.0f;

@@ -8,6 +8,7 @@ class phJoint;
 class phStackAllocator;
 class phContactListener;
 class phContactSolver;
+struct phContactBodies;
 struct phTimeStep;
 struct phSolverVelocity;
 
@@ -37,11 +38,8 @@ public:
 
 	void Add(phBody* body);
 
-	void Add(phContact* contact)
-	{
-		phAssert(m_contactCount < m_contactCapacity);
-		m_contacts[m_contactCount++] = contact;
-	}
+	// A contact, with its bodies A and B.
+	void Add(phContact* contact, phBody* bodyA, phBody* bodyB);
 
 	void Add(phJoint* joint)
 	{
@@ -70,6 +68,8 @@ public:
 	phBody** m_bodies;
 	phContact** m_contacts;
 	phJoint** m_joints;
+	// The bodies of each contact, in the contacts' order.
+	phContactBodies* m_contactBodies;
 
 	int32 m_bodyCount;
 	int32 m_jointCount;

@@ -19,8 +19,10 @@ struct phTimeStep
 // The velocity of one island body while the island's velocity constraints are solved. Contacts and
 // joints work on these, indexed by the bodies' island indices, so the iterations stay within one
 // small array; the island copies them from the bodies before and back after.
-struct phSolverVelocity
+struct alignas(16) phSolverVelocity
 {
 	phVec2 v;
 	float32 w;
+	// Makes the record the four lanes that the contact solver loads and stores at once.
+	float32 unused;
 };

@@ -1,6 +1,7 @@
 #include "Dynamics/phWorld.h"
 
 #include "Collision/phBroadPhase.h"
+#include "Common/phStepPhases.h"
 #include "Dynamics/Contacts/phContact.h"
 #include "Dynamics/Joints/phGearJoint.h"
 #include "Dynamics/Joints/phJoint.h"
@@ -294,17 +295,6 @@ void phWorld::DestroyJoint(phJoint* j)
 	}
 }
 
-namespace
-{
-// phContact::IsPhysical, with the world's physical bits at hand.
-inline bool phIsPhysicalContact(const phContact* contact, uint32 physicalBits)
-{
-	const phFilterData& a = contact->GetFixtureA()->GetFilterData();
-	const phFilterData& b = contact->GetFixtureB()->GetFilterData();
-	return (physicalBits & a.categoryBits & b.maskBits) != 0 && (physicalBits & a.maskBits & b.categoryBits) != 0;
-}
-}
-
 bool phWorld::IsIslandSeed(const phBody* body)
 {
 	// A body already taken, asleep, inactive or static starts no island.
@@ -345,16 +335,22 @@ void phWorld::BuildIsland(phBody* seed, phIsland& island, phBody** stack, int32 
 			}
 
 			// Overlap-only contacts never join bodies.
-			if (!contact->IsEnabled() || !contact->IsTouching() ||
-				!phIsPhysicalContact(contact, physicalBits))
+			if (!contact->IsEnabled() || !contact->IsTouching() || !contact->IsPhysical(physicalBits))
 			{
 				continue;
 			}
 
-			island.Add(contact);
-			contact->m_flags |= phContact::e_islandFlag;
-
 			phBody* other = ce->other;
+			// The edge in body A's list is the contact's first.
+			if (ce == &contact->m_nodeA)
+			{
+				island.Add(contact, b, other);
+			}
+			else
+			{
+				island.Add(contact, other, b);
+			}
+			contact->m_flags |= phContact::e_islandFlag;
 
 			if (other->m_flags & phBody::e_islandFlag)
 			{
@@ -461,24 +457,29 @@ void phWorld::Solve(const phTimeStep& step)
 			continue;
 		}
 		BuildIsland(seed, island, stack, stackSize);
+		phPhaseLap(e_phaseIslands);
 		island.Solve(step, m_gravity, m_allowSleep);
 		ClearIslandFlags(island);
 	}
 	m_stackAllocator.Free(stack);
+	phPhaseLap(e_phaseIslands);
 
 	SynchronizeSolvedFixtures();
 
 	// New contacts are first updated in the next step.
 	m_contactManager.FindNewContacts();
+	phPhaseLap(e_phaseBroadPhase);
 }
 
 void phWorld::Step(float32 dt, int32 velocityIterations, int32 positionIterations)
 {
+	phPhaseBegin();
 	if (m_flags & e_newFixture)
 	{
 		m_contactManager.FindNewContacts();
 		m_flags &= ~e_newFixture;
 	}
+	phPhaseLap(e_phaseBroadPhase);
 
 	m_flags |= e_locked;
 
@@ -500,11 +501,13 @@ void phWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
 	step.warmStarting = m_warmStarting;
 
 	m_contactManager.Collide();
+	phPhaseLap(e_phaseNarrowPhase);
 
 	if (m_preSolveCallback != nullptr)
 	{
 		m_preSolveCallback(m_preSolveUserData);
 	}
+	phPhaseLap(e_phaseOther);
 
 	if (step.dt > 0.0f)
 	{
@@ -526,6 +529,7 @@ void phWorld::Step(float32 dt, int32 velocityIterations, int32 positionIteration
 	}
 
 	m_flags &= ~e_locked;
+	phPhaseEnd(e_phaseOther);
 }
 
 namespace

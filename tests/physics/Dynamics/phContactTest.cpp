@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
 const float32 dt = 1.0f / 60.0f;
@@ -103,13 +105,20 @@ TEST(phContactFilter, PhysicalRule)
 	}
 }
 
+// A world in which category 2 is solid and category 1 only overlaps, with a ground of both.
+std::unique_ptr<phWorld> MakeGhostWorld(bool allowSleep)
+{
+	auto world = std::make_unique<phWorld>(phVec2(0.0f, -10.0f), allowSleep, false);
+	world->m_physicalBits = 0x2;
+	phBody* ground = phAddBody(*world, ph_staticBody, phVec2(0.0f, -1.0f));
+	phAddShape(ground, phMakeBox(40.0f, 1.0f), 0.0f, 0.6f, MakeFilter(3, 0xFFFFFFFFu));
+	return world;
+}
+
 TEST(phContact, OverlapOnlyContactsReportWithoutPushing)
 {
-	phWorld world(phVec2(0.0f, -10.0f), true, false);
-	world.m_physicalBits = 0x2;
-	// Category 1 only overlaps; category 2 is solid.
-	phBody* ground = phAddBody(world, ph_staticBody, phVec2(0.0f, -1.0f));
-	phAddShape(ground, phMakeBox(40.0f, 1.0f), 0.0f, 0.6f, MakeFilter(3, 0xFFFFFFFFu));
+	std::unique_ptr<phWorld> owner = MakeGhostWorld(true);
+	phWorld& world = *owner;
 	phBody* ghost = phAddBody(world, ph_dynamicBody, phVec2(0.0f, 0.45f));
 	phAddShape(ghost, phMakeBox(0.5f, 0.5f), 1.0f, 0.6f, MakeFilter(1, 0xFFFFFFFFu));
 	phBody* solid = phAddBody(world, ph_dynamicBody, phVec2(5.0f, 0.45f));
@@ -138,6 +147,48 @@ TEST(phContact, OverlapOnlyContactsReportWithoutPushing)
 	EXPECT_LT(ghost->GetPosition().y, -4.0f);
 	// The solid box rests on the ground.
 	EXPECT_NEAR(solid->GetPosition().y, 0.5f, 0.02f);
+}
+
+TEST(phContact, AFilterChangeTurnsASolidContactOverlapOnlyAndBack)
+{
+	// Without sleeping, so that the resting box's contact is updated in every step.
+	std::unique_ptr<phWorld> owner = MakeGhostWorld(false);
+	phWorld& world = *owner;
+	phBody* box = phAddBody(world, ph_dynamicBody, phVec2(0.0f, 0.5f));
+	phAddShape(box, phMakeBox(0.5f, 0.5f), 1.0f, 0.6f, MakeFilter(2, 0xFFFFFFFFu));
+	for (int i = 0; i < 30; ++i)
+	{
+		world.Step(dt, 10, 10);
+	}
+	const phContact* contact = world.GetContactList();
+	ASSERT_NE(contact, nullptr);
+	ASSERT_TRUE(contact->IsPhysical());
+	const float32 restingY = box->GetPosition().y;
+	EXPECT_NEAR(restingY, 0.5f, 0.02f);
+
+	// Still colliding but no longer solid: the box sinks into the ground from the next step.
+	box->GetFixtureList()->SetFilterData(MakeFilter(1, 0xFFFFFFFFu));
+	EXPECT_FALSE(contact->IsPhysical());
+	for (int i = 0; i < 20; ++i)
+	{
+		world.Step(dt, 10, 10);
+	}
+	ASSERT_EQ(world.GetContactList(), contact);
+	EXPECT_TRUE(contact->IsTouching());
+	EXPECT_EQ(contact->GetManifold()->pointCount, 0);
+	EXPECT_LT(box->GetPosition().y, restingY - 0.2f);
+
+	// Solid again: the ground holds it.
+	box->GetFixtureList()->SetFilterData(MakeFilter(2, 0xFFFFFFFFu));
+	EXPECT_TRUE(contact->IsPhysical());
+	world.Step(dt, 10, 10);
+	EXPECT_GT(contact->GetManifold()->pointCount, 0);
+	const float32 heldY = box->GetPosition().y;
+	for (int i = 0; i < 30; ++i)
+	{
+		world.Step(dt, 10, 10);
+	}
+	EXPECT_GT(box->GetPosition().y, heldY - 0.05f);
 }
 
 TEST(phContact, OverlapOnlyTouchWakesNobodyButSolidTouchDoes)

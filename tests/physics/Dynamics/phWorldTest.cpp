@@ -327,6 +327,44 @@ TEST(phWorld, IslandsSleepSeparately)
 	}
 }
 
+// A resting body's rest goes on when one of its contacts starts touching: waking an awake body
+// changes nothing. The box comes to rest at once; a static block put beside it, within the skins,
+// makes a new contact that starts touching some steps later.
+TEST(phWorld, ATouchDoesNotRestartTheRestOfAnAwakeBody)
+{
+	for (int touchAt : { 5, 15, 25 })
+	{
+		phWorld world(phVec2(0.0f, -10.0f), true, false);
+		world.m_physicalBits = ph_testPhysicalBits;
+		phAddGround(world);
+		phBody* box = phAddBox(world, ph_dynamicBody, phVec2(0.0f, 0.515f), 0.5f, 0.5f);
+
+		int asleepAt = 0;
+		bool touched = false;
+		const phBody* block = nullptr;
+		for (int step = 1; step <= 120 && asleepAt == 0; ++step)
+		{
+			if (step == touchAt)
+			{
+				block = phAddBox(world, ph_staticBody, phVec2(1.015f, 0.515f), 0.5f, 0.5f);
+			}
+			world.Step(dt, 10, 10);
+			for (const phContactEdge* e = box->GetContactList(); e != nullptr; e = e->next)
+			{
+				touched = touched || (e->other == block && e->contact->IsTouching());
+			}
+			if (!box->IsAwake())
+			{
+				asleepAt = step;
+			}
+		}
+		EXPECT_TRUE(touched) << touchAt;
+		// Half a second of rest from the first step, whenever the touch came.
+		EXPECT_GE(asleepAt, 30) << touchAt;
+		EXPECT_LE(asleepAt, 31) << touchAt;
+	}
+}
+
 // A box on the ground whose contacts pre-solve code turns into a conveyor or makes frictionless.
 TEST(phContactSolver, TangentSpeedAndFrictionFromPreSolve)
 {

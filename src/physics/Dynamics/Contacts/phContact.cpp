@@ -119,22 +119,22 @@ phContact::phContact(phFixture* fixtureA, phFixture* fixtureB)
 	m_friction = 0.0f;
 
 	m_serial = 0;
+	m_arrayIndex = -1;
+
+	RefreshFilterWords();
 }
 
-namespace
+void phContact::RefreshFilterWords()
 {
-// The physical rule for two filters and the world's physical bits.
-inline bool phIsPhysicalPair(const phFilterData& a, const phFilterData& b, uint32 physicalBits)
-{
-	return (physicalBits & a.categoryBits & b.maskBits) != 0 &&
-		(physicalBits & a.maskBits & b.categoryBits) != 0;
-}
+	const phFilterData& a = m_fixtureA->GetFilterData();
+	const phFilterData& b = m_fixtureB->GetFilterData();
+	m_categoryAMaskB = a.categoryBits & b.maskBits;
+	m_maskACategoryB = a.maskBits & b.categoryBits;
 }
 
 bool phContact::IsPhysical() const
 {
-	const phWorld* world = m_fixtureA->GetBody()->GetWorld();
-	return phIsPhysicalPair(m_fixtureA->GetFilterData(), m_fixtureB->GetFilterData(), world->m_physicalBits);
+	return IsPhysical(m_fixtureA->GetBody()->GetWorld()->m_physicalBits);
 }
 
 bool phContact::Update(phContactListener* listener)
@@ -159,8 +159,7 @@ bool phContact::Update(phContactListener* listener)
 	const phTransform& xfA = bodyA->GetTransform();
 	const phTransform& xfB = bodyB->GetTransform();
 
-	const bool physical = phIsPhysicalPair(m_fixtureA->m_filter, m_fixtureB->m_filter,
-		bodyA->GetWorld()->m_physicalBits);
+	const bool physical = IsPhysical(bodyA->GetWorld()->m_physicalBits);
 
 	if (physical)
 	{

@@ -70,6 +70,12 @@ public:
 	// and mask.
 	bool IsPhysical() const;
 
+	// The physical rule for the world's physical bits, from the contact alone.
+	bool IsPhysical(uint32 physicalBits) const
+	{
+		return (physicalBits & m_categoryAMaskB) != 0 && (physicalBits & m_maskACategoryB) != 0;
+	}
+
 	phContact* GetNext() { return m_next; }
 	const phContact* GetNext() const { return m_next; }
 
@@ -122,6 +128,9 @@ protected:
 	phContact(phFixture* fixtureA, phFixture* fixtureB);
 	virtual ~phContact() {}
 
+	// Takes the fixtures' category and mask words again, after a filter changed.
+	void RefreshFilterWords();
+
 	// Refreshes the manifold (physical) or the overlap (overlap-only), the touching flag, the
 	// friction and the tangent speed. Returns whether the two bodies must be woken: a physical
 	// contact started or stopped touching. The contact workers run this, so the wake is left to the
@@ -132,6 +141,11 @@ protected:
 	static bool s_initialized;
 
 	uint32 m_flags;
+
+	// Fixture A's categories and fixture B's mask, and A's mask and B's categories: the physical
+	// rule needs nothing else of the fixtures, so the island search reads no fixture.
+	uint32 m_categoryAMaskB;
+	uint32 m_maskACategoryB;
 
 	phContact* m_prev;
 	phContact* m_next;
@@ -148,4 +162,7 @@ protected:
 
 	// Creation number within the world, so ended contacts are destroyed in one fixed order.
 	uint32 m_serial;
+
+	// The contact's entry in the contact manager's contact array.
+	int32 m_arrayIndex;
 };

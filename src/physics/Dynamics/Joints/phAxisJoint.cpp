@@ -84,38 +84,61 @@ void phAxisJoint::UpdateLimit(const phVec2& d, float32& limitImpulse)
 
 void phAxisJoint::SolveMotor(const phTimeStep& step, phVec2& vA, float32& wA, phVec2& vB, float32& wB)
 {
-	float32 Cdot = phDot(m_axis, vB - vA) + m_a2 * wB - m_a1 * wA;
+	float32 Cdot = AxisSpeed(vA, wA, vB, wB);
 	float32 impulse = phAccumulateClamped(m_motorImpulse, m_motorMass * (m_motorSpeed - Cdot), step.dt * m_maxMotorForce);
-	Apply(impulse * m_axis, impulse * m_a1, impulse * m_a2, vA, wA, vB, wB);
+	ApplyRows<e_axisRow>(0.0f, 0.0f, impulse, vA, wA, vB, wB);
 }
 
-bool phAxisJoint::PositionLimit(const phMat22& R, const phVec2& rA, const phVec2& rB, const phVec2& d,
-	float32& C, float32& linearError)
+void phAxisJoint::ClampLimitImpulse(float32& impulse) const
 {
-	ComputeAxisRow(R, rA, rB, d);
+	if (m_limitState == e_atLowerLimit)
+	{
+		impulse = phMax(impulse, 0.0f);
+	}
+	else if (m_limitState == e_atUpperLimit)
+	{
+		impulse = phMin(impulse, 0.0f);
+	}
+}
 
-	float32 translation = phDot(m_axis, d);
-	if (phAbs(m_upperTranslation - m_lowerTranslation) < 2.0f * ph_linearSlop)
+phAxisJoint::phAxisErrors phAxisJoint::PositionErrors()
+{
+	phVec2 rA, rB, d;
+	CurrentGap(rA, rB, d);
+	const phMat22& R = m_bodyA->GetTransform().R;
+
+	phAxisErrors errors = { 0.0f, 0.0f, false, 0.0f };
+	if (m_enableLimit)
 	{
-		// Hold the translation, within the largest correction.
-		C = phClamp(translation, -ph_maxLinearCorrection, ph_maxLinearCorrection);
-		linearError = phAbs(translation);
-		return true;
+		ComputeAxisRow(R, rA, rB, d);
+
+		float32 translation = phDot(m_axis, d);
+		if (phAbs(m_upperTranslation - m_lowerTranslation) < 2.0f * ph_linearSlop)
+		{
+			// Hold the translation, within the largest correction.
+			errors.limit = phClamp(translation, -ph_maxLinearCorrection, ph_maxLinearCorrection);
+			errors.linearError = phAbs(translation);
+			errors.limitActive = true;
+		}
+		else if (translation <= m_lowerTranslation)
+		{
+			// Leave some slop and keep the correction in bounds.
+			errors.limit = phClamp(translation - m_lowerTranslation + ph_linearSlop, -ph_maxLinearCorrection, 0.0f);
+			errors.linearError = m_lowerTranslation - translation;
+			errors.limitActive = true;
+		}
+		else if (translation >= m_upperTranslation)
+		{
+			errors.limit = phClamp(translation - m_upperTranslation - ph_linearSlop, 0.0f, ph_maxLinearCorrection);
+			errors.linearError = translation - m_upperTranslation;
+			errors.limitActive = true;
+		}
 	}
-	if (translation <= m_lowerTranslation)
-	{
-		// Leave some slop and keep the correction in bounds.
-		C = phClamp(translation - m_lowerTranslation + ph_linearSlop, -ph_maxLinearCorrection, 0.0f);
-		linearError = m_lowerTranslation - translation;
-		return true;
-	}
-	if (translation >= m_upperTranslation)
-	{
-		C = phClamp(translation - m_upperTranslation - ph_linearSlop, 0.0f, ph_maxLinearCorrection);
-		linearError = translation - m_upperTranslation;
-		return true;
-	}
-	return false;
+
+	ComputePerpendicularRow(R, rA, rB, d);
+	errors.perpendicular = phDot(m_perp, d);
+	errors.linearError = phMax(errors.linearError, phAbs(errors.perpendicular));
+	return errors;
 }
 
 phVec2 phAxisJoint::GetAnchorA() const

@@ -97,132 +97,63 @@ void phPrismaticJoint::InitVelocityConstraints(const phTimeStep& step, phSolverV
 
 	UpdateLimit(d, m_impulse.z);
 
-	if (!m_enableMotor)
+	WarmStart(step, velocities, m_impulse, [this](phSolverVelocity& velA, phSolverVelocity& velB)
 	{
-		m_motorImpulse = 0.0f;
-	}
-
-	if (step.warmStarting)
-	{
-		m_impulse *= step.dtRatio;
-		m_motorImpulse *= step.dtRatio;
-
-		phVec2 P = m_impulse.x * m_perp + (m_motorImpulse + m_impulse.z) * m_axis;
-		float32 L1 = m_impulse.x * m_s1 + m_impulse.y + (m_motorImpulse + m_impulse.z) * m_a1;
-		float32 L2 = m_impulse.x * m_s2 + m_impulse.y + (m_motorImpulse + m_impulse.z) * m_a2;
-
-		phSolverVelocity& velA = velocities[m_bodyA->m_islandIndex];
-		phSolverVelocity& velB = velocities[m_bodyB->m_islandIndex];
-		Apply(P, L1, L2, velA.v, velA.w, velB.v, velB.w);
-	}
-	else
-	{
-		m_impulse.SetZero();
-		m_motorImpulse = 0.0f;
-	}
+		ApplyRows<e_perpendicularRow | e_angularRow | e_axisRow>(m_impulse.x, m_impulse.y,
+			m_motorImpulse + m_impulse.z, velA.v, velA.w, velB.v, velB.w);
+	});
 }
 
 void phPrismaticJoint::SolveVelocityConstraints(const phTimeStep& step, phSolverVelocity* velocities)
 {
-	phSolverVelocity& velA = velocities[m_bodyA->m_islandIndex];
-	phSolverVelocity& velB = velocities[m_bodyB->m_islandIndex];
-	phVec2 vA = velA.v;
-	float32 wA = velA.w;
-	phVec2 vB = velB.v;
-	float32 wB = velB.w;
-
-	if (m_enableMotor && m_limitState != e_equalLimits)
+	SolveVelocities(step, velocities, [this](phVec2& vA, float32& wA, phVec2& vB, float32& wB)
 	{
-		SolveMotor(step, vA, wA, vB, wB);
-	}
+		const phVec2 Cdot1(PerpendicularSpeed(vA, wA, vB, wB), wB - wA);
 
-	phVec2 Cdot1;
-	Cdot1.x = phDot(m_perp, vB - vA) + m_s2 * wB - m_s1 * wA;
-	Cdot1.y = wB - wA;
-
-	if (m_enableLimit && m_limitState != e_inactiveLimit)
-	{
-		float32 Cdot2 = phDot(m_axis, vB - vA) + m_a2 * wB - m_a1 * wA;
-		phVec3 Cdot(Cdot1.x, Cdot1.y, Cdot2);
-
-		phVec3 f1 = m_impulse;
-		phVec3 df = m_K.Solve33(-Cdot);
-		m_impulse += df;
-
-		if (m_limitState == e_atLowerLimit)
+		if (m_enableLimit && m_limitState != e_inactiveLimit)
 		{
-			m_impulse.z = phMax(m_impulse.z, 0.0f);
+			// All three rows together; then, with the limit impulse kept on its side, the other two
+			// again with the limit's change held fixed:
+			// f2(1:2) = invK(1:2,1:2) * (-Cdot(1:2) - K(1:2,3) * (f2(3) - f1(3))) + f1(1:2).
+			const phVec3 Cdot(Cdot1.x, Cdot1.y, AxisSpeed(vA, wA, vB, wB));
+			const phVec3 f1 = m_impulse;
+			m_impulse += m_K.Solve33(-Cdot);
+			ClampLimitImpulse(m_impulse.z);
+
+			phVec2 b = -Cdot1 - (m_impulse.z - f1.z) * phVec2(m_K.col3.x, m_K.col3.y);
+			phVec2 f2r = m_K.Solve22(b) + phVec2(f1.x, f1.y);
+			m_impulse.x = f2r.x;
+			m_impulse.y = f2r.y;
+
+			const phVec3 df = m_impulse - f1;
+			ApplyRows<e_perpendicularRow | e_angularRow | e_axisRow>(df.x, df.y, df.z, vA, wA, vB, wB);
 		}
-		else if (m_limitState == e_atUpperLimit)
+		else
 		{
-			m_impulse.z = phMin(m_impulse.z, 0.0f);
+			const phVec2 df = m_K.Solve22(-Cdot1);
+			m_impulse.x += df.x;
+			m_impulse.y += df.y;
+			ApplyRows<e_perpendicularRow | e_angularRow>(df.x, df.y, 0.0f, vA, wA, vB, wB);
 		}
-
-		// The limit impulse was clamped: re-solve the other two rows with it fixed.
-		// f2(1:2) = invK(1:2,1:2) * (-Cdot(1:2) - K(1:2,3) * (f2(3) - f1(3))) + f1(1:2)
-		phVec2 b = -Cdot1 - (m_impulse.z - f1.z) * phVec2(m_K.col3.x, m_K.col3.y);
-		phVec2 f2r = m_K.Solve22(b) + phVec2(f1.x, f1.y);
-		m_impulse.x = f2r.x;
-		m_impulse.y = f2r.y;
-
-		df = m_impulse - f1;
-
-		phVec2 P = df.x * m_perp + df.z * m_axis;
-		float32 L1 = df.x * m_s1 + df.y + df.z * m_a1;
-		float32 L2 = df.x * m_s2 + df.y + df.z * m_a2;
-		Apply(P, L1, L2, vA, wA, vB, wB);
-	}
-	else
-	{
-		phVec2 df = m_K.Solve22(-Cdot1);
-		m_impulse.x += df.x;
-		m_impulse.y += df.y;
-
-		phVec2 P = df.x * m_perp;
-		float32 L1 = df.x * m_s1 + df.y;
-		float32 L2 = df.x * m_s2 + df.y;
-		Apply(P, L1, L2, vA, wA, vB, wB);
-	}
-
-	velA.v = vA;
-	velA.w = wA;
-	velB.v = vB;
-	velB.w = wB;
+	});
 }
 
 bool phPrismaticJoint::SolvePositionConstraints(float32 baumgarte)
 {
-	phBody* bA = m_bodyA;
-	phBody* bB = m_bodyB;
-
-	phVec2 rA, rB, d;
-	CurrentGap(rA, rB, d);
-	const phMat22& R = bA->GetTransform().R;
-
-	float32 linearError = 0.0f;
-	float32 C2 = 0.0f;
-	const bool active = m_enableLimit && PositionLimit(R, rA, rB, d, C2, linearError);
-
-	ComputePerpendicularRow(R, rA, rB, d);
-
-	phVec2 C1;
-	C1.x = phDot(m_perp, d);
-	C1.y = phWrapSliderAngle(bB->m_sweep.a - bA->m_sweep.a - m_refAngle);
-
-	linearError = phMax(linearError, phAbs(C1.x));
+	const phAxisErrors errors = PositionErrors();
+	const phVec2 C1(errors.perpendicular, phWrapSliderAngle(m_bodyB->m_sweep.a - m_bodyA->m_sweep.a - m_refAngle));
 	const float32 angularError = phAbs(C1.y);
 
-	const float32 mA = m_invMassA, mB = m_invMassB;
-	const float32 iA = m_invIA, iB = m_invIB;
-
 	phVec3 impulse;
-	if (active)
+	if (errors.limitActive)
 	{
-		m_K = phSliderMass(mA, mB, iA, iB, m_s1, m_s2, m_a1, m_a2);
-		impulse = m_K.Solve33(-phVec3(C1.x, C1.y, C2));
+		m_K = phSliderMass(m_invMassA, m_invMassB, m_invIA, m_invIB, m_s1, m_s2, m_a1, m_a2);
+		impulse = m_K.Solve33(-phVec3(C1.x, C1.y, errors.limit));
 	}
 	else
 	{
+		const float32 mA = m_invMassA, mB = m_invMassB;
+		const float32 iA = m_invIA, iB = m_invIB;
 		float32 k11 = mA + mB + iA * m_s1 * m_s1 + iB * m_s2 * m_s2;
 		float32 k12 = iA * m_s1 + iB * m_s2;
 		float32 k22 = iA + iB;
@@ -234,15 +165,9 @@ bool phPrismaticJoint::SolvePositionConstraints(float32 baumgarte)
 		impulse.y = impulse1.y;
 		impulse.z = 0.0f;
 	}
+	CorrectPositions<e_perpendicularRow | e_angularRow | e_axisRow>(impulse.x, impulse.y, impulse.z);
 
-	phVec2 P = impulse.x * m_perp + impulse.z * m_axis;
-	float32 L1 = impulse.x * m_s1 + impulse.y + impulse.z * m_a1;
-	float32 L2 = impulse.x * m_s2 + impulse.y + impulse.z * m_a2;
-	Apply(P, L1, L2, bA->m_sweep.c, bA->m_sweep.a, bB->m_sweep.c, bB->m_sweep.a);
-	bA->SynchronizeTransform();
-	bB->SynchronizeTransform();
-
-	return linearError <= ph_linearSlop && angularError <= ph_angularSlop;
+	return errors.linearError <= ph_linearSlop && angularError <= ph_angularSlop;
 }
 
 phVec2 phPrismaticJoint::GetReactionForce(float32 inv_dt) const
