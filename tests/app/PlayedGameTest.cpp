@@ -227,7 +227,7 @@ private:
 const Design kLevelSelectGo{1700, 720};
 const Design kBuilderGo{1780, 70};
 const Design kFastForward{1740, 70};
-const Design kVictoryGo{960, 775};
+const Design kVictoryGo{960, 700};
 // The pea gun's slot in the builder's tray, and the spot of level 1-1's build screen where the gun,
 // held where it was pressed, lands on the block beside the root (root + (41, -31)).
 const Design kPeaGunSlot{65, 150};
@@ -390,7 +390,7 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     ASSERT_NE(end, std::string::npos) << game->log().substr(at);
     ASSERT_NE(game->waitLog("music start mBattleWon", 30, at), std::string::npos) << game->log().substr(at);
     WindowPlayer::sleepMs(4000);
-    expectScreen("6_victory", {{{600, 560}, {1300, 800}, panelNavy, 0.5f}, {{900, 540}, {1020, 660}, medalGold, 0.3f}});
+    expectScreen("6_victory", {{{600, 485}, {1300, 725}, panelNavy, 0.5f}, {{900, 465}, {1020, 585}, medalGold, 0.3f}});
 
     // The victory menu's Go, the end dialogue, and the level select with the first level's medal.
     at = game->logEnd();
