@@ -69,6 +69,14 @@ protected:
         const Vec2 hi = goPosition(box) + b->m_boxMax;
         return p.m[0] >= lo.m[0] && p.m[0] <= hi.m[0] && p.m[1] >= lo.m[1] && p.m[1] <= hi.m[1];
     }
+    // Whether the box's drawn rectangle lies whole on the "ui" screen.
+    static bool onScreen(GameObject* box)
+    {
+        auto* b = componentOf<CoTutorialBox>(box);
+        const Vec2 lo = goPosition(box) + b->m_boxMin;
+        const Vec2 hi = goPosition(box) + b->m_boxMax;
+        return lo.m[0] >= 0 && lo.m[1] >= 0 && hi.m[0] <= 1920 && hi.m[1] <= 1080;
+    }
     static void think() { g_currentEnv->m_woThinker->think(1.0f / 60); }
 
     static MountedDevTreeCopy* s_tree;
@@ -129,6 +137,13 @@ TEST_F(ShippedTutorialTest, TheFirstLevelsTutorialPointsTheWayAndBlocksNothing)
     // it takes no pointer: over the box the build space is what the pointer is over.
     for (int i = 0; i < 30; ++i)
         think();
+    EXPECT_TRUE(onScreen(bulbBox));
+    // The first hint, which gave way at once here (the ship carries a gun), placed as its state
+    // places it, by the pea gun's tray piece: whole on the screen too.
+    StrongPtr<GameObject> intro = g_currentEnv->findTempl("/templs/tutorial/firstLevelIntro")->instantiateChild(tutorial, true);
+    componentOf<CoTutorialBox>(intro.get())->anchorTo(pea->pieceGo.get(), 0, 1, 640, 0);
+    EXPECT_TRUE(onScreen(intro.get()));
+    intro->kill();
     GameObject* goButton = builderGo->findDescendant("goButton");
     for (const Vec2& p : {goPosition(pea->slotGo.get()), beside, goPosition(goButton)})
         EXPECT_FALSE(covers(bulbBox, p)) << p.m[0] << ", " << p.m[1];
