@@ -505,7 +505,10 @@ std::string creditsReadable(const WindowPlayer& game)
 // clear of the text.
 std::string hintHoldsItsText(const WindowPlayer& game)
 {
-    const Area box = areaOf(game, hintCream, Area{240, 0, 1920, 1080}, 60);
+    // The rows of the face first, then its columns over those rows alone: the pointer's tail
+    // below the face would widen them.
+    const Area rows = areaOf(game, hintCream, Area{240, 0, 1920, 1080}, 60);
+    const Area box = rows.empty() ? rows : areaOf(game, hintCream, Area{240, rows.y0, 1920, rows.y1}, 60);
     if (box.empty() || box.width() < 300 || box.height() < 80)
         return "no hint box (" + box.text() + ")\n";
     std::string wrong;
@@ -558,13 +561,49 @@ std::string unlockMessageWhole(const WindowPlayer& game)
     return wrong;
 }
 
-// The battle's controls along the top of the screen (stop and fast-forward), whole in the window.
+// The builder's info panel, shown while the pointer rests on a tray piece: its text (dark brown)
+// clear of the icon in the row below it (a yellow star on a dark disc for a gun).
+bool infoFace(const Rgb& c) { return std::abs(c.r - 195) <= 6 && std::abs(c.g - 181) <= 6 && std::abs(c.b - 146) <= 6; }
+bool infoInk(const Rgb& c) { return c.r + c.g + c.b < 150 && c.r >= c.b + 15; }
+bool starYellow(const Rgb& c) { return c.r > 235 && c.g > 190 && c.g < 235 && c.b < 80; }
+std::string infoTextClearOfItsIcon(const WindowPlayer& game)
+{
+    const Area panel = areaOf(game, infoFace, kWholeScreen, 60);
+    if (panel.empty())
+        return "no info panel\n";
+    const Area text = areaOf(game, infoInk, panel, 2);
+    const Area star = areaOf(game, starYellow, panel, 2);
+    if (text.empty() || star.empty())
+        return "the info panel " + panel.text() + " shows text " + text.text() + " and icon " + star.text() + "\n";
+    return text.overlaps(star.shrunk(-4)) ? "the info panel's icon " + star.text() + " is drawn over its text " + text.text() + "\n"
+                                          : std::string();
+}
+
+// The fast-forward button's word inside its button's face (grey, or lit under the pointer), clear
+// of its frame.
+bool hudFaceOrLit(const Rgb& c) { return hudGrey(c) || (c.r > 200 && c.g > 170 && c.b < 100); }
+std::string fastForwardWordInItsButton(const WindowPlayer& game)
+{
+    const Area around{1560, 20, 1920, 120};
+    const Area face = areaOf(game, hudFaceOrLit, around, 20);
+    const Area word = areaOf(game, textWhite, around, 1);
+    if (face.empty() || word.empty())
+        return "no fast-forward button with its word (" + face.text() + ", " + word.text() + ")\n";
+    return word.x0 < face.x0 + 8 || word.x1 > face.x1 - 8
+               ? "the fast-forward word " + word.text() + " runs into its button's frame " + face.text() + "\n"
+               : std::string();
+}
+
+// The battle's controls along the top of the screen (stop and fast-forward), whole in the window;
+// the pointer, left where the builder's go button was, may light the fast-forward button.
 std::string battleControlsWhole(const WindowPlayer& game)
 {
-    const Area controls = areaOf(game, hudGrey, Area{1000, 0, 1920, 200}, 20);
+    const Area controls = areaOf(game, hudFaceOrLit, Area{1000, 0, 1920, 200}, 20);
     if (controls.empty() || controls.width() < 500)
         return "the battle's two buttons are not shown (" + controls.text() + ")\n";
-    return controls.inside(4) ? std::string() : "the battle's buttons " + controls.text() + " are cut by the window's edge\n";
+    if (!controls.inside(4))
+        return "the battle's buttons " + controls.text() + " are cut by the window's edge\n";
+    return fastForwardWordInItsButton(game);
 }
 
 // The level select's bottom bubble (the wheel's centre and radius, objects/levels/levelSelectMenu)
@@ -573,6 +612,18 @@ std::string bubbleClearOfItsNumber(const WindowPlayer& game)
 {
     const Area bubble{932, 642, 988, 698};
     return shareIn(game, bubble, textWhite) > 0.01f ? "the level's number is drawn over its bubble\n" : std::string();
+}
+
+// The first level's number once the wheel has turned it a step (45 degrees) round from the bottom:
+// beside its bubble (at (768, 590)) and upright, wider than high, as a number turned with the
+// wheel is not.
+std::string turnedNumberUpright(const WindowPlayer& game)
+{
+    const Area number = areaOf(game, textWhite, Area{770, 600, 910, 700}, 1);
+    if (number.empty())
+        return "no number beside the first level's bubble\n";
+    return number.width() < 1.4f * number.height() ? "the first level's number " + number.text() + " stands at a slant\n"
+                                                   : std::string();
 }
 
 // The step button for the previous level (at (180, 905)), shown whole over the papers along the
@@ -766,7 +817,7 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
 
     // The pea gun dragged from the tray onto the block beside the root, where it is welded.
     game->moveTo(kPeaGunSlot);
-    WindowPlayer::sleepMs(300);
+    expectLayout(*game, m_shots, "4_buildInfo", 20, infoTextClearOfItsIcon);
     game->button(true);
     game->dragTo(kPeaGunSlot, kBesideRoot, 20);
     WindowPlayer::sleepMs(300);
@@ -808,6 +859,7 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     WindowPlayer::sleepMs(3000);
     expectScreen("7_levelSelectWon", {{{645, 375}, {705, 435}, wheelBrown, 0.3f}, {{795, 570}, {835, 610}, medalGold, 0.1f}});
     expectLayout(*game, m_shots, "7_levelSelectWonPrevious", 30, previousLevelButtonShown);
+    expectLayout(*game, m_shots, "7_levelSelectWonNumber", 30, turnedNumberUpright);
 
     // Closed through its window.
     EXPECT_EQ(game->closeAndWait(60), 0) << game->log();
