@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -205,6 +206,20 @@ TEST_F(ShippedTutorialTest, EveryHintHoldsItsLinesAndTakesItsTextAlongWhenPlaced
     });
     EXPECT_GE(checked, 12);
     EXPECT_TRUE(errors.messages().empty()) << errors.messages().front();
+}
+
+// A strings-file value of several lines writes them as continuation lines: a backslash-n in a value
+// would show as a plain "n" (the expander keeps the character after a backslash).
+TEST_F(ShippedTutorialTest, NoStringsFileValueWritesALineBreakAsBackslashN)
+{
+    std::ifstream in(HV_SOURCE_DIR "/assets/text/enStrings.txt");
+    ASSERT_TRUE(in);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        EXPECT_EQ(line.find("\\n"), std::string::npos) << "enStrings.txt:" << number << ": " << line;
+    }
+    EXPECT_GT(number, 50);
 }
 
 } // namespace
