@@ -818,6 +818,7 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     // The pea gun dragged from the tray onto the block beside the root, where it is welded.
     game->moveTo(kPeaGunSlot);
     expectLayout(*game, m_shots, "4_buildInfo", 20, infoTextClearOfItsIcon);
+    WindowPlayer::sleepMs(300);
     game->button(true);
     game->dragTo(kPeaGunSlot, kBesideRoot, 20);
     WindowPlayer::sleepMs(300);
