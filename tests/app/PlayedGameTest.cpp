@@ -2,7 +2,8 @@
 // pointer motion and button presses are made by the X server's test extension, as a player's
 // would be. Each stage is checked on a screenshot of the window (the colours of the regions that
 // show it) and on the game's log; the program is then closed through its window, started again,
-// and its save read back.
+// and its save read back. At each screen the layout is judged on the window too: an open menu lies
+// whole inside the window, a text inside its box, and two panels shown together lie apart.
 #include "support/DevTreeCopy.h"
 #include "support/GameWindow.h"
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <signal.h>
 #include <string>
 #include <sys/wait.h>
@@ -133,13 +135,14 @@ public:
         XFlush(m_display);
         sleepMs(120);
     }
-    // The screens find what the pointer is over once a frame, before they answer the next press:
-    // the press waits for a frame or two after the move, however slowly the game draws.
+    // A press lands on what the game's last frame found under the pointer: the pointer rests a while
+    // first, and the press is held over a few frames, however slow they are.
     void click(const Design& p)
     {
         moveTo(p);
         sleepMs(600);
         button(true);
+        sleepMs(200);
         button(false);
     }
     void key(KeySym sym)
@@ -245,6 +248,16 @@ public:
         }
         return out;
     }
+    // The last screenshot's size and pixels, and the design point of a window pixel.
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    const Rgb& pixel(int x, int y) const { return m_pixels[size_t(y) * size_t(m_width) + size_t(x)]; }
+    Design toDesign(int x, int y) const
+    {
+        const float scale = std::min(float(m_width) / 1920.0f, float(m_height) / 1080.0f);
+        return Design{(float(x) - (float(m_width) - 1920.0f * scale) * 0.5f) / scale,
+                      (float(y) - (float(m_height) - 1080.0f * scale) * 0.5f) / scale};
+    }
     // Writes the last screenshot as a PPM file, for a failing stage's message.
     std::string keepScreenshot(const std::string& path) const
     {
@@ -287,7 +300,7 @@ private:
 const Design kLevelSelectGo{1700, 720};
 const Design kBuilderGo{1780, 70};
 const Design kFastForward{1740, 70};
-const Design kVictoryGo{960, 775};
+const Design kVictoryGo{960, 700};
 // The pea gun's slot in the builder's tray, and the spot of level 1-1's build screen where the gun,
 // held where it was pressed, lands on the block beside the root (root + (41, -31)).
 const Design kPeaGunSlot{65, 150};
@@ -475,6 +488,435 @@ int countIn(const std::string& folder, const std::string& text)
     return n;
 }
 
+// ---- What a screen shows: an open menu whole, a text inside its box, panels apart ----
+
+// A rectangle of the design area.
+struct Area {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    float width() const { return x1 - x0; }
+    float height() const { return y1 - y0; }
+    Design centre() const { return Design{(x0 + x1) * 0.5f, (y0 + y1) * 0.5f}; }
+    Area shrunk(float by) const { return Area{x0 + by, y0 + by, x1 - by, y1 - by}; }
+    bool overlaps(const Area& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    // Whether it keeps `margin` design units inside the window's design area.
+    bool inside(float margin) const { return x0 >= margin && y0 >= margin && x1 <= 1920 - margin && y1 <= 1080 - margin; }
+    std::string text() const
+    {
+        return "(" + std::to_string(int(x0)) + ", " + std::to_string(int(y0)) + ")-(" + std::to_string(int(x1)) +
+               ", " + std::to_string(int(y1)) + ")";
+    }
+};
+const Area kWholeScreen{0, 0, 1920, 1080};
+
+using Colour = bool (*)(const Rgb&);
+
+// Where the last screenshot shows a colour within an area: the span of the window rows and of the
+// window columns that hold at least `least` pixels of it, so that stray pixels of that colour
+// (edges, small art) do not widen it. Empty when no row has as many.
+Area areaOf(const WindowPlayer& game, Colour colour, const Area& within, int least)
+{
+    int wx0 = 0, wy0 = 0, wx1 = 0, wy1 = 0;
+    game.toWindow(Design{within.x0, within.y0}, wx0, wy0);
+    game.toWindow(Design{within.x1, within.y1}, wx1, wy1);
+    wx0 = std::clamp(wx0, 0, game.width());
+    wx1 = std::clamp(wx1, 0, game.width());
+    wy0 = std::clamp(wy0, 0, game.height());
+    wy1 = std::clamp(wy1, 0, game.height());
+    std::vector<int> rows(size_t(std::max(wy1 - wy0, 0)), 0), cols(size_t(std::max(wx1 - wx0, 0)), 0);
+    for (int y = wy0; y < wy1; ++y)
+        for (int x = wx0; x < wx1; ++x)
+            if (colour(game.pixel(x, y))) {
+                ++rows[size_t(y - wy0)];
+                ++cols[size_t(x - wx0)];
+            }
+    auto span = [least](const std::vector<int>& counts, int& first, int& last) {
+        first = -1;
+        last = -1;
+        for (int i = 0; i < int(counts.size()); ++i)
+            if (counts[size_t(i)] >= least) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        return first >= 0;
+    };
+    int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+    if (!span(rows, r0, r1) || !span(cols, c0, c1))
+        return Area{};
+    const Design a = game.toDesign(wx0 + c0, wy0 + r0), b = game.toDesign(wx0 + c1 + 1, wy0 + r1 + 1);
+    return Area{a.x, a.y, b.x, b.y};
+}
+float shareIn(const WindowPlayer& game, const Area& a, Colour colour)
+{
+    return game.share(Design{a.x0, a.y0}, Design{a.x1, a.y1}, colour);
+}
+
+// Takes screenshots until the check finds nothing wrong, for up to `seconds`; a failure names what
+// the first and the last screenshot showed and keeps both.
+void expectLayout(WindowPlayer& game, const std::filesystem::path& shots, const std::string& stage, int seconds,
+                  const std::function<std::string(const WindowPlayer&)>& check)
+{
+    std::string first, wrong;
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    do {
+        game.screenshot();
+        wrong = check(game);
+        if (wrong.empty())
+            return;
+        if (first.empty()) {
+            first = wrong + "screenshot " + game.keepScreenshot((shots / (stage + "_first.ppm")).string());
+        }
+        WindowPlayer::sleepMs(300);
+    } while (Clock::now() < end);
+    ADD_FAILURE() << stage << ", at first: " << first << "\nat last: " << wrong << "screenshot "
+                  << game.keepScreenshot((shots / (stage + ".ppm")).string());
+}
+
+// Colour classes of the menus and boxes (their art's faces as drawn over the screens).
+bool optionsFace(const Rgb& c) { return std::abs(c.r - 60) <= 6 && std::abs(c.g - 70) <= 6 && std::abs(c.b - 92) <= 6; }
+bool checkBoxFace(const Rgb& c) { return c.r > 200 && c.r < 230 && std::abs(c.r - c.g) < 8 && std::abs(c.g - c.b) < 8; }
+bool buttonFace(const Rgb& c) { return c.r > 135 && c.r < 165 && std::abs(c.r - c.g) < 8 && std::abs(c.g - c.b) < 8; }
+bool closeRed(const Rgb& c) { return c.r > 160 && c.g < 80 && c.b < 70; }
+bool hintCream(const Rgb& c) { return std::abs(c.r - 244) <= 8 && std::abs(c.g - 234) <= 8 && std::abs(c.b - 188) <= 10; }
+bool talkParchment(const Rgb& c) { return std::abs(c.r - 215) <= 10 && std::abs(c.g - 198) <= 10 && std::abs(c.b - 158) <= 10; }
+bool victoryFace(const Rgb& c) { return std::abs(c.r - 43) <= 6 && std::abs(c.g - 51) <= 6 && std::abs(c.b - 69) <= 6; }
+bool inkDark(const Rgb& c) { return c.r + c.g + c.b < 200 && c.b < 110; }
+bool textLight(const Rgb& c) { return c.r > 200 && c.g > 170; }
+bool textWhite(const Rgb& c) { return c.r > 245 && c.g > 245 && c.b > 245; }
+bool backdropDark(const Rgb& c) { return c.r + c.g + c.b < 90; }
+bool unlockYellow(const Rgb& c) { return c.r > 245 && c.g > 222 && c.g < 245 && c.b > 135 && c.b < 170; }
+bool goGreenOrLit(const Rgb& c) { return buttonGreen(c) || (c.r > 200 && c.g > 160 && c.b < 110); }
+
+// The options menu's widgets where its art places them about the panel's centre, with the colour of
+// each one's face (assets/swfSrc/ui/options.swfd, in twips).
+struct Widget {
+    std::string name;
+    Design at;
+    Colour colour;
+};
+std::vector<Widget> optionsWidgets(bool inLevel)
+{
+    std::vector<Widget> out;
+    std::istringstream art(readAll(std::string(HV_SOURCE_DIR) + "/assets/swfSrc/ui/options.swfd"));
+    for (std::string line; std::getline(art, line);) {
+        std::istringstream words(line);
+        std::string place, at, nameWord, name;
+        int depth = 0, id = 0;
+        float x = 0, y = 0;
+        if (!(words >> place >> depth >> id >> at >> x >> y >> nameWord >> name) || place != "place" || nameWord != "name")
+            continue;
+        // Outside a level the menu offers no exit.
+        if (name == "buttonExitLevel" && !inLevel)
+            continue;
+        out.push_back(Widget{name, Design{x / 20, y / 20}, id == 101 ? checkBoxFace : id == 102 ? closeRed : buttonFace});
+    }
+    return out;
+}
+
+// An open options menu: its panel whole inside the window and centred, each of its widgets shown
+// where the art puts it.
+std::string optionsMenuWhole(const WindowPlayer& game, bool inLevel)
+{
+    const Area panel = areaOf(game, optionsFace, kWholeScreen, 40);
+    if (panel.empty())
+        return "no options panel\n";
+    std::string wrong;
+    if (!panel.inside(8))
+        wrong += "the panel " + panel.text() + " is cut by the window's edge\n";
+    if (std::abs(panel.width() - 740) > 60 || std::abs(panel.height() - 740) > 60)
+        wrong += "the panel " + panel.text() + " is not the menu's 740 x 740\n";
+    if (std::abs(panel.centre().x - 960) > 30 || std::abs(panel.centre().y - 540) > 30)
+        wrong += "the panel " + panel.text() + " is not centred\n";
+    const std::vector<Widget> widgets = optionsWidgets(inLevel);
+    if (widgets.size() < (inLevel ? 7u : 6u))
+        wrong += "the menu's art names " + std::to_string(widgets.size()) + " widgets\n";
+    for (const Widget& w : widgets) {
+        // A button is judged by its face's left end, beside its word.
+        const float x = 960 + w.at.x - (w.colour == buttonFace ? 135 : 0), y = 540 + w.at.y;
+        const Area spot{x - 12, y - 12, x + 12, y + 12};
+        if (!spot.inside(0) || shareIn(game, spot, w.colour) < 0.6f)
+            wrong += w.name + " is not shown at " + spot.text() + "\n";
+    }
+    return wrong;
+}
+
+// The credits: a dark backdrop over the screen, and the text in short lines with breaks between
+// them, at the left: several bands of text there, none on the right half.
+std::string creditsReadable(const WindowPlayer& game)
+{
+    std::string wrong;
+    const Area right{1200, 40, 1900, 1040};
+    if (shareIn(game, right, backdropDark) < 0.97f)
+        wrong += "no dark backdrop: " + std::to_string(shareIn(game, right, backdropDark)) + " of the right half dark\n";
+    if (shareIn(game, right, textLight) > 0.001f)
+        wrong += "text runs into the right half\n";
+    // Bands of text rows in the left part (window rows with several light pixels).
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    game.toWindow(Design{40, 0}, x0, y0);
+    game.toWindow(Design{1150, 1080}, x1, y1);
+    int bands = 0, gap = 99;
+    for (int y = std::max(y0, 0); y < std::min(y1, game.height()); ++y) {
+        int n = 0;
+        for (int x = std::max(x0, 0); x < std::min(x1, game.width()); ++x)
+            n += textLight(game.pixel(x, y)) ? 1 : 0;
+        if (n >= 6) {
+            bands += gap >= 4 ? 1 : 0;
+            gap = 0;
+        } else {
+            ++gap;
+        }
+    }
+    if (bands < 3)
+        wrong += std::to_string(bands) + " lines of credits shown\n";
+    return wrong;
+}
+
+// A tutorial hint right of the builder's left bar: a box, with its text inside it, the box's margin
+// clear of the text.
+std::string hintHoldsItsText(const WindowPlayer& game)
+{
+    // The rows of the face first, then its columns over those rows alone: the pointer's tail
+    // below the face would widen them.
+    const Area rows = areaOf(game, hintCream, Area{240, 0, 1920, 1080}, 60);
+    const Area box = rows.empty() ? rows : areaOf(game, hintCream, Area{240, rows.y0, 1920, rows.y1}, 60);
+    if (box.empty() || box.width() < 300 || box.height() < 80)
+        return "no hint box (" + box.text() + ")\n";
+    std::string wrong;
+    if (!box.inside(4))
+        wrong += "the hint box " + box.text() + " is cut by the window's edge\n";
+    if (shareIn(game, box.shrunk(12), inkDark) < 0.015f)
+        wrong += "no text in the hint box " + box.text() + "\n";
+    const Area bands[] = {{box.x0 + 2, box.y0 + 2, box.x1 - 2, box.y0 + 9}, {box.x0 + 2, box.y1 - 9, box.x1 - 2, box.y1 - 2},
+                          {box.x0 + 2, box.y0 + 2, box.x0 + 9, box.y1 - 2}, {box.x1 - 9, box.y0 + 2, box.x1 - 2, box.y1 - 2}};
+    for (const Area& band : bands)
+        if (shareIn(game, band, inkDark) > 0.002f)
+            wrong += "text crosses the hint box's edge at " + band.text() + "\n";
+    return wrong;
+}
+
+// The victory panel and the closing dialogue's talking box, both shown: apart, whole, the panel's
+// medal and go button and the box's text all in sight.
+std::string victoryAndDialogueApart(const WindowPlayer& game)
+{
+    const Area panel = areaOf(game, victoryFace, kWholeScreen, 60);
+    const Area talk = areaOf(game, talkParchment, kWholeScreen, 60);
+    if (panel.empty() || talk.empty())
+        return "victory panel " + panel.text() + ", talking box " + talk.text() + "\n";
+    std::string wrong;
+    if (panel.overlaps(talk.shrunk(-4)))
+        wrong += "the victory panel " + panel.text() + " and the talking box " + talk.text() + " are shown over each other\n";
+    if (!panel.inside(0) || !talk.inside(0))
+        wrong += "cut by the window's edge: panel " + panel.text() + ", box " + talk.text() + "\n";
+    const Design c = panel.centre();
+    if (shareIn(game, Area{c.x - 40, c.y + 20, c.x + 40, c.y + 100}, medalGold) < 0.3f)
+        wrong += "the level's medal is not in sight\n";
+    if (shareIn(game, Area{c.x - 100, c.y + 215, c.x + 100, c.y + 255}, goGreenOrLit) < 0.5f)
+        wrong += "the go button is not in sight\n";
+    if (shareIn(game, talk.shrunk(12), inkDark) < 0.01f)
+        wrong += "no text in the talking box " + talk.text() + "\n";
+    return wrong;
+}
+
+// An unlock message: whole inside the window and across its middle.
+std::string unlockMessageWhole(const WindowPlayer& game)
+{
+    const Area text = areaOf(game, unlockYellow, kWholeScreen, 3);
+    if (text.empty() || text.width() < 200)
+        return "no unlock message (" + text.text() + ")\n";
+    std::string wrong;
+    if (!text.inside(16))
+        wrong += "the message " + text.text() + " is cut by the window's edge\n";
+    if (std::abs(text.centre().x - 960) > 40)
+        wrong += "the message " + text.text() + " is not centred\n";
+    return wrong;
+}
+
+// The builder's info panel, shown while the pointer rests on a tray piece: its text (dark brown)
+// clear of the icon in the row below it (a yellow star on a dark disc for a gun).
+bool infoFace(const Rgb& c) { return std::abs(c.r - 195) <= 6 && std::abs(c.g - 181) <= 6 && std::abs(c.b - 146) <= 6; }
+bool infoInk(const Rgb& c) { return c.r + c.g + c.b < 150 && c.r >= c.b + 15; }
+bool starYellow(const Rgb& c) { return c.r > 235 && c.g > 190 && c.g < 235 && c.b < 80; }
+std::string infoTextClearOfItsIcon(const WindowPlayer& game)
+{
+    const Area panel = areaOf(game, infoFace, kWholeScreen, 60);
+    if (panel.empty())
+        return "no info panel\n";
+    const Area text = areaOf(game, infoInk, panel, 2);
+    const Area star = areaOf(game, starYellow, panel, 2);
+    if (text.empty() || star.empty())
+        return "the info panel " + panel.text() + " shows text " + text.text() + " and icon " + star.text() + "\n";
+    return text.overlaps(star.shrunk(-4)) ? "the info panel's icon " + star.text() + " is drawn over its text " + text.text() + "\n"
+                                          : std::string();
+}
+
+// The fast-forward button's word inside its button's face (grey, or lit under the pointer), clear
+// of its frame.
+bool hudFaceOrLit(const Rgb& c) { return hudGrey(c) || (c.r > 200 && c.g > 170 && c.b < 100); }
+std::string fastForwardWordInItsButton(const WindowPlayer& game)
+{
+    const Area around{1560, 20, 1920, 120};
+    const Area face = areaOf(game, hudFaceOrLit, around, 20);
+    const Area word = areaOf(game, textWhite, around, 1);
+    if (face.empty() || word.empty())
+        return "no fast-forward button with its word (" + face.text() + ", " + word.text() + ")\n";
+    return word.x0 < face.x0 + 8 || word.x1 > face.x1 - 8
+               ? "the fast-forward word " + word.text() + " runs into its button's frame " + face.text() + "\n"
+               : std::string();
+}
+
+// The battle's controls along the top of the screen (stop and fast-forward), whole in the window;
+// the pointer, left where the builder's go button was, may light the fast-forward button.
+std::string battleControlsWhole(const WindowPlayer& game)
+{
+    const Area controls = areaOf(game, hudFaceOrLit, Area{1000, 0, 1920, 200}, 20);
+    if (controls.empty() || controls.width() < 500)
+        return "the battle's two buttons are not shown (" + controls.text() + ")\n";
+    if (!controls.inside(4))
+        return "the battle's buttons " + controls.text() + " are cut by the window's edge\n";
+    return fastForwardWordInItsButton(game);
+}
+
+// The level select's bottom bubble (the wheel's centre and radius, objects/levels/levelSelectMenu)
+// with the level's number beside it, not drawn over it.
+std::string bubbleClearOfItsNumber(const WindowPlayer& game)
+{
+    const Area bubble{932, 642, 988, 698};
+    return shareIn(game, bubble, textWhite) > 0.01f ? "the level's number is drawn over its bubble\n" : std::string();
+}
+
+// The first level's number once the wheel has turned it a step (45 degrees) round from the bottom:
+// beside its bubble (at (768, 590)) and upright, wider than high, as a number turned with the
+// wheel is not.
+std::string turnedNumberUpright(const WindowPlayer& game)
+{
+    const Area number = areaOf(game, textWhite, Area{770, 600, 910, 700}, 1);
+    if (number.empty())
+        return "no number beside the first level's bubble\n";
+    return number.width() < 1.4f * number.height() ? "the first level's number " + number.text() + " stands at a slant\n"
+                                                   : std::string();
+}
+
+// The step button for the previous level (at (180, 905)), shown whole over the papers along the
+// bottom: the previous level's paper reaches from x = 160 over its right part.
+std::string previousLevelButtonShown(const WindowPlayer& game)
+{
+    return shareIn(game, Area{165, 885, 250, 925}, buttonGreen) < 0.6f ? "the previous-level button is hidden\n" : std::string();
+}
+
+// The builder's "Structure" tab word inside its tab's face (the tab: 116 x 50 about (62, 40)).
+std::string tabWordInItsTab(const WindowPlayer& game)
+{
+    const Area word = areaOf(game, textWhite, Area{0, 15, 124, 65}, 1);
+    if (word.empty())
+        return "no word on the structure tab\n";
+    return word.x0 < 8 || word.x1 > 116 ? "the structure tab's word " + word.text() + " runs past its tab\n" : std::string();
+}
+
+// ---- The stages of those checks in the played game ----
+
+
+// Clicks until the click's effect shows (up to three times, each given `seconds`): the first frames
+// of a new screen can take so long that the pointer's move and the press reach the game together,
+// and the press then lands on what the game last found under the pointer. Whether it showed.
+bool clickUntil(WindowPlayer& game, const Design& p, const std::function<bool()>& shown, int seconds = 10)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        game.click(p);
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        do {
+            if (shown())
+                return true;
+            WindowPlayer::sleepMs(250);
+        } while (Clock::now() < end);
+    }
+    return false;
+}
+// The same until a text shows in the game's log after `from`.
+bool clickUntilLogged(WindowPlayer& game, const Design& p, const std::string& text, size_t from)
+{
+    return clickUntil(game, p, [&] { return game.log().find(text, from) != std::string::npos; }, 20);
+}
+bool optionsShown(WindowPlayer& game)
+{
+    game.screenshot();
+    return !areaOf(game, optionsFace, kWholeScreen, 40).empty();
+}
+
+// The victory panel's go button, where the panel shown puts it (235 below its centre, by its art
+// in assets/swfSrc/ui/victory.swfd).
+Design victoryGoButton(WindowPlayer& game)
+{
+    game.screenshot();
+    const Area panel = areaOf(game, victoryFace, kWholeScreen, 60);
+    return panel.empty() ? kVictoryGo : Design{panel.centre().x, panel.centre().y + 235};
+}
+
+std::string optionsClosed(const WindowPlayer& game)
+{
+    return areaOf(game, optionsFace, kWholeScreen, 40).empty() ? std::string() : "the options menu is still open\n";
+}
+
+// From the level select: the options menu opens whole and centred, and its credits over a dark
+// backdrop in short lines; a click closes the credits and Esc the menu.
+void checkOptionsAndCredits(WindowPlayer& game, const std::filesystem::path& shots)
+{
+    // The level select's Menu button (objects/levels/levelSelectMenu).
+    EXPECT_TRUE(clickUntil(game, Design{190, 70}, [&] { return optionsShown(game); })) << "no options menu";
+    expectLayout(game, shots, "3_options", 30, [](const WindowPlayer& g) { return optionsMenuWhole(g, false); });
+    Design credits{960, 660};
+    for (const Widget& w : optionsWidgets(false))
+        if (w.name == "buttonCredits")
+            credits = Design{960 + w.at.x, 540 + w.at.y};
+    EXPECT_TRUE(clickUntil(game, credits, [&] {
+        game.screenshot();
+        return shareIn(game, Area{1200, 40, 1900, 1040}, backdropDark) > 0.9f;
+    })) << "no credits";
+    // The credits scroll up in game time, which runs slow when frames do.
+    expectLayout(game, shots, "3_credits", 150, creditsReadable);
+    EXPECT_TRUE(clickUntil(game, Design{960, 1000}, [&] { return optionsShown(game); })) << "the credits stay";
+    expectLayout(game, shots, "3_creditsClosed", 30, [](const WindowPlayer& g) {
+        return areaOf(g, optionsFace, kWholeScreen, 40).empty() ? std::string("the options menu is not back\n") : std::string();
+    });
+    game.key(XK_Escape);
+    expectLayout(game, shots, "3_optionsClosed", 30, optionsClosed);
+}
+
+// In the builder: the options menu from the left bar's Menu button, whole and centred with its
+// exit; Esc closes it.
+void checkOptionsFromTheBuilder(WindowPlayer& game, const std::filesystem::path& shots)
+{
+    // The left bar's Menu button (objects/templs/builder/shipBuilder: the bar at (120, 540), the
+    // button 58 left of it and 490 below).
+    EXPECT_TRUE(clickUntil(game, Design{62, 1030}, [&] { return optionsShown(game); })) << "no options menu";
+    expectLayout(game, shots, "4_options", 30, [](const WindowPlayer& g) { return optionsMenuWhole(g, true); });
+    game.key(XK_Escape);
+    expectLayout(game, shots, "4_optionsClosed", 30, optionsClosed);
+}
+
+// The second level, entered for the first time: its own cutscene, then, after its dialogue, its
+// first unlock message whole across the middle of the screen.
+void checkSecondLevelsOpening(WindowPlayer& game, const std::filesystem::path& shots)
+{
+    size_t at = game.logEnd();
+    EXPECT_TRUE(clickUntilLogged(game, kLevelSelectGo, "music start cutscene", at));
+    ASSERT_NE(game.waitLog("music start cutscene", 30, at), std::string::npos) << game.log().substr(at);
+    WindowPlayer::sleepMs(1500);
+    at = game.logEnd();
+    game.key(XK_Escape);
+    ASSERT_NE(game.waitLog("music start builder", 30, at), std::string::npos) << game.log().substr(at);
+    // Enter skips the pan and moves the dialogue on a step at a time, until the message shows.
+    bool shown = false;
+    for (int i = 0; i < 30 && !shown; ++i) {
+        game.key(XK_Return);
+        WindowPlayer::sleepMs(1000);
+        game.screenshot();
+        shown = !areaOf(game, unlockYellow, kWholeScreen, 3).empty();
+    }
+    EXPECT_TRUE(shown) << "no unlock message after the second level's dialogue";
+    expectLayout(game, shots, "9_unlock", 20, unlockMessageWhole);
+}
+
 TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
 {
     std::unique_ptr<WindowPlayer> game = start("first.log");
@@ -521,10 +963,12 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     game->key(XK_Escape);
     ASSERT_NE(game->waitLog("music start menu", 30, at), std::string::npos) << game->log().substr(at);
     expectScreen("3_levelSelect", {{{645, 375}, {705, 435}, wheelBrown, 0.6f}, {{1620, 700}, {1780, 740}, buttonGreen, 0.5f}});
+    expectLayout(*game, m_shots, "3_levelSelectBubble", 30, bubbleClearOfItsNumber);
+    checkOptionsAndCredits(*game, m_shots);
 
     // Go: the first level's cutscene; Esc enters the level.
     at = game->logEnd();
-    game->click(kLevelSelectGo);
+    EXPECT_TRUE(clickUntilLogged(*game, kLevelSelectGo, "music start cutscene", at));
     ASSERT_NE(game->waitLog("music start cutscene", 30, at), std::string::npos) << game->log().substr(at);
     WindowPlayer::sleepMs(1500);
     at = game->logEnd();
@@ -534,9 +978,13 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     WindowPlayer::sleepMs(1500);
     // The ground right of the builder's left bar.
     expectScreen("4_build", {{{400, 1000}, {1920, 1080}, grassGreen, 0.9f}, {{1700, 40}, {1860, 100}, buttonGreen, 0.5f}});
+    expectLayout(*game, m_shots, "4_buildHint", 30, hintHoldsItsText);
+    expectLayout(*game, m_shots, "4_buildTabs", 10, tabWordInItsTab);
+    checkOptionsFromTheBuilder(*game, m_shots);
 
     // The pea gun dragged from the tray onto the block beside the root, where it is welded.
     game->moveTo(kPeaGunSlot);
+    expectLayout(*game, m_shots, "4_buildInfo", 20, infoTextClearOfItsIcon);
     WindowPlayer::sleepMs(300);
     game->button(true);
     game->dragTo(kPeaGunSlot, kBesideRoot, 20);
@@ -547,11 +995,12 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
 
     // Go: the battle.
     at = game->logEnd();
-    game->click(kBuilderGo);
+    EXPECT_TRUE(clickUntilLogged(*game, kBuilderGo, "music start battle", at));
     ASSERT_NE(game->waitLog("music start battle", 30, at), std::string::npos) << game->log().substr(at);
     expectBattleOpensOnBothShips(*game);
     WindowPlayer::sleepMs(500);
     expectScreen("5_battle", {{{1260, 40}, {1540, 100}, hudGrey, 0.5f}, {{0, 1000}, {1920, 1080}, grassGreen, 0.9f}});
+    expectLayout(*game, m_shots, "5_battleControls", 20, battleControlsWhole);
     // Fast-forward held until the battle is decided.
     game->moveTo(kFastForward);
     WindowPlayer::sleepMs(200);
@@ -561,11 +1010,17 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     ASSERT_NE(end, std::string::npos) << game->log().substr(at);
     ASSERT_NE(game->waitLog("music start mBattleWon", 30, at), std::string::npos) << game->log().substr(at);
     WindowPlayer::sleepMs(4000);
-    expectScreen("6_victory", {{{600, 560}, {1300, 800}, panelNavy, 0.5f}, {{900, 540}, {1020, 660}, medalGold, 0.3f}});
+    expectScreen("6_victory", {{{600, 485}, {1300, 725}, panelNavy, 0.5f}, {{900, 465}, {1020, 585}, medalGold, 0.3f}});
 
     // The victory menu's Go, the end dialogue, and the level select with the first level's medal.
     at = game->logEnd();
-    game->click(kVictoryGo);
+    EXPECT_TRUE(clickUntilLogged(*game, victoryGoButton(*game), "[director] text will", at));
+    // The closing dialogue plays with the victory panel still open.
+    ASSERT_NE(game->waitLog("[director] text will", 30, at), std::string::npos) << game->log().substr(at);
+    expectLayout(*game, m_shots, "6_victoryDialogue", 30, victoryAndDialogueApart);
+    // Off the spot where the level select shows the first level's bubble, which the presses that
+    // end the dialogue would otherwise press.
+    game->moveTo(Design{1860, 300});
     for (int i = 0; i < 20 && game->log().find("music start menu", at) == std::string::npos; ++i) {
         WindowPlayer::sleepMs(400);
         game->key(XK_Return);
@@ -573,6 +1028,8 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     ASSERT_NE(game->waitLog("music start menu", 30, at), std::string::npos) << game->log().substr(at);
     WindowPlayer::sleepMs(3000);
     expectScreen("7_levelSelectWon", {{{645, 375}, {705, 435}, wheelBrown, 0.3f}, {{795, 570}, {835, 610}, medalGold, 0.1f}});
+    expectLayout(*game, m_shots, "7_levelSelectWonPrevious", 30, previousLevelButtonShown);
+    expectLayout(*game, m_shots, "7_levelSelectWonNumber", 30, turnedNumberUpright);
 
     // Closed through its window.
     EXPECT_EQ(game->closeAndWait(60), 0) << game->log();
@@ -602,24 +1059,8 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     WindowPlayer::sleepMs(3000);
     EXPECT_EQ(game->log().find("music start cutscene"), std::string::npos);
     expectScreen("8_secondRun", {{{645, 375}, {705, 435}, wheelBrown, 0.3f}, {{795, 570}, {835, 610}, medalGold, 0.1f}});
-
-    // The level select stands on the second level: Go (again while its wheel may still turn),
-    // past the level's cutscene when it has one.
-    at = game->logEnd();
-    size_t cutscene = std::string::npos, builder = std::string::npos;
-    for (int i = 0; i < 600 && cutscene == std::string::npos && builder == std::string::npos; ++i) {
-        if (i % 200 == 0)
-            game->click(kLevelSelectGo);
-        WindowPlayer::sleepMs(100);
-        cutscene = game->log().find("music start cutscene", at);
-        builder = game->log().find("music start builder", at);
-    }
-    if (cutscene != std::string::npos && cutscene < builder) {
-        WindowPlayer::sleepMs(1500);
-        game->key(XK_Escape);
-    }
-    ASSERT_NE(game->waitLog("music start builder", 30, at), std::string::npos) << game->log().substr(at);
-    expectUnlockMessagesOfTheSecondLevel(*game, at);
+    checkSecondLevelsOpening(*game, m_shots);
+    expectUnlockMessagesOfTheSecondLevel(*game, game->logEnd());
     EXPECT_EQ(game->closeAndWait(60), 0) << game->log();
     EXPECT_EQ(game->log().find("zibError"), std::string::npos) << game->log();
     // Every text the game shows is in its strings file.

@@ -1,6 +1,7 @@
 // The first level's tutorial over the game's own data, built as a first start does: its box
 // shows its wording, points at the gun bulb, and leaves the tray, the build space beside the ship
-// and the go button free for the pointer.
+// and the go button free for the pointer. Every hint box of the game holds its text's lines and
+// takes its outline and text along when a tutorial places it.
 #include "app/MainLoop.h"
 #include "builder/CoBuilderLeftBar.h"
 #include "builder/CoShipBuilder.h"
@@ -10,6 +11,7 @@
 #include "core/Env.h"
 #include "core/EnvDir.h"
 #include "core/GoTempl.h"
+#include "core/TemplDir.h"
 #include "core/WoThinker.h"
 #include "flow/CoCutscene.h"
 #include "flow/CoGame.h"
@@ -18,6 +20,7 @@
 #include "platform/Input.h"
 #include "platform/Localize.h"
 #include "render/CoTextRender.h"
+#include "render/Font.h"
 #include "render/WoGraphical.h"
 #include "ui/CoTutorialBox.h"
 #include "ui/CoUiButton.h"
@@ -29,6 +32,9 @@
 #include "support/GameTeardown.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -63,6 +69,14 @@ protected:
         const Vec2 lo = goPosition(box) + b->m_boxMin;
         const Vec2 hi = goPosition(box) + b->m_boxMax;
         return p.m[0] >= lo.m[0] && p.m[0] <= hi.m[0] && p.m[1] >= lo.m[1] && p.m[1] <= hi.m[1];
+    }
+    // Whether the box's drawn rectangle lies whole on the "ui" screen.
+    static bool onScreen(GameObject* box)
+    {
+        auto* b = componentOf<CoTutorialBox>(box);
+        const Vec2 lo = goPosition(box) + b->m_boxMin;
+        const Vec2 hi = goPosition(box) + b->m_boxMax;
+        return lo.m[0] >= 0 && lo.m[1] >= 0 && hi.m[0] <= 1920 && hi.m[1] <= 1080;
     }
     static void think() { g_currentEnv->m_woThinker->think(1.0f / 60); }
 
@@ -124,6 +138,13 @@ TEST_F(ShippedTutorialTest, TheFirstLevelsTutorialPointsTheWayAndBlocksNothing)
     // it takes no pointer: over the box the build space is what the pointer is over.
     for (int i = 0; i < 30; ++i)
         think();
+    EXPECT_TRUE(onScreen(bulbBox));
+    // The first hint, which gave way at once here (the ship carries a gun), placed as its state
+    // places it, by the pea gun's tray piece: whole on the screen too.
+    StrongPtr<GameObject> intro = g_currentEnv->findTempl("/templs/tutorial/firstLevelIntro")->instantiateChild(tutorial, true);
+    componentOf<CoTutorialBox>(intro.get())->anchorTo(pea->pieceGo.get(), 0, 1, 640, 0);
+    EXPECT_TRUE(onScreen(intro.get()));
+    intro->kill();
     GameObject* goButton = builderGo->findDescendant("goButton");
     for (const Vec2& p : {goPosition(pea->slotGo.get()), beside, goPosition(goButton)})
         EXPECT_FALSE(covers(bulbBox, p)) << p.m[0] << ", " << p.m[1];
@@ -139,6 +160,66 @@ TEST_F(ShippedTutorialTest, TheFirstLevelsTutorialPointsTheWayAndBlocksNothing)
     EXPECT_EQ(boxes(tutorial), std::vector<GameObject*>{bulbBox});
     for (const std::string& m : errors.messages())
         EXPECT_EQ(m.find("utorial"), std::string::npos) << m;
+}
+
+TEST_F(ShippedTutorialTest, EveryHintHoldsItsLinesAndTakesItsTextAlongWhenPlaced)
+{
+    ErrorCapture errors;
+    if (!g_currentEnv)
+        mainLoop().runFrame();
+    ASSERT_TRUE(g_currentEnv);
+    TemplDir* hints = g_currentEnv->findTemplDir("/templs/tutorial");
+    ASSERT_NE(hints, nullptr);
+    int checked = 0;
+    hints->forEachTempl([&](const std::string& name, StrongPtr<GoTempl> templ) {
+        SCOPED_TRACE(name);
+        StrongPtr<GameObject> go = templ->instantiate(g_currentEnv->m_rootDir.get(), true);
+        auto* box = componentOf<CoTutorialBox>(go.get());
+        GameObject* label = go->findChild("label");
+        GameObject* outline = go->findChild("outline");
+        auto* text = componentOf<CoTextRender>(label);
+        ASSERT_TRUE(box && text && text->m_font && outline);
+        ++checked;
+
+        // The text runs from the content area's top-left corner; each of its lines fits the
+        // width, so nothing wraps, and all of them fit the height.
+        EXPECT_EQ(text->m_xAlign, -1);
+        EXPECT_EQ(text->m_yAlign, -1);
+        const std::string shown = localize(text->m_text, &text->m_variables);
+        EXPECT_EQ(shown.find("$("), std::string::npos) << shown;
+        EXPECT_EQ(shown.find('\\'), std::string::npos) << shown;
+        std::istringstream lines(shown);
+        int count = 0;
+        for (std::string line; std::getline(lines, line); ++count)
+            EXPECT_LE(text->m_font->measure(line, false).m[0], box->m_width) << line;
+        const float lineHeight = text->m_font->measure("Ag", false).m[1];
+        EXPECT_LE(float(count) * lineHeight, box->m_height) << count << " lines of " << lineHeight;
+
+        // Placed after it is made, as the tutorials place their boxes: the text and the outline go
+        // with the box.
+        componentOf<CoPlacement>(go.get())->setTransform(makeTranslation(Vec2(700, 300)));
+        for (GameObject* part : {label, outline}) {
+            EXPECT_FLOAT_EQ(goPosition(part).m[0], 700.0f) << part->templName();
+            EXPECT_FLOAT_EQ(goPosition(part).m[1], 300.0f) << part->templName();
+        }
+        go->kill();
+    });
+    EXPECT_GE(checked, 12);
+    EXPECT_TRUE(errors.messages().empty()) << errors.messages().front();
+}
+
+// A strings-file value of several lines writes them as continuation lines: a backslash-n in a value
+// would show as a plain "n" (the expander keeps the character after a backslash).
+TEST_F(ShippedTutorialTest, NoStringsFileValueWritesALineBreakAsBackslashN)
+{
+    std::ifstream in(HV_SOURCE_DIR "/assets/text/enStrings.txt");
+    ASSERT_TRUE(in);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        EXPECT_EQ(line.find("\\n"), std::string::npos) << "enStrings.txt:" << number << ": " << line;
+    }
+    EXPECT_GT(number, 50);
 }
 
 } // namespace

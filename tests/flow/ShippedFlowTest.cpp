@@ -310,6 +310,25 @@ TEST_F(ShippedFlowTest, TheDirectorsDataIsWhole)
     EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.messages()[0] : "");
 }
 
+// Every level of the list opens with its cutscene, each of whose pictures the game has.
+TEST_F(ShippedFlowTest, EveryLevelHasItsCutsceneAndItsPictures)
+{
+    ASSERT_TRUE(g_currentEnv);
+    Env* env = g_currentEnv.get();
+    const std::vector<StrongPtr<GameObject>>& levels = CoLevelInfo::levels(env);
+    ASSERT_EQ(levels.size(), 3u);
+    for (const StrongPtr<GameObject>& level : levels) {
+        const std::string name = level->templName() + "cutscene";
+        LevelScript* script = findLevelScript(name);
+        ASSERT_NE(script, nullptr) << name;
+        EXPECT_GE(script->m_blocks.size(), 2u) << name;
+        for (const StrongPtr<LevelScriptBlock>& block : script->m_blocks) {
+            EXPECT_FALSE(block->m_text.empty()) << name << " " << block->m_name;
+            EXPECT_NE(env->findTempl(script->m_images + block->m_name), nullptr) << script->m_images << block->m_name;
+        }
+    }
+}
+
 namespace {
 // Every template folder below dir that holds a director: the battle levels.
 void collectBattleLevels(TemplDir* dir, std::vector<TemplDir*>& out)
