@@ -1,0 +1,643 @@
+"""Writes the battle levels' scenery as vector art descriptions, one file per world:
+    assets/swfSrc/scenery/jungle.swfd       (world 1: the jungle)
+    assets/swfSrc/scenery/frozenCoast.swfd  (the frozen coast)
+then
+    swfwrite --tree assets/swfSrc assets
+turns them into assets/scenery/*.swf.
+
+Each world exports one sprite per depth layer, back to front: sky, sun, clouds, far, mid, near,
+ground. The templates in objects/templs/level/scenery give every layer its parallax plane (see
+the table there); the layout below assumes them. Coordinates are design units, drawn at 20 twips
+a unit, y growing downward; the ground's top, where the ships stand, is y = 0.
+
+The distant layers follow the camera sideways only (their parallax is on x), so each stands at a
+fixed height behind the battlefield and hides the foot of the one behind it: every layer stops
+just below the top of the solid part of the layer in front of it, and nothing is drawn twice
+that need not be. Every pixel drawn costs, and drawing is done in software on some machines.
+
+Every layer spans what the battle camera can ever show of it. The camera keeps its view inside
+x -9000 .. 9200, y -5500 .. 200, at most 5700 units high and so at most 10133 wide; a layer whose
+parallax scale is s is seen, in its own frame, within
+    x -(1 - s) 9000 - 5067 s .. (1 - s) 9200 + 5067 s.
+
+Outlines are cut into narrow upright strips: a long outline filled in one piece becomes long
+thin triangles across the whole screen, which cost far more to draw than their area.
+
+Only python3's standard library; the same input always writes the same bytes.
+"""
+import math
+import os
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+SRC = os.path.join(ROOT, "assets", "swfSrc", "scenery")
+T = 20  # twips per design unit
+MAX_STEP = 65535  # the longest straight edge an SWF shape record holds, per axis, in twips
+STRIP = 240  # the widest strip an outline is cut into, in design units
+
+# The battle camera's limits, and half the view it shows at its widest.
+VIEW_LEFT, VIEW_RIGHT, VIEW_TOP, VIEW_BOTTOM = -9000.0, 9200.0, -5500.0, 200.0
+HALF_W = 5067.0
+
+
+def span(s, margin):
+    """The x range of a layer of parallax scale s that the camera can show, widened by margin."""
+    return (-(1 - s) * -VIEW_LEFT - HALF_W * s - margin, (1 - s) * VIEW_RIGHT + HALF_W * s + margin)
+
+
+def hash01(seed, i):
+    """A fixed pseudo-random number in [0, 1) for an integer lattice point."""
+    h = (i * 374761393 + seed * 668265263 + 0x9E3779B9) & 0xFFFFFFFF
+    h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
+    h ^= h >> 16
+    return h / 4294967296.0
+
+
+def noise(seed, x):
+    """Smooth value noise in [0, 1)."""
+    i = math.floor(x)
+    t = x - i
+    t = t * t * (3 - 2 * t)
+    a, b = hash01(seed, i), hash01(seed, i + 1)
+    return a + (b - a) * t
+
+
+def fbm(seed, x, octaves=4):
+    """Noise summed over octaves, in [0, 1)."""
+    total, amp, norm = 0.0, 1.0, 0.0
+    for o in range(octaves):
+        total += amp * noise(seed + 97 * o, x * (2 ** o))
+        norm += amp
+        amp *= 0.5
+    return total / norm
+
+
+class Rng:
+    """A small linear congruential generator, so that the art never depends on Python's own."""
+
+    def __init__(self, seed):
+        self.s = seed & 0x7FFFFFFF
+
+    def next(self):
+        self.s = (self.s * 1103515245 + 12345) & 0x7FFFFFFF
+        return self.s / 2147483648.0
+
+    def uniform(self, a, b):
+        return a + (b - a) * self.next()
+
+    def pick(self, seq):
+        return seq[min(len(seq) - 1, int(self.next() * len(seq)))]
+
+
+def mix(c0, c1, t):
+    return tuple(int(round(a + (b - a) * t)) for a, b in zip(c0, c1))
+
+
+def colour(c):
+    return " ".join(str(int(v)) for v in c)
+
+
+class Doc:
+    """One .swfd: shapes, one sprite per exported layer."""
+
+    def __init__(self, world, header):
+        self.world = world
+        self.out = [header]
+        self.next_id = 1
+        self.layer = None
+
+    # Shapes, each added to the layer being built. Overlapping parts of one fill would cancel out
+    # (fills are odd-winding), so every piece is a shape of its own.
+    def _shape(self, fill_lines, body):
+        sid = self.next_id
+        self.next_id += 1
+        self.out.append("shape %d" % sid)
+        self.out.extend("  " + f for f in fill_lines)
+        self.out.append("  use 0 1")
+        self.out.extend(body)
+        self.out.append("end")
+        self.layer.append(sid)
+        return sid
+
+    @staticmethod
+    def _path(pts):
+        """A closed outline; long edges are cut into pieces an SWF edge record can hold."""
+        tw = [(int(round(x * T)), int(round(y * T))) for x, y in pts]
+        clean = [tw[0]]
+        for p in tw[1:]:
+            if p != clean[-1]:
+                clean.append(p)
+        if len(clean) > 1 and clean[-1] == clean[0]:
+            clean.pop()
+        body = ["move %d %d" % clean[0]]
+        for (x0, y0), (x1, y1) in zip(clean, clean[1:] + clean[:1]):
+            n = max(1, -(-max(abs(x1 - x0), abs(y1 - y0)) // MAX_STEP))
+            for k in range(1, n + 1):
+                body.append("to %d %d" % (x0 + (x1 - x0) * k // n, y0 + (y1 - y0) * k // n))
+        return body
+
+    def poly(self, pts, c):
+        if len(pts) >= 3:
+            self._shape(["fill solid " + colour(c)], self._path(pts))
+
+    def ellipse(self, cx, cy, rx, ry, c):
+        self._shape(["fill solid " + colour(c)],
+                    ["ellipse %d %d %d %d" % (round(cx * T), round(cy * T), max(1, round(rx * T)), max(1, round(ry * T)))])
+
+    def vgrad_poly(self, pts, stops):
+        """A polygon shaded from top to bottom: stops are (y, colour) in increasing y."""
+        y0, y1 = stops[0][0], stops[-1][0]
+        # The gradient square (-16384 .. 16384 twips) laid along y from y0 to y1.
+        span = (y1 - y0) * T / 32768.0
+        mid = (y0 + y1) * 0.5 * T
+        fill = "fill linear 0 %.6f 1 0 0 %d" % (span, round(mid))
+        for y, c in stops:
+            ratio = int(round(255 * (y - y0) / (y1 - y0)))
+            fill += " stop %d %s" % (ratio, colour(c) if len(c) == 4 else colour(tuple(c) + (255,)))
+        self._shape([fill], self._path(pts))
+
+    def begin_layer(self):
+        self.layer = []
+
+    def end_layer(self, name):
+        sprite = self.next_id
+        self.next_id += 1
+        self.out.append("sprite %d frames 1" % sprite)
+        for depth, sid in enumerate(self.layer, 1):
+            self.out.append("  place %d %d" % (depth, sid))
+        self.out.append("  show")
+        self.out.append("end")
+        self.out.append("export %d scenery/%s/%s" % (sprite, self.world, name))
+        self.layer = None
+
+    def text(self):
+        return "\n".join(self.out) + "\n"
+
+
+def rect(x0, y0, x1, y1):
+    return [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
+
+
+def blob(cx, cy, rx, ry, n=12, rng=None, wobble=0.0, rot=0.0):
+    pts = []
+    for k in range(n):
+        a = 2 * math.pi * k / n + rot
+        r = 1.0 + (rng.uniform(-wobble, wobble) if rng else 0.0)
+        pts.append((cx + rx * r * math.cos(a), cy + ry * r * math.sin(a)))
+    return pts
+
+
+def sample(x0, x1, step, y_at):
+    """Points (x, y_at(x)) from x0 to x1, about step apart, both ends included."""
+    n = max(1, int(math.ceil((x1 - x0) / step)))
+    return [(x0 + (x1 - x0) * k / n, y_at(x0 + (x1 - x0) * k / n)) for k in range(n + 1)]
+
+
+def strips(d, top, bottom, c):
+    """Fills from the outline top (points of increasing x) down to bottom: a y, or a list of points
+    under the same xs, in strips at most STRIP wide."""
+    i = 0
+    while i < len(top) - 1:
+        j = i + 1
+        while j < len(top) - 1 and top[j + 1][0] - top[i][0] <= STRIP:
+            j += 1
+        if isinstance(bottom, list):
+            under = bottom[i:j + 1][::-1]
+        else:
+            under = [(top[j][0], bottom), (top[i][0], bottom)]
+        d.poly(top[i:j + 1] + under, c)
+        i = j
+
+
+def bumps(rng, x0, x1, base_at, width, height=(0.28, 0.45)):
+    """An outline of rounded crowns (tree tops, drifts) standing on base_at(x), of increasing x."""
+    pts = []
+    x = x0
+    while x < x1:
+        w = rng.uniform(*width)
+        h = w * rng.uniform(*height)
+        for k in range(6):
+            t = k / 6
+            pts.append((x + w * t, -base_at(x + w * t) - h * math.sin(math.pi * t)))
+        x += w
+    pts.append((x, -base_at(x)))
+    return pts
+
+
+def ribbon(path, widths):
+    """A strip along a polyline, widths[i] wide at path[i]."""
+    left, right = [], []
+    for i, (x, y) in enumerate(path):
+        a = path[max(0, i - 1)]
+        b = path[min(len(path) - 1, i + 1)]
+        dx, dy = b[0] - a[0], b[1] - a[1]
+        ln = math.hypot(dx, dy) or 1.0
+        nx, ny = -dy / ln, dx / ln
+        w = widths[i] * 0.5
+        left.append((x + nx * w, y + ny * w))
+        right.append((x - nx * w, y - ny * w))
+    return left + right[::-1]
+
+
+def bezier(p0, p1, p2, n):
+    return [((1 - t) ** 2 * p0[0] + 2 * (1 - t) * t * p1[0] + t * t * p2[0],
+             (1 - t) ** 2 * p0[1] + 2 * (1 - t) * t * p1[1] + t * t * p2[1]) for t in (k / n for k in range(n + 1))]
+
+
+def sky(d, top_colour, stops, y1):
+    """The sky from above the highest view down to y1, shaded by height: stops are (y, colour)."""
+    x0, x1 = span(1.0, 500)
+    y0 = VIEW_TOP - 400
+    d.vgrad_poly(rect(x0, y0, x1, y1), [(y0, top_colour)] + stops + [(y1, stops[-1][1])])
+
+
+def sun(d, cx, cy, core, glow, squash=1.0):
+    """A sun in a soft glow: rings of faint light, brighter towards the middle."""
+    for r in (330, 240, 165):
+        d.ellipse(cx, cy, r, r * squash, glow + (22,))
+    d.ellipse(cx, cy, 105, 105, core)
+
+
+def cloud(d, rng, cx, cy, w, light, shade):
+    """A heap of puffs on a flat base: the shaded lower row first, then the lit tops."""
+    n = int(3 + w / 160)
+    for k in range(n):
+        t = (k + 0.5) / n
+        r = w * rng.uniform(0.10, 0.15) * (1.0 - 0.5 * abs(t - 0.5))
+        d.ellipse(cx - w / 2 + w * t, cy - r * 0.35, r * 1.3, r * 0.7, shade)
+    for k in range(n - 1):
+        t = (k + 1) / n
+        r = w * rng.uniform(0.12, 0.19) * (1.0 - 0.7 * abs(t - 0.5))
+        d.ellipse(cx - w / 2 + w * t + rng.uniform(-20, 20), cy - r * 0.9, r, r * 0.85, light)
+
+
+def earth(d, rng, x0, x1, y1, top, strata, stones, roots):
+    """The ground below its top layer: earth shaded with depth, wavy strata, stones and roots."""
+    d.vgrad_poly(rect(x0, 0, x1, y1), top)
+    for y, thick, c, seed in strata:
+        up = sample(x0, x1, 80, lambda x: y + 14 * (fbm(seed, x / 500.0) - 0.5))
+        down = [(x, yy + thick + 10 * (fbm(seed + 7, x / 430.0) - 0.5)) for x, yy in up]
+        strips(d, up, down, c)
+    for k in range(int((x1 - x0) / stones[0])):
+        sx, sy = rng.uniform(x0, x1), rng.uniform(stones[1], y1 - 10)
+        r = rng.uniform(5, 15)
+        d.poly(blob(sx, sy, r * 1.4, r, 7, rng, 0.2, rng.uniform(0, 1)), rng.pick(stones[2]))
+    if roots:
+        for k in range(int((x1 - x0) / 500)):
+            rx = rng.uniform(x0, x1)
+            path = [(rx + 60 * t + 20 * math.sin(t * 6), 26 + 90 * t) for t in (i / 8 for i in range(9))]
+            d.poly(ribbon(path, [9, 8, 7, 6, 5, 4, 3, 2, 1]), roots)
+
+
+# --------------------------------------------------------------------------------------------
+# The jungle (world 1): a warm hazy sky, blue-green volcanic ranges, hills under forest, the
+# jungle's edge with its tall trees, palms and vines, and a mossy floor over layered earth.
+
+# How high above the ground each distant layer is solid everywhere: the layer behind stops a
+# little below that.
+J_FAR, J_MID, J_NEAR = 420, 260, 120
+
+
+def jungle_sky(d):
+    sky(d, (96, 138, 178), [(-2600, (120, 160, 194)), (-1500, (150, 184, 204)), (-700, (186, 204, 208)),
+                            (-J_FAR, (204, 214, 202))], -J_FAR + 40)
+
+
+def jungle_sun(d):
+    sun(d, 1250, -980, (252, 244, 214), (250, 240, 206))
+
+
+def jungle_clouds(d):
+    rng = Rng(311)
+    x0, x1 = span(0.9, 300)
+    x = x0
+    while x < x1:
+        w = rng.uniform(320, 760)
+        cloud(d, rng, x + w / 2, rng.uniform(-2900, -1100), w, (234, 238, 232), (214, 222, 222))
+        x += w + rng.uniform(350, 1100)
+
+
+def jungle_far(d):
+    x0, x1 = span(0.85, 300)
+    y1 = -J_MID + 30
+    cones = ((-3900, 1700, 950), (-600, 1350, 750), (2700, 1750, 1050), (5200, 1250, 650))
+
+    def back(x):
+        h = 640 + 560 * fbm(11, x / 1900.0)
+        for cx, ch, cw in cones:
+            h = max(h, ch * max(0.0, 1 - abs(x - cx) / cw) ** 1.25 + 100 * fbm(13, x / 300.0))
+        return h
+
+    strips(d, sample(x0, x1, 40, lambda x: -back(x)), y1, (160, 180, 186))
+    # The crater rims catch the light.
+    for cx, ch, cw in cones:
+        top = back(cx)
+        d.poly([(cx - cw * 0.18, -top * 0.9), (cx - cw * 0.06, -top - 4), (cx + cw * 0.07, -top - 4),
+                (cx + cw * 0.2, -top * 0.89), (cx + cw * 0.05, -top * 0.95)], (176, 194, 196))
+    strips(d, sample(x0, x1, 40, lambda x: -(J_FAR + 380 * fbm(21, x / 1300.0))), y1, (146, 170, 168))
+
+
+def jungle_mid(d):
+    rng = Rng(733)
+    x0, x1 = span(0.65, 300)
+    y1 = -J_NEAR + 30
+
+    def hill(x):
+        return J_MID + 60 + 380 * fbm(31, x / 2300.0, 3)
+
+    # Tall emergent trees stand out of the forest.
+    x = x0
+    while x < x1:
+        x += rng.uniform(600, 1500)
+        top = hill(x) + rng.uniform(230, 380)
+        d.poly([(x - 9, -hill(x) + 30), (x - 5, -top), (x + 5, -top), (x + 9, -hill(x) + 30)], (104, 126, 110))
+        for k in range(3):
+            d.ellipse(x + rng.uniform(-70, 70), -top - rng.uniform(-10, 25), rng.uniform(70, 120), rng.uniform(30, 45),
+                      (102, 136, 112))
+    strips(d, bumps(rng, x0, x1, lambda x: hill(x) - 60, (60, 150)), y1, (110, 144, 118))
+
+
+def jungle_tree(d, rng, x, height):
+    lean = rng.uniform(-40, 40)
+    trunk = (92, 94, 78)
+    d.poly([(x - 30, 20), (x - 14 + lean, -height), (x + 14 + lean, -height), (x + 30, 20)], trunk)
+    for side in (-1, 1):
+        bx = x + lean * 0.8
+        by = -height * rng.uniform(0.78, 0.9)
+        d.poly([(bx, by), (bx + side * 150, by - 120), (bx + side * 160, by - 105), (bx, by + 18)], trunk)
+    cx, cy = x + lean, -height - 40
+    for k in range(7):
+        a = math.pi * (k / 6.0)
+        r = rng.uniform(100, 160)
+        d.poly(blob(cx - math.cos(a) * 210, cy + 60 - math.sin(a) * 140, r, r * 0.72, 12, rng, 0.08), (80, 110, 84))
+    for k in range(4):
+        r = rng.uniform(70, 110)
+        d.poly(blob(cx + rng.uniform(-160, 120), cy + rng.uniform(-100, 10), r, r * 0.7, 12, rng, 0.08), (94, 124, 94))
+    # Vines hang from the crown.
+    for k in range(int(rng.uniform(1, 4))):
+        vx = cx + rng.uniform(-200, 200)
+        length = rng.uniform(220, 480)
+        path = [(vx + 14 * math.sin(t * 5 + k), cy + 60 + length * t) for t in (i / 8 for i in range(9))]
+        d.poly(ribbon(path, [6] * 8 + [2]), (80, 106, 80))
+
+
+def palm(d, rng, x, height):
+    bend = rng.uniform(-180, 180)
+    path = bezier((x, 20), (x + bend * 0.2, -height * 0.6), (x + bend, -height), 8)
+    d.poly(ribbon(path, [28 - 14 * i / 8 for i in range(9)]), (100, 98, 80))
+    tx, ty = path[-1]
+    for k in range(7):
+        a = -math.pi * (0.05 + 0.9 * k / 6) + rng.uniform(-0.1, 0.1)
+        length = rng.uniform(200, 290)
+        tip = (tx + math.cos(a) * length, ty + math.sin(a) * length * 0.55 + length * 0.35)
+        ctrl = (tx + math.cos(a) * length * 0.6, ty + math.sin(a) * length * 0.7 - 20)
+        d.poly(ribbon(bezier((tx, ty), ctrl, tip, 6), [4, 24, 30, 28, 22, 12, 4]), (86, 116, 86))
+    d.ellipse(tx, ty + 6, 18, 14, (104, 92, 68))
+
+
+def fern(d, rng, x, y, size, c):
+    for j in range(5):
+        a = -math.pi * (0.15 + 0.7 * j / 4)
+        length = size * rng.uniform(0.7, 1.2)
+        tip = (x + math.cos(a) * length, y + math.sin(a) * length)
+        frond = bezier((x, y), (x + math.cos(a) * length * 0.5, y + math.sin(a) * length * 0.9), tip, 4)
+        d.poly(ribbon(frond, [size * f for f in (0.04, 0.15, 0.14, 0.08, 0.02)]), c)
+
+
+def jungle_near(d):
+    rng = Rng(1907)
+    x0, x1 = span(0.4, 300)
+    x = x0 - 200
+    while x < x1 + 200:
+        if rng.next() < 0.35:
+            palm(d, rng, x, rng.uniform(560, 860))
+        else:
+            jungle_tree(d, rng, x, rng.uniform(860, 1350))
+        x += rng.uniform(600, 1200)
+    # Bushes in front of the trunks, down to the ground, and ferns before them.
+    strips(d, bumps(rng, x0, x1, lambda x: J_NEAR + 130 * fbm(41, x / 700.0), (70, 170)), 20, (88, 116, 86))
+    x = x0
+    while x < x1:
+        fern(d, rng, x, 10, rng.uniform(90, 150), (96, 124, 90))
+        x += rng.uniform(300, 900)
+
+
+def jungle_ground(d):
+    rng = Rng(2203)
+    x0, x1 = span(0.0, 400)
+    y1 = VIEW_BOTTOM + 40
+    earth(d, rng, x0, x1, y1, [(0, (110, 94, 66)), (120, (96, 80, 56)), (y1, (82, 68, 48))],
+          ((60, 20, (118, 100, 70), 51), (122, 14, (88, 74, 52), 52), (176, 22, (104, 88, 60), 53)),
+          (80, 48, ((128, 118, 100), (112, 102, 86), (140, 128, 108))), (82, 66, 46))
+    # The mossy top: its edge is the ground's top, y = 0, straight along the whole level.
+    top = sample(x0, x1, 60, lambda x: 0.0)
+    strips(d, top, [(x, 30 + 16 * fbm(61, x / 180.0)) for x, _ in top], (94, 122, 70))
+    strips(d, top, 5, (108, 136, 80))
+    # Tufts of grass rise a little above it, behind whatever stands there.
+    x = x0
+    while x < x1:
+        w = rng.uniform(8, 16)
+        h = rng.uniform(5, 14)
+        d.poly([(x, 1), (x + w * 0.3, -h), (x + w * 0.5, -h * 0.4), (x + w * 0.75, -h * 0.85), (x + w, 1)],
+               rng.pick(((98, 128, 72), (90, 120, 66), (104, 134, 76))))
+        x += w + rng.uniform(14, 70)
+
+
+# --------------------------------------------------------------------------------------------
+# The frozen coast: a pale sky, snowy ranges beyond a grey-blue sea, icebergs and a glacier's
+# tongue, the ice shelf's cliffs and drifts, and a snowfield over sea ice and frozen rock.
+
+# The far sea meets the sky at F_FAR; the near sea is solid from F_MID, the drifts from F_NEAR.
+F_FAR, F_MID, F_NEAR = 260, 190, 80
+
+
+def frozen_sky(d):
+    sky(d, (142, 162, 184), [(-2600, (166, 184, 202)), (-1400, (192, 204, 216)), (-600, (214, 222, 228)),
+                             (-F_FAR, (226, 231, 234))], -F_FAR + 40)
+
+
+def frozen_sun(d):
+    sun(d, -1350, -560, (250, 248, 236), (250, 246, 232), 0.8)
+
+
+def frozen_clouds(d):
+    rng = Rng(4111)
+    x0, x1 = span(0.9, 300)
+    # Long bands of stratus, and a few soft heaps low down.
+    for k in range(8):
+        cy = rng.uniform(-3000, -1300)
+        cx = rng.uniform(x0, x1)
+        w = rng.uniform(1400, 3000)
+        for j in range(3):
+            d.ellipse(cx + rng.uniform(-w * 0.3, w * 0.3), cy + rng.uniform(-25, 25), w * rng.uniform(0.2, 0.32),
+                      rng.uniform(22, 40), (214, 222, 230))
+    x = x0
+    while x < x1:
+        w = rng.uniform(400, 800)
+        cloud(d, rng, x + w / 2, rng.uniform(-2000, -1000), w, (232, 236, 240), (206, 214, 224))
+        x += w + rng.uniform(1200, 2200)
+
+
+def sea(d, rng, x0, x1, top, y1, c, streak):
+    """Open water from top down to y1, with pale streaks of light on it."""
+    d.poly(rect(x0, top, x1, y1), c)
+    for k in range(int((x1 - x0) / 220)):
+        sx, sy = rng.uniform(x0, x1), top + 6 + rng.next() ** 1.5 * (y1 - top - 12)
+        w = rng.uniform(30, 160)
+        d.poly([(sx - w, sy), (sx + w, sy - 1.5), (sx + w * 0.8, sy + 2.5), (sx - w * 0.7, sy + 2)], streak)
+
+
+def frozen_far(d):
+    rng = Rng(5003)
+    x0, x1 = span(0.85, 300)
+
+    def height(x):
+        return F_FAR + 200 + 1000 * fbm(71, x / 1600.0) ** 1.6 + 110 * fbm(72, x / 260.0)
+
+    ridge = sample(x0, x1, 30, lambda x: -height(x))
+    strips(d, ridge, -F_FAR + 20, (176, 190, 206))
+    # Snow on the upper slopes, from the ridge down to a ragged snow line.
+    snow = [(x, y + max(10.0, 40 + 0.35 * (-y - F_FAR - 150) + 60 * (fbm(73, x / 140.0) - 0.5))) for x, y in ridge]
+    strips(d, ridge, snow, (232, 237, 241))
+    for k in range(12):
+        sx = rng.uniform(x0, x1)
+        d.poly([(sx, -height(sx) + 30), (sx + rng.uniform(-60, 60), -F_FAR - (height(sx) - F_FAR) * 0.3),
+                (sx + 8, -height(sx) + 30)], (164, 180, 198))
+    # The distant sea, to the foot of the nearer water.
+    sea(d, rng, x0, x1, -F_FAR, -F_MID + 30, (150, 166, 180), (182, 196, 206))
+
+
+def berg(d, rng, x, base, w, h, lit, shade):
+    """A tabular iceberg: a flat top, a lit face and a shaded side, its foot in the sea."""
+    tilt = rng.uniform(-0.08, 0.08)
+    left, right = x - w / 2, x + w / 2
+    top_l, top_r = base - h * (1 + tilt), base - h * (1 - tilt)
+    d.poly([(left, base + 4), (left + w * 0.04, top_l), (right - w * 0.05, top_r), (right, base + 4)], lit)
+    d.poly([(right - w * 0.22, base + 4), (right - w * 0.2, top_r + h * 0.05), (right - w * 0.05, top_r),
+            (right, base + 4)], shade)
+    for k in range(int(w / 70)):
+        cx = left + w * rng.uniform(0.1, 0.75)
+        d.poly([(cx, top_l + h * 0.15), (cx + 4, top_l + h * 0.15), (cx + 2, base)], shade)
+
+
+def frozen_mid(d):
+    rng = Rng(6007)
+    x0, x1 = span(0.65, 300)
+    sea(d, rng, x0, x1, -F_MID, -F_NEAR + 30, (124, 144, 160), (160, 178, 192))
+    # Icebergs, and here and there a glacier's tongue reaching into the water.
+    x = x0
+    while x < x1:
+        x += rng.uniform(500, 1300)
+        if rng.next() < 0.3:
+            w = rng.uniform(700, 1200)
+            h = rng.uniform(160, 240)
+            top = [(x - w / 2 + w * t, -F_MID + 2 - h * (1 - abs(2 * t - 1) ** 3) - 18 * math.sin(t * 11))
+                   for t in (i / 14 for i in range(15))]
+            strips(d, top, -F_MID + 4, (196, 210, 222))
+            for k in range(5):
+                cx = x - w / 2 + w * rng.uniform(0.15, 0.85)
+                d.poly([(cx, -F_MID - h * 0.7), (cx + 5, -F_MID - h * 0.7), (cx + 3, -F_MID)], (168, 186, 202))
+            x += w / 2
+        else:
+            berg(d, rng, x, -F_MID + 2, rng.uniform(140, 380), rng.uniform(50, 140), (206, 218, 228), (172, 190, 206))
+
+
+def frozen_near(d):
+    rng = Rng(7013)
+    x0, x1 = span(0.4, 300)
+    # The ice shelf's cliffs, broken into blocks and pinnacles with snow on their tops.
+    x = x0 - 100
+    while x < x1 + 100:
+        w = rng.uniform(180, 420)
+        if rng.next() < 0.55:
+            h = rng.uniform(320, 760)
+            peak = x + w * rng.uniform(0.3, 0.7)
+            d.poly([(x, 20), (x + w * 0.06, -h * 0.85), (peak, -h), (x + w * 0.94, -h * 0.9), (x + w, 20)],
+                   rng.pick(((170, 188, 204), (178, 196, 210), (162, 182, 200))))
+            d.poly([(peak, -h), (x + w * 0.94, -h * 0.9), (x + w, 20), (peak + w * 0.1, 20)], (150, 170, 190))
+            for k in range(int(w / 80)):
+                cx = x + w * rng.uniform(0.1, 0.8)
+                d.poly([(cx, -h * rng.uniform(0.5, 0.75)), (cx + 5, -h * 0.6), (cx + 2, -F_NEAR)], (142, 164, 186))
+            d.poly([(x + w * 0.04, -h * 0.8), (x + w * 0.06, -h * 0.85), (peak, -h), (x + w * 0.94, -h * 0.9),
+                    (x + w * 0.9, -h * 0.84), (peak, -h * 0.92)], (226, 233, 238))
+        x += w * rng.uniform(0.8, 1.6)
+    # Drifts of snow banked against their feet, down to the ground.
+    strips(d, bumps(rng, x0, x1, lambda x: F_NEAR + 100 * fbm(81, x / 900.0), (240, 520), (0.12, 0.25)), 20,
+           (216, 225, 232))
+
+
+def frozen_ground(d):
+    rng = Rng(8017)
+    x0, x1 = span(0.0, 400)
+    y1 = VIEW_BOTTOM + 40
+    # Frozen rock deep down, sea ice over it, packed snow on top.
+    earth(d, rng, x0, x1, y1, [(0, (104, 116, 128)), (y1, (78, 86, 98))], (), (110, 150, ((92, 102, 114), (116, 126, 138))),
+          None)
+    top = sample(x0, x1, 60, lambda x: 0.0)
+    ice = [(x, 120 + 30 * fbm(91, x / 600.0)) for x, _ in top]
+    strips(d, top, ice, (160, 188, 208))
+    strips(d, top, [(x, 60 + 20 * fbm(92, x / 300.0)) for x, _ in top], (178, 204, 220))
+    for k in range(int((x1 - x0) / 140)):
+        cx, cy = rng.uniform(x0, x1), rng.uniform(50, 100)
+        pts = [(cx, cy)]
+        for j in range(4):
+            pts.append((pts[-1][0] + rng.uniform(-22, 22), pts[-1][1] + rng.uniform(6, 16)))
+        d.poly(ribbon(pts, [3, 2.5, 2, 1.5, 1]), (128, 158, 182))
+    # The snow: its top is the ground's top, y = 0, straight along the whole level.
+    strips(d, top, [(x, 34 + 18 * fbm(93, x / 220.0)) for x, _ in top], (224, 232, 238))
+    strips(d, top, 4, (240, 244, 247))
+    # Small drifts a little above it, behind whatever stands there.
+    x = x0
+    while x < x1:
+        w = rng.uniform(20, 60)
+        h = rng.uniform(3, 9)
+        d.poly([(x, 1)] + [(x + w * t, -h * math.sin(math.pi * t)) for t in (i / 6 for i in range(1, 6))] + [(x + w, 1)],
+               (236, 241, 245))
+        x += w + rng.uniform(40, 220)
+
+
+WORLDS = (
+    ("jungle", "the jungle of world 1", (("sky", jungle_sky), ("sun", jungle_sun), ("clouds", jungle_clouds),
+                                          ("far", jungle_far), ("mid", jungle_mid), ("near", jungle_near),
+                                          ("ground", jungle_ground))),
+    ("frozenCoast", "the frozen coast", (("sky", frozen_sky), ("sun", frozen_sun), ("clouds", frozen_clouds),
+                                         ("far", frozen_far), ("mid", frozen_mid), ("near", frozen_near),
+                                         ("ground", frozen_ground))),
+)
+
+
+def description(world, title, layers):
+    header = ("# The battle levels' scenery: %s, one exported sprite per depth layer (back to front).\n"
+              "# Drawn at 20 twips a design unit. Made by scripts/gen_scenery_art.py; written to\n"
+              "# assets/scenery/%s.swf with\n"
+              "#   swfwrite --tree assets/swfSrc assets\n" % (title, world))
+    d = Doc(world, header)
+    for name, draw in layers:
+        d.begin_layer()
+        draw(d)
+        d.end_layer(name)
+    return d.text()
+
+
+def write_all(write_if_changed):
+    """Writes every world's description; returns the paths (below assets/) that changed."""
+    changed = []
+    for world, title, layers in WORLDS:
+        rel = "swfSrc/scenery/%s.swfd" % world
+        if write_if_changed(os.path.join(SRC, world + ".swfd"), description(world, title, layers).encode()):
+            changed.append(rel)
+    return changed
+
+
+if __name__ == "__main__":
+    def _write(path, data):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                if f.read() == data:
+                    return False
+        with open(path, "wb") as f:
+            f.write(data)
+        return True
+
+    for rel in write_all(_write):
+        print("wrote assets/" + rel)
