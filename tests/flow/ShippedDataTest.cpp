@@ -222,11 +222,19 @@ protected:
         return nullptr;
     }
 
-    // A point in the middle of the level's build zone, clear of the starting ship at its floor.
+    // A point in the middle of the room the level's build zones leave together (pieces must lie
+    // in every zone), clear of the starting ship at its floor.
     static Vec2 zoneMiddle()
     {
-        GameObject* zone = g_currentEnv->findGoWithComponent("buildZone");
-        return zone ? boxOf(zone).center() : Vec2(0, -400);
+        Rect room = Rect::unbounded();
+        bool any = false;
+        for (const StrongPtr<GameObject>& zone : g_currentEnv->gosWithComponent("buildZone")) {
+            const Rect box = boxOf(zone.get());
+            room = Rect(std::max(room.x0, box.x0), std::max(room.y0, box.y0), std::min(room.x1, box.x1),
+                        std::min(room.y1, box.y1));
+            any = true;
+        }
+        return any ? room.center() : Vec2(0, -400);
     }
 
     // The level's ground.
@@ -578,6 +586,9 @@ TEST_F(ShippedDataTest, EveryShipSeatsAGunnerAtEachGunOnceTheBuildIsOver)
             SCOPED_TRACE(nameOf(ship));
             std::vector<GameObject*> guns;
             ship->collectWithComponent("gun", guns);
+            // The first level's ship starts without a gun: placing one is what it teaches.
+            if (CoTeamOwned::teamOf(ship) == 0 && guns.empty())
+                continue;
             EXPECT_FALSE(guns.empty());
             for (GameObject* gun : guns) {
                 if (gun->findChild("chairSpot")) {
