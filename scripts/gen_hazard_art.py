@@ -1,6 +1,7 @@
-"""Writes assets/swfSrc/hazards/hazards.swfd, the art of the battle hazards: the warning lamp on a
-drifting mine and its three ways of lighting up (a slow blink, a pulse of its glow and a quick
-flicker), which the mine's random animator plays one after another. Then build it with
+"""Writes assets/swfSrc/hazards/hazards.swfd, the art of the battle hazards: a drifting mine's
+spiked shell, its warning lamp and the lamp's three ways of lighting up (a slow blink, a pulse of
+its glow and a quick flicker), which the mine's random animator plays one after another. Then
+build it with
     swfwrite assets/swfSrc/hazards/hazards.swfd assets/hazards/hazards.swf"""
 import os
 
@@ -22,6 +23,23 @@ shape(3, (255, 70, 40), 140)       # the glass, lit
 shape(4, (255, 90, 50, 90), 340)   # the glow around a lit lamp
 shape(5, (255, 230, 200), 50)      # the glint on lit glass
 
+# The mine's shell: a dark iron ball with six spikes and a dull highlight, 30 units across its
+# ball, the lamp set into its middle.
+SHELL = []
+def poly(sid, pts, rgba):
+    out.extend([f"shape {sid}", "  fill solid " + " ".join(str(c) for c in rgba), "  use 0 1",
+                f"  move {pts[0][0]} {pts[0][1]}"] + [f"  to {x} {y}" for x, y in pts[1:] + pts[:1]] + ["end"])
+import math
+for k in range(6):
+    a = math.pi / 6 + k * math.pi / 3
+    c, s_ = math.cos(a), math.sin(a)
+    tip = (round(780 * c), round(780 * s_))
+    l = (round(560 * c - 130 * s_), round(560 * s_ + 130 * c))
+    r = (round(560 * c + 130 * s_), round(560 * s_ - 130 * c))
+    poly(20 + k, [tip, l, r], (70, 70, 78))
+shape(26, (52, 52, 60), 600)
+shape(27, (96, 98, 110), 260, 180)
+
 LIT = ["  place 2 3", "  place 3 4", "  place 4 5 at -40 -40"]
 DARK = ["  remove 4", "  remove 3", "  remove 2", "  place 2 2"]
 
@@ -36,6 +54,10 @@ def sprite(sid, name, frames):
     out.append(f"export {sid} hazards/{name}")
 
 
+out.append("sprite 9 frames 1")
+out.extend(f"  place {d} {i}" for d, i in enumerate(range(20, 28), 1))
+out[-1] = "  place 8 27 at -220 -260"
+out.extend(["  show", "end", "export 9 hazards/mineShell"])
 # At rest: housing and dark glass.
 sprite(10, "mineLamp", [["  place 2 2"]])
 # A slow blink: lit for 10 frames, dark for 40.
