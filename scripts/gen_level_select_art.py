@@ -90,8 +90,9 @@ for n, (look, col) in enumerate(looks.items()):
     sprite(111 + n, ["20", str(21 + n)]); export(111 + n, "theBigWheel/theLevelBubbles/bubble_" + look)
 sprite(110, ["20", "21"]); export(110, "theBigWheel/theLevelBubbles/bubble")
 sprite(115, ["20", "25", "26", "27"]); export(115, "theBigWheel/theLevelBubbles/bubbleLocked")
-# World images: a round window on each world.
-worlds = {"jungle": ("70 150 60", "30 90 30"), "village": ("200 160 100", "150 60 40"), "ice": ("200 230 250", "120 170 220"), "lab": ("140 140 170", "90 200 120")}
+# World images: a round window on each world. The second world's slot shows the frozen coast:
+# white peaks of ice under a pale sky.
+worlds = {"jungle": ("70 150 60", "30 90 30"), "village": ("150 190 225", "245 250 255"), "ice": ("200 230 250", "120 170 220"), "lab": ("140 140 170", "90 200 120")}
 for n, (world, (sky, mark)) in enumerate(worlds.items()):
     disc(30 + 2 * n, 22, sky)
     poly(31 + 2 * n, [(-14, 12), (0, -14), (14, 12)], mark)

@@ -113,26 +113,45 @@ TEST_F(ShippedTutorialTest, TheFirstLevelsTutorialPointsTheWayAndBlocksNothing)
     ASSERT_NE(root, nullptr);
     const Vec2 beside = g_currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(root) + Vec2(60, 0));
     mousePosition = beside;
-    // The starting ship already carries a gun: the pea gun's box gives way in its first pass and
-    // the gun bulb's box comes the next.
-    think();
-    EXPECT_TRUE(boxes(tutorial).empty());
-    think();
-    std::vector<GameObject*> shownBoxes = boxes(tutorial);
-    ASSERT_EQ(shownBoxes.size(), 1u);
-    GameObject* bulbBox = shownBoxes[0];
-    EXPECT_EQ(bulbBox->templName(), "firstLevelGunGui");
-    EXPECT_EQ(shown(bulbBox).find("$("), std::string::npos) << shown(bulbBox);
-    auto* box = componentOf<CoTutorialBox>(bulbBox);
     GameObject* barGo = g_currentEnv->findGoWithComponent("builderLeftBar");
-    ASSERT_EQ(box->m_targets.size(), 1u);
-    EXPECT_EQ(box->m_targets[0].get(), barGo->findDescendant("attachBulb00"));
+    ASSERT_NE(barGo, nullptr);
     auto* bar = componentOf<CoBuilderLeftBar>(barGo);
     const CoBuilderLeftBar::TraySlot* pea = nullptr;
     for (const auto& s : bar->m_slots)
         if (s.pieceGo->templName() == "peaGunLv0")
             pea = &s;
     ASSERT_NE(pea, nullptr);
+
+    // The starting ship has no gun: the first box points at the pea gun in the tray and stays
+    // until a gun is on the ship.
+    think();
+    std::vector<GameObject*> shownBoxes = boxes(tutorial);
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    EXPECT_EQ(shownBoxes[0]->templName(), "firstLevelIntro");
+    EXPECT_EQ(shown(shownBoxes[0]).find("$("), std::string::npos) << shown(shownBoxes[0]);
+    auto* introBox = componentOf<CoTutorialBox>(shownBoxes[0]);
+    ASSERT_EQ(introBox->m_targets.size(), 1u);
+    EXPECT_EQ(introBox->m_targets[0].get(), pea->pieceGo.get());
+    think();
+    EXPECT_EQ(boxes(tutorial), shownBoxes);
+
+    // A gun put on the ship: the pea gun's box gives way in the next pass and the gun bulb's box
+    // comes the pass after.
+    StrongPtr<GameObject> gun = g_currentEnv->findTempl("/templs/ship/pieces/guns/peaGunLv0")->instantiateChild(ship, false);
+    ASSERT_TRUE(gun);
+    gun->getPlacement()->setTransform(makeTranslation(goPosition(ship) + Vec2(0, -40)));
+    gun->init();
+    think();
+    EXPECT_TRUE(boxes(tutorial).empty());
+    think();
+    shownBoxes = boxes(tutorial);
+    ASSERT_EQ(shownBoxes.size(), 1u);
+    GameObject* bulbBox = shownBoxes[0];
+    EXPECT_EQ(bulbBox->templName(), "firstLevelGunGui");
+    EXPECT_EQ(shown(bulbBox).find("$("), std::string::npos) << shown(bulbBox);
+    auto* box = componentOf<CoTutorialBox>(bulbBox);
+    ASSERT_EQ(box->m_targets.size(), 1u);
+    EXPECT_EQ(box->m_targets[0].get(), barGo->findDescendant("attachBulb00"));
 
     // The box keeps clear of the pea gun's slot, the space beside the ship and the go button, and
     // it takes no pointer: over the box the build space is what the pointer is over.

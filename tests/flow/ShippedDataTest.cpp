@@ -3,7 +3,8 @@
 // keep the builder's placement rules, and every level of the level list, entered as a player
 // enters it, holds what its tutorial points at, trays of real pieces, ships that keep the builder's
 // rules and are riveted as the builder rivets, guns whose aim answers the battle AI, and a crew on
-// every ship; the ice gun ices what it hits.
+// every ship; the ice gun ices what it hits; and the level list, two worlds long, unlocks every
+// tray piece under a shown name and runs every tutorial somewhere.
 #include "builder/BuilderOverlapChecks.h"
 #include "builder/BuilderPlacement.h"
 #include "builder/CoBuilderTrayPiece.h"
@@ -20,11 +21,13 @@
 #include "flow/CoDirector.h"
 #include "flow/CoLevelInfo.h"
 #include "flow/CoLevelLogic.h"
+#include "flow/StateDisplayUnlocks.h"
 #include "os/Random.h"
 #include "physical/CoRevoluteJoint.h"
 #include "physical/CoShapeSource.h"
 #include "physical/Shape.h"
 #include "physical/SimulationPass.h"
+#include "platform/Localize.h"
 #include "ship/CoPiece.h"
 #include "ship/CoTeamOwned.h"
 #include "ship/CoWeld.h"
@@ -37,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -225,16 +229,23 @@ protected:
     // The level's ground.
     static GameObject* ground() { return g_currentEnv->findGo("/activeLevel/ground"); }
 
-    // A point of the level's build zone clear of the starting ship, which stands on the ground:
-    // above the zone's middle, halfway between its top and the ground's.
+    // A point of the room the level's build zones leave together (pieces must lie in every zone)
+    // clear of the starting ship, which stands on the ground: above the room's middle, halfway
+    // between its top and the ground's.
     static Vec2 zoneMiddle()
     {
-        GameObject* zone = g_currentEnv->findGoWithComponent("buildZone");
+        Rect room = Rect::unbounded();
+        bool any = false;
+        for (const StrongPtr<GameObject>& zone : g_currentEnv->gosWithComponent("buildZone")) {
+            const Rect box = boxOf(zone.get());
+            room = Rect(std::max(room.x0, box.x0), std::max(room.y0, box.y0), std::min(room.x1, box.x1),
+                        std::min(room.y1, box.y1));
+            any = true;
+        }
         GameObject* floor = ground();
-        if (!zone || !floor)
+        if (!any || !floor)
             return Vec2(0, -400);
-        const Rect box = boxOf(zone);
-        return Vec2(box.center().m[0], (box.y0 + boxOf(floor).y0) * 0.5f);
+        return Vec2(room.center().m[0], (room.y0 + std::min(room.y1, boxOf(floor).y0)) * 0.5f);
     }
 
     // Every shipped piece template below /templs/ship/pieces that the level could make.
@@ -441,7 +452,8 @@ TEST_F(ShippedDataTest, EveryShippedShipKeepsTheBuildersRulesAndIsRivetedAsTheBu
 // the gun it points at in the tray and the enemy piece it names.
 TEST_F(ShippedDataTest, EveryTrayPieceIsAPieceAndEveryTutorialFindsItsTargets)
 {
-    forEachLevel([](GameObject*) {
+    std::set<std::string> taught;
+    forEachLevel([&](GameObject*) {
         CoDirector* director = CoDirector::find(g_currentEnv.get());
         ASSERT_NE(director, nullptr);
         ASSERT_TRUE(director->setStateByName("build"));
@@ -461,6 +473,7 @@ TEST_F(ShippedDataTest, EveryTrayPieceIsAPieceAndEveryTutorialFindsItsTargets)
         collectInDir(g_currentEnv->getEnvDir("/activeLevel"), "tutorial", tutorials, seen);
         for (GameObject* t : tutorials) {
             const std::string name = componentOf<CoTutorial>(t)->m_tutorialName;
+            taught.insert(name);
             SCOPED_TRACE("tutorial " + name);
             auto needs = std::find_if(std::begin(kTutorials), std::end(kTutorials),
                                       [&](const TutorialNeeds& n) { return name == n.name; });
@@ -483,6 +496,57 @@ TEST_F(ShippedDataTest, EveryTrayPieceIsAPieceAndEveryTutorialFindsItsTargets)
             EXPECT_TRUE(found) << "the gun tray holds none of the guns the tutorial points at";
         }
     });
+    // Each tutorial is taught on some level.
+    for (const TutorialNeeds& needs : kTutorials)
+        EXPECT_TRUE(taught.count(needs.name)) << "no level runs the tutorial " << needs.name;
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// The level list holds two worlds of at least three levels each, numbered from 1 without a gap;
+// between them the levels unlock every tray piece of the builder, and every piece a level after
+// the first unlocks has a name its unlock message shows.
+TEST_F(ShippedDataTest, TheLevelsOfTwoWorldsUnlockEveryTrayPieceUnderAShownName)
+{
+    std::map<int, int> levelsOfWorld;
+    std::set<std::string> unlocked;
+    const std::vector<StrongPtr<GameObject>>& levels = CoLevelInfo::levels(g_currentEnv.get());
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const std::string name = levels[i]->templName();
+        ++levelsOfWorld[CoLevelInfo::levelOrderOf(name).first];
+        auto* info = componentOf<CoLevelInfo>(levels[i].get());
+        ASSERT_NE(info, nullptr) << name;
+        for (const std::string& piece : info->newPieceList()) {
+            unlocked.insert(piece);
+            if (i == 0)
+                continue;
+            const std::string shown = localize(StateDisplayUnlocks::displayTextOf(piece), nullptr);
+            EXPECT_TRUE(!shown.empty() && shown.find("$(") == std::string::npos)
+                << name << " unlocks \"" << piece << "\", shown as \"" << shown << "\"";
+        }
+    }
+    EXPECT_GE(levelsOfWorld.size(), 2u);
+    int world = 1;
+    for (const auto& [number, count] : levelsOfWorld) {
+        EXPECT_EQ(number, world++);
+        EXPECT_GE(count, 3) << "world " << number;
+    }
+
+    GoTempl* builder = g_currentEnv->findTempl("/templs/builder/shipBuilder");
+    ASSERT_NE(builder, nullptr);
+    std::vector<GoTempl*> templs{builder};
+    int trayPieces = 0;
+    while (!templs.empty()) {
+        GoTempl* t = templs.back();
+        templs.pop_back();
+        for (const StrongPtr<GoTempl>& child : t->m_children)
+            templs.push_back(child.get());
+        const std::string* name = inheritedText(t, "builderTrayPiece", "unlockName");
+        if (!name)
+            continue;
+        ++trayPieces;
+        EXPECT_TRUE(unlocked.count(*name)) << "no level unlocks the tray piece " << t->m_name << " (\"" << *name << "\")";
+    }
+    EXPECT_GT(trayPieces, 15);
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
 
@@ -583,6 +647,9 @@ TEST_F(ShippedDataTest, EveryShipSeatsAGunnerAtEachGunOnceTheBuildIsOver)
             SCOPED_TRACE(nameOf(ship));
             std::vector<GameObject*> guns;
             ship->collectWithComponent("gun", guns);
+            // The first level's ship starts without a gun: placing one is what it teaches.
+            if (CoTeamOwned::teamOf(ship) == 0 && guns.empty())
+                continue;
             EXPECT_FALSE(guns.empty());
             for (GameObject* gun : guns) {
                 if (gun->findChild("chairSpot")) {
