@@ -170,3 +170,21 @@ TEST(CoMine, WithoutBodyOrExplosionTemplateReportsAndGoesOn)
     EXPECT_TRUE(errors.contains("simpleExplosion"));
     EXPECT_EQ(level.mine()->m_state, CoMine::Resting);
 }
+
+// An armed mine's subscription holds the mine: a mine killed while armed lets go of it, or the two
+// would keep each other alive after the level is gone.
+TEST(CoMine, AMineKilledWhileArmedLetsGoOfItsSubscription)
+{
+    MineLevel level;
+    level.load("<gos>" + MineLevel::mineAt(500, -0.5f) + "</gos>");
+    DirectorPhases::setPhase(level.env.get(), "battle");
+    level.runUntil(CoMine::Armed);
+    ASSERT_EQ(level.mine()->m_state, CoMine::Armed);
+    StrongPtr<CollisionCallback> subscription = level.mine()->m_collisionCallback;
+    ASSERT_TRUE(subscription);
+
+    CoMine* mine = level.mine();
+    level.go("mine")->kill();
+    EXPECT_EQ(subscription->m_owner.get(), nullptr);
+    EXPECT_FALSE(mine->m_collisionCallback);
+}

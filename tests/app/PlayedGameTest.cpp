@@ -585,7 +585,8 @@ bool inkDark(const Rgb& c) { return c.r + c.g + c.b < 200 && c.b < 110; }
 bool textLight(const Rgb& c) { return c.r > 200 && c.g > 170; }
 bool textWhite(const Rgb& c) { return c.r > 245 && c.g > 245 && c.b > 245; }
 bool backdropDark(const Rgb& c) { return c.r + c.g + c.b < 90; }
-bool unlockYellow(const Rgb& c) { return c.r > 245 && c.g > 222 && c.g < 245 && c.b > 135 && c.b < 170; }
+// The unlock message's letters alone, told apart from the scenery's yellows.
+bool unlockLetters(const Rgb& c) { return c.r > 245 && c.g > 222 && c.g < 245 && c.b > 135 && c.b < 170; }
 bool goGreenOrLit(const Rgb& c) { return buttonGreen(c) || (c.r > 200 && c.g > 160 && c.b < 110); }
 
 // The options menu's widgets where its art places them about the panel's centre, with the colour of
@@ -721,7 +722,7 @@ std::string victoryAndDialogueApart(const WindowPlayer& game)
 // An unlock message: whole inside the window and across its middle.
 std::string unlockMessageWhole(const WindowPlayer& game)
 {
-    const Area text = areaOf(game, unlockYellow, kWholeScreen, 3);
+    const Area text = areaOf(game, unlockLetters, kWholeScreen, 3);
     if (text.empty() || text.width() < 200)
         return "no unlock message (" + text.text() + ")\n";
     std::string wrong;
@@ -911,7 +912,7 @@ void checkSecondLevelsOpening(WindowPlayer& game, const std::filesystem::path& s
         game.key(XK_Return);
         WindowPlayer::sleepMs(1000);
         game.screenshot();
-        shown = !areaOf(game, unlockYellow, kWholeScreen, 3).empty();
+        shown = !areaOf(game, unlockLetters, kWholeScreen, 3).empty();
     }
     EXPECT_TRUE(shown) << "no unlock message after the second level's dialogue";
     expectLayout(game, shots, "9_unlock", 20, unlockMessageWhole);

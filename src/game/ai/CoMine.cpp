@@ -66,6 +66,15 @@ void CoMine::arm()
         [this](GameObject* other, phContact* contact) { onContact(other, contact); }, CollisionCallback::Handler());
 }
 
+void CoMine::onKill()
+{
+    // The subscription holds its owner, the mine: kept past the kill, the two would keep each
+    // other alive.
+    if (m_collisionCallback)
+        m_collisionCallback->m_owner = nullptr;
+    m_collisionCallback = nullptr;
+}
+
 void CoMine::onContact(GameObject* other, phContact* contact)
 {
     Env* e = env();

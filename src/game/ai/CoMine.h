@@ -16,6 +16,8 @@ public:
 
     void start(int phase) override;
     void think(float dt) override;
+    // Drops the armed subscription, which holds the mine itself.
+    void onKill() override;
 
     // Subscribes to every touching contact of the mine's own body.
     void arm();
