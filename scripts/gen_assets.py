@@ -1281,6 +1281,7 @@ def main():
     changed += write_mirv_and_rapid_rifle()
     changed += write_saplins()
     changed += write_lightning_and_laser()
+    changed += write_ice_gun()
     if cutscene_music():
         changed.append("music/cutscene.mp3")
     battle_end_sounds(changed)
@@ -1453,6 +1454,78 @@ def write_lightning_and_laser():
         ("sfx/laserFireLoop.wav", laser_loop_wav),
     )
     return write_asset_set(images, centred, configs, sounds)
+
+
+def ice_mount():
+    """The ice gun's block: the gun mount in frosted steel, a ring of rime round the turret."""
+    img = block((150, 185, 205, 255), (70, 95, 115, 255), (185, 215, 232, 255))
+    img.fill_ellipse(20, 20, 13, 13, (60, 85, 105, 255))
+    img.fill_ellipse(20, 20, 10.5, 10.5, (205, 232, 245, 255))
+    for a in range(0, 360, 60):
+        dx, dy = math.cos(math.radians(a)), math.sin(math.radians(a))
+        img.line(20 + 3 * dx, 20 + 3 * dy, 20 + 9 * dx, 20 + 9 * dy, (90, 150, 200, 255))
+    img.fill_ellipse(20, 20, 2.5, 2.5, (90, 150, 200, 255))
+    return img
+
+
+def ice_barrel(frost=0.0):
+    """The ice gun's barrel: a frosted tube with a glass coolant bulb at the breech and a flared
+    muzzle hung with icicles; frost (0..1) puffs a pale cloud from its mouth."""
+    img = Image(BARREL_W, BARREL_H)
+    cy = BARREL_H / 2
+    img.fill_ellipse(BARREL_PIVOT, cy, 7, 7, (60, 85, 105, 255))
+    img.fill_ellipse(BARREL_PIVOT, cy, 5, 5, (150, 215, 245, 230))
+    img.fill_ellipse(BARREL_PIVOT - 1, cy - 2, 1.5, 1.5, (255, 255, 255, 220))
+    img.fill_rect(BARREL_PIVOT + 4, int(cy) - 3, 36, int(cy) + 3, (120, 160, 190, 255))
+    img.fill_rect(BARREL_PIVOT + 4, int(cy) - 3, 36, int(cy) - 1, (215, 238, 250, 255))
+    for x in range(BARREL_PIVOT + 7, 34, 5):
+        img.fill_rect(x, int(cy) - 4, x + 2, int(cy) + 4, (85, 120, 150, 255))
+    img.fill_polygon([(35, cy - 4), (41, cy - 6), (41, cy + 6), (35, cy + 4)], (175, 210, 230, 255))
+    for x in (36, 38.5):
+        img.fill_polygon([(x, cy + 4), (x + 1.8, cy + 4), (x + 0.9, cy + 7.5)], (225, 245, 255, 255))
+    if frost > 0:
+        img.fill_ellipse(43, cy, 5 * frost + 0.5, 6 * frost + 0.5, (200, 235, 255, int(210 * frost)))
+        img.fill_ellipse(42, cy, 2.5 * frost + 0.5, 3 * frost + 0.5, (255, 255, 255, int(240 * frost)))
+    return img
+
+
+def ice_gun_fire_wav(rel):
+    """The ice gun's shot: a hiss of cold gas over a bright, glassy ring that falls away."""
+    rate = 22050
+    n = int(rate * 0.4)
+    seed = 4409
+    band = 0.0
+    prev = 0.0
+    samples = []
+    for i in range(n):
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        white = (seed >> 16) / 16384.0 - 1.0
+        band += 0.5 * (white - band)
+        hiss = band - prev
+        prev = band
+        t = i / rate
+        ring = (math.sin(2 * math.pi * 1760 * t) + 0.5 * math.sin(2 * math.pi * 2637 * t)) * math.exp(-t / 0.12)
+        env = min(1.0, i / (rate * 0.003)) * math.exp(-t / 0.1)
+        samples.append(int(14000 * (env * 1.6 * hiss + 0.6 * ring)))
+    return write_wav(rel, samples, rate)
+
+
+def write_ice_gun():
+    """The art and sound of the ice gun; returns the files written."""
+    images = {
+        "ship/iceBarrel.png": ice_barrel(),
+        "ship/iceBarrel_idle_0.png": ice_barrel(),
+    }
+    for i, frost in enumerate((1.0, 0.6, 0.25, 0.0)):
+        images["ship/iceBarrel_fire_%d.png" % i] = ice_barrel(frost)
+    anim = b"<settings>\n    <frameRate>%d</frameRate>\n    <loop>%s</loop>\n</settings>\n"
+    configs = {
+        "ship/iceBarrel.png.xml": barrel_config(),
+        "ship/iceBarrel_idle.xml": anim % (1, b"true"),
+        "ship/iceBarrel_fire.xml": anim % (16, b"false"),
+    }
+    return write_asset_set(images, {"ship/iceMount.png": ice_mount()}, configs,
+                           (("sfx/iceGunFire.wav", ice_gun_fire_wav),))
 
 
 def target_flag():

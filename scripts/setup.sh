@@ -10,12 +10,13 @@ GAME_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache lld
   libtinyxml-dev libfreetype-dev libglew-dev libdevil-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libboost-dev libboost-thread-dev libcgal-dev libgmp-dev libmpfr-dev
-  libsdl2-dev libsdl2-mixer-dev fonts-dejavu-core
+  libsdl2-dev libsdl2-mixer-dev
 )
-# Tests (GoogleTest, GL under Xvfb with Mesa's software renderer, the game-run test's X11 client),
-# fuzzers (clang's libFuzzer runtime), benchmarks (Google Benchmark and the peer engine).
+# Tests (GoogleTest, GL under Xvfb with Mesa's software renderer, the game-run test's X11 client,
+# Debian's copy of the game's font for the tests that lay out trees of their own), fuzzers (clang's
+# libFuzzer runtime), benchmarks (Google Benchmark and the peer engine).
 TEST_PACKAGES=(
-  git python3
+  git python3 fonts-dejavu-core
   libgtest-dev libgmock-dev googletest
   xvfb xauth mesa-utils libegl-mesa0 libx11-dev libxtst-dev
   clang libclang-rt-14-dev
@@ -42,14 +43,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
-# The game reads its font through its own file system ("/assets/fonts/DejaVuSans.ttf"). The font
-# comes from Debian's fonts-dejavu-core (never committed): it is copied into the asset sources,
-# from where the data build copies it into install/data/assets/fonts with the other assets.
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-font_src=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
-if [ ! -f "$root/assets/fonts/DejaVuSans.ttf" ] || ! cmp -s "$font_src" "$root/assets/fonts/DejaVuSans.ttf"; then
-  mkdir -p "$root/assets/fonts"
-  cp "$font_src" "$root/assets/fonts/DejaVuSans.ttf"
 fi

@@ -14,10 +14,37 @@ bool haveDisplay()
 }
 } // namespace
 
+std::string wrapBoxText(const std::string& text, size_t columns)
+{
+    std::string out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        while (line.size() > columns) {
+            size_t cut = line.rfind(' ', columns);
+            if (cut == std::string::npos || cut == 0)
+                cut = line.find(' ', columns);
+            if (cut == std::string::npos)
+                break;
+            out += line.substr(0, cut) + '\n';
+            line.erase(0, line.find_first_not_of(' ', cut));
+        }
+        out += line;
+        if (end == text.size())
+            break;
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
 void showWarningBox(const std::string& caption, const std::string& text)
 {
     if (haveDisplay())
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption.c_str(), text.c_str(), nullptr);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption.c_str(), wrapBoxText(text).c_str(), nullptr);
 }
 
 BoxAnswer showRetryCancelBox(const std::string& caption, const std::string& text)
@@ -35,8 +62,9 @@ BoxAnswer showRetryCancelBox(const std::string& caption, const std::string& text
     SDL_MessageBoxData data{};
     data.flags = SDL_MESSAGEBOX_ERROR;
     data.window = nullptr;
+    const std::string wrapped = wrapBoxText(text);
     data.title = caption.c_str();
-    data.message = text.c_str();
+    data.message = wrapped.c_str();
     data.numbuttons = 2;
     data.buttons = buttons;
     int hit = -1;

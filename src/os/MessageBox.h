@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace os {
@@ -11,5 +12,10 @@ BoxAnswer showRetryCancelBox(const std::string& caption, const std::string& text
 
 // A modal warning box with an OK button; nothing when there is no display.
 void showWarningBox(const std::string& caption, const std::string& text);
+
+// The text as a box shows it: the box does not wrap, so every line longer than the columns is
+// broken at its last space within them. A word longer than a line (a path) keeps a line of its
+// own, whole.
+std::string wrapBoxText(const std::string& text, size_t columns = 90);
 
 } // namespace os

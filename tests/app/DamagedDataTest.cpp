@@ -9,6 +9,7 @@
 #include "core/ComponentOf.h"
 #include "core/Env.h"
 #include "flow/CoCutscene.h"
+#include "flow/CoDirector.h"
 #include "flow/CoGame.h"
 #include "flow/CoLevelSelectMenu.h"
 #include "flow/CoPlayerData.h"
@@ -17,6 +18,7 @@
 #include "os/Random.h"
 #include "platform/Config.h"
 #include "platform/LoopRequests.h"
+#include "ui/CoOptionsMenu.h"
 #include "ui/CoUiDispatch.h"
 
 #include "support/DevTreeCopy.h"
@@ -94,26 +96,63 @@ void startAndReachLevelSelect(bool& sawStartScreen, bool& reachedLevelSelect)
     reachedLevelSelect = Player::framesUntil([] { return levelSelect() && levelSelect()->m_lensOpen; }, 240);
 }
 
-// Enter with the level select's Go button under the pointer: the cases leave the display's
-// pointer to the tests that show their window, so the button is made the hovered one directly,
+// Enter with a button under the pointer: the cases leave the display's pointer to the tests that
+// show their window, so the button is made the hovered one of its screen's dispatcher directly,
 // as the pointer resting on it makes it; the key then takes the game's own way to the button.
+void pressByKey(GameObject* button)
+{
+    ASSERT_NE(button, nullptr);
+    StrongPtr<GameObject> keep(button);
+    StrongPtr<GameObject> screen;
+    for (GameObject* go = button; go && !screen; go = go->m_parent)
+        if (componentOf<CoUiDispatch>(go))
+            screen = go;
+    ASSERT_TRUE(screen) << "no dispatcher above the button";
+    // The input poll of the key's frame comes before the dispatcher's think looks at the pointer.
+    componentOf<CoUiDispatch>(screen.get())->m_hoveredGo = keep;
+    Player::keyEvent(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN);
+    Player::frames(1);
+    if (CoUiDispatch* dispatch = componentOf<CoUiDispatch>(screen.get()))
+        dispatch->m_hoveredGo = keep;
+    Player::keyEvent(SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN);
+    Player::frames(1);
+}
+
 void pressGoByKey()
 {
     GameObject* owner = g_currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu");
     ASSERT_NE(owner, nullptr);
-    GameObject* go = owner->findDescendant("buttonGo");
-    CoUiDispatch* dispatch = componentOf<CoUiDispatch>(owner);
-    ASSERT_NE(go, nullptr);
-    ASSERT_NE(dispatch, nullptr);
-    // The input poll of the key's frame comes before the dispatcher's think looks at the pointer.
-    dispatch->m_hoveredGo = go;
-    Player::keyEvent(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN);
-    Player::frames(1);
-    dispatch = componentOf<CoUiDispatch>(g_currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu"));
-    if (dispatch)
-        dispatch->m_hoveredGo = go;
-    Player::keyEvent(SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN);
-    Player::frames(1);
+    pressByKey(owner->findDescendant("buttonGo"));
+}
+
+std::string directorState()
+{
+    CoDirector* director = g_currentEnv ? CoDirector::find(g_currentEnv.get()) : nullptr;
+    return director && director->m_state ? director->m_state->name() : std::string();
+}
+
+// From a level, the way a player leaves it: through its dialogue by Enter, then the builder's
+// menu and its "Exit Level" button.
+void leaveLevelByItsMenu()
+{
+    for (int i = 0; i < 40 && directorState() != "build"; ++i) {
+        Player::enter();
+        Player::frames(10);
+    }
+    ASSERT_EQ(directorState(), "build");
+    GameObject* builder = g_currentEnv->findGoWithComponent("shipBuilder");
+    ASSERT_NE(builder, nullptr);
+    pressByKey(builder->findDescendant("buttonMenu"));
+    GameObject* exit = nullptr;
+    auto findExit = [&exit] {
+        for (const StrongPtr<GameObject>& go : g_currentEnv->m_gos)
+            if (!go->isDestroyed() && componentOf<CoOptionsMenu>(go.get()))
+                exit = go->findChild("buttonExitLevel");
+        return exit != nullptr;
+    };
+    ASSERT_TRUE(Player::framesUntil(findExit, 30));
+    Player::frames(5);
+    pressByKey(exit);
 }
 
 // The shared build, run once before the cases.
@@ -146,20 +185,25 @@ TEST(DamagedDataBase, BuildsTheTreeTheCasesCopy)
             sfs::remove_all(entry.path());
 }
 
-enum class Damage { CutShort, Noise };
+enum class Damage { CutShort, Noise, Missing };
 
 struct DamageCase {
     const char* name;
-    // Relative to the shared build's folder; the first file there whose name ends so when empty.
+    // Relative to the shared build's folder.
     const char* file;
     Damage damage;
-    // What a report names, when the game tells: a cut short strings file is still a strings
-    // file, a cache that does not check out is made again from its SWF without a word, and a
-    // configuration that cannot be read is read as empty and written again whole with the
-    // defaults.
+    // What a report names, when the game tells: a cache that does not check out is made again
+    // from its SWF without a word, and a configuration that cannot be read is read as empty and
+    // written again whole with the defaults.
     const char* reportNames;
     // Whether the case goes on into the first level, which reads the damaged file.
     bool enterLevel = false;
+    // Whether exactly one report names the damaged file by its own path (the copy in the data
+    // folder, which the data build keeps because it is newer than its source), however often the
+    // game reads it.
+    bool namesTheFile = false;
+    // The install folder as a player has it, without the data build (no "setup.py").
+    bool installed = false;
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
@@ -179,19 +223,26 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
     copyTree(sfs::path(kBase) / "save", work / "save");
     const sfs::path target = work / c.file;
     ASSERT_TRUE(sfs::is_regular_file(target)) << target;
-
-    std::string bytes = readBytes(target);
-    ASSERT_GT(bytes.size(), 16u);
-    if (c.damage == Damage::CutShort) {
-        bytes.resize(bytes.size() / 2);
-    } else {
-        std::mt19937 noise(1234);
-        for (char& b : bytes)
-            b = char(noise() & 0xff);
+    if (c.installed) {
+        ASSERT_TRUE(sfs::remove(work / "tree/install/setup.py"));
     }
-    writeBytes(target, bytes);
-    // Newer than every source, so that the data build keeps it.
-    sfs::last_write_time(target, sfs::file_time_type::clock::now() + std::chrono::seconds(2));
+
+    if (c.damage == Damage::Missing) {
+        sfs::remove(target);
+    } else {
+        std::string bytes = readBytes(target);
+        ASSERT_GT(bytes.size(), 16u);
+        if (c.damage == Damage::CutShort) {
+            bytes.resize(bytes.size() / 2);
+        } else {
+            std::mt19937 noise(1234);
+            for (char& b : bytes)
+                b = char(noise() & 0xff);
+        }
+        writeBytes(target, bytes);
+        // Newer than every source, so that the data build keeps it.
+        sfs::last_write_time(target, sfs::file_time_type::clock::now() + std::chrono::seconds(2));
+    }
 
     fs::initMounts(work.string() + "/tree/install/", work.string() + "/save");
     ErrorCapture errors;
@@ -199,9 +250,6 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
     startAndReachLevelSelect(sawStartScreen, reachedLevelSelect);
     EXPECT_TRUE(sawStartScreen);
     ASSERT_TRUE(reachedLevelSelect);
-    if (*c.reportNames) {
-        EXPECT_TRUE(errors.contains(c.reportNames)) << ::testing::PrintToString(errors.messages());
-    }
 
     // The level select: its tiles, a step key, and Enter.
     CoLevelSelectMenu* menu = levelSelect();
@@ -232,26 +280,63 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
         Player::frames(30);
         EXPECT_NE(g_currentEnv, nullptr);
     }
+    if (c.enterLevel && c.installed) {
+        // A level that could not be built whole is left by its menu, and the level select takes
+        // the player into another level, which is whole.
+        leaveLevelByItsMenu();
+        ASSERT_TRUE(Player::framesUntil([] { return levelSelect() && levelSelect()->m_lensOpen; }, 240));
+        Player::key(SDLK_RIGHT, SDL_SCANCODE_RIGHT);
+        Player::frames(30);
+        pressGoByKey();
+        // The second level has no cutscene of its own; its ground is whole.
+        EXPECT_TRUE(Player::framesUntil(
+            [] { return g_currentEnv && g_currentEnv->findGo("/activeLevel/director") && g_currentEnv->findGo("/activeLevel/ground"); },
+            240));
+        EXPECT_EQ(g_currentEnv->getEnvDir("/activeLevel"),
+                  g_currentEnv->getEnvDir("/levels/spLevels/production/01_jungle/02_bigFish/level"));
+    }
+    if (*c.reportNames) {
+        EXPECT_TRUE(errors.contains(c.reportNames)) << ::testing::PrintToString(errors.messages());
+    }
+    if (c.namesTheFile) {
+        // Once, by the path of the file that is damaged, however often the game reads it.
+        // A missing source's copy is gone from the data folder, where the game looks for it.
+        const std::string path = c.damage == Damage::Missing
+                                     ? (work / "tree/install/data" / std::string(c.file).substr(5)).string()
+                                     : target.string();
+        size_t naming = 0;
+        for (const std::string& m : errors.messages())
+            naming += m.find(path) != std::string::npos;
+        EXPECT_EQ(naming, 1u) << path << " " << ::testing::PrintToString(errors.messages());
+    }
 
     letGoOfTheGame();
     sfs::remove_all(work);
 }
 
 // Each file cut short and filled with noise.
-#define HV_DAMAGE_BOTH(name, file, reportNames, enter) \
-    {name "CutShort", file, Damage::CutShort, reportNames, enter}, {name "Noise", file, Damage::Noise, reportNames, enter}
+#define HV_DAMAGE_BOTH(name, file, reportNames, enter, namesTheFile) \
+    {name "CutShort", file, Damage::CutShort, reportNames, enter, namesTheFile}, \
+    {name "Noise", file, Damage::Noise, reportNames, enter, namesTheFile}
 const DamageCase kCases[] = {
     HV_DAMAGE_BOTH("Level", "tree/install/data/objects/levels/spLevels/production/01_jungle/01_alpha/level/ground.xml",
-                   "01_alpha/level/ground.xml", true),
-    HV_DAMAGE_BOTH("Template", "tree/install/data/objects/templs/level/ground.xml", "templs/level/ground.xml", true),
-    HV_DAMAGE_BOTH("SpriteFile", "tree/install/data/assets/startScreen/sky.png", "startScreen/sky.png", false),
+                   "01_alpha/level/ground.xml", true, true),
+    HV_DAMAGE_BOTH("Template", "tree/install/data/objects/templs/level/ground.xml", "templs/level/ground.xml", true, true),
+    HV_DAMAGE_BOTH("SpriteFile", "tree/install/data/assets/startScreen/sky.png", "startScreen/sky.png", false, true),
     // A SWF without its signature fails the reader's assertion, which is reported.
     {"SwfCutShort", "tree/install/data/assets/cutscenes/cutscenes.swf", Damage::CutShort, "cutscenes.swf", false},
     {"SwfNoise", "tree/install/data/assets/cutscenes/cutscenes.swf", Damage::Noise, "\"FWS\"", false},
-    HV_DAMAGE_BOTH("SwfCache", "tree/install/data/swfCache/ui/levelSelect.swf", "", false),
-    HV_DAMAGE_BOTH("Pack", "tree/install/data/assets/spritePack/startScreen/pack.png", "startScreen/pack.png", false),
-    HV_DAMAGE_BOTH("Strings", "tree/install/data/assets/text/enStrings.txt", "", false),
-    HV_DAMAGE_BOTH("Config", "save/config/config.xml", "", false),
+    HV_DAMAGE_BOTH("SwfCache", "tree/install/data/swfCache/ui/levelSelect.swf", "", false, false),
+    HV_DAMAGE_BOTH("Pack", "tree/install/data/assets/spritePack/startScreen/pack.png", "startScreen/pack.png", false, true),
+    HV_DAMAGE_BOTH("Strings", "tree/install/data/assets/text/enStrings.txt", "text/enStrings.txt", false, true),
+    HV_DAMAGE_BOTH("Config", "save/config/config.xml", "", false, false),
+    // A player's install folder reads its data as it is.
+    {"InstalledLevelCutShort", "tree/install/data/objects/levels/spLevels/production/01_jungle/01_alpha/level/ground.xml",
+     Damage::CutShort, "ground.xml is damaged: it ends early", true, true, true},
+    {"InstalledLevelNoise", "tree/install/data/objects/levels/spLevels/production/01_jungle/01_alpha/level/ground.xml",
+     Damage::Noise, "01_alpha/level/ground.xml is damaged", true, true, true},
+    // The font's source is gone: the data build takes its copy away too.
+    {"FontMissing", "tree/assets/fonts/DejaVuSans.ttf", Damage::Missing, "assets/fonts/DejaVuSans.ttf", false, true},
 };
 #undef HV_DAMAGE_BOTH
 

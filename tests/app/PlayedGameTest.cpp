@@ -406,13 +406,17 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     // Closed through its window.
     EXPECT_EQ(game->closeAndWait(60), 0) << game->log();
     EXPECT_EQ(game->log().find("zibError"), std::string::npos) << game->log();
+    // Every text the game shows is in its strings file.
+    EXPECT_EQ(game->log().find("[strings]"), std::string::npos) << game->log();
 
-    // The save: the progress, and the player's ship with its new gun and weld.
+    // The save: the progress, and the player's ship with its new gun, held by welds (which list
+    // their pieces as "parent." entries: the gun's add to them).
     const std::string save = m_home + "/halvoreen/save";
     EXPECT_GE(countIn(findFolder(save, "playerData"), "alpha"), 2) << "started and beaten";
     const std::string shipped = m_tree + "/objects/levels/spLevels/production/01_jungle/01_alpha/playerShip";
     const std::string saved = findFolder(save, "levelShip_alpha");
-    EXPECT_GT(countIn(saved, "<weld"), countIn(shipped, "<weld"));
+    EXPECT_GE(countIn(saved, "<weld"), countIn(shipped, "<weld"));
+    EXPECT_GT(countIn(saved, "parent."), countIn(shipped, "parent."));
     EXPECT_GT(countIn(saved, "peaGun"), countIn(shipped, "peaGun"));
 
     // Started again over the same save: Enter goes straight to the level select.
@@ -429,6 +433,8 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     expectScreen("8_secondRun", {{{645, 375}, {705, 435}, wheelBrown, 0.3f}, {{795, 570}, {835, 610}, medalGold, 0.1f}});
     EXPECT_EQ(game->closeAndWait(60), 0) << game->log();
     EXPECT_EQ(game->log().find("zibError"), std::string::npos) << game->log();
+    // Every text the game shows is in its strings file.
+    EXPECT_EQ(game->log().find("[strings]"), std::string::npos) << game->log();
 }
 
 } // namespace

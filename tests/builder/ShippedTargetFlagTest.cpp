@@ -53,7 +53,7 @@ TEST(ShippedTargetFlag, AFlagOnTheFirstEnemyIsShownPointedAtAndSaved)
     ASSERT_NE(g_currentEnv->findGo("/activeLevel/ship"), nullptr);
     GameObject* camera = g_currentEnv->findGo("/activeLevel/camera");
     ASSERT_NE(camera, nullptr);
-    EXPECT_TRUE(camera->hasComponent("cameraGameAuto"));
+    EXPECT_TRUE(camera->hasComponent("camera"));
 
     StrongPtr<GameObject> builderGo =
         g_currentEnv->findTempl("/templs/builder/shipBuilder")->instantiate(g_currentEnv->getEnvDir("/activeLevel"), true);

@@ -126,6 +126,16 @@ TEST(PropertyDef, SchemaElementsDescribeTheTextForms)
     EXPECT_STREQ(entry->Attribute("maxOccurs"), "unbounded");
 }
 
+// Checks of the game's data find the template references among the properties by this alone:
+// object references and plain texts, kept as text too, are not template references.
+TEST(PropertyDef, OnlyTemplatePropertiesNameTemplates)
+{
+    ComponentDef* def = CoProbeValues::MyDef::instance();
+    EXPECT_TRUE(def->findProperty("templ")->namesTemplate());
+    for (const char* name : {"text", "target", "held", "gos", "names", "count"})
+        EXPECT_FALSE(def->findProperty(name)->namesTemplate()) << name;
+}
+
 class ComponentLookup : public ::testing::Test {
 protected:
     StrongPtr<Env> env = makeTestEnv();

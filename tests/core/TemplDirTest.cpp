@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 class TemplDirTest : public ::testing::Test {
 protected:
@@ -118,4 +121,62 @@ TEST_F(TemplDirTest, CopyingAFolderOntoItselfKeepsItsFiles)
     ships->copyTo(ships);
     EXPECT_EQ(tree.get("proj/bin/data/objects/save/ships/ships.xml"), before);
     EXPECT_EQ(ships->templs().count("old"), 1u);
+}
+
+// A game file that cannot be parsed is reported by its path, with the parser's place when it gives
+// one, and adds no template; the player's own files (the "save" folder) are left to their readers.
+TEST_F(TemplDirTest, DamagedFilesAreReportedByPathAndLeftOut)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string says;
+    } cases[] = {
+        {"cut.xml", "<gos>\n<go name=\"whole\"/>\n<go name=\"half\"><probeValues><text>ha",
+         "it ends early, inside an element (it was probably cut short)"},
+        {"tag.xml", "<gos>\n  <go name=\"tagged\"></og>\n</gos>",
+         "the XML parser stops at line 2, column 21 (Error reading end tag)"},
+        {"noise.xml", "\x01\x02 no markup at all", "it holds no XML element"},
+        {"empty.xml", "", "it is empty"},
+    };
+    for (const auto& c : cases)
+        tree.put(std::string("proj/bin/data/objects/damaged/") + c.name, c.bytes);
+    tree.put("proj/bin/data/objects/damaged/good.xml", "<gos><go name=\"good\"/></gos>");
+    tree.put("proj/bin/data/objects/save/ships/cut.xml", "<gos><go name=\"mine\"><probeValues>");
+
+    auto readAll = [] {
+        StrongPtr<TemplDir> dir(new TemplDir);
+        dir->open("/objects/");
+        dir->getSubdir("save/ships")->load();
+        return dir;
+    };
+    ErrorCapture errors;
+    StrongPtr<TemplDir> first = readAll();
+    TemplDir* damaged = first->getSubdir("damaged");
+    std::vector<std::string> names;
+    for (const auto& [name, t] : damaged->templs())
+        names.push_back(name);
+    EXPECT_EQ(names, std::vector<std::string>{"good"});
+    EXPECT_TRUE(damaged->unnamedTempls().empty());
+    ASSERT_EQ(errors.count(), std::size(cases)) << testing::PrintToString(errors.messages());
+    // In the folder's listing order (by name).
+    std::vector<std::string> expected;
+    for (const char* name : {"cut.xml", "empty.xml", "noise.xml", "tag.xml"})
+        for (const auto& c : cases)
+            if (name == std::string(c.name))
+                expected.push_back("The template file " + tree.objects(std::string("damaged/") + name) +
+                                   " is damaged: " + c.says +
+                                   ". The game goes on without the templates of this file, so what they make is "
+                                   "missing.");
+    EXPECT_EQ(errors.messages(), expected);
+
+    // Every level load reads the folders again: a file is told once while it stays as it is.
+    errors.clear();
+    readAll()->getSubdir("damaged")->load();
+    EXPECT_EQ(errors.count(), 0u);
+    std::filesystem::last_write_time(tree.objects("damaged/cut.xml"),
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+    readAll()->getSubdir("damaged")->load();
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_NE(errors.messages()[0].find(tree.objects("damaged/cut.xml")), std::string::npos);
 }

@@ -19,8 +19,11 @@
 #include "platform/LoopRequests.h"
 #include "platform/Sound.h"
 #include "render/CoTextRender.h"
+#include "render/WoGraphical.h"
+#include "ship/CoShip.h"
 #include "support/ErrorCapture.h"
 #include "support/LogRecorder.h"
+#include "support/ShippedFile.h"
 #include "support/SoundSpy.h"
 #include "weapons/CoGunManager.h"
 
@@ -659,6 +662,32 @@ TEST_F(DirectorStatesTest, FramingHoldsThePlayerAndItsTarget)
     enemyBlock->kill();
     frameShips(env, cameraGo);
     expectRect(camera()->m_target, fitted(player));
+}
+
+TEST_F(DirectorStatesTest, TheShippedBattleCameraKeepsShipsFarApartBothInView)
+{
+    // The battle levels' own camera template; the director alone frames the battle, so ships
+    // 7,000 units apart stay in view together.
+    tree.put("proj/bin/data/objects/templs/level/camera.xml", shippedFile("templs/level/camera.xml"));
+    tree.templ(gamelevels::kWorld + "02_bigFish/level/level.xml",
+               "<go name=\"director\"><director/></go><go name=\"camera\" templs=\"/templs/level/battleCamera\"/>"
+               "<go name=\"levelLogic\"><levelLogic/></go>" +
+                   shipAt("enemyShip000", 1, 7700, -100));
+    toBuild();
+    CoDirector::changeState(g_currentEnv.get(), "battleIntro");
+    frame();
+    // The ships stay where they are; the steering alone is looked at.
+    g_currentEnv->woPhysical()->m_active = false;
+    componentOf<CoGunManager>(levelGo("ship"))->m_target = levelGo("enemyShip000")->findChild("b");
+    for (int i = 0; i < 600; ++i)
+        frame();
+    ASSERT_EQ(state(), "battle");
+    const Rect view = g_currentEnv->getWoGraphical("default")->visibleRect();
+    for (const char* ship : {"ship", "enemyShip000"}) {
+        const Rect box = componentOf<CoShip>(levelGo(ship))->getBounds();
+        EXPECT_TRUE(view.x0 <= box.x0 && box.x1 <= view.x1 && view.y0 <= box.y0 && box.y1 <= view.y1)
+            << ship << ": " << box.x0 << ".." << box.x1 << " in view " << view.x0 << ".." << view.x1;
+    }
 }
 
 TEST_F(DirectorStatesTest, EndTalkPlaysTheEndLinesThenTheCutsceneOrTheLevelSelect)

@@ -25,6 +25,7 @@
 #include "platform/LoopRequests.h"
 #include "platform/Sound.h"
 #include "render/WoGraphical.h"
+#include "ship/CoPiece.h"
 #include "ship/CoShip.h"
 #include "ui/CoUiButton.h"
 
@@ -179,7 +180,6 @@ TEST_F(GameEndToEndTest, FromAFreshSaveToAWonFirstLevel)
     TemplDir* copy = g_currentEnv->findTemplDir("/save/playerShips/levelShip_alpha");
     ASSERT_NE(copy, nullptr);
     GoTempl* shipTempl = ship->templ();
-    const size_t partsBefore = shipTempl->m_children.size();
     int weldsBefore = 0;
     for (const auto& child : shipTempl->m_children)
         weldsBefore += child->m_name.rfind("weld", 0) == 0;
@@ -207,8 +207,8 @@ TEST_F(GameEndToEndTest, FromAFreshSaveToAWonFirstLevel)
     ASSERT_NE(gun, nullptr);
     WoGraphical* world = g_currentEnv->getWoGraphical("default");
     const Vec2 held = slot - world->toSpace("ui", goPosition(gun));
-    // Its origin goes on top of the right-hand block beside the root, where it overlaps that
-    // block's rivet points.
+    // Its origin goes on top of the right-hand block beside the root and the cannon, where its
+    // rivets meet theirs.
     GameObject* root = coShip->m_victoryPiece.get();
     ASSERT_NE(root, nullptr);
     const Vec2 target = world->toSpace("ui", goPosition(root) + Vec2(41, -31)) + held;
@@ -218,12 +218,18 @@ TEST_F(GameEndToEndTest, FromAFreshSaveToAWonFirstLevel)
     Player::frames(5);
     ASSERT_EQ(sounds.count("grabEndGood"), 1) << ::testing::PrintToString(sounds.m_played);
     EXPECT_LT(length(goPosition(gun) - (goPosition(root) + Vec2(41, -31))), 2.0f);
-    // The copy holds the new gun and one more weld.
+    // The copy holds the new gun and the joints the builder made again, the gun's among them: one
+    // where it meets the block, the root and the cannon at once, joints of three pieces take the
+    // place of those between two.
     int welds = 0;
     for (const auto& child : shipTempl->m_children)
         welds += child->m_name.rfind("weld", 0) == 0;
-    EXPECT_EQ(shipTempl->m_children.size(), partsBefore + 2);
+    std::vector<GameObject*> joints;
+    ship->collectWithComponent("weld", joints);
+    EXPECT_EQ(shipTempl->m_children.size(), piecesBefore.size() + 1 + joints.size());
+    EXPECT_EQ(size_t(welds), joints.size());
     EXPECT_GT(welds, weldsBefore);
+    EXPECT_FALSE(componentOf<CoPiece>(gun)->getWelds().empty());
     EXPECT_TRUE(std::any_of(shipTempl->m_children.begin(), shipTempl->m_children.end(),
                             [&](const StrongPtr<GoTempl>& child) { return child.get() == gun->templ(); }));
 

@@ -44,6 +44,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 class ShippedFlowTest : public ::testing::Test {
@@ -305,6 +308,50 @@ TEST_F(ShippedFlowTest, TheDirectorsDataIsWhole)
     for (const char* sound : {"battleStart", "builderJungle", "builderVillage", "builderIce", "builderLab", "battle"})
         EXPECT_NE(findEventSound(sound), nullptr) << sound;
     EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.messages()[0] : "");
+}
+
+namespace {
+// Every template folder below dir that holds a director: the battle levels.
+void collectBattleLevels(TemplDir* dir, std::vector<TemplDir*>& out)
+{
+    dir->load();
+    for (const auto& [name, templ] : dir->m_templs)
+        if (templ->hasCoTempl("director")) {
+            out.push_back(dir);
+            break;
+        }
+    for (const auto& [name, sub] : dir->m_subdirs)
+        collectBattleLevels(sub.get(), out);
+}
+} // namespace
+
+TEST_F(ShippedFlowTest, EveryBattleLevelsCameraIsTheSharedOneWithoutAutomaticSteering)
+{
+    // The director frames every battle; an automatic camera beside it would pull the view
+    // between two aims. The shared template is what a new level's camera is made from.
+    if (!g_currentEnv)
+        mainLoop().runFrame();
+    ASSERT_TRUE(g_currentEnv);
+    Env* env = g_currentEnv.get();
+    GoTempl* shared = env->findTempl("/templs/level/battleCamera");
+    ASSERT_NE(shared, nullptr);
+    EXPECT_FALSE(shared->hasCoTempl("cameraGameAuto"));
+    std::vector<TemplDir*> levels;
+    collectBattleLevels(env->findTemplDir("/levels"), levels);
+    EXPECT_GE(levels.size(), 3u);
+    for (TemplDir* level : levels) {
+        int cameras = 0;
+        for (const auto& [name, templ] : level->m_templs) {
+            EXPECT_FALSE(templ->hasCoTempl("cameraGameAuto")) << level->m_relPath << name;
+            if (!templ->hasCoTempl("camera"))
+                continue;
+            ++cameras;
+            std::vector<GoTempl*> parents;
+            templ->collectParents(parents);
+            EXPECT_NE(std::find(parents.begin(), parents.end(), shared), parents.end()) << level->m_relPath << name;
+        }
+        EXPECT_EQ(cameras, 1) << level->m_relPath;
+    }
 }
 
 TEST_F(ShippedFlowTest, StartScreenPromptAndLevelSelectControls)

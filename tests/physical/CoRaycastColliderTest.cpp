@@ -106,3 +106,17 @@ TEST(CoRaycastColliderTest, AShellCrossingTwoBoxesFindsThemAheadThenPassed)
     // Overlap only: the shell flew straight through (the placement shows the last think).
     EXPECT_NEAR(level.go("shell")->getPlacement()->m_transform.m[6], 540, 1);
 }
+
+TEST(CoRaycastColliderTest, HitsAtOneFractionGoInTheOrderTheObjectsWereMade)
+{
+    // The pairs come out of a map kept by address, which need not follow the order of creation.
+    std::vector<StrongPtr<GameObject>> gos;
+    for (int i = 0; i < 4; ++i)
+        gos.emplace_back(new GameObject);
+    std::vector<std::pair<float, GameObject*>> order = {
+        {0.5f, gos[3].get()}, {0.5f, gos[1].get()}, {0.25f, gos[2].get()}, {0.5f, gos[0].get()}};
+    CoRaycastCollider::sortHits(order);
+    const std::vector<std::pair<float, GameObject*>> expected = {
+        {0.25f, gos[2].get()}, {0.5f, gos[0].get()}, {0.5f, gos[1].get()}, {0.5f, gos[3].get()}};
+    EXPECT_EQ(order, expected);
+}

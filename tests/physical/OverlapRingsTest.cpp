@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 StrongPtr<Ring> square(float x, float y, float side)
 {
@@ -53,7 +55,7 @@ TEST(OverlapRings, ThePileSearchIsBoundedAndKeepsTheDeepestRegion)
     ErrorCapture errors;
     std::vector<StrongPtr<OverlapRings>> results;
     // The bound counts the intersections made, each of which has a ring.
-    EXPECT_EQ(collectAllOverlapRings(sources, results), kMaxOverlapIntersections);
+    EXPECT_EQ(collectAllOverlapRings(sources, results), overlapIntersectionBound(sources.size()));
     ASSERT_FALSE(results.empty());
     EXPECT_GE(results.front()->m_key->m_objects.size(), 3u);
     ASSERT_EQ(errors.count(), 1u);
@@ -74,6 +76,41 @@ TEST(OverlapRings, ThePileSearchIsBoundedAndKeepsTheDeepestRegion)
     results.clear();
     collectAllOverlapRings(sources, results);
     EXPECT_EQ(errors.count(), 2u);
+}
+
+TEST(OverlapRings, ABigShipOfCornerSharingBlocksGetsEveryRivetSpot)
+{
+    // 40 x 40 blocks overlapping their neighbours by 4, as the builder lays them: four meet at every
+    // inner corner, and each corner is one spot of its four blocks.
+    const int columns = 26, rows = 24;
+    std::vector<StrongPtr<GameObject>> gos;
+    std::vector<StrongPtr<OverlapRings>> sources;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x) {
+            gos.emplace_back(new GameObject);
+            sources.push_back(region(gos.back().get(), square(float(x) * 36, float(y) * 36, 40)));
+        }
+    ErrorCapture errors;
+    std::vector<StrongPtr<OverlapRings>> results;
+    int made = collectAllOverlapRings(sources, results);
+    EXPECT_LT(made, overlapIntersectionBound(sources.size()));
+    EXPECT_EQ(errors.count(), 0u);
+    ASSERT_EQ(results.size(), size_t((columns - 1) * (rows - 1)));
+    std::vector<bool> seen(results.size(), false);
+    for (const StrongPtr<OverlapRings>& r : results) {
+        ASSERT_EQ(r->m_key->m_objects.size(), 4u);
+        // The 4 x 4 square where the blocks of corner (cx, cy) meet.
+        const std::vector<Vec2>& points = r->m_rings.at(0)->m_points;
+        Vec2 sum(0, 0);
+        for (const Vec2& p : points)
+            sum += p;
+        Vec2 centre = sum * (1.0f / static_cast<float>(points.size()));
+        int cx = int(std::lround((centre.m[0] - 38) / 36)), cy = int(std::lround((centre.m[1] - 38) / 36));
+        ASSERT_TRUE(cx >= 0 && cx < columns - 1 && cy >= 0 && cy < rows - 1) << centre.m[0] << ", " << centre.m[1];
+        EXPECT_NEAR(shapeMath::signedAreaSum(points) / 2, 16, 1e-3);
+        EXPECT_FALSE(seen[size_t(cy * (columns - 1) + cx)]);
+        seen[size_t(cy * (columns - 1) + cx)] = true;
+    }
 }
 
 TEST(OverlapRings, PairsThatCannotMeetAreNotCounted)

@@ -4,6 +4,7 @@
 #include "platform/Localize.h"
 #include "platform/Utf8.h"
 #include "support/ErrorCapture.h"
+#include "support/LogRecorder.h"
 #include "support/FuzzInputs.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,27 @@ TEST(Strings, LoadedOnceFromTheConfiguredLanguage)
     EXPECT_EQ(errors.count(), 0u);
     // An empty "language" means English, and the file gains the key.
     EXPECT_NE(tree.get("save/config/config.xml").find("<language></language>"), std::string::npos);
+
+    // A name that neither the text's variables nor the file hold expands to nothing; it is
+    // logged once per run with the file's path, and the file is reported once, however many
+    // names it lacks (a strings file cut short loses many). The loaded table is the process's
+    // own, so these follow the first load above.
+    const std::string file = tree.install() + "data/assets/text/enStrings.txt";
+    LogRecorder log("strings");
+    const StringTable variables = {{"score", "12"}};
+    EXPECT_EQ(localize("[$(gone)] $(title) $(score) $(gone)", &variables), "[] Hello 12 ");
+    EXPECT_EQ(localize("$(gone)$(lost)", nullptr), "");
+    EXPECT_EQ(localize("$(lost)", &variables), "");
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"No text \"gone\" in " + file + ": it is left blank",
+                                                     "No text \"lost\" in " + file + ": it is left blank"}));
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_EQ(errors.messages()[0], "The strings file " + file +
+                                        " has no text \"gone\": the file may be damaged or cut short. The game goes "
+                                        "on and leaves each text it lacks blank (the log names them).");
+    // Tables given by the caller tell nothing.
+    EXPECT_EQ(expand("$(other)", {}), "");
+    EXPECT_EQ(log.texts().size(), 2u);
+
     g_config->set("language", "fr");
     EXPECT_EQ(language(), "fr");
     g_config = previous;

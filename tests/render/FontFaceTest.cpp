@@ -234,12 +234,20 @@ TEST_F(FontFaceTest, MonochromeGlyphsAreFullyOnOrOff)
 
 TEST_F(FontFaceTest, AMissingOrBrokenFileGivesNoFontAndGoesOn)
 {
+    // Missing: told once, by the file's path, however many texts ask; its fonts draw nothing.
     ErrorCapture errors;
-    EXPECT_EQ(FontFace::find("/fonts/missing.ttf"), nullptr);
-    EXPECT_EQ(findFont("/fonts/missing.ttf", 12, true, false, Vec4(1, 1, 1, 1), Vec4(1, 1, 1, 1), 0), nullptr);
-    ASSERT_EQ(errors.count(), 2u);
-    EXPECT_EQ(errors.messages()[0].rfind("Bad File at", 0), 0u) << errors.messages()[0];
-    EXPECT_NE(errors.texts()[0].find("FontFace::find /fonts/missing.ttf"), std::string::npos) << errors.texts()[0];
+    FontFace* missing = FontFace::find("/fonts/missing.ttf");
+    ASSERT_NE(missing, nullptr);
+    Font* font = findFont("/fonts/missing.ttf", 12, true, false, Vec4(1, 1, 1, 1), Vec4(1, 1, 1, 1), 0);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(FontFace::find("/fonts/missing.ttf"), missing);
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_EQ(errors.messages()[0], "The font file " + tree.install() +
+                                        "data/assets/fonts/missing.ttf is missing or cannot be read: the game goes on "
+                                        "without the text drawn in this font.");
+    EXPECT_EQ(errors.texts()[0].rfind("FontFace::find /fonts/missing.ttf\n", 0), 0u) << errors.texts()[0];
+    FontFace::Atlas none = missing->renderAtlas(key(12), 1);
+    EXPECT_TRUE(std::none_of(none.glyphs.begin(), none.glyphs.end(), [](const Glyph& g) { return g.valid; }));
 
     // Not a font: FreeType's refusal is reported, and the face renders no glyph.
     errors.clear();

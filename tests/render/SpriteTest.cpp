@@ -183,8 +183,11 @@ TEST_F(SpriteTest, DamagedFilesAreRejectedAndReported)
         tree.putSprite(name, d);
         ErrorCapture errors;
         EXPECT_EQ(Sprite::find(name), nullptr) << c.name;
-        EXPECT_EQ(errors.count(), 1u) << c.name;
-        EXPECT_TRUE(errors.contains("Bad sprite file " + name)) << c.name;
+        ASSERT_EQ(errors.count(), 1u) << c.name;
+        // The report names the file by its own path, says it is damaged and what the game does.
+        const std::string& m = errors.messages()[0];
+        EXPECT_EQ(m.rfind("The sprite file " + tree.install() + "data/assets" + name + " is damaged (", 0), 0u) << m;
+        EXPECT_TRUE(m.ends_with("). The game goes on without this image.")) << m;
     }
     // Counts the file cannot hold.
     const std::pair<const char*, std::string> raw[] = {

@@ -21,6 +21,8 @@ const char* kMountParts = R"(<gos>
     <go name="springAttachSpot"><placement><childOffset><translate>5, -12</translate></childOffset></placement></go>
   </go>
   <go name="noBalloon" templs="/templs/tb/mount"><balloonBase><balloonTempl></balloonTempl></balloonBase></go>
+  <go name="noAnimator"><placement/><balloonBase><springTempl>/templs/tb/spring</springTempl><balloonTempl>/templs/tb/balloon</balloonTempl></balloonBase></go>
+  <go name="unplaced"><animator/><balloonBase><springTempl>/templs/tb/spring</springTempl><balloonTempl>/templs/tb/balloon</balloonTempl></balloonBase></go>
   <go name="balloon"><placement/><shapeSource><shape><circle><radius>20</radius></circle></shape></shapeSource><body/></go>
   <go name="spring"><placement/><spring/><tileLineBetween/></go>
 </gos>)";
@@ -125,4 +127,19 @@ TEST(CoBalloonBase, AMountWithoutItsBalloonReportsOnceAndStaysEmpty)
     EXPECT_TRUE(errors.contains("balloonTempl"));
     EXPECT_FALSE(level.mount()->m_balloon);
     EXPECT_FALSE(level.mount()->m_spring);
+}
+
+TEST(CoBalloonBase, AMountWithoutItsAnimatorOrPlacementReportsOnceAndStaysEmpty)
+{
+    for (auto [templ, missing] : {std::pair{"noAnimator", "animator"}, std::pair{"unplaced", "placement"}}) {
+        DirectorPhases phases;
+        MountLevel level;
+        ErrorCapture errors;
+        level.load(std::string("<gos><go name=\"m\" templs=\"/templs/tb/") + templ + "\"/></gos>");
+        DirectorPhases::setPhase(level.env.get(), "battleIntro");
+        level.run(5);
+        EXPECT_EQ(errors.count(), 1u) << templ;
+        EXPECT_TRUE(errors.contains(std::string("Balloon mount m has no ") + missing)) << templ;
+        EXPECT_FALSE(level.mount()->m_balloon);
+    }
 }

@@ -8,13 +8,35 @@
 #include "physical/CoWeldJoint.h"
 #include "physical/CoRevoluteJoint.h"
 #include "render/CoRenderLayer.h"
+#include "ship/CoPiece.h"
+#include "ship/CoWeld.h"
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <functional>
+
 using namespace shipTest;
 
 namespace {
+// Runs f on a thread of its own with a stack of that many bytes.
+void runOnStack(size_t bytes, const std::function<void()>& f)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, bytes);
+    pthread_t thread;
+    auto call = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, call, const_cast<std::function<void()>*>(&f)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
 // A victory piece "root" with a bodied child, three blocks, a weld of three and a peg of two.
 std::string sampleShip()
 {
@@ -105,6 +127,39 @@ TEST(CoShip, ConnectivityWalkFollowsLiveWeldsOnly)
     ship->collectConnected(reached, level.part("v"));
     EXPECT_EQ(reached, CoShip::PieceSet{level.part("v")});
     EXPECT_TRUE(level.piece("v")->m_welds.empty());
+}
+
+TEST(CoShip, WeldWalksOfALongChainNeedNoDeepStack)
+{
+    // A chain of pieces welded one to the next, made without a level; both walks over it run on
+    // a 256 KB stack, far less than a call per piece would take.
+    const size_t n = 20000;
+    std::vector<StrongPtr<GameObject>> pieces, welds;
+    for (size_t i = 0; i < n; ++i) {
+        pieces.emplace_back(new GameObject);
+        pieces.back()->addComponent("piece", StrongPtr<Component>(new CoPiece));
+    }
+    for (size_t i = 0; i + 1 < n; ++i) {
+        welds.emplace_back(new GameObject);
+        auto* weld = static_cast<CoWeld*>(welds.back()->addComponent("weld", StrongPtr<Component>(new CoWeld)));
+        weld->m_pieces = {pieces[i], pieces[i + 1]};
+        for (size_t j : {i, i + 1})
+            pieces[j]->getComponentOrWarn<CoPiece>()->addWeld(welds.back().get());
+    }
+    StrongPtr<CoShip> ship(new CoShip);
+    CoShip::PieceSet reached;
+    std::vector<StrongPtr<GameObject>> group;
+    runOnStack(256 * 1024, [&] {
+        ship->collectConnected(reached, pieces[n / 2].get());
+        pieces.front()->getComponentOrWarn<CoPiece>()->collectWeldedGroup(group);
+    });
+    EXPECT_EQ(reached.size(), n);
+    ASSERT_EQ(group.size(), n);
+    for (size_t i = 0; i < n; ++i)
+        ASSERT_EQ(group[i], pieces[i]) << i;
+    // The welds and pieces hold each other.
+    for (const StrongPtr<GameObject>& w : welds)
+        w->getComponentOrWarn<CoWeld>()->m_pieces.clear();
 }
 
 TEST(CoShip, ConnectivityCheckCutsLooseWhatNoLongerReachesAGunByWelds)

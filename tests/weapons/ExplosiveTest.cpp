@@ -367,4 +367,13 @@ TEST(Cannon, MissingPartsSkipTheShotOrTheEffect)
         EXPECT_EQ(level.only("charge"), nullptr);
         EXPECT_TRUE(errors.contains("has no fireSpot"));
     }
+    {
+        // The joint only turns the barrel: without it the cannon still fires where the barrel points.
+        ErrorCapture errors;
+        CannonLevel level;
+        level.cannonGo()->findChild("joint")->kill();
+        level.cannon()->onFire();
+        EXPECT_TRUE(level.only("charge"));
+        EXPECT_EQ(errors.count(), 0u);
+    }
 }

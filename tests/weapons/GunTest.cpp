@@ -99,8 +99,32 @@ TEST(CoGun, AGunWithoutAFireRateNeverFiresAndIsReportedOnce)
     ErrorCapture errors;
     auto times = shots(gunPiece("a", 0, 0, 0) + gunPiece("b", 40, 0, 0), 60);
     EXPECT_TRUE(times.empty());
-    EXPECT_EQ(errors.count(), 1u);
-    EXPECT_TRUE(errors.contains("never fires"));
+    // Each gun's template once, not once per try.
+    EXPECT_EQ(errors.count(), 2u);
+    EXPECT_TRUE(errors.contains("gun a has no fire rate: it never fires"));
+    EXPECT_TRUE(errors.contains("gun b has no fire rate: it never fires"));
+}
+
+TEST(CoGun, AFaultyGunIsReportedInEachLevelItTurnsUpIn)
+{
+    DirectorPhases phases;
+    ErrorCapture errors;
+    for (const char* levelName : {"first", "later"}) {
+        ShipLevel level;
+        level.load("<gos>" + armedShip("ship", 0, 300, 300, gunPiece("still", 0, 0, 0)) +
+                       placedAt("stray", "solid", 700, 300, "<gun/>") + "</gos>",
+                   levelName);
+        DirectorPhases::setPhase(level.env.get(), "battleIntro");
+        DirectorPhases::setPhase(level.env.get(), "battle");
+        level.run(60);
+    }
+    const auto count = [&](const std::string& text) {
+        return std::count_if(errors.messages().begin(), errors.messages().end(),
+                             [&](const std::string& m) { return m.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count("gun stray has no gun manager above it"), 2);
+    EXPECT_EQ(count("gun still has no fire rate"), 2);
+    EXPECT_EQ(errors.count(), 4u);
 }
 
 TEST(CoGun, AGunWithNoShipAboveJoinsNoListAndNeverFires)
@@ -110,8 +134,8 @@ TEST(CoGun, AGunWithNoShipAboveJoinsNoListAndNeverFires)
     ShipLevel level;
     level.load("<gos><go name=\"watcher\"/>" + armedShip("ship", 0, 300, 300, gunPiece("g", 0, 0, 2)) +
                placedAt("a", "solid", 700, 300, "<gun/>") + placedAt("b", "solid", 800, 300, "<gun/>") + "</gos>");
-    // Reported at most once in the process, however many such guns there are.
-    EXPECT_LE(errors.count(), 1u);
+    // Each stray once.
+    EXPECT_EQ(errors.count(), 2u);
     int shotsOfStrays = 0;
     for (const char* name : {"a", "b"})
         gunOf(level.go(name))->m_fireEvent->connect(level.go("watcher"), [&] { ++shotsOfStrays; });

@@ -214,6 +214,17 @@ TEST(Mirv, ShotsThatCannotBeMadeAreSkippedAndReportedOnce)
     EXPECT_EQ(level.all("canister").size(), 1u);
 }
 
+TEST(Mirv, AJointlessMirvStillFires)
+{
+    // The joint only turns the barrel.
+    ErrorCapture errors;
+    WeaponLevel level({.kind = mirv(4, "canister")});
+    level.weapon()->findChild("joint")->kill();
+    level.fireEvent();
+    EXPECT_EQ(level.all("canister").size(), 1u);
+    EXPECT_EQ(reportsWith(errors, "mirv"), 0u);
+}
+
 TEST(MirvCanister, ReleasePass)
 {
     const float dt = 1.0f / 60;

@@ -166,7 +166,6 @@ TEST(Rifle, MissingPartsSkipTheShotReportedOnce)
     const std::vector<std::pair<const char*, std::function<void(GunShips&)>>> cases = {
         {"barrel", [](GunShips& l) { l.gun("blue")->findChild("barrel")->kill(); }},
         {"fireSpot", [](GunShips& l) { l.gun("blue")->findChild("barrel")->findChild("fireSpot")->kill(); }},
-        {"joint", [](GunShips& l) { l.gun("blue")->findChild("joint")->kill(); }},
         {"bulletTempl", [](GunShips& l) { l.rifle("blue")->setBulletTempl(nullptr); }},
         {"cannon shell",
          [](GunShips& l) { l.rifle("blue")->setBulletTempl(l.env->findTempl("/templs/rt/shellless")); }},
@@ -181,6 +180,17 @@ TEST(Rifle, MissingPartsSkipTheShotReportedOnce)
         EXPECT_EQ(level.live("shellless"), 0) << what;
         EXPECT_EQ(rifleReports(errors), 1) << what;
     }
+}
+
+TEST(Rifle, AJointlessRifleStillFires)
+{
+    // The joint only aims the barrel; the bullet leaves along the barrel as it hangs.
+    GunShips level("rifle", "rifle");
+    ErrorCapture errors;
+    level.gun("blue")->findChild("joint")->kill();
+    level.rifle("blue")->onFire();
+    EXPECT_NE(level.lastShell(), nullptr);
+    EXPECT_EQ(rifleReports(errors), 0);
 }
 
 namespace {

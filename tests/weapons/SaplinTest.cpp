@@ -238,6 +238,35 @@ TEST(SaplinLauncher, ArmOfNoLengthIsReportedOnceAndThrowsAtTheNextSwing)
     EXPECT_EQ(errors.count(), 1u);
 }
 
+TEST(SaplinLauncher, WithoutASaplinTemplateItReportsOnceAndFiresOnUntilOneIsThere)
+{
+    Launcher l;
+    ErrorCapture errors;
+    GoTempl* saplin = l.launcher->m_saplinTempl.get();
+    l.launcher->setSaplinTempl(nullptr);
+    for (int shot = 0; shot < 2; ++shot) {
+        l.launcher->onFire();
+        l.launcher->swing(100.0f);
+        EXPECT_EQ(l.launcher->m_state, 2);
+        EXPECT_FALSE(l.level.liveSaplin());
+        EXPECT_TRUE(l.launcher->m_gun->m_paused);
+        // No saplin comes home: the end of the hold rearms the gun and loads the arm again.
+        l.launcher->hold(1.0f);
+        l.launcher->hold(0.0f);
+        EXPECT_EQ(l.launcher->m_state, 0);
+        EXPECT_FALSE(l.launcher->m_gun->m_paused) << shot;
+        EXPECT_EQ(l.livePreFire(), 1);
+    }
+    EXPECT_EQ(errors.count(), 1u);
+    EXPECT_TRUE(errors.contains("no saplinTempl"));
+    // Once the template is there the next shot throws, and its hold leaves the gun paused.
+    l.launcher->setSaplinTempl(saplin);
+    ASSERT_TRUE(l.throwSaplin());
+    l.launcher->hold(1.0f);
+    l.launcher->hold(0.0f);
+    EXPECT_TRUE(l.launcher->m_gun->m_paused);
+}
+
 TEST(Saplin, OwnTeamStopsItOnceDetachedPiecesAreIgnored)
 {
     Launcher l;

@@ -3,7 +3,6 @@
 #include "base/ErrorReport.h"
 #include "base/Log.h"
 #include "core/GoTempl.h"
-#include "core/TemplDoc.h"
 #include "core/TemplDir.h"
 #include "fs/MountImplPack.h"
 #include "fs/fileSystem.h"
@@ -40,16 +39,11 @@ void deleteStaleOf(const std::string& data, const std::string& source)
     deleteStale(data);
 }
 
-// Reads every template file of the tree, so that template errors show at start-up. A directory
-// passes over a file it cannot parse without a word, so a damaged file is named here.
+// Reads every template file of the tree, so that template errors show at start-up: a directory
+// reports each file it cannot read or parse, by its path.
 void loadAll(TemplDir& dir)
 {
     dir.load();
-    // Text without any element reads as an empty document, which is an error too.
-    for (const StrongPtr<TemplDoc>& doc : dir.m_docs)
-        if (doc->Error() && doc->ErrorId() != TiXmlBase::TIXML_ERROR_OPENING_FILE)
-            reportError(formatString("Template file %s cannot be read: %s at line %d", std::string(doc->Value()),
-                                     std::string(doc->ErrorDesc()), doc->ErrorRow()));
     for (auto& [name, sub] : dir.m_subdirs)
         loadAll(*sub);
 }

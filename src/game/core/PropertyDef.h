@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 class Component;
 class TiXmlElement;
@@ -38,6 +39,9 @@ public:
     // An XML-schema element describing the property, for tools.
     virtual std::unique_ptr<TiXmlElement> schemaElement() const { return nullptr; }
     virtual std::unique_ptr<PropertyValue> makeValue() const = 0;
+    // Whether the value names a template (kept as its path, resolved when a component is made);
+    // checks of the game's data walk such references.
+    virtual bool namesTemplate() const { return false; }
 
     int m_index = 0;
     std::string m_name;
@@ -53,6 +57,7 @@ public:
 
     std::unique_ptr<TiXmlElement> schemaElement() const override { return Traits::schema(); }
     std::unique_ptr<PropertyValue> makeValue() const override;
+    bool namesTemplate() const override { return std::is_same_v<T, GoTempl*>; }
 
     Setter m_setter;
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -25,6 +26,51 @@ std::vector<std::string> listFiles(const std::string& folder)
     fs::walk(folder, fs::WalkInfo([&names](const std::string& name) { names.push_back(name); },
                                   [](const std::string&) { return fs::WalkInfo(1); }));
     return names;
+}
+
+// What is wrong with a template file whose document failed, in the player's words; empty when
+// there is nothing to tell (a file listed by the folder walk that has gone since).
+std::string whatIsWrong(const TemplDoc& doc, const std::string& path)
+{
+    switch (doc.ErrorId()) {
+    case TiXmlBase::TIXML_ERROR_OPENING_FILE:
+        return fs::modTime(path) != 0 ? "it cannot be read" : std::string();
+    case TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY: {
+        fs::OpenOpts opts(path);
+        opts.m_reportErrors = false;
+        StrongPtr<fs::File> file = opts.open();
+        return file && file->size() > 0 ? "it holds no XML element" : "it is empty";
+    }
+    default: {
+        // The parser gives no place when the text runs out inside an element.
+        if (doc.ErrorRow() <= 0)
+            return "it ends early, inside an element (it was probably cut short)";
+        std::string desc = doc.ErrorDesc();
+        if (!desc.empty() && desc.back() == '.')
+            desc.pop_back();
+        return formatString("the XML parser stops at line %d, column %d (%s)", doc.ErrorRow(), doc.ErrorCol(), desc);
+    }
+    }
+}
+
+// The player's own files (the template folder "save" is the user's save folder) are checked by
+// the code that reads them, which sets a damaged one aside with a report of its own.
+bool isPlayersOwn(const std::string& relPath)
+{
+    return relPath.rfind("/save/", 0) == 0;
+}
+
+// A damaged template file is reported once per run for as long as it stays as it is: every level
+// load reads its folders again, and a file that changes is told again.
+void reportDamaged(const TemplDoc& doc, const std::string& path)
+{
+    static std::set<std::pair<std::string, int64_t>> told;
+    const std::string what = whatIsWrong(doc, path);
+    if (what.empty() || !told.insert({path, fs::modTime(path)}).second)
+        return;
+    reportError(formatString("The template file %s is damaged: %s. The game goes on without the templates of this "
+                             "file, so what they make is missing.",
+                             fs::osPath(path), what));
 }
 
 // Cleared before the SWF templates are generated, so the directory that pass opens does not
@@ -94,10 +140,15 @@ void TemplDir::load()
     m_loaded = true;
     for (const std::string& name : m_files) {
         StrongPtr<TemplDoc> doc(new TemplDoc);
-        // A file that cannot be read or parsed contributes no template, silently.
-        fs::loadXml(*doc, m_path + name);
+        // A game file that cannot be read or parsed contributes no template: what the parser
+        // made of a damaged file is a guess (a file cut short ends in half a template). The
+        // player's own files go to the code that reads them as they are.
+        const bool parsed = fs::loadXml(*doc, m_path + name);
         m_docs.push_back(doc);
-        TiXmlElement* root = doc->FirstChildElement();
+        const bool own = isPlayersOwn(m_relPath);
+        if (!parsed && !own)
+            reportDamaged(*doc, m_path + name);
+        TiXmlElement* root = parsed || own ? doc->FirstChildElement() : nullptr;
         if (!root)
             continue;
         for (TiXmlElement* e = root->FirstChildElement("go"); e; e = e->NextSiblingElement("go")) {

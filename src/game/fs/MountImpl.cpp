@@ -13,6 +13,11 @@ bool MountImpl::writeAtomic(Node* node, const std::string& rest, const void* dat
     return false;
 }
 
+std::string MountImpl::osPath(Node* node, const std::string& rest)
+{
+    return virtualPath(node, rest);
+}
+
 std::string MountImpl::relativePath(const Node* node, const std::string& rest) const
 {
     return node->pathFrom(m_node.get()) + "/" + rest;

@@ -17,7 +17,9 @@ class MountImpl : public RefCounted {
 public:
     virtual StrongPtr<File> open(Node* node, const std::string& rest, const OpenOpts& opts) = 0;
     virtual bool queryPath(Node* node, const std::string& rest) { return false; }
-    virtual std::string osPath(Node* node, const std::string& rest) { return rest; }
+    // The path a message names the file by: the operating-system path where the mount has one,
+    // else the virtual path.
+    virtual std::string osPath(Node* node, const std::string& rest);
     // Seconds since 1970 UTC; 0 when there is no such file.
     virtual int64_t modTime(Node* node, const std::string& rest) { return 0; }
     virtual void remove(Node* node, const std::string& rest) {}

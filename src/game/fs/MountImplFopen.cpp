@@ -64,6 +64,12 @@ bool MountImplFopen::osFilePath(const Node* node, const std::string& rest, std::
     return joinInside(m_root, relativePath(node, rest), out);
 }
 
+std::string MountImplFopen::osPath(Node* node, const std::string& rest)
+{
+    std::string path;
+    return osFilePath(node, rest, path) ? path : virtualPath(node, rest);
+}
+
 StrongPtr<File> MountImplFopen::open(Node* node, const std::string& rest, const OpenOpts& opts)
 {
     bool report = !opts.m_read || opts.m_reportErrors;

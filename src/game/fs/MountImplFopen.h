@@ -18,6 +18,7 @@ public:
     bool writeAtomic(Node* node, const std::string& rest, const void* data, int size, bool textMode) override;
     // Every stale temporary below the root folder (hidden folders and links are not entered).
     void removeStaleTemporaries() override;
+    std::string osPath(Node* node, const std::string& rest) override;
 
     // The OS path of a request; false when it would leave the root folder.
     bool osFilePath(const Node* node, const std::string& rest, std::string& out) const;

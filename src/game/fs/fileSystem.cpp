@@ -173,6 +173,12 @@ int64_t modTime(const std::string& path)
     return r.node->nearestMount()->modTime(r.node.get(), r.rest);
 }
 
+std::string osPath(const std::string& path)
+{
+    Node::Resolved r = resolve(path, false);
+    return r.node->nearestMount()->osPath(r.node.get(), r.rest);
+}
+
 void remove(const std::string& path)
 {
     Node::Resolved r = resolve(path, false);

@@ -31,6 +31,9 @@ std::string saveDir();
 
 // Seconds since 1970 UTC; 0 when there is no such file or the path is under no mount.
 int64_t modTime(const std::string& path);
+// The path that a message to the player names a file by: the operating-system path where an OS
+// folder holds the file (the one to open, repair or delete), else the virtual path.
+std::string osPath(const std::string& path);
 void remove(const std::string& path);
 
 // Reads the source whole and writes it over the destination with writeFileAtomic, so copying a

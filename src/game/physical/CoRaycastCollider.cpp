@@ -1,6 +1,7 @@
 #include "physical/CoRaycastCollider.h"
 
 #include "core/CoPlacement.h"
+#include "core/GameObject.h"
 #include "core/Env.h"
 #include "physical/CoBody.h"
 #include "physical/WoPhysical.h"
@@ -60,6 +61,13 @@ Vec2 CoRaycastCollider::position() const
     return m_placement ? m_placement->parallaxedTransform().translation() : Vec2(0, 0);
 }
 
+void CoRaycastCollider::sortHits(std::vector<std::pair<float, GameObject*>>& order)
+{
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second->m_serial < b.second->m_serial;
+    });
+}
+
 void CoRaycastCollider::start(int phase)
 {
     m_prevPos = position();
@@ -100,8 +108,7 @@ void CoRaycastCollider::think(float dt)
     std::vector<std::pair<float, GameObject*>> order;
     for (const auto& [go, fraction] : cb.m_nearest)
         order.emplace_back(fraction, go);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    sortHits(order);
     for (const auto& [fraction, go] : order) {
         Vec2 point = from + (to - from) * fraction;
         Vec2 rel = point - current;

@@ -3,6 +3,7 @@
 #include "base/Matrix.h"
 #include "physical/RaycastColliderHit.h"
 
+#include <utility>
 #include <vector>
 
 class CoBody;
@@ -29,6 +30,10 @@ public:
     // m_hitsAhead of the previous think.
     Hits m_prevHitsAhead;
     Vec2 m_prevPos{0, 0};
+
+    // (fraction, object) pairs sorted nearest first; objects at one fraction by creation, so that
+    // the order is the same in every run, wherever the objects were allocated.
+    static void sortHits(std::vector<std::pair<float, GameObject*>>& order);
 
 private:
     Vec2 position() const;

@@ -3,6 +3,8 @@
 #include "base/ErrorReport.h"
 #include "base/Format.h"
 
+#include <algorithm>
+
 OverlapRings::OverlapRings(const OverlapRings& a, const OverlapRings& b)
     : m_key(new OverlapKey(*a.m_key, *b.m_key))
 {
@@ -43,7 +45,15 @@ bool separates(const Ring& clipper, const Rect& box)
 }
 } // namespace
 
-OverlapSearch::OverlapSearch(const std::vector<StrongPtr<OverlapRings>>& sources) : m_sources(sources)
+int overlapIntersectionBound(size_t sources)
+{
+    // Clamped so that no count of sources overflows the bound.
+    size_t extra = std::min<size_t>(sources, 1u << 20) * kOverlapIntersectionsPerSource;
+    return kOverlapIntersectionsBase + static_cast<int>(extra);
+}
+
+OverlapSearch::OverlapSearch(const std::vector<StrongPtr<OverlapRings>>& sources)
+    : m_sources(sources), m_bound(overlapIntersectionBound(sources.size()))
 {
     m_bounds.reserve(sources.size());
     for (const StrongPtr<OverlapRings>& s : sources) {
@@ -70,7 +80,7 @@ void collectOverlapRings(OverlapSearch& search, std::vector<StrongPtr<OverlapRin
                          const StrongPtr<OverlapRings>& current, size_t start)
 {
     const auto& sources = search.m_sources;
-    for (size_t i = start + 1; i < sources.size() && search.m_intersections < kMaxOverlapIntersections; ++i) {
+    for (size_t i = start + 1; i < sources.size() && search.m_intersections < search.m_bound; ++i) {
         if (!search.mayMeet(*current, i))
             continue;
         StrongPtr<OverlapRings> r(new OverlapRings(*current, *sources[i]));
@@ -92,7 +102,7 @@ int collectAllOverlapRings(const std::vector<StrongPtr<OverlapRings>>& sources, 
     OverlapSearch search(sources);
     for (size_t i = 0; i < sources.size(); ++i)
         collectOverlapRings(search, results, sources[i], i);
-    bool bounded = search.m_intersections >= kMaxOverlapIntersections;
+    bool bounded = search.m_intersections >= search.m_bound;
     // The builder asks on every think while a piece moves: one report per pile, not per frame.
     if (bounded && !g_boundReported)
         reportError(formatString("Overlap search stopped after %d intersections of %d sources: rivet spots and overlaps "

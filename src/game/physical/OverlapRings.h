@@ -20,9 +20,14 @@ public:
     Vec2 m_pointCentre{0, 0};
 };
 
-// The most non-empty region intersections one enumeration makes: overlapping sources can make the
-// search visit every subset of them, so a pile of pieces on one spot would otherwise take seconds.
-constexpr int kMaxOverlapIntersections = 4096;
+// The most non-empty region intersections one enumeration over the given number of sources makes:
+// overlapping sources can make the search visit every subset of them, so a pile of pieces on one
+// spot would otherwise take seconds. A ship laid as the builder lays it (each block overlapping its
+// eight neighbours, four meeting at every corner) makes about nine per block, so the bound grows
+// with the sources and leaves such a ship, however big, whole.
+constexpr int kOverlapIntersectionsBase = 4096;
+constexpr int kOverlapIntersectionsPerSource = 64;
+int overlapIntersectionBound(size_t sources);
 
 // The working state of one enumeration over a list of sources.
 struct OverlapSearch {
@@ -35,8 +40,9 @@ struct OverlapSearch {
     const std::vector<StrongPtr<OverlapRings>>& m_sources;
     // The bounding box of each source's ring points.
     std::vector<Rect> m_bounds;
-    // Non-empty intersections made so far; the search stops at kMaxOverlapIntersections.
+    // Non-empty intersections made so far; the search stops at m_bound.
     int m_intersections = 0;
+    int m_bound;
 };
 
 // Appends to results every non-empty intersection reached from current with the sources after

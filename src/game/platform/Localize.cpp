@@ -2,8 +2,11 @@
 
 #include "fs/fileSystem.h"
 #include "platform/Config.h"
+#include "base/ErrorReport.h"
 #include "base/Format.h"
+#include "base/Log.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -41,9 +44,42 @@ struct Expansion {
     int limit;
     const StringTable* variables;
     const StringTable& strings;
+    // Set when the strings are the loaded file's: names it lacks are told.
+    bool tellMissing;
     std::vector<const std::string*> active;
     int lookups = 0;
 };
+
+// The loaded strings file: its path as a message names it, and whether it could be read (a file
+// that could not be opened has been reported by the file system).
+struct LoadedFile {
+    std::string path;
+    bool read = false;
+};
+LoadedFile& loadedFile()
+{
+    static LoadedFile f;
+    return f;
+}
+
+// A name that neither the text's variables nor the strings file hold expands to nothing. A file
+// cut short or damaged loses many names at once, so each is logged once per run and the file is
+// reported once, when the first such name is met.
+void tellMissing(const std::string& name)
+{
+    static std::unordered_set<std::string> told;
+    static bool reported = false;
+    if (!told.insert(name).second)
+        return;
+    const LoadedFile& file = loadedFile();
+    logFormat("strings", "No text \"%s\" in %s: it is left blank", name, file.path);
+    if (reported || !file.read)
+        return;
+    reported = true;
+    reportError(formatString("The strings file %s has no text \"%s\": the file may be damaged or cut short. "
+                             "The game goes on and leaves each text it lacks blank (the log names them).",
+                             file.path, name));
+}
 
 const std::string* lookUp(const Expansion& x, const std::string& name)
 {
@@ -72,6 +108,8 @@ void expand(Expansion& x, const std::string& text)
                 std::string name = text.substr(i + 2, close == std::string::npos ? std::string::npos : close - (i + 2));
                 i = close == std::string::npos ? n - 1 : close;
                 const std::string* value = lookUp(x, name);
+                if (!value && x.tellMissing)
+                    tellMissing(name);
                 if (!value || x.active.size() >= kMaxDepth || ++x.lookups > kMaxLookups)
                     continue;
                 bool repeat = false;
@@ -143,8 +181,12 @@ const StringTable& loadStrings()
     if (!loaded) {
         loaded = true;
         std::string bytes;
+        const std::string path = formatString("/assets/text/%sStrings.txt", language());
+        LoadedFile& file = loadedFile();
+        file.path = fs::osPath(path);
         // A file that cannot be opened has been reported; the table stays empty.
-        if (fs::readFile(fs::OpenOpts(formatString("/assets/text/%sStrings.txt", language())), bytes))
+        file.read = fs::readFile(fs::OpenOpts(path), bytes);
+        if (file.read)
             parseStrings(bytes.data(), bytes.size(), table);
     }
     return table;
@@ -153,13 +195,14 @@ const StringTable& loadStrings()
 void expandText(char* buffer, int& position, int limit, const std::string& text, const StringTable* variables,
                 const StringTable& strings)
 {
-    Expansion x{buffer, position, limit, variables, strings, {}, 0};
+    Expansion x{buffer, position, limit, variables, strings, false, {}, 0};
     expand(x, text);
 }
 
 void expandText(char* buffer, int& position, int limit, const std::string& text, const StringTable* variables)
 {
-    expandText(buffer, position, limit, text, variables, loadStrings());
+    Expansion x{buffer, position, limit, variables, loadStrings(), true, {}, 0};
+    expand(x, text);
 }
 
 std::string localize(const std::string& text, const StringTable* variables)

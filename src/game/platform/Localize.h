@@ -21,7 +21,9 @@ const StringTable& loadStrings();
 void parseStrings(const char* data, size_t size, StringTable& table);
 
 // The expanded text, at most 10000 characters. The variables (may be null) are looked up before
-// the strings table, at every level of the expansion.
+// the strings table, at every level of the expansion. A name that neither holds expands to
+// nothing; it is logged under "strings" with the strings file's path, once per name in a run,
+// and the first one is reported (a strings file cut short loses many names at once).
 std::string localize(const std::string& text, const StringTable* variables);
 
 // Appends the expansion of the text to the buffer at the position, never at or beyond the limit.
@@ -29,6 +31,6 @@ std::string localize(const std::string& text, const StringTable* variables);
 // or nothing when neither map has it. A name that refers back to itself expands to nothing at
 // the repeat.
 void expandText(char* buffer, int& position, int limit, const std::string& text, const StringTable* variables);
-// The same over a given strings table.
+// The same over a given strings table, which tells no missing name.
 void expandText(char* buffer, int& position, int limit, const std::string& text, const StringTable* variables,
                 const StringTable& strings);

@@ -2,6 +2,7 @@
 
 #include "fs/File.h"
 #include "fs/OpenOpts.h"
+#include "fs/fileSystem.h"
 #include "base/ErrorReport.h"
 #include "base/Format.h"
 #include "platform/Screen.h"
@@ -133,14 +134,21 @@ FontFace::~FontFace()
 
 FontFace* FontFace::find(const std::string& name)
 {
-    ErrorContext context(formatString("FontFace::find %s", name));
+    ErrorContext context(formatString("FontFace::find %s\n", name));
     auto it = registry().find(name);
     if (it != registry().end())
         return it->second.get();
-    StrongPtr<fs::File> file = fs::OpenOpts("assets" + name).open();
-    if (!file)
-        return nullptr;
-    StrongPtr<FontFace> face = load(file);
+    fs::OpenOpts opts("assets" + name);
+    opts.m_reportErrors = false;
+    StrongPtr<fs::File> file = opts.open();
+    if (!file) {
+        // Every text of the face looks it up: the missing file is told once, and the empty face
+        // it leaves draws nothing in its place.
+        reportError(formatString("The font file %s is missing or cannot be read: the game goes on without the text "
+                                 "drawn in this font.",
+                                 fs::osPath("/assets" + name)));
+    }
+    StrongPtr<FontFace> face = file ? load(file) : StrongPtr<FontFace>(new FontFace());
     face->m_name = name;
     registry()[name] = face;
     return face.get();

@@ -23,8 +23,9 @@ class FontFace : public RefCounted {
 public:
     ~FontFace() override;
 
-    // The registered face of that name, loaded from "assets" + name on the first request (the
-    // file system reports a missing file); null when the file cannot be opened.
+    // The registered face of that name, loaded from "assets" + name on the first request. A file
+    // that cannot be opened is reported once, by its path, and leaves an empty face, whose fonts
+    // draw nothing.
     static FontFace* find(const std::string& name);
     // Reads the whole file and opens it as a FreeType face.
     static StrongPtr<FontFace> load(const StrongPtr<fs::File>& file);
@@ -66,8 +67,7 @@ public:
     std::string m_bytes;
 };
 
-// The face of the name, then its font for the key made of the other arguments; null without a
-// face.
+// The face of the name, then its font for the key made of the other arguments.
 Font* findFont(const std::string& faceName, int size, bool antialiased, bool colored, const Vec4& fillColor,
                const Vec4& outlineColor, float outlineSize);
 

@@ -1,6 +1,7 @@
 #include "render/Sprite.h"
 
 #include "fs/ByteBuffer.h"
+#include "fs/fileSystem.h"
 #include "base/ErrorReport.h"
 #include "base/Format.h"
 #include "render/RenderManager.h"
@@ -149,7 +150,9 @@ StrongPtr<Sprite> Sprite::fromBuffer(ByteBuffer& buffer, const std::string& name
     SpriteFileData data;
     std::string error;
     if (!readSpriteFile(buffer, data, glMaxTextureSize(), &error)) {
-        reportError(formatString("Bad sprite file %s: %s", name, error));
+        // Named by the file's own path: a damaged copy in the data folder is the one to delete.
+        reportError(formatString("The sprite file %s is damaged (%s). The game goes on without this image.",
+                                 fs::osPath("/assets" + name), error));
         return nullptr;
     }
 

@@ -56,8 +56,13 @@ void CoBalloonBase::think(float dt)
         return;
     if (m_spring || m_broken)
         return;
-    if (!m_animator || !m_placement)
+    if (!m_animator || !m_placement) {
+        // It could neither open nor place its balloon: said once, then it idles.
+        reportError(formatString("Balloon mount %s has no %s", m_owner->templName(),
+                                 m_animator ? "placement" : "animator"));
+        m_broken = true;
         return;
+    }
     if (m_openPending) {
         StrongPtr<AnimPlayParams> open(new AnimPlayParams("open"));
         open->speed = kOpenSpeed;

@@ -325,27 +325,24 @@ void CoPiece::removeWeld(GameObject* weld)
         m_welds.erase(it);
 }
 
-void CoPiece::collectWeldedGroup(std::vector<StrongPtr<GameObject>>& out)
+void CoPiece::walkWelds(GameObject* start, const std::function<CoPiece*(GameObject*)>& enter)
 {
-    out.clear();
-    // Depth first with an explicit stack of (object, next weld, next piece on that weld), so a
-    // long chain of pieces cannot exhaust the call stack.
+    // An explicit stack of (piece, next weld, next piece on that weld): the order of a recursive
+    // walk, without a call per piece.
     struct Frame {
         CoPiece* piece;
         size_t weld = 0;
         size_t entry = 0;
     };
-    auto visit = [&out](GameObject* go, std::vector<Frame>& stack) {
-        CoPiece* piece = go ? go->getComponentOrWarn<CoPiece>() : nullptr;
-        if (!piece || piece->m_visited)
-            return;
-        piece->m_visited = true;
-        out.emplace_back(go);
-        piece->getWelds();
-        stack.push_back({piece});
-    };
     std::vector<Frame> stack;
-    visit(m_owner, stack);
+    auto visit = [&](GameObject* go) {
+        if (CoPiece* piece = enter(go)) {
+            piece->getWelds();
+            stack.push_back({piece});
+        }
+    };
+    if (start)
+        visit(start);
     while (!stack.empty()) {
         Frame& f = stack.back();
         std::vector<StrongPtr<GameObject>>& welds = f.piece->m_welds;
@@ -359,9 +356,22 @@ void CoPiece::collectWeldedGroup(std::vector<StrongPtr<GameObject>>& out)
             f.entry = 0;
             continue;
         }
-        GameObject* next = weld->m_pieces[f.entry++].get();
-        visit(next, stack);
+        if (GameObject* next = weld->m_pieces[f.entry++].get())
+            visit(next);
     }
+}
+
+void CoPiece::collectWeldedGroup(std::vector<StrongPtr<GameObject>>& out)
+{
+    out.clear();
+    walkWelds(m_owner, [&out](GameObject* go) -> CoPiece* {
+        CoPiece* piece = go->getComponentOrWarn<CoPiece>();
+        if (!piece || piece->m_visited)
+            return nullptr;
+        piece->m_visited = true;
+        out.emplace_back(go);
+        return piece;
+    });
     for (const StrongPtr<GameObject>& go : out)
         if (auto* piece = go->getComponentOrWarn<CoPiece>())
             piece->m_visited = false;

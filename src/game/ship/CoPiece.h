@@ -3,6 +3,7 @@
 #include "core/ComponentDecl.h"
 #include "core/GoEvent.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ public:
     void removeWeld(GameObject* weld);
     // The pieces reachable over welds, this one first, depth first, each once.
     void collectWeldedGroup(std::vector<StrongPtr<GameObject>>& out);
+    // Depth first over welds from start: each piece's welds in list order, each weld's pieces in
+    // list order, with a stack of its own so that a long chain of pieces cannot exhaust the call
+    // stack. enter is asked about start and then about every piece met on a weld; the piece it
+    // returns (null passes the object by) has its killed welds pruned and its welds walked next.
+    static void walkWelds(GameObject* start, const std::function<CoPiece*(GameObject*)>& enter);
     // The health ran out (the piece is killed right after): the break sound, debris, the death
     // effect, a camera shake, the welds let go and the ship told to check what is still joined.
     void onDeath();

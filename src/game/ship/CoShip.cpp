@@ -107,28 +107,17 @@ void CoShip::checkConnectivity()
 
 void CoShip::collectConnected(PieceSet& reached, GameObject* o)
 {
-    reached.insert(o);
-    CoPiece* piece = o->getComponentOrWarn<CoPiece>();
-    if (!piece)
-        return;
-    for (size_t i = 0; i < piece->m_welds.size();) {
-        StrongPtr<GameObject> weldGo = piece->m_welds[i];
-        if (weldGo && weldGo->isDestroyed()) {
-            piece->m_welds.erase(piece->m_welds.begin() + std::ptrdiff_t(i));
-            continue;
+    // The start is always walked; pieces met on welds only when alive and not reached yet.
+    bool first = true;
+    CoPiece::walkWelds(o, [&reached, &first](GameObject* go) -> CoPiece* {
+        if (first) {
+            first = false;
+            reached.insert(go);
+        } else if (go->isDestroyed() || !reached.insert(go).second) {
+            return nullptr;
         }
-        ++i;
-        if (!weldGo)
-            continue;
-        CoWeld* weld = weldGo->getComponentOrWarn<CoWeld>();
-        if (!weld)
-            continue;
-        for (size_t j = 0; j < weld->m_pieces.size(); ++j) {
-            GameObject* other = weld->m_pieces[j].get();
-            if (other && !other->isDestroyed() && !reached.count(other))
-                collectConnected(reached, other);
-        }
-    }
+        return go->getComponentOrWarn<CoPiece>();
+    });
 }
 
 bool CoShip::containsGun(const PieceSet& reached)

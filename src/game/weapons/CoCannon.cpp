@@ -53,7 +53,7 @@ void CoCannon::skipShot(const char* what)
 void CoCannon::onFire()
 {
     ShotFrames frames;
-    if (const char* missing = findShotFrames(m_owner, true, frames))
+    if (const char* missing = findShotFrames(m_owner, frames))
         return skipShot(missing);
     if (!m_bulletTempl)
         return skipShot("bulletTempl");

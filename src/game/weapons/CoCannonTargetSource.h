@@ -29,8 +29,10 @@ public:
     CoPlacement* m_placement = nullptr;
     CoBody* m_body = nullptr;
 
-    // Length of the scored path from the pivot; the weapon sets it at its start.
-    float m_range = 0;
+    // Length of the scored path from the pivot; the rifle, the lightning gun and the laser set it
+    // at their start. The rapid rifle leaves it alone: it scores as far as its shells fly, straight
+    // and untouched by gravity, until they stop at their 2500-unit range.
+    float m_range = 2500;
     GameObject* m_shipGo = nullptr;
 
 private:

@@ -92,7 +92,7 @@ void CoFlamer::skipShot(const char* what)
 void CoFlamer::fireShot()
 {
     ShotFrames frames;
-    if (const char* missing = findShotFrames(m_owner, false, frames))
+    if (const char* missing = findShotFrames(m_owner, frames))
         return skipShot(missing);
     if (!m_bulletTempl)
         return skipShot("bulletTempl");

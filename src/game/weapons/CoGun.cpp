@@ -6,6 +6,7 @@
 #include "core/CoAnimator.h"
 #include "core/ComponentOf.h"
 #include "core/Env.h"
+#include "core/GoTempl.h"
 #include "flow/CoLevelLogic.h"
 #include "physical/CoRevoluteJoint.h"
 #include "physical/WoPhysical.h"
@@ -22,6 +23,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
 
 HV_DEFINE_COMPONENT(CoGun)
 {
@@ -36,6 +39,16 @@ HV_DEFINE_COMPONENT(CoGun)
     addProperty("soundFire", &CoGun::m_soundFire);
 }
 
+namespace {
+// Whether the gun's template has not yet had this report: each faulty gun template is named once
+// in a run, in whichever level it turns up, however often its guns start or fire.
+bool firstReportFor(std::set<std::string>& reported, GameObject* gun)
+{
+    GoTempl* templ = gun->templ();
+    return reported.insert(templ ? templ->fullName() : std::string()).second;
+}
+} // namespace
+
 CoGun::CoGun() : m_fireEvent(new FireEvent), m_scoreShotEvent(new ScoreShotEvent) {}
 
 void CoGun::start(int phase)
@@ -45,11 +58,9 @@ void CoGun::start(int phase)
         manager->m_guns.emplace_back(m_owner);
     } else {
         // Such a gun joins no ship's guns, so nobody starts it: it never fires.
-        static bool reported = false;
-        if (!reported) {
-            reported = true;
+        static std::set<std::string> reported;
+        if (firstReportFor(reported, m_owner))
             reportError(formatString("gun %s has no gun manager above it: it never fires", m_owner->templName()));
-        }
     }
     if (m_health)
         m_health->m_deathEvent->connect(m_owner, [this] { onDeath(); });
@@ -120,11 +131,9 @@ void CoGun::fire()
     float rate = effectiveFireRate();
     if (!(rate > 0)) {
         // Its shots would carry dps / 0; it stays silent instead.
-        static bool reported = false;
-        if (!reported) {
-            reported = true;
+        static std::set<std::string> reported;
+        if (firstReportFor(reported, m_owner))
             reportError(formatString("gun %s has no fire rate: it never fires", m_owner->templName()));
-        }
         m_cooldown = std::numeric_limits<float>::infinity();
         return;
     }

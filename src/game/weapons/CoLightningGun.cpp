@@ -38,7 +38,7 @@ void CoLightningGun::skipShot(const char* what)
 void CoLightningGun::onFire()
 {
     ShotFrames frames;
-    if (const char* missing = findShotFrames(m_owner, false, frames))
+    if (const char* missing = findShotFrames(m_owner, frames))
         return skipShot(missing);
     if (!m_bulletTempl)
         return skipShot("bulletTempl");

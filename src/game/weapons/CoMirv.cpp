@@ -50,7 +50,7 @@ void CoMirv::report(const char* what)
 void CoMirv::onFire()
 {
     ShotFrames frames;
-    if (const char* missing = findShotFrames(m_owner, true, frames))
+    if (const char* missing = findShotFrames(m_owner, frames))
         return report((std::string(missing) + ": it fires nothing").c_str());
     if (!m_bulletTempl)
         return report("bulletTempl: it fires nothing");

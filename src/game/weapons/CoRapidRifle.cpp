@@ -81,7 +81,7 @@ void CoRapidRifle::skipShot(const char* what)
 void CoRapidRifle::shoot()
 {
     ShotFrames frames;
-    if (const char* missing = findShotFrames(m_owner, false, frames))
+    if (const char* missing = findShotFrames(m_owner, frames))
         return skipShot(missing);
     if (!m_bulletTempl)
         return skipShot("bulletTempl");

@@ -52,7 +52,7 @@ void CoRifle::skipShot(const char* what)
 void CoRifle::onFire()
 {
     ShotFrames frames;
-    if (const char* missing = findShotFrames(m_owner, true, frames))
+    if (const char* missing = findShotFrames(m_owner, frames))
         return skipShot(missing);
     if (!m_bulletTempl)
         return skipShot("bulletTempl");

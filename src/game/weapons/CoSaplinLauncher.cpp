@@ -241,13 +241,18 @@ void CoSaplinLauncher::launch()
     GameObject* barrel = liveChild(m_owner, "barrel");
     const Vec2 bp = goPosition(barrel);
     const Vec2 S(bp.m[0], bp.m[1] - m_armLength);
+    // Nothing thrown means nothing comes home to rearm the gun: it rearms itself after the hold,
+    // so that it fires again, and throws once a template is there.
     if (!m_saplinTempl) {
         reportOnce("no saplinTempl: nothing thrown");
+        m_rearmAfterHold = true;
         return onLaunched();
     }
     StrongPtr<GameObject> saplin = m_saplinTempl->instantiate(m_owner->m_envDir, false);
-    if (!saplin)
+    if (!saplin) {
+        m_rearmAfterHold = true;
         return onLaunched();
+    }
     if (CoPlacement* placement = saplin->getPlacement()) {
         Mat3 t = makeTranslation(S);
         if (m_launchVel.m[0] < 0)
@@ -295,6 +300,10 @@ void CoSaplinLauncher::hold(float dt)
     if (auto* j = joint()) {
         j->setTargetAngle(-pieceAngle());
         j->setMaxTargetAngleSpeed(m_returnSpeed);
+    }
+    if (m_rearmAfterHold) {
+        m_rearmAfterHold = false;
+        rearm();
     }
 }
 

@@ -12,8 +12,8 @@ class GoTempl;
 
 // The saplin gun's sling arm. A fire event sets the arm swinging at the speed that gives its tip
 // the launch velocity; when the arm reaches its release angle a saplin is thrown, the arm is held
-// and the gun paused until the saplin comes home and calls rearm. While loaded, a pre-fire saplin
-// rides on the arm.
+// and the gun paused until the saplin comes home and calls rearm (a throw that made no saplin
+// rearms at the end of the hold). While loaded, a pre-fire saplin rides on the arm.
 class CoSaplinLauncher : public Component {
     HV_COMPONENT(CoSaplinLauncher)
 public:
@@ -69,6 +69,8 @@ public:
     Vec2 m_launchVel{0, 0};
     // Set when the arm cannot be given a finite speed: the next swing pass throws at once.
     bool m_throwNow = false;
+    // Set when a throw made no saplin: the end of the hold rearms the gun in its place.
+    bool m_rearmAfterHold = false;
 
 private:
     // Reports a missing part once per launcher.

@@ -42,7 +42,7 @@ void CoTimeBomber::skipShot(const char* what)
 void CoTimeBomber::onFire()
 {
     ShotFrames frames;
-    if (const char* missing = findShotFrames(m_owner, false, frames))
+    if (const char* missing = findShotFrames(m_owner, frames))
         return skipShot(missing);
     if (!m_bulletTempl)
         return skipShot("bulletTempl");

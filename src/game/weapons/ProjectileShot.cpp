@@ -34,7 +34,7 @@ void setBarrelRest(GameObject* piece, CoPlacement* placement)
     joint->setTargetAngleGain(30.0f);
 }
 
-const char* findShotFrames(GameObject* piece, bool needJoint, ShotFrames& out)
+const char* findShotFrames(GameObject* piece, ShotFrames& out)
 {
     GameObject* barrel = liveChild(piece, "barrel");
     GameObject* fireSpot = liveChild(barrel, "fireSpot");
@@ -42,8 +42,6 @@ const char* findShotFrames(GameObject* piece, bool needJoint, ShotFrames& out)
         return "barrel";
     if (!fireSpot || !fireSpot->getPlacement())
         return "fireSpot";
-    if (needJoint && !liveChild(piece, "joint"))
-        return "joint";
     out.barrel = barrel->getPlacement()->parallaxedTransform();
     out.fireSpot = fireSpot->getPlacement()->parallaxedTransform();
     return nullptr;

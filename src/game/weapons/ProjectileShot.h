@@ -28,8 +28,8 @@ struct ShotFrames {
     Mat3 fireSpot;
 };
 // The barrel and fire-spot transforms of the piece, or the name of the first missing part
-// ("barrel", "fireSpot", then "joint" when the shot needs a live joint).
-const char* findShotFrames(GameObject* piece, bool needJoint, ShotFrames& out);
+// ("barrel", then "fireSpot"). The barrel's joint only aims it: a gun without one still fires.
+const char* findShotFrames(GameObject* piece, ShotFrames& out);
 
 // The ice factor scales dps and fire rate alike, so one shot carries dps / fireRate.
 float damagePerShot(const CoGun* gun);

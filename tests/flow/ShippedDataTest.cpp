@@ -1,0 +1,598 @@
+// The game's own data walked as a whole, built as a first start builds it, so that a fault in the
+// data is caught like a fault in the code: every template reference resolves, the shipped pieces
+// keep the builder's placement rules, and every level of the level list, entered as a player
+// enters it, holds what its tutorial points at, trays of real pieces, ships that keep the builder's
+// rules and are riveted as the builder rivets, guns whose aim answers the battle AI, and a crew on
+// every ship; the ice gun ices what it hits.
+#include "builder/BuilderOverlapChecks.h"
+#include "builder/BuilderPlacement.h"
+#include "builder/CoBuilderTrayPiece.h"
+#include "builder/CoTutorial.h"
+#include "core/CoPlacement.h"
+#include "core/ComponentDef.h"
+#include "core/ComponentOf.h"
+#include "core/CoTempl.h"
+#include "core/Env.h"
+#include "core/EnvDir.h"
+#include "core/GoTempl.h"
+#include "core/TemplDir.h"
+#include "core/WoThinker.h"
+#include "flow/CoDirector.h"
+#include "flow/CoLevelInfo.h"
+#include "flow/CoLevelLogic.h"
+#include "os/Random.h"
+#include "physical/CoRevoluteJoint.h"
+#include "physical/CoShapeSource.h"
+#include "physical/Shape.h"
+#include "physical/SimulationPass.h"
+#include "ship/CoPiece.h"
+#include "ship/CoTeamOwned.h"
+#include "ship/CoWeld.h"
+#include "weapons/CoGun.h"
+#include "weapons/ScoreShotInfo.h"
+
+#include "support/DirectorPhases.h"
+#include "support/ShippedGameTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr float kDt = 1.0f / 60;
+// How far from an enemy piece each aiming gun is asked for a score shot: a distance the ships
+// close to in every battle.
+constexpr float kShotDistance = 600;
+// Gun pieces that carry no aim: the rocket steers itself onto the ship's target, the saplin
+// launcher throws by a search of its own, and the gun mount is the stand every gun is built on.
+const std::set<std::string> kGunsWithoutAim = {"gunMount", "rocketLauncher", "saplinLauncher"};
+
+// What each tutorial points at: its boxes, the enemy piece it names below "enemyShip000" and the
+// gun tray's pieces it looks for (any one of them).
+struct TutorialNeeds {
+    const char* name;
+    std::vector<std::string> boxes;
+    const char* enemyPiece;
+    std::vector<std::string> trayGuns;
+};
+const TutorialNeeds kTutorials[] = {
+    {"firstLevel", {"firstLevelIntro", "firstLevelGunGui"}, nullptr, {"peaGunLv0"}},
+    {"aim", {"aimShipArrow", "aimPiece"}, "name1096", {}},
+    {"material",
+     {"materialIntro", "materialPiece", "materialPieceTip", "materialSelectGuns", "materialGun", "materialGunTip"},
+     "piece352",
+     {"peaGunLv0", "cannonLv0"}},
+    {"tier", {"tierIntro", "tierTip"}, nullptr, {}},
+};
+
+std::string join(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& l : lines)
+        out += l + "\n";
+    return out;
+}
+
+std::string nameOf(GameObject* go)
+{
+    return go ? go->templName() : std::string("(none)");
+}
+
+// The world box of an object's shape.
+Rect boxOf(GameObject* go)
+{
+    auto* source = go ? componentOf<CoShapeSource>(go) : nullptr;
+    if (!source || !source->shape() || !go->getPlacement())
+        return Rect();
+    return source->shape()->bounds(go->getPlacement()->parallaxedTransform());
+}
+
+// The template a reference names, seen from the template that holds it; null when it names none.
+GoTempl* resolve(GoTempl* from, const std::string& ref)
+{
+    try {
+        return from->m_dir ? from->m_dir->resolveTemplPath(ref, from) : nullptr;
+    } catch (const TemplNotFoundException&) {
+        return nullptr;
+    }
+}
+
+// The text a template gives a property of one of its components, inherited or its own.
+const std::string* inheritedText(GoTempl* templ, const std::string& element, const std::string& property)
+{
+    std::vector<CoTemplProps*> chain;
+    if (auto it = templ->m_coTempls.find(element); it != templ->m_coTempls.end())
+        chain.push_back(dynamic_cast<CoTemplProps*>(it->second.get()));
+    templ->collectCoTempls<CoTemplProps>(element, chain);
+    for (CoTemplProps* c : chain)
+        if (c && c->isSet(property))
+            return c->value<std::string>(property);
+    return nullptr;
+}
+
+// Every template a template's components name, inherited ones included.
+std::vector<GoTempl*> namedTemplates(GoTempl* templ)
+{
+    std::vector<GoTempl*> chain{templ};
+    templ->collectParents(chain);
+    std::vector<GoTempl*> out;
+    for (GoTempl* t : chain)
+        for (const auto& [element, coTempl] : t->m_coTempls)
+            if (auto* props = dynamic_cast<CoTemplProps*>(coTempl.get()))
+                for (const StrongPtr<PropertyDef>& def : props->m_def->propertiesInOrder())
+                    if (def->namesTemplate() && props->isSet(def->m_name))
+                        if (GoTempl* named = resolve(t, *props->value<std::string>(def->m_name)))
+                            out.push_back(named);
+    return out;
+}
+
+// A piece made from a template as a child of the ship, at a point of the world.
+StrongPtr<GameObject> place(GoTempl* templ, GameObject* ship, const Vec2& at)
+{
+    StrongPtr<GameObject> piece = templ->instantiateChild(ship, false);
+    if (piece) {
+        piece->getPlacement()->setTransform(makeTranslation(at));
+        piece->init();
+    }
+    return piece;
+}
+
+// The live objects with a component filed in a directory of the environment and below it.
+void collectInDir(EnvDir* dir, const std::string& element, std::vector<GameObject*>& out, std::set<EnvDir*>& seen)
+{
+    if (!dir || !seen.insert(dir).second)
+        return;
+    for (const auto& [name, go] : dir->m_gosByName)
+        if (go && !go->isDestroyed() && go->hasComponent(element))
+            out.push_back(go.get());
+    for (const auto& [name, sub] : dir->m_subdirs)
+        collectInDir(sub.get(), element, out, seen);
+}
+
+std::vector<OverlapViolation> violationsOf(GameObject* piece)
+{
+    std::vector<OverlapViolation> out;
+    findOverlapViolations({piece}, out);
+    return out;
+}
+
+bool riveted(GameObject* a, GameObject* b)
+{
+    std::vector<RivetSpot> spots;
+    findRivetSpots({a, b}, spots);
+    return std::any_of(spots.begin(), spots.end(), [&](const RivetSpot& s) {
+        return std::count(s.pieces.begin(), s.pieces.end(), a) && std::count(s.pieces.begin(), s.pieces.end(), b);
+    });
+}
+
+// A joint, or a rivet spot, by the pieces it holds and whether it is a motor.
+std::string jointOf(std::vector<GameObject*> pieces)
+{
+    std::vector<std::string> names;
+    bool motor = false;
+    for (GameObject* p : pieces) {
+        names.push_back(nameOf(p));
+        motor = motor || BuilderPlacement::isWheel(p);
+    }
+    std::sort(names.begin(), names.end());
+    std::string out = motor ? "motor(" : "weld(";
+    for (const std::string& n : names)
+        out += n + " ";
+    return out + ")";
+}
+
+class ShippedDataTest : public ShippedGameTest {
+protected:
+    // Enters each level of the level list in turn, as a player enters it (cutscene skipped), and
+    // hands check the player's ship; failures name the level.
+    template <class Check>
+    static void forEachLevel(Check&& check)
+    {
+        const int count = int(CoLevelInfo::levels(g_currentEnv.get()).size());
+        ASSERT_GT(count, 0);
+        for (int index = 0; index < count; ++index) {
+            GameObject* ship = enterLevel(index);
+            CoLevelLogic* logic = CoLevelLogic::find(g_currentEnv.get());
+            auto* info = logic ? componentOf<CoLevelInfo>(logic->levelInfo()) : nullptr;
+            SCOPED_TRACE("level " + std::to_string(index) + " " + (info ? info->key() : std::string("?")));
+            ASSERT_NE(ship, nullptr);
+            check(ship);
+        }
+    }
+
+    static std::vector<GameObject*> ships()
+    {
+        std::vector<GameObject*> out;
+        for (const StrongPtr<GameObject>& s : g_currentEnv->gosWithComponent("ship"))
+            if (!s->isDestroyed())
+                out.push_back(s.get());
+        return out;
+    }
+
+    // The first enemy ship's victory piece.
+    static GameObject* enemyCore()
+    {
+        for (GameObject* s : ships())
+            if (CoTeamOwned::teamOf(s) != 0)
+                if (GameObject* core = s->findDescendantWithComponent("victoryPiece"))
+                    return core;
+        return nullptr;
+    }
+
+    // A point in the middle of the level's build zone, clear of the starting ship at its floor.
+    static Vec2 zoneMiddle()
+    {
+        GameObject* zone = g_currentEnv->findGoWithComponent("buildZone");
+        return zone ? boxOf(zone).center() : Vec2(0, -400);
+    }
+
+    // The level's ground.
+    static GameObject* ground() { return g_currentEnv->findGo("/activeLevel/ground"); }
+
+    // Every shipped piece template below /templs/ship/pieces that the level could make.
+    static std::vector<GoTempl*> pieceTemplates()
+    {
+        std::vector<GoTempl*> out;
+        std::vector<TemplDir*> dirs{g_currentEnv->findTemplDir("/templs/ship/pieces")};
+        while (!dirs.empty()) {
+            TemplDir* dir = dirs.back();
+            dirs.pop_back();
+            if (!dir)
+                continue;
+            for (auto& [name, sub] : dir->m_subdirs)
+                dirs.push_back(sub.get());
+            dir->load();
+            for (auto& [name, templ] : dir->templs())
+                if (templ->isInstance() && templ->hasCoTempl("piece"))
+                    out.push_back(templ.get());
+        }
+        return out;
+    }
+
+    static std::vector<GoTempl*> gunTemplates()
+    {
+        std::vector<GoTempl*> out;
+        for (GoTempl* t : pieceTemplates())
+            if (t->hasCoTempl("gun"))
+                out.push_back(t);
+        return out;
+    }
+
+    static void checkReferences(GoTempl* templ, std::vector<std::string>& faults, int& references)
+    {
+        for (const std::string& ref : templ->m_templs) {
+            ++references;
+            if (!resolve(templ, ref))
+                faults.push_back(templ->fullName() + " inherits from " + ref + ", which is no template");
+        }
+        for (const auto& [element, coTempl] : templ->m_coTempls) {
+            auto* props = dynamic_cast<CoTemplProps*>(coTempl.get());
+            if (!props)
+                continue;
+            for (const StrongPtr<PropertyDef>& def : props->m_def->propertiesInOrder()) {
+                const std::string* path = def->namesTemplate() && props->isSet(def->m_name)
+                                              ? props->value<std::string>(def->m_name)
+                                              : nullptr;
+                if (!path || path->empty())
+                    continue;
+                ++references;
+                if (!resolve(templ, *path))
+                    faults.push_back(templ->fullName() + " " + element + "." + def->m_name + " names " + *path +
+                                     ", which is no template");
+            }
+        }
+        for (const StrongPtr<GoTempl>& child : templ->m_children)
+            checkReferences(child.get(), faults, references);
+    }
+};
+
+// Every template of the shipped tree (the player's saves aside) inherits only from templates that
+// exist, and every property that names a template (projectiles, effects, tray pieces, joints,
+// crews' chairs...) names one that exists.
+TEST_F(ShippedDataTest, EveryTemplateReferenceResolves)
+{
+    std::vector<std::string> faults;
+    int references = 0;
+    TemplDir* root = g_currentEnv->m_rootTemplDir.get();
+    ASSERT_NE(root, nullptr);
+    std::vector<TemplDir*> dirs;
+    for (auto& [name, sub] : root->m_subdirs)
+        if (name != "save")
+            dirs.push_back(sub.get());
+    while (!dirs.empty()) {
+        TemplDir* dir = dirs.back();
+        dirs.pop_back();
+        for (auto& [name, sub] : dir->m_subdirs)
+            dirs.push_back(sub.get());
+        dir->load();
+        dir->forEachTempl([&](const std::string&, StrongPtr<GoTempl> templ) {
+            checkReferences(templ.get(), faults, references);
+        });
+    }
+    EXPECT_GT(references, 200);
+    EXPECT_TRUE(faults.empty()) << join(faults);
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// Each shipped piece, dropped onto a block or pushed well into it, is refused; put against the
+// block (edge to edge, or a few units short of it or into it; a wheel with its hub near the
+// block's bottom edge), it is accepted and riveted to it; a block dropped onto the piece is
+// refused. So no piece can be stacked on or into another, as a player expects, and pieces that
+// meet are joined.
+TEST_F(ShippedDataTest, ShippedPiecesCannotBeStackedButAreRivetedWhereTheyMeet)
+{
+    GameObject* ship = enterLevel(0);
+    ASSERT_NE(ship, nullptr);
+    GoTempl* block = g_currentEnv->findTempl("/templs/ship/pieces/blocks/woodBlock");
+    ASSERT_NE(block, nullptr);
+    const Vec2 at = zoneMiddle();
+    StrongPtr<GameObject> base = place(block, ship, at);
+    ASSERT_TRUE(base);
+    ASSERT_TRUE(violationsOf(base.get()).empty()) << "the test's block is clear of the ship and the ground";
+
+    const std::vector<GoTempl*> pieces = pieceTemplates();
+    EXPECT_GT(pieces.size(), 10u);
+    for (GoTempl* templ : pieces) {
+        SCOPED_TRACE(templ->fullName());
+        std::vector<GoTempl*> chain{templ};
+        templ->collectParents(chain);
+        const bool wheel = std::any_of(chain.begin(), chain.end(), [](GoTempl* t) { return t->m_name == "wheel"; });
+        StrongPtr<GameObject> stacked = place(templ, ship, at);
+        ASSERT_TRUE(stacked);
+        EXPECT_FALSE(violationsOf(stacked.get()).empty()) << "dropped onto a block";
+        stacked->kill();
+
+        // Beside the block: edge to edge, a little short of it or a little into it; a wheel by
+        // its hub, near the block's bottom edge.
+        const std::vector<Vec2> joins =
+            wheel ? std::vector<Vec2>{{0, 16}, {-6, 19}} : std::vector<Vec2>{{40, 0}, {42, 0}, {36, 0}, {0, -38}};
+        for (const Vec2& offset : joins) {
+            StrongPtr<GameObject> beside = place(templ, ship, at + offset);
+            EXPECT_TRUE(violationsOf(beside.get()).empty()) << "put against a block at " << offset.m[0] << ", " << offset.m[1];
+            EXPECT_TRUE(riveted(base.get(), beside.get())) << "put against a block at " << offset.m[0] << ", " << offset.m[1];
+            beside->kill();
+        }
+        if (!wheel) {
+            StrongPtr<GameObject> into = place(templ, ship, at + Vec2(34, 0));
+            EXPECT_FALSE(violationsOf(into.get()).empty()) << "pushed 6 units into a block";
+            into->kill();
+        }
+
+        StrongPtr<GameObject> under = place(templ, ship, at + Vec2(0, -200));
+        StrongPtr<GameObject> onTop = place(block, ship, at + Vec2(0, -200));
+        EXPECT_FALSE(violationsOf(onTop.get()).empty()) << "a block dropped onto it";
+        onTop->kill();
+        under->kill();
+    }
+    base->kill();
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// In every level the builder's rules hold for the shipped ships, the player's and the enemies':
+// no piece offends them (the player's also lie in the build zone), each weld holds every piece it
+// lists by a rivetable part with mass under it, and the welds are exactly the joints a rebuild
+// would make; and the ground itself refuses a piece built into it, wherever the zone lies.
+TEST_F(ShippedDataTest, EveryShippedShipKeepsTheBuildersRulesAndIsRivetedAsTheBuilderRivets)
+{
+    forEachLevel([](GameObject* playerShip) {
+        for (GameObject* ship : ships()) {
+            SCOPED_TRACE(nameOf(ship));
+            const bool player = CoTeamOwned::teamOf(ship) == 0;
+            std::vector<GameObject*> pieces;
+            ship->collectWithComponent("piece", pieces);
+            EXPECT_FALSE(pieces.empty());
+            std::vector<std::string> faults;
+            for (GameObject* piece : pieces)
+                for (const OverlapViolation& v : violationsOf(piece)) {
+                    GameObject* other = v.objects.size() > 1 ? v.objects[1] : nullptr;
+                    if (!player && other && other->hasComponent("buildZone"))
+                        continue;
+                    GameObject* otherPiece = other ? other->findAncestorWithComponent("piece") : nullptr;
+                    faults.push_back(nameOf(piece) + " overlaps " + nameOf(otherPiece ? otherPiece : other));
+                }
+            EXPECT_TRUE(faults.empty()) << join(faults);
+
+            std::vector<GameObject*> welds;
+            ship->collectWithComponent("weld", welds);
+            std::vector<std::string> joints;
+            for (GameObject* w : welds) {
+                auto* weld = componentOf<CoWeld>(w);
+                std::vector<GameObject*> held;
+                for (const StrongPtr<GameObject>& p : weld->m_pieces) {
+                    held.push_back(p.get());
+                    EXPECT_NE(CoWeld::findRivetTarget(p.get(), goPosition(w)), nullptr)
+                        << nameOf(w) << " has no rivetable part of " << nameOf(p.get()) << " under it";
+                }
+                joints.push_back(jointOf(held));
+            }
+            std::vector<RivetSpot> spots;
+            findRivetSpots(pieces, spots);
+            std::vector<std::string> rebuilt;
+            for (const RivetSpot& s : spots)
+                rebuilt.push_back(jointOf(s.pieces));
+            std::sort(joints.begin(), joints.end());
+            std::sort(rebuilt.begin(), rebuilt.end());
+            EXPECT_EQ(join(joints), join(rebuilt));
+        }
+
+        GameObject* floor = ground();
+        ASSERT_NE(floor, nullptr);
+        GoTempl* block = g_currentEnv->findTempl("/templs/ship/pieces/blocks/woodBlock");
+        ASSERT_NE(block, nullptr);
+        StrongPtr<GameObject> sunk = place(block, playerShip, Vec2(zoneMiddle().m[0], boxOf(floor).y0 - 10));
+        const std::vector<OverlapViolation> v = violationsOf(sunk.get());
+        EXPECT_TRUE(std::any_of(v.begin(), v.end(), [&](const OverlapViolation& o) {
+            return std::count(o.objects.begin(), o.objects.end(), floor);
+        })) << "a block sunk into the ground";
+        sunk->kill();
+    });
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// In every level each tray piece places a real piece, and the level's tutorial finds its boxes,
+// the gun it points at in the tray and the enemy piece it names.
+TEST_F(ShippedDataTest, EveryTrayPieceIsAPieceAndEveryTutorialFindsItsTargets)
+{
+    forEachLevel([](GameObject*) {
+        CoDirector* director = CoDirector::find(g_currentEnv.get());
+        ASSERT_NE(director, nullptr);
+        ASSERT_TRUE(director->setStateByName("build"));
+        g_currentEnv->m_woThinker->think(kDt);
+        GameObject* bar = g_currentEnv->findGoWithComponent("builderLeftBar");
+        ASSERT_NE(bar, nullptr);
+        std::vector<GameObject*> tray;
+        bar->collectWithComponent("builderTrayPiece", tray);
+        EXPECT_GT(tray.size(), 10u);
+        for (GameObject* t : tray) {
+            GoTempl* piece = componentOf<CoBuilderTrayPiece>(t)->getPieceTempl();
+            EXPECT_TRUE(piece && piece->hasCoTempl("piece")) << nameOf(t);
+        }
+
+        std::vector<GameObject*> tutorials;
+        std::set<EnvDir*> seen;
+        collectInDir(g_currentEnv->getEnvDir("/activeLevel"), "tutorial", tutorials, seen);
+        for (GameObject* t : tutorials) {
+            const std::string name = componentOf<CoTutorial>(t)->m_tutorialName;
+            SCOPED_TRACE("tutorial " + name);
+            auto needs = std::find_if(std::begin(kTutorials), std::end(kTutorials),
+                                      [&](const TutorialNeeds& n) { return name == n.name; });
+            ASSERT_NE(needs, std::end(kTutorials)) << "no such tutorial";
+            for (const std::string& box : needs->boxes)
+                EXPECT_NE(g_currentEnv->findTempl("/templs/tutorial/" + box), nullptr) << box;
+            if (needs->enemyPiece) {
+                GameObject* enemy = g_currentEnv->findGo("/activeLevel/enemyShip000");
+                EXPECT_TRUE(enemy && enemy->findDescendant(needs->enemyPiece)) << needs->enemyPiece;
+            }
+            if (needs->trayGuns.empty())
+                continue;
+            GameObject* gunTray = bar->findDescendant("pieceTrayGun");
+            ASSERT_NE(gunTray, nullptr);
+            bool found = false;
+            for (const StrongPtr<GameObject>& c : gunTray->m_children)
+                if (auto* piece = componentOf<CoBuilderTrayPiece>(c.get()))
+                    if (GoTempl* templ = piece->getPieceTempl())
+                        found = found || std::count(needs->trayGuns.begin(), needs->trayGuns.end(), templ->m_name);
+            EXPECT_TRUE(found) << "the gun tray holds none of the guns the tutorial points at";
+        }
+    });
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// In every level each gun piece that aims answers a score shot at the enemy's core from a battle's
+// distance with at least one hit on the enemy, so the battle AI can choose targets for it, and
+// its barrel's joint follows the angle the aim writes; every other gun piece is one of those the
+// weapons give no aim. And some gun fires ice.
+TEST_F(ShippedDataTest, EveryGunThatAimsAnswersScoreShotsAndTurnsItsBarrel)
+{
+    std::set<std::string> shotTypes;
+    for (GoTempl* gun : gunTemplates())
+        for (GoTempl* shot : namedTemplates(gun))
+            for (const char* element : {"cannonShell", "explosive"})
+                if (const std::string* type = inheritedText(shot, element, "damageType"))
+                    shotTypes.insert(*type);
+    EXPECT_TRUE(shotTypes.count("ice")) << "no gun fires ice";
+
+    forEachLevel([&](GameObject* playerShip) {
+        // The level's own templates: each level is a new environment over a new template tree.
+        const std::vector<GoTempl*> guns = gunTemplates();
+        EXPECT_GT(guns.size(), 10u);
+        GameObject* core = enemyCore();
+        ASSERT_NE(core, nullptr);
+        const Vec2 target = goPosition(core);
+        const float side = goPosition(playerShip).m[0] < target.m[0] ? -1.0f : 1.0f;
+        for (GoTempl* templ : guns) {
+            SCOPED_TRACE(templ->fullName());
+            const bool aims = templ->hasCoTempl("cannonTargetSource") || templ->hasCoTempl("lobTargetSource");
+            if (!aims) {
+                EXPECT_TRUE(kGunsWithoutAim.count(templ->m_name)) << "a gun without an aim";
+                continue;
+            }
+            StrongPtr<GameObject> gun = place(templ, playerShip, target + Vec2(side * kShotDistance, 0));
+            ASSERT_TRUE(gun);
+            ScoreShotInfo info;
+            componentOf<CoGun>(gun.get())->requestScoreShot(core, info);
+            EXPECT_TRUE(std::any_of(info.m_hits.begin(), info.m_hits.end(), [](const ScoreShotInfo::Hit& h) {
+                return CoTeamOwned::teamOf(h.m_go.get()) != 0;
+            })) << "no hit on the enemy";
+            auto* joint = componentOf<CoRevoluteJoint>(gun->findChild("joint"));
+            ASSERT_NE(joint, nullptr);
+            EXPECT_TRUE(joint->enableTargetAngle() && joint->targetAngleGain() > 0) << "its barrel never turns";
+            gun->kill();
+        }
+    });
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// The gun that fires ice, standing on the first level's ground a battle's distance from the enemy:
+// once the battle runs, the enemy piece its shell strikes takes ice and shows it.
+TEST_F(ShippedDataTest, TheIceGunIcesWhatItStrikes)
+{
+    GameObject* ship = enterLevel(0);
+    ASSERT_NE(ship, nullptr);
+    GoTempl* iceGun = nullptr;
+    for (GoTempl* t : gunTemplates())
+        for (GoTempl* shot : namedTemplates(t))
+            if (const std::string* type = inheritedText(shot, "cannonShell", "damageType"))
+                if (*type == "ice")
+                    iceGun = t;
+    ASSERT_NE(iceGun, nullptr);
+    GameObject* core = enemyCore();
+    ASSERT_NE(core, nullptr);
+    GameObject* floor = ground();
+    ASSERT_NE(floor, nullptr);
+    // Standing on the ground: a gun piece is 40 units tall.
+    StrongPtr<GameObject> gun = place(iceGun, ship, Vec2(goPosition(core).m[0] - kShotDistance, boxOf(floor).y0 - 20));
+    ASSERT_TRUE(gun);
+
+    os::srand(66);
+    DirectorPhases::setPhase(g_currentEnv.get(), "battleIntro");
+    for (int i = 0; i < 30; ++i)
+        simulationPass(*g_currentEnv, kDt);
+    DirectorPhases::setPhase(g_currentEnv.get(), "battle");
+    std::vector<GameObject*> enemyPieces;
+    core->m_parent->collectWithComponent("piece", enemyPieces);
+    GameObject* iced = nullptr;
+    for (int i = 0; i < 240 && !iced; ++i) {
+        simulationPass(*g_currentEnv, kDt);
+        for (GameObject* p : enemyPieces)
+            if (!p->isDestroyed() && componentOf<CoPiece>(p)->m_freezeLevel > 0)
+                iced = p;
+    }
+    ASSERT_NE(iced, nullptr) << "no enemy piece iced within 4 seconds";
+    simulationPass(*g_currentEnv, kDt);
+    EXPECT_FALSE(componentOf<CoPiece>(iced)->m_iceBlocks.empty());
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// In every level, once the build is over, every ship seats a gunner at each of its guns: the
+// enemy's crews are there to give up when their side loses its last gun.
+TEST_F(ShippedDataTest, EveryShipSeatsAGunnerAtEachGunOnceTheBuildIsOver)
+{
+    forEachLevel([](GameObject*) {
+        DirectorPhases::setPhase(g_currentEnv.get(), "battleIntro");
+        g_currentEnv->m_woThinker->think(kDt);
+        for (GameObject* ship : ships()) {
+            SCOPED_TRACE(nameOf(ship));
+            std::vector<GameObject*> guns;
+            ship->collectWithComponent("gun", guns);
+            EXPECT_FALSE(guns.empty());
+            for (GameObject* gun : guns) {
+                if (gun->findChild("chairSpot")) {
+                    EXPECT_NE(gun->findChild("chair"), nullptr) << nameOf(gun) << " has no chair";
+                }
+            }
+            std::vector<GameObject*> seats;
+            std::vector<GameObject*> crew;
+            ship->collectWithComponent("crewManSpot", seats);
+            ship->collectWithComponent("crewMan", crew);
+            EXPECT_FALSE(seats.empty());
+            EXPECT_EQ(crew.size(), seats.size());
+        }
+    });
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+} // namespace
