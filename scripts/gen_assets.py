@@ -3,8 +3,10 @@
 
 Run from anywhere: python3 scripts/gen_assets.py
 A file is rewritten only when its bytes change, so running it again leaves the data build with
-nothing to do.
+nothing to do. --root DIR writes below DIR instead of this script's tree (the stale-art check
+compares there).
 """
+import argparse
 import math
 import random
 import os
@@ -1567,4 +1569,7 @@ def piece_delete_sound(changed):
 
 
 if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", default=ROOT)
+    ASSETS = os.path.join(parser.parse_args().root, "assets")
     sys.exit(main())

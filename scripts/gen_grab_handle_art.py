@@ -1,7 +1,9 @@
 """Writes assets/swfSrc/ui/grabDingus.swfd, the art of the grab tool's handle (five round buttons
 with the looks "idle", "hover", "depressed" and "selected") and of its rotation markers (the pivot
 and the pointer end); then
-    swfwrite assets/swfSrc/ui/grabDingus.swfd assets/ui/grabDingus.swf"""
+    swfwrite assets/swfSrc/ui/grabDingus.swfd assets/ui/grabDingus.swf
+--root DIR writes below DIR instead of this script's tree (the stale-art check compares there)."""
+import argparse
 import math
 import os
 
@@ -140,5 +142,8 @@ w(f"sprite {sprite_id} frames 1\n  place 1 {shape_id}\n  place 2 {shape_id + 1}\
 exports.append(f"export {sprite_id} ui/grabDingus/dingusEnd")
 
 out.extend(exports)
-path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "swfSrc", "ui", "grabDingus.swfd")
+parser = argparse.ArgumentParser()
+parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+path = os.path.join(parser.parse_args().root, "assets", "swfSrc", "ui", "grabDingus.swfd")
+os.makedirs(os.path.dirname(path), exist_ok=True)
 open(path, "w").write("\n".join(out) + "\n")

@@ -1,6 +1,8 @@
 """Writes assets/swfSrc/ui/levelSelect.swfd, the level select's vector art (wheel, gears, bubbles,
 world images, medals, lens shutter, digits, papers, buttons, star-gate box); then
-    swfwrite assets/swfSrc/ui/levelSelect.swfd assets/ui/levelSelect.swf"""
+    swfwrite assets/swfSrc/ui/levelSelect.swfd assets/ui/levelSelect.swf
+--root DIR writes below DIR instead of this script's tree (the stale-art check compares there)."""
+import argparse
 import math
 import os
 T = 20  # twips per design unit
@@ -162,4 +164,8 @@ w("sprite 197 frames 1\n  place 1 98\n  place 2 151 at 1200 0 name labelStars\n 
 export(197, "starCount")
 w("")
 out.extend(exports)
-open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "swfSrc", "ui", "levelSelect.swfd"), "w").write("\n".join(out) + "\n")
+parser = argparse.ArgumentParser()
+parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+path = os.path.join(parser.parse_args().root, "assets", "swfSrc", "ui", "levelSelect.swfd")
+os.makedirs(os.path.dirname(path), exist_ok=True)
+open(path, "w").write("\n".join(out) + "\n")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine (the game's packages and the test, fuzz and benchmark ones),
-# builds everything with AddressSanitizer and UndefinedBehaviorSanitizer with warnings as errors,
-# runs every test (GL under Xvfb with Mesa's software renderer, sound on SDL's dummy driver), then
-# runs the tests of threaded code under ThreadSanitizer.
+# builds the game and its tests with AddressSanitizer and UndefinedBehaviorSanitizer with warnings
+# as errors, runs every test (GL under Xvfb with Mesa's software renderer, sound on SDL's dummy
+# driver), runs every test again in a plain optimised build (which also builds the benchmarks),
+# then runs the tests of threaded code under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -17,10 +18,18 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 # The includes follow the areas' order before anything is built.
 python3 scripts/check_layers.py
 
-cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVOREEN_SANITIZE=ON -DHALVOREEN_WERROR=ON
+# The benchmarks are built by the optimised pass below, the build they are timed in.
+cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVOREEN_SANITIZE=ON -DHALVOREEN_BENCH=OFF -DHALVOREEN_WERROR=ON
 cmake --build build/ci -j "$jobs"
 xvfb-run -a -s "-screen 0 1280x720x24" \
   ctest --test-dir build/ci --output-on-failure -j "$jobs" --timeout 600
+
+# A plain optimised build: no sanitizer pads objects or holds freed memory back from reuse, so a
+# test that leans on either fails here.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVOREEN_WERROR=ON
+cmake --build build/release -j "$jobs"
+xvfb-run -a -s "-screen 0 1280x720x24" \
+  ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 600
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVOREEN_TSAN=ON -DHALVOREEN_BENCH=OFF -DHALVOREEN_WERROR=ON
 cmake --build build/tsan -j "$jobs" --target tsan_tests

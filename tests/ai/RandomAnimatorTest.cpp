@@ -90,18 +90,26 @@ TEST_F(RandomAnimatorTest, ALoopingAnimationIsPlayedOncePerPick)
 TEST_F(RandomAnimatorTest, PicksReplaceTheStartAnimationAndComeFromTheList)
 {
     GameObject* g = go("two");
+    // The start hook's pick replaced "run" from the animator's start, whatever it drew: only a
+    // pick overrides the loop setting.
+    AnimPlayParams* first = animator(g)->m_currentRequest();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->loopOverride);
     std::vector<std::string> picked;
-    AnimPlayParams* last = nullptr;
+    // Holding the last request keeps its memory from going to the next one, so a new request is
+    // always a new address.
+    StrongPtr<AnimPlayParams> last;
     for (int pass = 0; pass < 200; ++pass) {
         AnimPlayParams* now = animator(g)->m_currentRequest();
         ASSERT_NE(now, nullptr);
-        if (now != last)
+        if (now != last.get()) {
+            EXPECT_TRUE(now->loopOverride) << "pass " << pass;
             picked.push_back(now->name);
+        }
         last = now;
         think(1);
     }
-    // The start hook's pick replaced "run" from the animator's start, whatever it drew.
-    EXPECT_TRUE(animator(g)->m_currentRequest()->loopOverride);
+    // 20 s of 0.6 s animations.
     EXPECT_GT(picked.size(), 25u);
     bool sawLoopy = false, sawRun = false;
     for (const std::string& name : picked) {

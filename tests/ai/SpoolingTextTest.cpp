@@ -76,15 +76,14 @@ public:
     CoSpoolingText* spool = nullptr;
 };
 
-float ink(const std::string& s) { return testFont()->measure(s, false).m[0]; }
-float advance(const std::string& s) { return testFont()->measure(s, true).m[0]; }
-
 } // namespace
 
 TEST(CoSpoolingText, LineBreaks)
 {
-    // "hello " then "world" just overflows this line.
-    const float tight = advance("hello") + advance(" ") + ink("world") - 0.5f;
+    // With the test font a five-letter word inks 49 units (four advances, then the last image's
+    // offset and width) and advances 50; a space advances 10.
+    // "hello " then "world" just overflows this line: 50 + 10 + 49 - 0.5.
+    const float tight = 108.5f;
     struct Row {
         const char* name;
         float width;
@@ -97,15 +96,17 @@ TEST(CoSpoolingText, LineBreaks)
         {"no final space", 1000, "hello world", "hello world", 11},
         {"second word breaks", tight, "hello world ", "hello \nworld ", 13},
         // Without the reset at "\n" the last word would not fit after "hello hello".
-        {"input line break", advance("hello hello") + 2, "hello hello\nworld", "hello hello\nworld", 17},
-        {"first word too wide", ink("hello") - 1, "hello", "\nhello", 6},
+        {"input line break", 112, "hello hello\nworld", "hello hello\nworld", 17},
+        {"first word too wide", 48, "hello", "\nhello", 6},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         SpoolBox box(r.width);
         box.spool->setText(r.input);
         EXPECT_EQ(goPosition(box.box->findDescendant("attachTextMax")).m[0] - 100, r.width);
-        EXPECT_EQ(ink("hello"), box.font->measure("hello", false).m[0]);
+        // The widths above are the renderer's font's measures.
+        EXPECT_EQ(box.text->m_font->measure("hello", false).m[0], 49);
+        EXPECT_EQ(box.text->m_font->measure("hello", true).m[0], 50);
         EXPECT_EQ(box.spool->m_text, r.laidOut);
         EXPECT_EQ(box.spool->m_total, r.total);
         EXPECT_EQ(box.spool->m_pos, 0);

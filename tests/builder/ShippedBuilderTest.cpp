@@ -261,8 +261,7 @@ TEST_F(ShippedBuilderTest, TheGrabHandleAndTheRotationMarkersHaveTheirPartsAndAr
 
 namespace {
 
-// The first level entered as a player enters it, with the builder made by the build state; the
-// shipped grab tool is given its component here when its template does not carry one yet.
+// The first level entered as a player enters it, with the builder made by the build state.
 TEST_F(ShippedBuilderTest, TheFirstLevelsGunTrayOffersThePeaGunAndASlotPressMakesOne)
 {
     ErrorCapture& errors = *s_errors;
@@ -274,15 +273,6 @@ TEST_F(ShippedBuilderTest, TheFirstLevelsGunTrayOffersThePeaGunAndASlotPressMake
     mainLoop().runFrame();
     GameObject* ship = g_currentEnv->findGo("/activeLevel/ship");
     ASSERT_NE(ship, nullptr);
-    GoTempl* grabTempl = g_currentEnv->findTempl("/templs/builder/tools/grab");
-    ASSERT_NE(grabTempl, nullptr);
-    if (!grabTempl->hasCoTempl("builderToolGrab")) {
-        auto* t = dynamic_cast<CoTemplProps*>(grabTempl->getOrCreateCoTempl("builderToolGrab"));
-        ASSERT_NE(t, nullptr);
-        t->setValue<std::string>("invalidTempl", "/templs/builder/grabFx/invalid");
-        t->setValue<std::string>("futureWeld", "/swf/ui/builderGrab/futureWeld");
-        t->setValue<std::string>("futureMotor", "/swf/ui/builderGrab/futureMotor");
-    }
     StrongPtr<GameObject> builderGo = g_currentEnv->findTempl("/templs/builder/shipBuilder")
                                           ->instantiate(g_currentEnv->getEnvDir("/activeLevel"), true);
     g_currentEnv->m_woThinker->think(1.0f / 60);

@@ -1,5 +1,5 @@
 // The game's own target flag over the first level, built as a first start does: placed on an enemy
-// piece by a grab tool, drawn and pointed at, saved with the player's ship.
+// piece by a click of the builder's grab tool, drawn and pointed at, saved with the player's ship.
 #include "ai/CoLobTargetable.h"
 #include "app/MainLoop.h"
 #include "builder/CoBuilderToolGrab.h"
@@ -18,6 +18,7 @@
 #include "platform/Input.h"
 #include "render/CoTextRender.h"
 #include "render/WoGraphical.h"
+#include "ui/CoUiTarget.h"
 
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
@@ -65,13 +66,15 @@ TEST(ShippedTargetFlag, AFlagOnTheFirstEnemyIsShownPointedAtAndSaved)
     ASSERT_NE(piece, nullptr);
     const float own = componentOf<CoLobTargetable>(piece)->m_priority;
 
-    // The shipped grab tool object has no component of its own yet: a grab tool beside it places
-    // the flag as a click on the piece would.
-    StrongPtr<GameObject> toolGo(new GameObject());
-    toolGo->m_envDir = g_currentEnv->getEnvDir("/activeLevel");
-    auto* tool = static_cast<CoBuilderToolGrab*>(
-        toolGo->addComponent(CoBuilderToolGrab::elementName(), StrongPtr<Component>(new CoBuilderToolGrab())));
-    tool->toggleTargetFlag(piece);
+    // The builder's own grab tool places the flag at a click on the enemy piece.
+    ASSERT_NE(componentOf<CoBuilderToolGrab>(builder->m_tool.get()), nullptr);
+    mousePosition = g_currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(piece));
+    g_currentEnv->m_woThinker->think(1.0f / 60);
+    ASSERT_EQ(builder->m_hovered.get(), piece);
+    auto* space = componentOf<CoUiTarget>(builderGo->findDescendant("buildSpace"));
+    ASSERT_NE(space, nullptr);
+    space->m_pressEvent->fire(true);
+    space->m_pressEvent->fire(false);
     for (int i = 0; i < 3; ++i)
         mainLoop().runFrame();
     GameObject* flagGo = g_currentEnv->findGoWithComponent("targetFlag");

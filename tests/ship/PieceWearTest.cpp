@@ -5,12 +5,15 @@
 #include "render/CoRenderLayer.h"
 #include "ship/CoHealth.h"
 #include "support/ErrorCapture.h"
+#include "support/SoundSpy.h"
 #include "swf/CoSwfRender.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
+#include <string>
+#include <vector>
 
 using namespace shipTest;
 
@@ -162,18 +165,26 @@ TEST(PieceWear, GroundImpactsRaiseDustByStrength)
     level.loadShip(part("p", "solid", 0, 0, layer(3)));
     CoPiece* p = level.piece("p");
     auto* pieceLayer = level.part("p")->getComponentOrWarn<CoRenderLayer>("renderLayer");
+    SoundSpy sounds({"groundBumpLight", "groundBumpHeavy"});
     struct Row {
         float impulse;
-        const char* dust; // null: none
+        const char* dust;  // null: none
+        const char* sound; // null: none
     };
-    const Row rows[] = {{6000, "lightDriveDust"}, {4999, nullptr}, {5000, "lightDriveDust"},
-                        {19999, "lightDriveDust"}, {20000, "heavyDriveDust"}};
+    const Row rows[] = {{6000, "lightDriveDust", "groundBumpLight"},
+                        {4999, nullptr, nullptr},
+                        {5000, "lightDriveDust", "groundBumpLight"},
+                        {19999, "lightDriveDust", "groundBumpLight"},
+                        {20000, "heavyDriveDust", "groundBumpHeavy"}};
     for (const Row& r : rows) {
         StrongPtr<GameObject> old = p->m_groundDust;
+        sounds.m_played.clear();
         p->onGroundImpact(Vec2(510, 330), r.impulse);
         if (old) {
             EXPECT_TRUE(old->isDestroyed()) << r.impulse;
         }
+        EXPECT_EQ(sounds.m_played, r.sound ? std::vector<std::string>{r.sound} : std::vector<std::string>{})
+            << r.impulse;
         if (!r.dust) {
             EXPECT_EQ(p->m_groundDust, old) << r.impulse;
             continue;

@@ -112,29 +112,38 @@ TEST(PowerScenario, ThePlayersShipChecksEveryTrayPieceAgainstTheFirstLevel)
     EXPECT_EQ(rm->m_usedMaterial, 90);
     EXPECT_EQ(rm->m_usedGuns, 1);
 
-    int checked = 0;
-    for (const char* path :
-         {"/templs/ship/pieces/base/piece", "/templs/ship/pieces/base/root", "/templs/ship/pieces/blocks/woodBlock",
-          "/templs/ship/pieces/blocks/steelBlock", "/templs/ship/pieces/guns/gunMount",
-          "/templs/ship/pieces/wheels/wheel", "/templs/ship/pieces/balloons/balloonMount"}) {
-        GoTempl* t = level.env->findTempl(path);
-        ASSERT_NE(t, nullptr) << path;
-        auto* piece = dynamic_cast<CoTemplCoPiece*>(t->getOrCreateCoTempl("piece"));
-        int cost = piece->isSetInherited("costMaterial") ? int(piece->costMaterial()) : 0;
-        int guns = piece->isSetInherited("costGun") ? int(piece->costGun()) : 0;
-        std::string expected;
-        if (cost > limits->m_maxMaterial - rm->m_usedMaterial)
-            expected = "Requires " + std::to_string(rm->m_usedMaterial + cost - limits->m_maxMaterial) + " more material";
-        else if (guns > limits->m_maxGuns - rm->m_usedGuns)
-            expected = "Requires 1 more gun slot";
-        EXPECT_EQ(rm->checkCost(t), expected) << path;
-        ++checked;
+    // The first level allows 600 material and three guns.
+    EXPECT_EQ(limits->m_maxMaterial, 600);
+    EXPECT_EQ(limits->m_maxGuns, 3);
+
+    // Every tray piece fits the sample ship now; with 10 material left only the pieces costing
+    // at most that do.
+    struct Row {
+        const char* path;
+        const char* nearlyFull;
+    };
+    const Row rows[] = {
+        {"/templs/ship/pieces/base/piece", ""},
+        {"/templs/ship/pieces/base/root", ""},
+        {"/templs/ship/pieces/blocks/woodBlock", ""},
+        {"/templs/ship/pieces/blocks/steelBlock", "Requires 30 more material"},
+        {"/templs/ship/pieces/guns/gunMount", "Requires 20 more material"},
+        {"/templs/ship/pieces/wheels/wheel", "Requires 5 more material"},
+        {"/templs/ship/pieces/balloons/balloonMount", "Requires 30 more material"},
+    };
+    for (const Row& r : rows) {
+        GoTempl* t = level.env->findTempl(r.path);
+        ASSERT_NE(t, nullptr) << r.path;
+        EXPECT_EQ(rm->checkCost(t), "") << r.path;
     }
-    EXPECT_EQ(checked, 7);
+    rm->m_usedMaterial = 590;
+    for (const Row& r : rows)
+        EXPECT_EQ(rm->checkCost(level.env->findTempl(r.path)), r.nearlyFull) << r.path;
+    rm->m_usedMaterial = 90;
     // Filling the ship up to the first level's limits locks the guns, then everything.
-    rm->m_usedGuns = limits->m_maxGuns;
+    rm->m_usedGuns = 3;
     EXPECT_EQ(rm->checkCost(level.env->findTempl("/templs/ship/pieces/guns/gunMount")), "Requires 1 more gun slot");
     EXPECT_EQ(rm->checkCost(level.env->findTempl("/templs/ship/pieces/blocks/woodBlock")), "");
-    rm->m_usedMaterial = limits->m_maxMaterial;
+    rm->m_usedMaterial = 600;
     EXPECT_EQ(rm->checkCost(level.env->findTempl("/templs/ship/pieces/blocks/woodBlock")), "Requires 5 more material");
 }

@@ -9,7 +9,6 @@
 #include "platform/Input.h"
 #include "platform/InputButtonHandler.h"
 #include "platform/InputFocusGroup.h"
-#include "SwfWriter.h"
 #include "support/ErrorCapture.h"
 #include "render/CoTextRender.h"
 #include "ui/CoTutorialBox.h"
@@ -103,16 +102,6 @@ protected:
         fb.read();
     }
 };
-
-TEST_F(UiPixelTest, ArtIsWhatItsDescriptionWrites)
-{
-    for (const std::string name : {"common", "reticle", "options", "victory"}) {
-        std::vector<uint8_t> written = swfw::swfFromDescription(sourceFile("assets/swfSrc/ui/" + name + ".swfd"));
-        std::string committed = sourceFile("assets/ui/" + name + ".swf");
-        EXPECT_TRUE(std::string(written.begin(), written.end()) == committed)
-            << "assets/ui/" << name << ".swf is stale: run swfwrite on its description";
-    }
-}
 
 TEST_F(UiPixelTest, ReticleShowsItsBracketsAndCentre)
 {
