@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks that the committed art is what its sources write now:
 - every image, sound and setting the Python generators write (scripts/gen_assets.py,
-  scripts/gen_grab_handle_art.py, scripts/gen_level_select_art.py) is byte for byte the committed
+  scripts/gen_grab_handle_art.py, scripts/gen_hazard_art.py, scripts/gen_level_select_art.py,
+  scripts/gen_scenery_art.py) is byte for byte the committed
   file;
 - every assets/swfSrc/**.swfd gives, through swfwrite, the committed .swf of the same path below
   assets/, and every .swf below assets/ has its description.
@@ -15,7 +16,8 @@ import subprocess
 import sys
 import tempfile
 
-GENERATORS = ("gen_assets.py", "gen_grab_handle_art.py", "gen_level_select_art.py")
+GENERATORS = ("gen_assets.py", "gen_grab_handle_art.py", "gen_hazard_art.py", "gen_level_select_art.py",
+              "gen_scenery_art.py")
 # An encoder's output changes with its version, and without the encoder the generator writes none.
 SKIPPED = (".mp3",)
 

@@ -2,7 +2,9 @@
 spiked shell, its warning lamp and the lamp's three ways of lighting up (a slow blink, a pulse of
 its glow and a quick flicker), which the mine's random animator plays one after another. Then
 build it with
-    swfwrite assets/swfSrc/hazards/hazards.swfd assets/hazards/hazards.swf"""
+    swfwrite assets/swfSrc/hazards/hazards.swfd assets/hazards/hazards.swf
+--root DIR writes below DIR instead of this script's tree."""
+import argparse
 import os
 
 out = ["# The battle hazards' art, written by scripts/gen_hazard_art.py. Drawn at 20 twips a design",
@@ -77,6 +79,9 @@ for k in range(3):
 flicker += [[]] * 18
 sprite(13, "mineLamp_flicker", flicker)
 
-path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "swfSrc", "hazards", "hazards.swfd")
+parser = argparse.ArgumentParser()
+parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."),
+                    help="write below this folder instead of this script's tree")
+path = os.path.join(parser.parse_args().root, "assets", "swfSrc", "hazards", "hazards.swfd")
 os.makedirs(os.path.dirname(path), exist_ok=True)
 open(path, "w").write("\n".join(out) + "\n")
