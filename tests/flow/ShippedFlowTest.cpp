@@ -316,7 +316,7 @@ TEST_F(ShippedFlowTest, EveryLevelHasItsCutsceneAndItsPictures)
     ASSERT_TRUE(g_currentEnv);
     Env* env = g_currentEnv.get();
     const std::vector<StrongPtr<GameObject>>& levels = CoLevelInfo::levels(env);
-    ASSERT_EQ(levels.size(), 3u);
+    ASSERT_GE(levels.size(), 6u);
     for (const StrongPtr<GameObject>& level : levels) {
         const std::string name = level->templName() + "cutscene";
         LevelScript* script = findLevelScript(name);
