@@ -157,31 +157,62 @@ protected:
 // the joints it is saved with, welds between the blocks and motors for the wheels.
 TEST_F(ShippedGrabTest, EachShippedShipsRivetSpotsAreItsJoints)
 {
+    // The first level's ship starts without a gun: placing one is what that level teaches.
+    const std::vector<Joint> gunless = {{{"block2", "root"}, false},
+                                        {{"block2", "wheel4"}, true},
+                                        {{"block3", "root"}, false},
+                                        {{"block3", "wheel5"}, true}};
+    std::vector<Joint> armed = gunless;
+    armed.push_back({{"gun6", "root"}, false});
     const struct {
-        const char* path;
-        std::vector<Joint> joints;
-    } ships[] = {
-        {"/activeLevel/ship",
-         {{{"block2", "root"}, false},
-          {{"block2", "wheel4"}, true},
-          {{"block3", "root"}, false},
-          {{"block3", "wheel5"}, true},
-          {{"gun6", "root"}, false}}},
-        {"/activeLevel/enemyShip000",
-         {{{"block3", "root2"}, false},
-          {{"block4", "root2"}, false},
-          {{"block5", "root2"}, true},
-          {{"block4", "gun9"}, false}}},
+        std::vector<Joint> player;
+        std::vector<Joint> enemy;
+    } levels[] = {
+        {gunless,
+         {{{"block2", "root3"}, false},
+          {{"block2", "wheel6"}, true},
+          {{"block4", "block5"}, false},
+          {{"block4", "root3"}, false},
+          {{"block4", "wheel7"}, true},
+          {{"block5", "gun9"}, false},
+          {{"gun8", "root3"}, false}}},
+        {armed,
+         {{{"block13", "block16"}, false},
+          {{"block13", "block3"}, false},
+          {{"block2", "block3"}, false},
+          {{"block2", "wheel9"}, true},
+          {{"block3", "block4"}, false},
+          {{"block4", "root5"}, false},
+          {{"block4", "wheel10"}, true},
+          {{"block6", "block7"}, false},
+          {{"block6", "root5"}, false},
+          {{"block6", "wheel11"}, true},
+          {{"block7", "block8"}, false},
+          {{"block7", "gun15"}, false},
+          {{"block8", "wheel12"}, true},
+          {{"gun14", "root5"}, false}}},
+        {armed,
+         {{{"block2", "root3"}, false},
+          {{"block2", "wheel5"}, true},
+          {{"block4", "root3"}, false},
+          {{"block4", "wheel6"}, true},
+          {{"block7", "block8"}, false},
+          {{"block7", "root3"}, false},
+          {{"block8", "block9"}, false},
+          {{"block8", "gun10"}, false},
+          {{"block9", "gun11"}, false},
+          {{"gun10", "gun11"}, false}}},
     };
     for (int level = 0; level < 3; ++level) {
         ASSERT_NE(enterLevel(level), nullptr) << level;
-        for (const auto& s : ships) {
-            GameObject* ship = g_currentEnv->findGo(s.path);
-            ASSERT_NE(ship, nullptr) << level << " " << s.path;
-            std::vector<Joint> expected = s.joints;
+        for (const auto& [path, want] : {std::pair{"/activeLevel/ship", &levels[level].player},
+                                         std::pair{"/activeLevel/enemyShip000", &levels[level].enemy}}) {
+            GameObject* ship = g_currentEnv->findGo(path);
+            ASSERT_NE(ship, nullptr) << level << " " << path;
+            std::vector<Joint> expected = *want;
             std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(describe(joints(ship)), describe(expected)) << level << " " << s.path;
-            EXPECT_EQ(describe(rivetSpots(ship)), describe(expected)) << level << " " << s.path;
+            EXPECT_EQ(describe(joints(ship)), describe(expected)) << level << " " << path;
+            EXPECT_EQ(describe(rivetSpots(ship)), describe(expected)) << level << " " << path;
         }
     }
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
@@ -204,7 +235,7 @@ TEST_F(ShippedGrabTest, APieceMovedAwayAndBackIsRivetedAgainAndTheSavedShipHolds
     ASSERT_NE(tool, nullptr);
     const std::vector<Joint> before = joints(ship);
     const auto layoutBefore = layout(ship);
-    ASSERT_EQ(before.size(), 5u);
+    ASSERT_EQ(before.size(), 4u);
     GameObject* block = ship->findChild("block3");
     const Mat3 homeTransform = block->getPlacement()->parallaxedTransform();
     const Vec2 home = homeTransform.translation();

@@ -62,7 +62,7 @@ TEST(ShippedTargetFlag, AFlagOnTheFirstEnemyIsShownPointedAtAndSaved)
     ASSERT_TRUE(builder && builder->m_tool);
     GameObject* enemy = g_currentEnv->findGo("/activeLevel/enemyShip000");
     ASSERT_NE(enemy, nullptr);
-    GameObject* piece = enemy->findChild("block3");
+    GameObject* piece = enemy->findChild("block5");
     ASSERT_NE(piece, nullptr);
     const float own = componentOf<CoLobTargetable>(piece)->m_priority;
 
@@ -97,7 +97,7 @@ TEST(ShippedTargetFlag, AFlagOnTheFirstEnemyIsShownPointedAtAndSaved)
             std::ifstream in(e.path());
             saved += std::string(std::istreambuf_iterator<char>(in), {});
         }
-    EXPECT_NE(saved.find("<targetName>block3</targetName>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<targetName>block5</targetName>"), std::string::npos) << saved;
 
     for (const std::string& m : errors.messages())
         ADD_FAILURE() << m;
