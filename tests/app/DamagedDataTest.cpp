@@ -290,7 +290,10 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
         Player::key(SDLK_RIGHT, SDL_SCANCODE_RIGHT);
         Player::frames(30);
         pressGoByKey();
-        // The second level has no cutscene of its own; its ground is whole.
+        // Esc skips the second level's cutscene; its ground is whole.
+        ASSERT_TRUE(Player::framesUntil([] { return cutscenePlaying("1-2cutscene"); }, 60));
+        Player::frames(5);
+        Player::escape();
         EXPECT_TRUE(Player::framesUntil(
             [] { return g_currentEnv && g_currentEnv->findGo("/activeLevel/director") && g_currentEnv->findGo("/activeLevel/ground"); },
             240));
@@ -334,7 +337,7 @@ const DamageCase kCases[] = {
     HV_DAMAGE_BOTH("Config", "save/config/config.xml", "config/config.xml\nis damaged: ", false, true),
     // A player's install folder reads its data as it is.
     {"InstalledLevelCutShort", "tree/install/data/objects/levels/spLevels/production/01_jungle/01_alpha/level/ground.xml",
-     Damage::CutShort, "ground.xml is damaged: it ends early", true, true, true},
+     Damage::CutShort, "01_alpha/level/ground.xml is damaged", true, true, true},
     {"InstalledLevelNoise", "tree/install/data/objects/levels/spLevels/production/01_jungle/01_alpha/level/ground.xml",
      Damage::Noise, "01_alpha/level/ground.xml is damaged", true, true, true},
     // The font's source is gone: the data build takes its copy away too.
