@@ -350,17 +350,21 @@ bool titleOrange(const Rgb& c) { return c.r > 180 && c.g > 90 && c.g < 210 && c.
 bool nightDark(const Rgb& c) { return c.r + c.g + c.b < 150; }
 bool wheelBrown(const Rgb& c) { return c.r > 80 && c.r > c.g + 15 && c.g > c.b && c.b < 90; }
 bool buttonGreen(const Rgb& c) { return c.g > 120 && c.g > c.r + 30 && c.g > c.b + 30; }
-bool grassGreen(const Rgb& c) { return c.g > 90 && c.g > c.r + 20 && c.g > c.b + 30; }
+// The scenery's earth under the grass top of the ground.
+bool groundEarth(const Rgb& c)
+{
+    return c.r >= 80 && c.r <= 135 && c.r - c.g >= 8 && c.r - c.g <= 24 && c.g - c.b >= 18 && c.g - c.b <= 36;
+}
 bool hudGrey(const Rgb& c) { return c.r > 120 && std::abs(c.r - c.g) < 15 && std::abs(c.g - c.b) < 15; }
 bool panelNavy(const Rgb& c) { return c.r < 90 && c.b > c.r + 10 && c.b < 140; }
 bool medalGold(const Rgb& c) { return c.r > 200 && c.g > 150 && c.b < 120; }
-// The wood and the wheels of a ship.
+// The wood and the wheels of a ship, redder than the scenery's earth.
 bool shipBrown(const Rgb& c)
 {
-    return c.r > 110 && c.r < 215 && c.r - c.g >= 15 && c.r - c.g <= 70 && c.g - c.b >= 20 && c.g - c.b <= 70;
+    return c.r > 110 && c.r < 215 && c.r - c.g >= 25 && c.r - c.g <= 70 && c.g - c.b >= 20 && c.g - c.b <= 70;
 }
-// The fill of an unlock message's letters.
-bool unlockYellow(const Rgb& c) { return c.r > 235 && c.g > 205 && c.g < 250 && c.b > 110 && c.b < 190; }
+// The unlock message's letters alone, told apart from the scenery's yellows and a hint box's cream.
+bool unlockLetters(const Rgb& c) { return c.r > 245 && c.g > 222 && c.g < 245 && c.b > 135 && c.b < 170; }
 
 // Enter skips the pan to the dialogue and steps through its lines, until the builder's Go
 // button shows. No press more: one on the build space recentres the camera on what it shows.
@@ -426,7 +430,7 @@ void PlayedGameTest::expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game, si
     // The words of the message shown and where it begins; no words while none shows.
     auto message = [&] {
         game.screenshot();
-        const std::vector<WindowPlayer::Span> words = game.spans(Design{0, 370}, Design{1920, 470}, unlockYellow, 32);
+        const std::vector<WindowPlayer::Span> words = game.spans(Design{0, 370}, Design{1920, 470}, unlockLetters, 32);
         return std::make_pair(words.size(), words.empty() ? 0 : int(words.front().x0));
     };
     auto linesShown = [&] {
@@ -585,8 +589,6 @@ bool inkDark(const Rgb& c) { return c.r + c.g + c.b < 200 && c.b < 110; }
 bool textLight(const Rgb& c) { return c.r > 200 && c.g > 170; }
 bool textWhite(const Rgb& c) { return c.r > 245 && c.g > 245 && c.b > 245; }
 bool backdropDark(const Rgb& c) { return c.r + c.g + c.b < 90; }
-// The unlock message's letters alone, told apart from the scenery's yellows.
-bool unlockLetters(const Rgb& c) { return c.r > 245 && c.g > 222 && c.g < 245 && c.b > 135 && c.b < 170; }
 bool goGreenOrLit(const Rgb& c) { return buttonGreen(c) || (c.r > 200 && c.g > 160 && c.b < 110); }
 
 // The options menu's widgets where its art places them about the panel's centre, with the colour of
@@ -977,8 +979,8 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     ASSERT_NE(game->waitLog("music start builder", 30, at), std::string::npos) << game->log().substr(at);
     enterUntilBuilder(*game);
     WindowPlayer::sleepMs(1500);
-    // The ground right of the builder's left bar.
-    expectScreen("4_build", {{{400, 1000}, {1920, 1080}, grassGreen, 0.9f}, {{1700, 40}, {1860, 100}, buttonGreen, 0.5f}});
+    // The ground's earth right of the builder's left bar.
+    expectScreen("4_build", {{{400, 1000}, {1920, 1080}, groundEarth, 0.9f}, {{1700, 40}, {1860, 100}, buttonGreen, 0.5f}});
     expectLayout(*game, m_shots, "4_buildHint", 30, hintHoldsItsText);
     expectLayout(*game, m_shots, "4_buildTabs", 10, tabWordInItsTab);
     checkOptionsFromTheBuilder(*game, m_shots);
@@ -1000,7 +1002,7 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     ASSERT_NE(game->waitLog("music start battle", 30, at), std::string::npos) << game->log().substr(at);
     expectBattleOpensOnBothShips(*game);
     WindowPlayer::sleepMs(500);
-    expectScreen("5_battle", {{{1260, 40}, {1540, 100}, hudGrey, 0.5f}, {{0, 1000}, {1920, 1080}, grassGreen, 0.9f}});
+    expectScreen("5_battle", {{{1260, 40}, {1540, 100}, hudGrey, 0.5f}, {{0, 1000}, {1920, 1080}, groundEarth, 0.9f}});
     expectLayout(*game, m_shots, "5_battleControls", 20, battleControlsWhole);
     // Fast-forward held until the battle is decided.
     game->moveTo(kFastForward);
