@@ -238,17 +238,19 @@ TEST_F(UiPixelTest, VictoryMenuRevealsItsMedalsInTheGradesColours)
     frame(fb, kAway);
     const Rgba gold{240, 195, 50, 255}, silver{200, 205, 215, 255}, red{200, 40, 40, 255}, white{255, 255, 255, 255},
         green{70, 150, 80, 255}, face{50, 58, 77, 255};
+    // The panel's centre: it stands in the upper part of the screen, above the closing dialogue.
+    const float kPanelY = 465;
     struct Probe {
         const char* what;
         float x, y;
         Rgba shown;
     } probes[] = {
-        {"material medal", 1280 - 18, 320, gold},
-        {"gun medal", 1280 - 18, 420, silver},
-        {"level medal", 960 - 45, 600, silver},
-        {"new-best badge", 1100, 565, red},
-        {"its letters", 1100 - 32, 535, white},
-        {"go button", 960 - 80, 775, green},
+        {"material medal", 1280 - 18, kPanelY - 220, gold},
+        {"gun medal", 1280 - 18, kPanelY - 120, silver},
+        {"level medal", 960 - 45, kPanelY + 60, silver},
+        {"new-best badge", 1100, kPanelY + 25, red},
+        {"its letters", 1100 - 32, kPanelY - 5, white},
+        {"go button", 960 - 80, kPanelY + 235, green},
     };
     // Hidden at first: the panel shows through.
     for (const Probe& p : probes)
@@ -258,7 +260,7 @@ TEST_F(UiPixelTest, VictoryMenuRevealsItsMedalsInTheGradesColours)
     for (const Probe& p : probes)
         EXPECT_TRUE(near(fb.atDesign(p.x, p.y), p.shown, 12)) << p.what << ": " << fb.atDesign(p.x, p.y);
     // The burst behind the level's medal.
-    Rgba ray = fb.atDesign(960, 690);
+    Rgba ray = fb.atDesign(960, kPanelY + 150);
     EXPECT_TRUE(ray.r > 180 && ray.b < 140) << ray;
     for (const std::string& text : errors.texts())
         ADD_FAILURE() << text;

@@ -18,7 +18,7 @@
 namespace {
 
 // Blue carries two MIRVs, red two rapid rifles, each on a core and a block of the game's own
-// pieces, facing each other on flat ground.
+// pieces, facing each other 1,000 units apart on flat ground.
 struct MirvBattle : ShipLevel {
     MirvBattle()
     {
@@ -31,7 +31,7 @@ struct MirvBattle : ShipLevel {
             putTemplates(file, shippedFile(file));
         load("<gos><go name=\"logic\"><levelLogic/><debrisManager/></go>"
              + gunTest::flatGround() +
-             ship("blue", 0, 300, "", "mirv") + ship("red", 1, 1000, "<xmirror/>", "rapidRifle") + "</gos>");
+             ship("blue", 0, 300, "", "mirv") + ship("red", 1, 1300, "<xmirror/>", "rapidRifle") + "</gos>");
     }
 
     static std::string ship(const std::string& name, int team, float x, const std::string& mirror, const std::string& gun)
