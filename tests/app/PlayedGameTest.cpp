@@ -184,21 +184,26 @@ public:
         XDestroyImage(image);
         return true;
     }
-    // The share of the design rectangle's pixels (of the last screenshot) that the test accepts.
-    float share(const Design& min, const Design& max, const std::function<bool(const Rgb&)>& accept) const
+    // The window pixels of a design rectangle, kept inside the window.
+    void windowRect(const Design& min, const Design& max, int& x0, int& y0, int& x1, int& y1) const
     {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         toWindow(min, x0, y0);
         toWindow(max, x1, y1);
         x0 = std::clamp(x0, 0, m_width);
         x1 = std::clamp(x1, 0, m_width);
         y0 = std::clamp(y0, 0, m_height);
         y1 = std::clamp(y1, 0, m_height);
+    }
+    // The share of the design rectangle's pixels (of the last screenshot) that the test accepts.
+    float share(const Design& min, const Design& max, const std::function<bool(const Rgb&)>& accept) const
+    {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        windowRect(min, max, x0, y0, x1, y1);
         int n = 0, hits = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
                 ++n;
-                hits += accept(m_pixels[size_t(y) * size_t(m_width) + size_t(x)]) ? 1 : 0;
+                hits += accept(pixel(x, y)) ? 1 : 0;
             }
         return n ? float(hits) / float(n) : 0.0f;
     }
@@ -213,20 +218,13 @@ public:
                             float gap) const
     {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        toWindow(min, x0, y0);
-        toWindow(max, x1, y1);
-        x0 = std::clamp(x0, 0, m_width);
-        x1 = std::clamp(x1, 0, m_width);
-        y0 = std::clamp(y0, 0, m_height);
-        y1 = std::clamp(y1, 0, m_height);
-        const float scale = std::min(float(m_width) / 1920.0f, float(m_height) / 1080.0f);
-        const float left = (float(m_width) - 1920.0f * scale) * 0.5f, top = (float(m_height) - 1080.0f * scale) * 0.5f;
+        windowRect(min, max, x0, y0, x1, y1);
         std::vector<Span> out;
         int lastHit = -1;
         for (int x = x0; x < x1; ++x) {
             int hits = 0, firstRow = -1, lastRow = -1;
             for (int y = y0; y < y1; ++y)
-                if (accept(m_pixels[size_t(y) * size_t(m_width) + size_t(x)])) {
+                if (accept(pixel(x, y))) {
                     ++hits;
                     lastRow = y;
                     if (firstRow < 0)
@@ -234,15 +232,13 @@ public:
                 }
             if (!hits)
                 continue;
-            const float dx = (float(x) - left) / scale;
-            const float top0 = (float(firstRow) - top) / scale, top1 = (float(lastRow + 1) - top) / scale;
-            if (out.empty() || float(x - lastHit) / scale > gap) {
-                out.push_back(Span{dx, dx, top0, top1, 0});
-            }
+            const Design first = toDesign(x, firstRow), last = toDesign(x + 1, lastRow + 1);
+            if (out.empty() || first.x - toDesign(lastHit, 0).x > gap)
+                out.push_back(Span{first.x, first.x, first.y, last.y, 0});
             Span& s = out.back();
-            s.x1 = (float(x + 1) - left) / scale;
-            s.y0 = std::min(s.y0, top0);
-            s.y1 = std::max(s.y1, top1);
+            s.x1 = last.x;
+            s.y0 = std::min(s.y0, first.y);
+            s.y1 = std::max(s.y1, last.y);
             s.pixels += hits;
             lastHit = x;
         }
