@@ -796,11 +796,12 @@ std::string turnedNumberUpright(const WindowPlayer& game)
                                                    : std::string();
 }
 
-// The step button for the previous level (at (180, 905)), shown whole over the papers along the
-// bottom: the previous level's paper reaches from x = 160 over its right part.
+// The step button for the previous level (at (180, 1010), below the papers' titles), shown whole
+// over the papers along the bottom: the previous level's paper reaches from x = 160 over its right
+// part.
 std::string previousLevelButtonShown(const WindowPlayer& game)
 {
-    return shareIn(game, Area{165, 885, 250, 925}, buttonGreen) < 0.6f ? "the previous-level button is hidden\n" : std::string();
+    return shareIn(game, Area{165, 990, 250, 1030}, buttonGreen) < 0.6f ? "the previous-level button is hidden\n" : std::string();
 }
 
 // The builder's "Structure" tab word inside its tab's face (the tab: 116 x 50 about (62, 40)).
