@@ -1,8 +1,9 @@
 // The game's own data walked as a whole, built as a first start builds it, so that a fault in the
-// data is caught like a fault in the code: every template reference resolves, the shipped pieces
-// keep the builder's placement rules, and every level of the level list, entered as a player
-// enters it, holds what its tutorial points at, trays of real pieces, ships that keep the builder's
-// rules and are riveted as the builder rivets, guns whose aim answers the battle AI, and a crew on
+// data is caught like a fault in the code: every template reference resolves, every effect and
+// behaviour that only data places is used somewhere, the shipped pieces keep the builder's placement
+// rules, and every level of the level list, entered as a player enters it, holds what its tutorial
+// points at, trays of real pieces, ships that keep the builder's rules and are riveted as the
+// builder rivets, guns whose aim answers the battle AI, and a crew on
 // every ship; the ice gun ices what it hits; and the level list, two worlds long, unlocks every
 // tray piece under a shown name and runs every tutorial somewhere.
 #include "builder/BuilderOverlapChecks.h"
@@ -40,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -305,13 +307,9 @@ protected:
     }
 };
 
-// Every template of the shipped tree (the player's saves aside) inherits only from templates that
-// exist, and every property that names a template (projectiles, effects, tray pieces, joints,
-// crews' chairs...) names one that exists.
-TEST_F(ShippedDataTest, EveryTemplateReferenceResolves)
+// Calls visit on every template of the shipped tree, the player's saves aside.
+void forEachShippedTempl(const std::function<void(GoTempl*)>& visit)
 {
-    std::vector<std::string> faults;
-    int references = 0;
     TemplDir* root = g_currentEnv->m_rootTemplDir.get();
     ASSERT_NE(root, nullptr);
     std::vector<TemplDir*> dirs;
@@ -324,13 +322,51 @@ TEST_F(ShippedDataTest, EveryTemplateReferenceResolves)
         for (auto& [name, sub] : dir->m_subdirs)
             dirs.push_back(sub.get());
         dir->load();
-        dir->forEachTempl([&](const std::string&, StrongPtr<GoTempl> templ) {
-            checkReferences(templ.get(), faults, references);
-        });
+        dir->forEachTempl([&](const std::string&, StrongPtr<GoTempl> templ) { visit(templ.get()); });
     }
+}
+
+// Every template of the shipped tree (the player's saves aside) inherits only from templates that
+// exist, and every property that names a template (projectiles, effects, tray pieces, joints,
+// crews' chairs...) names one that exists.
+TEST_F(ShippedDataTest, EveryTemplateReferenceResolves)
+{
+    std::vector<std::string> faults;
+    int references = 0;
+    forEachShippedTempl([&](GoTempl* templ) { checkReferences(templ, faults, references); });
     EXPECT_GT(references, 200);
     EXPECT_TRUE(faults.empty()) << join(faults);
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// The effects and behaviours that only data places in the game: the kinds of particle change,
+// the trails and lines, the hazards' spawner, path, timer and lamp, the homing and lobbed shots'
+// steering, the crews and the reticle. Each is met in the shipped game only while some shipped
+// template uses it, so losing the last use in an edit of the data is caught here.
+TEST_F(ShippedDataTest, EveryEffectAndBehaviourIsUsedBySomeShippedTemplate)
+{
+    const std::vector<std::string> kinds = {
+        "particleEmitter", "particleSystem", "particleModAccel", "particleModColor", "particleModDrag",
+        "particleModGravity", "particleModScale", "particleModToColor", "particleModToScale",
+        "pieceDeathEffect", "tileLineBetween", "trailFx", "spawner", "timedKill", "splineFollower",
+        "randomAnimator", "mine", "lobChaser", "targetChaser", "turnToVelocity", "spoolingText",
+        "crewManager", "crewManSpot", "shipReticle", "balloonBase", "enemyShipAi", "playerShipAi",
+        "gunTraceAi",
+    };
+    std::set<std::string> used;
+    forEachShippedTempl([&](GoTempl* templ) {
+        std::vector<GoTempl*> todo = {templ};
+        while (!todo.empty()) {
+            GoTempl* t = todo.back();
+            todo.pop_back();
+            for (const auto& [element, coTempl] : t->m_coTempls)
+                used.insert(element);
+            for (const StrongPtr<GoTempl>& child : t->m_children)
+                todo.push_back(child.get());
+        }
+    });
+    for (const std::string& kind : kinds)
+        EXPECT_TRUE(used.count(kind)) << "no shipped template uses \"" << kind << "\"";
 }
 
 // Each shipped piece, dropped onto a block or pushed well into it, is refused; put against the
