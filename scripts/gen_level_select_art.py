@@ -87,10 +87,15 @@ disc(27, 9, "60 60 60", 0, -8)
 # round leaves the middle unfilled) over a faint tint.
 def ring(i, r0, r1, c):
     w(f"shape {i}\n  fill solid {c}\n  use 0 1\n  ellipse 0 0 {r0*T} {r0*T}\n  use 1 0\n  ellipse 0 0 {r1*T} {r1*T}\nend")
+# The glass is part of the button: a press anywhere on the bubble, its world image too, lands.
+disc(28, 30, "255 255 255 40")
 for n, (look, col) in enumerate(looks.items()):
     ring(21 + n, 44, 30, col)
-    sprite(111 + n, ["20", str(21 + n)]); export(111 + n, "theBigWheel/theLevelBubbles/bubble_" + look)
-sprite(110, ["20", "21"]); export(110, "theBigWheel/theLevelBubbles/bubble")
+    sprite(111 + n, ["20", "28", str(21 + n)]); export(111 + n, "theBigWheel/theLevelBubbles/bubble_" + look)
+sprite(110, ["20", "28", "21"]); export(110, "theBigWheel/theLevelBubbles/bubble")
+# The hover mark: a gold halo round the bubble under the pointer, shown only while it is hovered.
+ring(29, 64, 51, "255 206 60 230")
+sprite(116, ["29"]); export(116, "theBigWheel/theLevelBubbles/hoverMark")
 sprite(115, ["20", "25", "26", "27"]); export(115, "theBigWheel/theLevelBubbles/bubbleLocked")
 # World images: a round window on each world. The second world's slot shows the frozen coast:
 # white peaks of ice under a pale sky.

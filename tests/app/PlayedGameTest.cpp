@@ -796,6 +796,21 @@ std::string turnedNumberUpright(const WindowPlayer& game)
                                                    : std::string();
 }
 
+// The gold halo round the first level's bubble (at (768, 590) once the wheel has turned a step),
+// seen on its left, where neither its medal nor its number is: shown exactly while the pointer is
+// over the bubble.
+std::function<std::string(const WindowPlayer&)> firstBubbleHalo(bool hovered)
+{
+    return [hovered](const WindowPlayer& game) {
+        const float share = shareIn(game, Area{706, 580, 716, 602}, medalGold);
+        if (hovered && share < 0.5f)
+            return std::string("no halo round the bubble under the pointer\n");
+        if (!hovered && share > 0.05f)
+            return std::string("a halo round a bubble the pointer is not over\n");
+        return std::string();
+    };
+}
+
 // The step button for the previous level (at (180, 1010), below the papers' titles), shown whole
 // over the papers along the bottom: the previous level's paper reaches from x = 160 over its right
 // part.
@@ -1030,6 +1045,12 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     expectScreen("7_levelSelectWon", {{{645, 375}, {705, 435}, wheelBrown, 0.3f}, {{795, 570}, {835, 610}, medalGold, 0.1f}});
     expectLayout(*game, m_shots, "7_levelSelectWonPrevious", 30, previousLevelButtonShown);
     expectLayout(*game, m_shots, "7_levelSelectWonNumber", 30, turnedNumberUpright);
+    expectLayout(*game, m_shots, "7_levelSelectNoHalo", 30, firstBubbleHalo(false));
+    // The pointer on the bubble's middle, over its world image.
+    game->moveTo(Design{769, 591});
+    expectLayout(*game, m_shots, "7_levelSelectHalo", 30, firstBubbleHalo(true));
+    game->moveTo(Design{1860, 300});
+    expectLayout(*game, m_shots, "7_levelSelectHaloGone", 30, firstBubbleHalo(false));
 
     // Closed through its window.
     EXPECT_EQ(game->closeAndWait(60), 0) << game->log();

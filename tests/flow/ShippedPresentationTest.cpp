@@ -7,16 +7,28 @@
 #include "builder/CoShipBuilder.h"
 #include "core/ComponentOf.h"
 #include "core/GoTempl.h"
+#include "core/TemplDir.h"
 #include "core/Env.h"
 #include "flow/CoCamera.h"
 #include "flow/CoDirector.h"
 #include "flow/CoLevelInfo.h"
+#include "flow/CoLevelSelectMenu.h"
 #include "flow/StateDisplayUnlocks.h"
+#include "platform/Cursor.h"
+#include "platform/Input.h"
 #include "platform/Localize.h"
+#include "core/CoPlacement.h"
+#include "core/WoThinker.h"
+#include "render/CoSpriteRender.h"
 #include "render/CoTextRender.h"
+#include "render/Font.h"
 #include "render/WoGraphical.h"
 #include "ship/CoShip.h"
 #include "ship/CoTeamOwned.h"
+#include "swf/CoSwfRender.h"
+#include "ui/CoUiDispatch.h"
+#include "ui/CoUiTarget.h"
+#include "ui/CoUiTargetCursor.h"
 
 #include "support/ShippedGameTest.h"
 
@@ -24,6 +36,7 @@
 #include <tinyxml.h>
 
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -337,6 +350,239 @@ TEST_F(ShippedPresentationTest, EachLevelKeepsTheShipInViewWhileZoomingAndOpensT
                                            << " - " << view.x1 << ", " << view.y1;
     }
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// ---- The level select's wheel ----
+
+std::string join(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\n";
+    return out;
+}
+
+GameObject* levelSelectMenuGo()
+{
+    return g_currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu");
+}
+
+// How far an object's drawn art reaches from its position: the farthest point along sixteen rays
+// that its SWF's hit test takes.
+float artReach(GameObject* go)
+{
+    auto* swf = componentOf<CoSwfRender>(go);
+    if (!swf)
+        return 0;
+    const Vec2 c = goPosition(go);
+    float reach = 0;
+    for (int k = 0; k < 16; ++k) {
+        const float a = float(k) * 0.3926991f;
+        for (float d = 1; d < 400; d += 1)
+            if (swf->containsPoint(c + Vec2(std::cos(a), std::sin(a)) * d))
+                reach = std::max(reach, d);
+    }
+    return reach;
+}
+
+struct Disc {
+    std::string what;
+    Vec2 centre;
+    float radius;
+};
+struct Box {
+    std::string what;
+    Rect rect;
+};
+
+bool overlaps(const Disc& a, const Disc& b)
+{
+    return length(a.centre - b.centre) < a.radius + b.radius;
+}
+bool overlaps(const Disc& d, const Box& b)
+{
+    const float x = std::clamp(d.centre.m[0], b.rect.x0, b.rect.x1);
+    const float y = std::clamp(d.centre.m[1], b.rect.y0, b.rect.y1);
+    return length(d.centre - Vec2(x, y)) < d.radius;
+}
+bool overlaps(const Box& a, const Box& b)
+{
+    return a.rect.x0 < b.rect.x1 && b.rect.x0 < a.rect.x1 && a.rect.y0 < b.rect.y1 && b.rect.y0 < a.rect.y1;
+}
+
+// What the wheel shows of each level at one position: its bubble, its number and its medal, and
+// the gears of the art behind them; the faults where one covers another or leaves the screen.
+std::vector<std::string> wheelFaults(CoLevelSelectMenu& menu, GameObject* menuGo)
+{
+    std::vector<Disc> bubbles, medals, gears;
+    std::vector<Box> numbers;
+    for (size_t i = 0; i < menu.m_tiles.size(); ++i) {
+        GameObject* tile = menu.m_tiles[i].get();
+        const std::string level = menu.m_levels[i]->templName();
+        bubbles.push_back({"bubble " + level, goPosition(tile), artReach(tile)});
+        for (const StrongPtr<GameObject>& child : tile->m_children) {
+            const std::string kind = child->templName();
+            if (kind == "none" || kind == "bronze" || kind == "silver" || kind == "gold")
+                medals.push_back({"medal " + level, goPosition(child.get()), artReach(child.get())});
+        }
+        GameObject* label = tile->findChild("labelIndex");
+        auto* text = label ? componentOf<CoTextRender>(label) : nullptr;
+        if (text && text->m_font && !text->m_text.empty()) {
+            const Vec2 size = text->m_font->measure(localize(text->m_text, nullptr), false);
+            const Vec2 c = goPosition(label);
+            numbers.push_back({"number " + level, Rect(c.m[0] - size.m[0] * 0.5f, c.m[1] - size.m[1] * 0.5f,
+                                                       c.m[0] + size.m[0] * 0.5f, c.m[1] + size.m[1] * 0.5f)});
+        }
+    }
+    for (const char* name : {"bigGear0", "bigGear1", "bigGear2", "smallGear0", "smallGear1", "smallGear2", "logoGear"})
+        if (GameObject* gear = menuGo->findDescendant(name))
+            gears.push_back({name, goPosition(gear), artReach(gear)});
+
+    std::vector<std::string> faults;
+    auto owner = [](const std::string& what) { return what.substr(what.find(' ') + 1); };
+    for (size_t i = 0; i < bubbles.size(); ++i) {
+        for (size_t j = i + 1; j < bubbles.size(); ++j)
+            if (overlaps(bubbles[i], bubbles[j]))
+                faults.push_back(bubbles[i].what + " on " + bubbles[j].what);
+        for (const Disc& gear : gears)
+            if (overlaps(bubbles[i], gear))
+                faults.push_back(bubbles[i].what + " on " + gear.what);
+        const Disc& b = bubbles[i];
+        if (b.centre.m[0] - b.radius < 0 || b.centre.m[0] + b.radius > 1920 || b.centre.m[1] - b.radius < 0 ||
+            b.centre.m[1] + b.radius > 1080)
+            faults.push_back(b.what + " leaves the screen");
+    }
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        const Box& n = numbers[i];
+        for (const Disc& b : bubbles)
+            if (owner(b.what) != owner(n.what) && overlaps(b, n))
+                faults.push_back(n.what + " under " + b.what);
+        for (const Disc& m : medals)
+            if (owner(m.what) != owner(n.what) && overlaps(m, n))
+                faults.push_back(n.what + " under " + m.what);
+        for (size_t j = i + 1; j < numbers.size(); ++j)
+            if (overlaps(n, numbers[j]))
+                faults.push_back(n.what + " on " + numbers[j].what);
+        for (const Disc& gear : gears)
+            if (overlaps(gear, n))
+                faults.push_back(n.what + " on " + gear.what);
+        if (n.rect.x0 < 0 || n.rect.x1 > 1920 || n.rect.y0 < 0 || n.rect.y1 > 1080)
+            faults.push_back(n.what + " leaves the screen");
+    }
+    return faults;
+}
+
+// The wheel of the level select, stopped on each level in turn, before any level is won and once
+// every level is: the bubbles of both worlds, their numbers and medals stand apart from each other
+// and from the gears behind them, all on screen. The path around the wheel is long enough that
+// the level farthest from the current one still rides it instead of being parked at its start.
+TEST_F(ShippedPresentationTest, TheLevelSelectsBubblesNumbersAndMedalsStandApartWhereverTheWheelStops)
+{
+    game()->gotoLevelSelect(false);
+    mainLoop().runFrame();
+    for (bool won : {false, true}) {
+        SCOPED_TRACE(won ? "every level won" : "as the save stands");
+        auto* menu = componentOf<CoLevelSelectMenu>(levelSelectMenuGo());
+        ASSERT_NE(menu, nullptr);
+        if (won) {
+            // As the cheat button does: every level won with gold, the level select reloaded.
+            menu->onBeatAll();
+            mainLoop().runFrame();
+            menu = componentOf<CoLevelSelectMenu>(levelSelectMenuGo());
+            ASSERT_NE(menu, nullptr);
+            ASSERT_EQ(menu->m_maxLevel, int(menu->m_levels.size()) - 1);
+        }
+        ASSERT_GE(menu->m_tiles.size(), 6u);
+        for (int at = 0; at < int(menu->m_tiles.size()); ++at) {
+            menu->m_target = float(at);
+            menu->setPosition(float(at) - menu->m_position);
+            mainLoop().runFrame();
+            ASSERT_EQ(menu->m_position, float(at));
+            const std::vector<std::string> faults = wheelFaults(*menu, levelSelectMenuGo());
+            EXPECT_TRUE(faults.empty()) << "stopped on " << menu->m_levels[at]->templName() << ":\n" << join(faults);
+        }
+    }
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// The shipped data's target cursors: each stands at or below a target, so it is that target's
+// cursor object, and carries the sprite source the platform asks the active cursor object for (so
+// hovering reports nothing). On the level select, the hover mark of each reachable bubble is its
+// target's cursor object, hidden by the platform's registration, and is shown exactly while the
+// pointer is over that bubble.
+TEST_F(ShippedPresentationTest, EveryTargetCursorMarksItsTargetOnlyWhileHoveredAndAsksForNothingMissing)
+{
+    std::vector<std::string> faults;
+    int cursors = 0;
+    std::vector<std::pair<TemplDir*, std::string>> dirs{{g_currentEnv->findTemplDir("/levels"), "/levels"},
+                                                         {g_currentEnv->findTemplDir("/templs"), "/templs"}};
+    std::function<void(GoTempl*, bool)> walk = [&](GoTempl* templ, bool underTarget) {
+        underTarget = underTarget || templ->hasCoTempl("uiTarget");
+        if (templ->hasCoTempl("uiTargetCursor")) {
+            ++cursors;
+            if (!underTarget)
+                faults.push_back(templ->fullName() + " has no target at or above it");
+            if (!templ->hasCoTempl("spriteSource"))
+                faults.push_back(templ->fullName() + " has no sprite source");
+        }
+        for (const StrongPtr<GoTempl>& child : templ->m_children)
+            walk(child.get(), underTarget);
+    };
+    while (!dirs.empty()) {
+        auto [dir, name] = dirs.back();
+        dirs.pop_back();
+        ASSERT_NE(dir, nullptr) << name;
+        for (auto& [sub, subDir] : dir->m_subdirs)
+            dirs.push_back({subDir.get(), name + "/" + sub});
+        dir->load();
+        dir->forEachTempl([&](const std::string&, StrongPtr<GoTempl> templ) { walk(templ.get(), false); });
+    }
+    EXPECT_GT(cursors, 0) << "no shipped target cursor";
+    EXPECT_TRUE(faults.empty()) << join(faults);
+
+    game()->gotoLevelSelect(false);
+    mainLoop().runFrame();
+    GameObject* menuGo = levelSelectMenuGo();
+    auto* menu = componentOf<CoLevelSelectMenu>(menuGo);
+    auto* dispatch = componentOf<CoUiDispatch>(menuGo);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(dispatch, nullptr);
+    const size_t errorsBefore = s_errors->count();
+    auto pointAt = [&](const Vec2& p) {
+        mousePosition = p;
+        g_currentEnv->m_woThinker->think(1.0f / 60);
+    };
+    const Vec2 nowhere(20, 540);
+    int marked = 0;
+    for (int i = 0; i <= menu->m_maxLevel; ++i) {
+        GameObject* tile = menu->m_tiles[i].get();
+        SCOPED_TRACE("bubble " + menu->m_levels[i]->templName());
+        GameObject* mark = tile->findDescendantWithComponent("uiTargetCursor");
+        ASSERT_NE(mark, nullptr);
+        auto* target = componentOf<CoUiTarget>(tile);
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(target->m_cursor.get(), mark);
+        auto* sprite = componentOf<CoSpriteRender>(mark);
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->m_colorScale, Vec4(0, 0, 0, 0));
+        ASSERT_NE(componentOf<CoSwfRender>(mark), nullptr) << "the mark draws nothing";
+
+        pointAt(nowhere);
+        EXPECT_FALSE(mark->isActiveInTree());
+        // The pointer on the bubble's middle, over its world image.
+        pointAt(goPosition(tile));
+        EXPECT_EQ(dispatch->m_hoveredGo.get(), tile);
+        EXPECT_TRUE(mark->isActiveInTree());
+        EXPECT_EQ(activeCursorGo(), static_cast<InputOwner*>(mark));
+        EXPECT_TRUE(hasCursorGo());
+        pointAt(nowhere);
+        EXPECT_FALSE(mark->isActiveInTree());
+        EXPECT_FALSE(hasCursorGo());
+        ++marked;
+    }
+    EXPECT_GT(marked, 0);
+    for (size_t i = errorsBefore; i < s_errors->count(); ++i)
+        ADD_FAILURE() << s_errors->messages()[i];
 }
 
 } // namespace
