@@ -2,10 +2,6 @@
 // on every level the enemy's starting ship beats the player's starting ship, and each level's
 // enemy beats the enemy of the level before, whichever of the two battle AIs drives it; every
 // battle is over within the bound. Each battle prints a row of the table it fills.
-//
-// Disabled until the ships are tuned to it: with the ships as shipped several battles go the
-// other way or end with both ships out of each other's reach (run with
-// --gtest_also_run_disabled_tests to see the table).
 #include "ShippedBattles.h"
 
 namespace {
@@ -20,18 +16,25 @@ protected:
     }
 };
 
-TEST_F(ShippedBattleTuningTest, DISABLED_EachLevelsEnemyBeatsThePlayersStartingShip)
+TEST_F(ShippedBattleTuningTest, EachLevelsEnemyBeatsThePlayersStartingShip)
 {
     for (int level = 0; level < levelCount(); ++level)
         expectWinner(fight(level, Left::Start, Ai::Player), false);
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
 
-TEST_F(ShippedBattleTuningTest, DISABLED_EachLevelsEnemyBeatsTheEnemyBeforeItUnderEitherAi)
+// Still open: the drift mines' enemy loses to the stone harbour's under both AIs, so its two
+// battles are fought and printed but not judged until that ship is tuned.
+constexpr const char* kChainStillOpen = "driftMines";
+
+TEST_F(ShippedBattleTuningTest, EachLevelsEnemyBeatsTheEnemyBeforeItUnderEitherAi)
 {
     for (int level = 1; level < levelCount(); ++level)
-        for (Ai ai : {Ai::Player, Ai::Enemy})
-            expectWinner(fight(level, Left::EarlierEnemy, ai), false);
+        for (Ai ai : {Ai::Player, Ai::Enemy}) {
+            const Result r = fight(level, Left::EarlierEnemy, ai);
+            if (r.level != kChainStillOpen)
+                expectWinner(r, false);
+        }
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
 

@@ -29,7 +29,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,9 @@ protected:
         int loserTeam = -1;
         float seconds = 0;
     };
+
+    // Called after every pass of a battle with the battle's game time (a tuning aid's trace).
+    static inline std::function<void(float)> s_trace;
 
     static int levelCount() { return int(CoLevelInfo::levels(g_currentEnv.get()).size()); }
 
@@ -100,7 +105,9 @@ protected:
                 enemyAi->m_backwardThrottle = 1;
                 ship->addComponent(CoEnemyShipAi::elementName(), StrongPtr<Component>(enemyAi));
             }
-            enemyAi->m_startDirection = towardOther;
+            // Its advance heads for the other ship, at the pace its own data gives it.
+            const float pace = std::abs(enemyAi->m_startDirection);
+            enemyAi->m_startDirection = towardOther * (pace > 0 ? pace : 1.0f);
         }
         ship->init();
         return ship;
@@ -197,6 +204,8 @@ protected:
         while (passes < int(kBattleLimit / kDt) && !logic->m_battleOver) {
             simulationPass(*g_currentEnv, kDt);
             ++passes;
+            if (s_trace)
+                s_trace(passes * kDt);
         }
         r.over = logic->m_battleOver;
         r.loserTeam = logic->m_loserTeam;

@@ -468,6 +468,17 @@ TEST_F(ShippedDataTest, EveryShippedShipKeepsTheBuildersRulesAndIsRivetedAsTheBu
             std::sort(joints.begin(), joints.end());
             std::sort(rebuilt.begin(), rebuilt.end());
             EXPECT_EQ(join(joints), join(rebuilt));
+
+            // The power manager's forward drive turns each motor's joint one way round: the ship
+            // rolls forward only when the joint turns the wheel against its block, so every motor
+            // must anchor on its wheel, which the weld takes from the piece layers.
+            for (GameObject* w : welds) {
+                if (!w->hasComponent("motor"))
+                    continue;
+                auto* weld = componentOf<CoWeld>(w);
+                EXPECT_TRUE(weld->m_anchor && BuilderPlacement::isWheel(weld->m_anchor.get()))
+                    << nameOf(w) << " anchors on " << nameOf(weld->m_anchor.get());
+            }
         }
 
         GameObject* floor = ground();
