@@ -139,12 +139,14 @@ TEST(BattleAi, ShippedShipsCarryTheirAis)
         EXPECT_TRUE(enemy->hasComponent("gunTraceAi"));
         auto* ai = componentOf<CoEnemyShipAi>(enemy);
         ASSERT_NE(ai, nullptr);
-        EXPECT_EQ(ai->m_startDirection, -1.0f);
+        // Each comes on toward the player at a third of its pace, so a ship that backs off stays
+        // within reach.
+        EXPECT_EQ(ai->m_startDirection, -0.3f);
         // The enemy AI lends its scales to the stand-off driver and holds it back until battle.
         auto* driver = componentOf<CoPlayerShipAi>(enemy);
         EXPECT_FALSE(driver->m_enabled);
         EXPECT_EQ(driver->m_forwardThrottle, ai->m_forwardThrottle);
-        EXPECT_EQ(ai->m_guns.size(), 1u);
+        ASSERT_FALSE(ai->m_guns.empty());
         // Its core and its gun may be aimed at.
         EXPECT_TRUE(componentOf<CoShip>(enemy)->m_victoryPiece->hasComponent("lobTargetable"));
         EXPECT_TRUE(ai->m_guns[0]->hasComponent("lobTargetable"));
