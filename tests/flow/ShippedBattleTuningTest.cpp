@@ -23,18 +23,11 @@ TEST_F(ShippedBattleTuningTest, EachLevelsEnemyBeatsThePlayersStartingShip)
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
 
-// Still open: the drift mines' enemy loses to the stone harbour's under both AIs, so its two
-// battles are fought and printed but not judged until that ship is tuned.
-constexpr const char* kChainStillOpen = "driftMines";
-
 TEST_F(ShippedBattleTuningTest, EachLevelsEnemyBeatsTheEnemyBeforeItUnderEitherAi)
 {
     for (int level = 1; level < levelCount(); ++level)
-        for (Ai ai : {Ai::Player, Ai::Enemy}) {
-            const Result r = fight(level, Left::EarlierEnemy, ai);
-            if (r.level != kChainStillOpen)
-                expectWinner(r, false);
-        }
+        for (Ai ai : {Ai::Player, Ai::Enemy})
+            expectWinner(fight(level, Left::EarlierEnemy, ai), false);
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
 

@@ -29,6 +29,7 @@
 #include "physical/Shape.h"
 #include "physical/SimulationPass.h"
 #include "platform/Localize.h"
+#include "ship/CoHealth.h"
 #include "ship/CoPiece.h"
 #include "ship/CoTeamOwned.h"
 #include "ship/CoWeld.h"
@@ -492,6 +493,33 @@ TEST_F(ShippedDataTest, EveryShippedShipKeepsTheBuildersRulesAndIsRivetedAsTheBu
         })) << "a block sunk into the ground";
         sunk->kill();
     });
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// A hull that spreads its hits is met in some level: an enemy ship carries one, welded to pieces
+// that take what it passes on, so the player can see what hitting it does.
+TEST_F(ShippedDataTest, SomeShippedShipCarriesAHullThatSpreadsItsHits)
+{
+    std::vector<std::string> found;
+    forEachLevel([&](GameObject*) {
+        for (GameObject* ship : ships()) {
+            std::vector<GameObject*> pieces;
+            ship->collectWithComponent("piece", pieces);
+            for (GameObject* piece : pieces) {
+                auto* health = componentOf<CoHealth>(piece);
+                if (!health || !health->m_damageSpreader)
+                    continue;
+                std::set<GameObject*> receivers;
+                for (const StrongPtr<GameObject>& w : componentOf<CoPiece>(piece)->getWelds())
+                    for (const StrongPtr<GameObject>& other : componentOf<CoWeld>(w.get())->m_pieces)
+                        if (auto* h = componentOf<CoHealth>(other.get()); other.get() != piece && h && !h->m_damageSpreader)
+                            receivers.insert(other.get());
+                if (receivers.size() >= 2)
+                    found.push_back(nameOf(ship) + "/" + nameOf(piece));
+            }
+        }
+    });
+    EXPECT_FALSE(found.empty()) << "no shipped ship carries a hull that spreads its hits over two or more pieces";
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
 
