@@ -24,6 +24,14 @@ protected:
         startGl({.dataBuild = true, .show = false});
         mainLoop().runFrame();
     }
+    static std::vector<GameObject*> liveShips()
+    {
+        std::vector<GameObject*> ships;
+        for (auto& go : g_currentEnv->gosWithComponent("ship"))
+            if (go && !go->isDestroyed())
+                ships.push_back(go.get());
+        return ships;
+    }
     static std::string describe(GameObject* ship)
     {
         char buf[256];
@@ -52,9 +60,9 @@ protected:
 
 TEST_F(ShippedBattleTable, Fight)
 {
-    const char* spec = std::getenv("HV_FIGHTS");
+    const char* fights = std::getenv("HV_FIGHTS");
     const bool trace = std::getenv("HV_TRACE") != nullptr;
-    std::stringstream all(spec ? spec : "");
+    std::stringstream all(fights ? fights : "");
     std::string item;
     while (std::getline(all, item, ',')) {
         int level = 0;
@@ -65,20 +73,15 @@ TEST_F(ShippedBattleTable, Fight)
         Ai a = std::string(ai) == "enemy" ? Ai::Enemy : Ai::Player;
         if (!trace) {
             fight(level, l, a);
-            for (auto& go : g_currentEnv->gosWithComponent("ship"))
-                if (go && !go->isDestroyed())
-                    std::printf("    end %s\n", describe(go.get()).c_str());
+            for (GameObject* ship : liveShips())
+                std::printf("    end %s\n", describe(ship).c_str());
             continue;
         }
         s_trace = [](float t) {
             if (int(t * 60 + 0.5f) % (std::getenv("HV_EVERY") ? std::atoi(std::getenv("HV_EVERY")) : 300) != 0)
                 return;
-            std::vector<GameObject*> ships;
-            for (auto& go : g_currentEnv->gosWithComponent("ship"))
-                if (go && !go->isDestroyed())
-                    ships.push_back(go.get());
             std::printf("  t=%5.1f", t);
-            for (GameObject* s : ships)
+            for (GameObject* s : liveShips())
                 std::printf(" | %s", describe(s).c_str());
             std::printf("\n");
         };
@@ -87,18 +90,15 @@ TEST_F(ShippedBattleTable, Fight)
     }
 }
 
-} // namespace
-
-namespace {
 // HV_SPOTS: template paths, separated by commas; prints each ship's rivet spots, as the builder
 // finds them, in the ship's own frame.
 TEST_F(ShippedBattleTable, Spots)
 {
-    const char* spec = std::getenv("HV_SPOTS");
-    if (!spec)
+    const char* templPaths = std::getenv("HV_SPOTS");
+    if (!templPaths)
         return;
     enterLevel(0);
-    std::stringstream all(spec);
+    std::stringstream all(templPaths);
     std::string path;
     while (std::getline(all, path, ',')) {
         GoTempl* templ = g_currentEnv->findTempl(path);

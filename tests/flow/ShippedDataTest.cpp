@@ -3,9 +3,9 @@
 // behaviour that only data places is used somewhere, the shipped pieces keep the builder's placement
 // rules, and every level of the level list, entered as a player enters it, holds what its tutorial
 // points at, trays of real pieces, ships that keep the builder's rules and are riveted as the
-// builder rivets, guns whose aim answers the battle AI, and a crew on
-// every ship; the ice gun ices what it hits; and the level list, two worlds long, unlocks every
-// tray piece under a shown name and runs every tutorial somewhere.
+// builder rivets, guns whose aim answers the battle AI, and a crew on every ship; the ice gun ices
+// what it hits; some ship carries a hull that spreads its hits; and the level list, two worlds
+// long, unlocks every tray piece under a shown name and runs every tutorial somewhere.
 #include "builder/BuilderOverlapChecks.h"
 #include "builder/BuilderPlacement.h"
 #include "builder/CoBuilderTrayPiece.h"
@@ -42,7 +42,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -74,14 +73,6 @@ const TutorialNeeds kTutorials[] = {
      {"peaGunLv0", "cannonLv0"}},
     {"tier", {"tierIntro", "tierTip"}, nullptr, {}},
 };
-
-std::string join(const std::vector<std::string>& lines)
-{
-    std::string out;
-    for (const std::string& l : lines)
-        out += l + "\n";
-    return out;
-}
 
 std::string nameOf(GameObject* go)
 {
@@ -308,25 +299,6 @@ protected:
     }
 };
 
-// Calls visit on every template of the shipped tree, the player's saves aside.
-void forEachShippedTempl(const std::function<void(GoTempl*)>& visit)
-{
-    TemplDir* root = g_currentEnv->m_rootTemplDir.get();
-    ASSERT_NE(root, nullptr);
-    std::vector<TemplDir*> dirs;
-    for (auto& [name, sub] : root->m_subdirs)
-        if (name != "save")
-            dirs.push_back(sub.get());
-    while (!dirs.empty()) {
-        TemplDir* dir = dirs.back();
-        dirs.pop_back();
-        for (auto& [name, sub] : dir->m_subdirs)
-            dirs.push_back(sub.get());
-        dir->load();
-        dir->forEachTempl([&](const std::string&, StrongPtr<GoTempl> templ) { visit(templ.get()); });
-    }
-}
-
 // Every template of the shipped tree (the player's saves aside) inherits only from templates that
 // exist, and every property that names a template (projectiles, effects, tray pieces, joints,
 // crews' chairs...) names one that exists.
@@ -336,7 +308,7 @@ TEST_F(ShippedDataTest, EveryTemplateReferenceResolves)
     int references = 0;
     forEachShippedTempl([&](GoTempl* templ) { checkReferences(templ, faults, references); });
     EXPECT_GT(references, 200);
-    EXPECT_TRUE(faults.empty()) << join(faults);
+    EXPECT_TRUE(faults.empty()) << joinLines(faults);
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
 
@@ -446,7 +418,7 @@ TEST_F(ShippedDataTest, EveryShippedShipKeepsTheBuildersRulesAndIsRivetedAsTheBu
                     GameObject* otherPiece = other ? other->findAncestorWithComponent("piece") : nullptr;
                     faults.push_back(nameOf(piece) + " overlaps " + nameOf(otherPiece ? otherPiece : other));
                 }
-            EXPECT_TRUE(faults.empty()) << join(faults);
+            EXPECT_TRUE(faults.empty()) << joinLines(faults);
 
             std::vector<GameObject*> welds;
             ship->collectWithComponent("weld", welds);
@@ -468,7 +440,7 @@ TEST_F(ShippedDataTest, EveryShippedShipKeepsTheBuildersRulesAndIsRivetedAsTheBu
                 rebuilt.push_back(jointOf(s.pieces));
             std::sort(joints.begin(), joints.end());
             std::sort(rebuilt.begin(), rebuilt.end());
-            EXPECT_EQ(join(joints), join(rebuilt));
+            EXPECT_EQ(joinLines(joints), joinLines(rebuilt));
 
             // The power manager's forward drive turns each motor's joint one way round: the ship
             // rolls forward only when the joint turns the wheel against its block, so every motor

@@ -6,9 +6,10 @@
 #include "builder/CoBuilderTrayPiece.h"
 #include "builder/CoShipBuilder.h"
 #include "core/ComponentOf.h"
-#include "core/GoTempl.h"
-#include "core/TemplDir.h"
+#include "core/CoPlacement.h"
 #include "core/Env.h"
+#include "core/GoTempl.h"
+#include "core/WoThinker.h"
 #include "flow/CoCamera.h"
 #include "flow/CoDirector.h"
 #include "flow/CoLevelInfo.h"
@@ -17,8 +18,6 @@
 #include "platform/Cursor.h"
 #include "platform/Input.h"
 #include "platform/Localize.h"
-#include "core/CoPlacement.h"
-#include "core/WoThinker.h"
 #include "render/CoSpriteRender.h"
 #include "render/CoTextRender.h"
 #include "render/Font.h"
@@ -354,14 +353,6 @@ TEST_F(ShippedPresentationTest, EachLevelKeepsTheShipInViewWhileZoomingAndOpensT
 
 // ---- The level select's wheel ----
 
-std::string join(const std::vector<std::string>& lines)
-{
-    std::string out;
-    for (const std::string& line : lines)
-        out += line + "\n";
-    return out;
-}
-
 GameObject* levelSelectMenuGo()
 {
     return g_currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu");
@@ -499,7 +490,7 @@ TEST_F(ShippedPresentationTest, TheLevelSelectsBubblesNumbersAndMedalsStandApart
             mainLoop().runFrame();
             ASSERT_EQ(menu->m_position, float(at));
             const std::vector<std::string> faults = wheelFaults(*menu, levelSelectMenuGo());
-            EXPECT_TRUE(faults.empty()) << "stopped on " << menu->m_levels[at]->templName() << ":\n" << join(faults);
+            EXPECT_TRUE(faults.empty()) << "stopped on " << menu->m_levels[at]->templName() << ":\n" << joinLines(faults);
         }
     }
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
@@ -514,8 +505,6 @@ TEST_F(ShippedPresentationTest, EveryTargetCursorMarksItsTargetOnlyWhileHoveredA
 {
     std::vector<std::string> faults;
     int cursors = 0;
-    std::vector<std::pair<TemplDir*, std::string>> dirs{{g_currentEnv->findTemplDir("/levels"), "/levels"},
-                                                         {g_currentEnv->findTemplDir("/templs"), "/templs"}};
     std::function<void(GoTempl*, bool)> walk = [&](GoTempl* templ, bool underTarget) {
         underTarget = underTarget || templ->hasCoTempl("uiTarget");
         if (templ->hasCoTempl("uiTargetCursor")) {
@@ -528,17 +517,11 @@ TEST_F(ShippedPresentationTest, EveryTargetCursorMarksItsTargetOnlyWhileHoveredA
         for (const StrongPtr<GoTempl>& child : templ->m_children)
             walk(child.get(), underTarget);
     };
-    while (!dirs.empty()) {
-        auto [dir, name] = dirs.back();
-        dirs.pop_back();
-        ASSERT_NE(dir, nullptr) << name;
-        for (auto& [sub, subDir] : dir->m_subdirs)
-            dirs.push_back({subDir.get(), name + "/" + sub});
-        dir->load();
-        dir->forEachTempl([&](const std::string&, StrongPtr<GoTempl> templ) { walk(templ.get(), false); });
-    }
+    // The levels and the templates made from them; the SWF folders hold the bare art the
+    // templates build on.
+    forEachShippedTempl([&](GoTempl* templ) { walk(templ, false); }, {"levels", "templs"});
     EXPECT_GT(cursors, 0) << "no shipped target cursor";
-    EXPECT_TRUE(faults.empty()) << join(faults);
+    EXPECT_TRUE(faults.empty()) << joinLines(faults);
 
     game()->gotoLevelSelect(false);
     mainLoop().runFrame();

@@ -5,6 +5,8 @@
 #include "app/MainLoop.h"
 #include "core/ComponentOf.h"
 #include "core/Env.h"
+#include "core/GoTempl.h"
+#include "core/TemplDir.h"
 #include "core/WoThinker.h"
 #include "flow/CoCutscene.h"
 #include "flow/CoGame.h"
@@ -15,6 +17,20 @@
 #include "support/GameTeardown.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The lines, each ended by a line break: a list of faults as a failure message shows it.
+inline std::string joinLines(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\n";
+    return out;
+}
 
 class ShippedGameTest : public ::testing::Test {
 protected:
@@ -47,6 +63,28 @@ protected:
             mainLoop().runFrame();
         }
         return g_currentEnv->findGo("/activeLevel/ship");
+    }
+
+    // Calls visit on every template of the shipped tree, each folder loaded first; the player's
+    // saves are not shipped and are left out. With folders named, only the templates under those
+    // top folders are visited.
+    static void forEachShippedTempl(const std::function<void(GoTempl*)>& visit,
+                                    const std::vector<std::string>& folders = {})
+    {
+        TemplDir* root = g_currentEnv->m_rootTemplDir.get();
+        ASSERT_NE(root, nullptr);
+        std::vector<TemplDir*> dirs;
+        for (auto& [name, sub] : root->m_subdirs)
+            if (name != "save" && (folders.empty() || std::find(folders.begin(), folders.end(), name) != folders.end()))
+                dirs.push_back(sub.get());
+        while (!dirs.empty()) {
+            TemplDir* dir = dirs.back();
+            dirs.pop_back();
+            for (auto& [name, sub] : dir->m_subdirs)
+                dirs.push_back(sub.get());
+            dir->load();
+            dir->forEachTempl([&](const std::string&, StrongPtr<GoTempl> templ) { visit(templ.get()); });
+        }
     }
 
     static inline MountedDevTreeCopy* s_tree = nullptr;
