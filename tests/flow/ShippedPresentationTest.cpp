@@ -23,11 +23,13 @@
 #include "render/Font.h"
 #include "render/WoGraphical.h"
 #include "ship/CoShip.h"
+#include "ship/CoShipMaterial.h"
 #include "ship/CoTeamOwned.h"
 #include "swf/CoSwfRender.h"
 #include "ui/CoUiDispatch.h"
 #include "ui/CoUiTarget.h"
 #include "ui/CoUiTargetCursor.h"
+#include "weapons/CoGun.h"
 
 #include "support/ShippedGameTest.h"
 
@@ -282,6 +284,81 @@ TEST_F(ShippedPresentationTest, EveryTrayPieceTooltipNamesItsOwnPiece)
         EXPECT_TRUE(fresh) << piece->fullName() << " and " << it->second << " are both called \"" << name << "\"";
         panel->kill();
     }
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// A gun's tooltip names the gun as its unlock message does and says what it is good against, in
+// words of its own: no two kinds read alike, and a material it names takes at least full damage
+// from the gun's kind of damage.
+TEST_F(ShippedPresentationTest, EveryGunsTooltipNamesItAndWhatItIsGoodAgainst)
+{
+    g_skipIntro = true;
+    ASSERT_NE(enterLevel(0), nullptr);
+    Env* env = g_currentEnv.get();
+    for (int i = 0; i < 10 && !env->findGoWithComponent("shipBuilder"); ++i)
+        mainLoop().runFrame();
+    GameObject* builder = env->findGoWithComponent("shipBuilder");
+    GameObject* bar = env->findGoWithComponent("builderLeftBar");
+    ASSERT_TRUE(builder && bar);
+
+    // The damage each material takes from each kind of damage, by the word a tooltip uses for it.
+    const std::pair<const char*, const char*> materials[] = {
+        {"plain blocks", "normalBlock"}, {"wood", "woodBlock"},   {"bone", "boneBlock"},
+        {"stone", "stoneBlock"},         {"brass", "brassBlock"}, {"steel", "steelBlock"},
+    };
+    std::map<std::string, std::map<std::string, float>> damageScale;
+    for (const auto& [word, block] : materials) {
+        GoTempl* templ = env->findTempl(std::string("/templs/ship/pieces/blocks/") + block);
+        ASSERT_NE(templ, nullptr) << block;
+        StrongPtr<GameObject> go = templ->instantiate(env->getEnvDir("/activeLevel"), false);
+        auto* material = componentOf<CoShipMaterial>(go.get());
+        ASSERT_NE(material, nullptr) << block;
+        damageScale[word] = material->m_damageScale;
+        go->kill();
+    }
+
+    std::vector<GameObject*> tray;
+    bar->collectWithComponent("builderTrayPiece", tray);
+    std::map<std::string, std::string> kindOfTooltip;
+    int guns = 0;
+    for (GameObject* t : tray) {
+        auto* trayPiece = componentOf<CoBuilderTrayPiece>(t);
+        GoTempl* piece = trayPiece->getPieceTempl();
+        ASSERT_NE(piece, nullptr) << t->templName();
+        if (!piece->hasCoTempl("gun"))
+            continue;
+        ++guns;
+        StrongPtr<GameObject> panel = CoShipBuilder::makePieceInfo(piece, builder);
+        GameObject* label = panel ? panel->findDescendant("label") : nullptr;
+        auto* text = label ? componentOf<CoTextRender>(label) : nullptr;
+        ASSERT_NE(text, nullptr) << piece->fullName();
+        const std::string shown = localize(text->m_text, &text->m_variables);
+        const std::string name = localize(StateDisplayUnlocks::displayTextOf(trayPiece->m_unlockName), nullptr);
+        EXPECT_FALSE(name.empty()) << piece->fullName();
+        EXPECT_EQ(shown.rfind(name + ":", 0), 0u) << piece->fullName() << ": \"" << shown << "\" does not begin with "
+                                                  << name;
+        const size_t good = shown.find("good against ");
+        ASSERT_NE(good, std::string::npos) << piece->fullName() << ": \"" << shown << "\"";
+        const std::string claim = shown.substr(good, shown.find_first_of(".;", good) - good);
+
+        StrongPtr<GameObject> gunGo = piece->instantiate(env->getEnvDir("/activeLevel"), false);
+        auto* gun = componentOf<CoGun>(gunGo.get());
+        ASSERT_NE(gun, nullptr) << piece->fullName();
+        const std::string type = gun->m_hintDamageType;
+        gunGo->kill();
+        for (const auto& [word, scales] : damageScale)
+            if (claim.find(word) != std::string::npos) {
+                auto it = scales.find(type);
+                EXPECT_TRUE(it != scales.end() && it->second >= 1.0f)
+                    << piece->fullName() << " deals " << type << " damage, which " << word << " shrugs off: \""
+                    << shown << "\"";
+            }
+        auto [it, fresh] = kindOfTooltip.emplace(shown, trayPiece->m_unlockName);
+        EXPECT_TRUE(fresh || it->second == trayPiece->m_unlockName)
+            << trayPiece->m_unlockName << " and " << it->second << " both read \"" << shown << "\"";
+        panel->kill();
+    }
+    EXPECT_GE(guns, 5);
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
 
