@@ -453,6 +453,26 @@ float artReach(GameObject* go)
     return reach;
 }
 
+// The box an object's drawn SWF art covers: its hit test sampled every `step` units within
+// `reach` of its position (empty when it draws nothing there).
+Rect drawnBox(GameObject* go, float reach, float step)
+{
+    Rect box;
+    auto* swf = go ? componentOf<CoSwfRender>(go) : nullptr;
+    if (!swf)
+        return box;
+    const Vec2 c = goPosition(go);
+    for (float y = -reach; y <= reach; y += step)
+        for (float x = -reach; x <= reach; x += step)
+            if (swf->containsPoint(c + Vec2(x, y))) {
+                box.x0 = std::min(box.x0, c.x() + x);
+                box.y0 = std::min(box.y0, c.y() + y);
+                box.x1 = std::max(box.x1, c.x() + x);
+                box.y1 = std::max(box.y1, c.y() + y);
+            }
+    return box;
+}
+
 struct Disc {
     std::string what;
     Vec2 centre;
@@ -487,7 +507,10 @@ std::vector<std::string> wheelFaults(CoLevelSelectMenu& menu, GameObject* menuGo
     for (size_t i = 0; i < menu.m_tiles.size(); ++i) {
         GameObject* tile = menu.m_tiles[i].get();
         const std::string level = menu.m_levels[i]->templName();
-        bubbles.push_back({"bubble " + level, goPosition(tile), artReach(tile)});
+        // Where the bubble is drawn: the middle of its art.
+        const Rect art = drawnBox(tile, 80, 4);
+        const Vec2 drawn = art.isEmpty() ? goPosition(tile) : Vec2((art.x0 + art.x1) * 0.5f, (art.y0 + art.y1) * 0.5f);
+        bubbles.push_back({"bubble " + level, drawn, artReach(tile)});
         for (const StrongPtr<GameObject>& child : tile->m_children) {
             const std::string kind = child->templName();
             if (kind == "none" || kind == "bronze" || kind == "silver" || kind == "gold")
@@ -508,6 +531,21 @@ std::vector<std::string> wheelFaults(CoLevelSelectMenu& menu, GameObject* menuGo
 
     std::vector<std::string> faults;
     auto owner = [](const std::string& what) { return what.substr(what.find(' ') + 1); };
+    // The bubbles in level order trace the path round the wheel: each step bends the way on by at
+    // most the rim's own bend (an eighth of a turn) and a little, never doubling back or turning
+    // off sideways to park a bubble away from the wheel.
+    for (size_t i = 1; i + 1 < bubbles.size(); ++i) {
+        const Vec2 a = bubbles[i].centre - bubbles[i - 1].centre, b = bubbles[i + 1].centre - bubbles[i].centre;
+        const float turn = std::abs(std::atan2(a.x() * b.y() - a.y() * b.x(), a.x() * b.x() + a.y() * b.y()));
+        if (turn > 1.05f)
+            faults.push_back(bubbles[i].what + " turns the path by " + std::to_string(int(turn * 57.3f)) + " degrees");
+    }
+    // A bubble stands wholly on screen with room to spare for the halo that marks it.
+    constexpr float kMargin = 30;
+    for (const Disc& b : bubbles)
+        if (b.centre.x() - b.radius < kMargin || b.centre.x() + b.radius > 1920 - kMargin ||
+            b.centre.y() - b.radius < kMargin || b.centre.y() + b.radius > 1080 - kMargin)
+            faults.push_back(b.what + " at the screen's edge");
     for (size_t i = 0; i < bubbles.size(); ++i) {
         for (size_t j = i + 1; j < bubbles.size(); ++j)
             if (overlaps(bubbles[i], bubbles[j]))
@@ -568,6 +606,81 @@ TEST_F(ShippedPresentationTest, TheLevelSelectsBubblesNumbersAndMedalsStandApart
             ASSERT_EQ(menu->m_position, float(at));
             const std::vector<std::string> faults = wheelFaults(*menu, levelSelectMenuGo());
             EXPECT_TRUE(faults.empty()) << "stopped on " << menu->m_levels[at]->templName() << ":\n" << joinLines(faults);
+        }
+    }
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// Below the wheel, wherever it stops and while it rolls: the step buttons stand clear of every
+// paper scroll on show and of its picture, and each scroll's number reads as one: its characters
+// are drawn as shapes of some width, each in the same place of its own cell, so that "1-1" does
+// not come out as a bar, a dash and a far-off bar.
+TEST_F(ShippedPresentationTest, TheLevelSelectsStepButtonsStandClearOfTheScrollsWhoseNumbersRead)
+{
+    game()->gotoLevelSelect(false);
+    mainLoop().runFrame();
+    auto* menu = componentOf<CoLevelSelectMenu>(levelSelectMenuGo());
+    ASSERT_NE(menu, nullptr);
+    menu->onBeatAll();
+    mainLoop().runFrame();
+    GameObject* menuGo = levelSelectMenuGo();
+    menu = componentOf<CoLevelSelectMenu>(menuGo);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_GE(menu->m_papers.size(), 6u);
+
+    for (size_t i = 0; i < menu->m_papers.size(); ++i) {
+        GameObject* index = menu->m_papers[i]->findChild("attachIndex");
+        ASSERT_NE(index, nullptr);
+        // The characters, in order, each where the one before it ends.
+        std::vector<std::pair<Rect, Vec2>> glyphs;  // drawn box, cell start
+        for (const StrongPtr<GameObject>& glyph : index->m_children)
+            if (componentOf<CoSwfRender>(glyph.get()))
+                glyphs.emplace_back(drawnBox(glyph.get(), 60, 2), goPosition(glyph.get()));
+        const std::string name = menu->m_levels[i]->templName();
+        ASSERT_EQ(glyphs.size(), name.size()) << name;
+        float tallest = 0;
+        for (const auto& [box, cell] : glyphs)
+            tallest = std::max(tallest, box.height());
+        const float middle = (glyphs[0].first.x0 + glyphs[0].first.x1) * 0.5f - glyphs[0].second.x();
+        for (size_t k = 0; k < glyphs.size(); ++k) {
+            const auto& [box, cell] = glyphs[k];
+            ASSERT_FALSE(box.isEmpty()) << name << " character " << k;
+            EXPECT_GE(box.width(), tallest * 0.2f) << name << ": character " << k << " is a bare bar";
+            EXPECT_NEAR((box.x0 + box.x1) * 0.5f - cell.x(), middle, 3.0f)
+                << name << ": character " << k << " stands off its cell's middle";
+        }
+    }
+
+    std::vector<GameObject*> steps;
+    for (const char* name : {"prevWorldButton", "nextWorldButton"}) {
+        GameObject* step = menuGo->findChild(name);
+        ASSERT_NE(step, nullptr) << name;
+        steps.push_back(step);
+    }
+    // Each stop, and half-way between stops as the wheel rolls.
+    for (int half = 0; half <= 2 * (int(menu->m_papers.size()) - 1); ++half) {
+        const float at = float(half) * 0.5f;
+        menu->m_target = at;
+        menu->setPosition(at - menu->m_position);
+        mainLoop().runFrame();
+        for (GameObject* step : steps) {
+            const Rect button = drawnBox(step, 120, 5);
+            if (!step->isActiveInTree())
+                continue;
+            ASSERT_FALSE(button.isEmpty()) << step->templName();
+            for (size_t i = 0; i < menu->m_papers.size(); ++i) {
+                GameObject* paper = menu->m_papers[i].get();
+                if (!paper->isActiveInTree())
+                    continue;
+                std::vector<std::pair<std::string, Rect>> parts = {{"scroll", drawnBox(paper, 260, 10)}};
+                if (GameObject* art = paper->findChild("attachLevelArt"))
+                    for (const StrongPtr<GameObject>& child : art->m_children)
+                        parts.emplace_back("picture", drawnBox(child.get(), 130, 5));
+                for (const auto& [what, box] : parts)
+                    EXPECT_FALSE(overlaps(Box{"", button}, Box{"", box}))
+                        << step->templName() << " on the " << what << " of " << menu->m_levels[i]->templName()
+                        << " at position " << at;
+            }
         }
     }
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
