@@ -115,7 +115,34 @@ std::vector<std::string> elementTextsBelow(const sfs::path& folder, const std::s
     return texts;
 }
 
-class ShippedPresentationTest : public ShippedGameTest {};
+class ShippedPresentationTest : public ShippedGameTest {
+protected:
+    // The first level's builder, entered as a restart enters it, and its left bar; null when either
+    // does not show up.
+    static GameObject* firstLevelsBuilder(GameObject*& bar)
+    {
+        g_skipIntro = true;
+        if (!enterLevel(0))
+            return nullptr;
+        Env* env = g_currentEnv.get();
+        for (int i = 0; i < 10 && !env->findGoWithComponent("shipBuilder"); ++i)
+            mainLoop().runFrame();
+        bar = env->findGoWithComponent("builderLeftBar");
+        return env->findGoWithComponent("shipBuilder");
+    }
+
+    // The text of a piece's info panel, as shown.
+    static std::string tooltipOf(GoTempl* piece, GameObject* builder)
+    {
+        StrongPtr<GameObject> panel = CoShipBuilder::makePieceInfo(piece, builder);
+        GameObject* label = panel ? panel->findDescendant("label") : nullptr;
+        auto* text = label ? componentOf<CoTextRender>(label) : nullptr;
+        const std::string shown = text ? localize(text->m_text, &text->m_variables) : std::string("<no label>");
+        if (panel)
+            panel->kill();
+        return shown;
+    }
+};
 
 // The variables a screen supplies with the string it shows.
 const std::map<std::string, std::set<std::string>> kScreenVariables = {
@@ -258,13 +285,8 @@ TEST_F(ShippedPresentationTest, UnlockMessagesNameTheirPiecesAndFreeTrayPieces)
 // pieces of the trays share one (every gun read "Guns" once).
 TEST_F(ShippedPresentationTest, EveryTrayPieceTooltipNamesItsOwnPiece)
 {
-    g_skipIntro = true;
-    ASSERT_NE(enterLevel(0), nullptr);
-    Env* env = g_currentEnv.get();
-    for (int i = 0; i < 10 && !env->findGoWithComponent("shipBuilder"); ++i)
-        mainLoop().runFrame();
-    GameObject* builder = env->findGoWithComponent("shipBuilder");
-    GameObject* bar = env->findGoWithComponent("builderLeftBar");
+    GameObject* bar = nullptr;
+    GameObject* builder = firstLevelsBuilder(bar);
     ASSERT_TRUE(builder && bar);
     std::vector<GameObject*> tray;
     bar->collectWithComponent("builderTrayPiece", tray);
@@ -273,16 +295,12 @@ TEST_F(ShippedPresentationTest, EveryTrayPieceTooltipNamesItsOwnPiece)
     for (GameObject* t : tray) {
         GoTempl* piece = componentOf<CoBuilderTrayPiece>(t)->getPieceTempl();
         ASSERT_NE(piece, nullptr) << t->templName();
-        StrongPtr<GameObject> panel = CoShipBuilder::makePieceInfo(piece, builder);
-        GameObject* label = panel ? panel->findDescendant("label") : nullptr;
-        auto* text = label ? componentOf<CoTextRender>(label) : nullptr;
-        ASSERT_NE(text, nullptr) << piece->fullName();
-        const std::string shown = localize(text->m_text, &text->m_variables);
+        const std::string shown = tooltipOf(piece, builder);
+        ASSERT_NE(shown, "<no label>") << piece->fullName();
         const std::string name = shown.substr(0, shown.find(':'));
         EXPECT_FALSE(name.empty()) << piece->fullName() << ": \"" << shown << "\"";
         auto [it, fresh] = pieceOfName.emplace(name, piece->fullName());
         EXPECT_TRUE(fresh) << piece->fullName() << " and " << it->second << " are both called \"" << name << "\"";
-        panel->kill();
     }
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
@@ -292,14 +310,10 @@ TEST_F(ShippedPresentationTest, EveryTrayPieceTooltipNamesItsOwnPiece)
 // from the gun's kind of damage.
 TEST_F(ShippedPresentationTest, EveryGunsTooltipNamesItAndWhatItIsGoodAgainst)
 {
-    g_skipIntro = true;
-    ASSERT_NE(enterLevel(0), nullptr);
-    Env* env = g_currentEnv.get();
-    for (int i = 0; i < 10 && !env->findGoWithComponent("shipBuilder"); ++i)
-        mainLoop().runFrame();
-    GameObject* builder = env->findGoWithComponent("shipBuilder");
-    GameObject* bar = env->findGoWithComponent("builderLeftBar");
+    GameObject* bar = nullptr;
+    GameObject* builder = firstLevelsBuilder(bar);
     ASSERT_TRUE(builder && bar);
+    Env* env = g_currentEnv.get();
 
     // The damage each material takes from each kind of damage, by the word a tooltip uses for it.
     const std::pair<const char*, const char*> materials[] = {
@@ -328,11 +342,8 @@ TEST_F(ShippedPresentationTest, EveryGunsTooltipNamesItAndWhatItIsGoodAgainst)
         if (!piece->hasCoTempl("gun"))
             continue;
         ++guns;
-        StrongPtr<GameObject> panel = CoShipBuilder::makePieceInfo(piece, builder);
-        GameObject* label = panel ? panel->findDescendant("label") : nullptr;
-        auto* text = label ? componentOf<CoTextRender>(label) : nullptr;
-        ASSERT_NE(text, nullptr) << piece->fullName();
-        const std::string shown = localize(text->m_text, &text->m_variables);
+        const std::string shown = tooltipOf(piece, builder);
+        ASSERT_NE(shown, "<no label>") << piece->fullName();
         const std::string name = localize(StateDisplayUnlocks::displayTextOf(trayPiece->m_unlockName), nullptr);
         EXPECT_FALSE(name.empty()) << piece->fullName();
         EXPECT_EQ(shown.rfind(name + ":", 0), 0u) << piece->fullName() << ": \"" << shown << "\" does not begin with "
@@ -356,7 +367,6 @@ TEST_F(ShippedPresentationTest, EveryGunsTooltipNamesItAndWhatItIsGoodAgainst)
         auto [it, fresh] = kindOfTooltip.emplace(shown, trayPiece->m_unlockName);
         EXPECT_TRUE(fresh || it->second == trayPiece->m_unlockName)
             << trayPiece->m_unlockName << " and " << it->second << " both read \"" << shown << "\"";
-        panel->kill();
     }
     EXPECT_GE(guns, 5);
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
