@@ -133,11 +133,16 @@ sprite(151, []); export(151, "label")
 seg = {"a": (4, -35, 36, -29), "b": (30, -33, 36, -1), "c": (30, 1, 36, 33), "d": (4, 29, 36, 35), "e": (4, 1, 10, 33), "f": (4, -33, 10, -1), "g": (4, -3, 36, 3)}
 for n, (k, r) in enumerate(seg.items()):
     rect(70 + n, *r, "60 40 25")
-glyphs = {"0": "abcdef", "1": "bc", "2": "abged", "3": "abgcd", "4": "fgbc", "5": "afgcd", "6": "afgedc", "7": "abc", "8": "abcdefg", "9": "abcdfg", "dash": "g"}
+# A seven-segment one is a lone bar at the right edge and a dash a full-width bar, so "1-1" read
+# "|- |": the one is drawn as a one, a stem in the middle with a flag and a foot, and the dash is
+# short and stands clear of its neighbours.
+poly(77, [(14, -35), (24, -35), (24, 29), (32, 29), (32, 35), (6, 35), (6, 29), (14, 29), (14, -22), (5, -15), (5, -24)], "60 40 25")
+rect(78, 10, -4, 30, 4, "60 40 25")
+glyphs = {"0": "abcdef", "1": None, "2": "abged", "3": "abgcd", "4": "fgbc", "5": "afgcd", "6": "afgedc", "7": "abc", "8": "abcdefg", "9": "abcdfg", "dash": None}
 keys = list(seg)
 for n, (name, segs) in enumerate(glyphs.items()):
-    places = [str(70 + keys.index(s)) for s in segs] + ["150 at 1000 0 name attachNext"]
-    sprite(160 + n, places); export(160 + n, "thenumbers/large" + name)
+    shapes = [str(70 + keys.index(s)) for s in segs] if segs else ["77" if name == "1" else "78"]
+    sprite(160 + n, shapes + ["150 at 1000 0 name attachNext"]); export(160 + n, "thenumbers/large" + name)
 # Paper scroll and its level art.
 rect(80, -230, -150, 230, 150, "236 222 186")
 rect(81, -240, -160, 240, -140, "200 180 140")
@@ -154,6 +159,17 @@ for n, (look, col) in enumerate(blooks.items()):
     rect(91 + n, -104, -29, 104, 29, col)
     sprite(191 + n, ["90", str(91 + n)]); export(191 + n, "button_" + look)
 sprite(190, ["90", "91"]); export(190, "button")
+# The step buttons: small round buttons with their arrow drawn on, narrow enough to stand at the
+# screen's edges beside the paper scrolls instead of on them.
+disc(206, 44, "40 30 20")
+arrows = {"stepPrev": [(14, -24), (14, 24), (-18, 0)], "stepNext": [(-14, -24), (-14, 24), (18, 0)]}
+for n, (look, col) in enumerate(blooks.items()):
+    disc(207 + n, 38, col)
+for k, (name, pts) in enumerate(arrows.items()):
+    poly(212 + k, pts, "250 245 230")
+    sprite(215 + 5 * k, ["206", "207", str(212 + k)]); export(215 + 5 * k, name)
+    for n, look in enumerate(blooks):
+        sprite(216 + 5 * k + n, ["206", str(207 + n), str(212 + k)]); export(216 + 5 * k + n, name + "_" + look)
 sprite(195, ["90", "91", "151 name label"]); export(195, "skipButton")
 for n, (look, col) in enumerate(blooks.items()):
     sprite(200 + n, ["90", str(91 + n)]); export(200 + n, "skipButton_" + look)

@@ -293,7 +293,7 @@ private:
 };
 
 // Design points of what the player presses, from the game's own screens.
-const Design kLevelSelectGo{1700, 720};
+const Design kLevelSelectGo{1700, 700};
 const Design kBuilderGo{1780, 70};
 const Design kFastForward{1740, 70};
 const Design kVictoryGo{960, 700};
@@ -785,11 +785,11 @@ std::string bubbleClearOfItsNumber(const WindowPlayer& game)
 }
 
 // The first level's number once the wheel has turned it a step (45 degrees) round from the bottom:
-// beside its bubble (at (768, 590)) and upright, wider than high, as a number turned with the
-// wheel is not.
+// on its bubble's outer side (the bubble at (768, 590), the number below left of it) and upright,
+// wider than high, as a number turned with the wheel is not.
 std::string turnedNumberUpright(const WindowPlayer& game)
 {
-    const Area number = areaOf(game, textWhite, Area{770, 600, 910, 700}, 1);
+    const Area number = areaOf(game, textWhite, Area{650, 610, 790, 680}, 1);
     if (number.empty())
         return "no number beside the first level's bubble\n";
     return number.width() < 1.4f * number.height() ? "the first level's number " + number.text() + " stands at a slant\n"
@@ -811,12 +811,11 @@ std::function<std::string(const WindowPlayer&)> firstBubbleHalo(bool hovered)
     };
 }
 
-// The step button for the previous level (at (180, 1010), below the papers' titles), shown whole
-// over the papers along the bottom: the previous level's paper reaches from x = 160 over its right
-// part.
+// The step button for the previous level (round, at (64, 915), at the screen's left edge beside the
+// papers), its face shown left of its arrow.
 std::string previousLevelButtonShown(const WindowPlayer& game)
 {
-    return shareIn(game, Area{165, 990, 250, 1030}, buttonGreen) < 0.6f ? "the previous-level button is hidden\n" : std::string();
+    return shareIn(game, Area{30, 907, 42, 923}, buttonGreen) < 0.6f ? "the previous-level button is hidden\n" : std::string();
 }
 
 // The builder's "Structure" tab word inside its tab's face (the tab: 116 x 50 about (62, 40)).
@@ -977,7 +976,7 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     at = game->logEnd();
     game->key(XK_Escape);
     ASSERT_NE(game->waitLog("music start menu", 30, at), std::string::npos) << game->log().substr(at);
-    expectScreen("3_levelSelect", {{{645, 375}, {705, 435}, wheelBrown, 0.6f}, {{1620, 700}, {1780, 740}, buttonGreen, 0.5f}});
+    expectScreen("3_levelSelect", {{{645, 375}, {705, 435}, wheelBrown, 0.6f}, {{1620, 680}, {1780, 720}, buttonGreen, 0.5f}});
     expectLayout(*game, m_shots, "3_levelSelectBubble", 30, bubbleClearOfItsNumber);
     checkOptionsAndCredits(*game, m_shots);
 

@@ -228,7 +228,7 @@ TEST_F(ShipBuilderTest, HeldActionsSwitchToolsAndReleasingOneMakesANewGrabTool)
     EXPECT_FALSE(b->m_tool->isDestroyed());
 }
 
-TEST_F(ShipBuilderTest, HoverMarksPiecesAndFlagsWhileTheInfoBoxFollowsPiecesOnly)
+TEST_F(ShipBuilderTest, HoverMarksPiecesAndFlagsWhileTheInfoBoxFollowsPiecesOnlyAndShowsWhileOverOne)
 {
     load();
     frame();
@@ -245,13 +245,14 @@ TEST_F(ShipBuilderTest, HoverMarksPiecesAndFlagsWhileTheInfoBoxFollowsPiecesOnly
         GameObject* hovered;
         GameObject* subject;
         bool newBox;
+        bool shown;
     };
     const Step steps[] = {
-        {Vec2(200, 100), a, a, true},           // over a piece: mark and its info box
-        {Vec2(450, 400), nullptr, a, false},    // off it: the mark goes, the box stays
-        {Vec2(205, 95), a, a, false},           // back on the same piece: the box is kept
-        {Vec2(800, 100), flag, a, false},       // a flag is marked, the box unchanged
-        {Vec2(600, 100), enemy, enemy, true},   // an enemy piece shows its information too
+        {Vec2(200, 100), a, a, true, true},           // over a piece: mark and its info box
+        {Vec2(450, 400), nullptr, a, false, false},   // off it: the mark goes, the box is kept hidden
+        {Vec2(205, 95), a, a, false, true},           // back on the same piece: the box shows again
+        {Vec2(800, 100), flag, a, false, false},      // a flag is marked, the box unchanged and hidden
+        {Vec2(600, 100), enemy, enemy, true, true},   // an enemy piece shows its information too
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Step& s = steps[i];
@@ -260,6 +261,7 @@ TEST_F(ShipBuilderTest, HoverMarksPiecesAndFlagsWhileTheInfoBoxFollowsPiecesOnly
         EXPECT_EQ(b->m_hovered.get(), s.hovered) << i;
         EXPECT_EQ(b->m_infoSubject.get(), s.subject) << i;
         EXPECT_EQ(b->m_infoBox != box, s.newBox) << i;
+        EXPECT_EQ(b->infoShown(), s.shown) << i;
         if (s.newBox) {
             EXPECT_TRUE(box->isDestroyed()) << i;
             EXPECT_EQ(b->m_infoBox->m_parent, go("builder/hud/panels")) << i;
@@ -282,6 +284,29 @@ TEST_F(ShipBuilderTest, HoverMarksPiecesAndFlagsWhileTheInfoBoxFollowsPiecesOnly
     EXPECT_EQ(mode("player/b"), 0);
     EXPECT_EQ(b->m_infoBox, box);
     EXPECT_EQ(b->m_infoSubject.get(), blockB);
+
+    // The left bar asks after the builder's think in each pass: a hover it reports keeps the box
+    // shown through the next pass, and the box goes in the pass after it stops asking. A tutorial
+    // tip that points into the box keeps it meanwhile.
+    const Vec2 nowhere(450, 400);
+    frameOver(nowhere);
+    EXPECT_TRUE(b->infoShown()) << "the selection asked for the box in the pass before";
+    frameOver(nowhere);
+    EXPECT_FALSE(b->infoShown());
+    for (int i = 0; i < 3; ++i) {
+        b->showInfo(blockB, CoShipBuilder::kInfoPiece);
+        EXPECT_TRUE(b->infoShown()) << i;
+        frameOver(nowhere);
+        EXPECT_TRUE(b->infoShown()) << i;
+    }
+    frameOver(nowhere);
+    EXPECT_FALSE(b->infoShown());
+    b->holdInfo(true);
+    frameOver(nowhere);
+    EXPECT_TRUE(b->infoShown());
+    b->holdInfo(false);
+    frameOver(nowhere);
+    EXPECT_FALSE(b->infoShown());
 }
 
 TEST_F(ShipBuilderTest, FindsThePlayerShipByTheFilterGroupOfItsTemplateSetOrInherited)

@@ -85,6 +85,23 @@ TEST(ShippedTargetFlag, AFlagOnTheFirstEnemyIsShownPointedAtAndSaved)
     EXPECT_EQ(componentOf<CoTextRender>(flagGo->findChild("textName"))->m_text, "1");
     EXPECT_EQ(componentOf<CoLobTargetable>(piece)->m_priority, -200.0f);
 
+    // The number stands on its flag, which stands on the piece, and both go where the piece goes:
+    // the flag was made at the player's ship and moved to the enemy only afterwards.
+    GameObject* number = flagGo->findChild("textName");
+    auto numberOnFlag = [&] { return length(goPosition(number) - goPosition(flagGo)) < 12; };
+    EXPECT_TRUE(numberOnFlag()) << "number at " << goPosition(number).x() << ", " << goPosition(number).y()
+                                << ", flag at " << goPosition(flagGo).x() << ", " << goPosition(flagGo).y();
+    EXPECT_LT(length(goPosition(flagGo) - goPosition(piece)), 1.0f);
+    CoPlacement* piecePlacement = piece->getPlacement();
+    const Mat3 before = piecePlacement->m_transform;
+    Mat3 moved = before;
+    moved.m[6] += 300;
+    moved.m[7] -= 120;
+    piecePlacement->setTransform(moved);
+    EXPECT_LT(length(goPosition(flagGo) - goPosition(piece)), 1.0f);
+    EXPECT_TRUE(numberOnFlag());
+    piecePlacement->setTransform(before);
+
     // Its art covers the piece's centre and is drawn above it: the pointer there finds the flag.
     mousePosition = g_currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(piece));
     g_currentEnv->m_woThinker->think(1.0f / 60);

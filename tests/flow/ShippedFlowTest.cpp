@@ -128,8 +128,9 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     EXPECT_TRUE(menu->m_lensOpen);
     ASSERT_TRUE(menu->m_lensArt);
     EXPECT_EQ(menu->m_lensArt->templName(), "jungle");
-    // The bottom tile sits on the wheel's rim below its centre.
-    EXPECT_TRUE(goPosition(menu->m_tiles[0].get()) == Vec2(960, 670)) << goPosition(menu->m_tiles[0].get());
+    // The bottom tile sits on the wheel's rim below its centre (to the rounding of the path's
+    // summed segment lengths).
+    EXPECT_LT(length(goPosition(menu->m_tiles[0].get()) - Vec2(960, 670)), 0.01f) << goPosition(menu->m_tiles[0].get());
     for (const std::string& m : errors.messages())
         ADD_FAILURE() << m;
 

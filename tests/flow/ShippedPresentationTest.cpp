@@ -23,11 +23,13 @@
 #include "render/Font.h"
 #include "render/WoGraphical.h"
 #include "ship/CoShip.h"
+#include "ship/CoShipMaterial.h"
 #include "ship/CoTeamOwned.h"
 #include "swf/CoSwfRender.h"
 #include "ui/CoUiDispatch.h"
 #include "ui/CoUiTarget.h"
 #include "ui/CoUiTargetCursor.h"
+#include "weapons/CoGun.h"
 
 #include "support/ShippedGameTest.h"
 
@@ -113,7 +115,34 @@ std::vector<std::string> elementTextsBelow(const sfs::path& folder, const std::s
     return texts;
 }
 
-class ShippedPresentationTest : public ShippedGameTest {};
+class ShippedPresentationTest : public ShippedGameTest {
+protected:
+    // The first level's builder, entered as a restart enters it, and its left bar; null when either
+    // does not show up.
+    static GameObject* firstLevelsBuilder(GameObject*& bar)
+    {
+        g_skipIntro = true;
+        if (!enterLevel(0))
+            return nullptr;
+        Env* env = g_currentEnv.get();
+        for (int i = 0; i < 10 && !env->findGoWithComponent("shipBuilder"); ++i)
+            mainLoop().runFrame();
+        bar = env->findGoWithComponent("builderLeftBar");
+        return env->findGoWithComponent("shipBuilder");
+    }
+
+    // The text of a piece's info panel, as shown.
+    static std::string tooltipOf(GoTempl* piece, GameObject* builder)
+    {
+        StrongPtr<GameObject> panel = CoShipBuilder::makePieceInfo(piece, builder);
+        GameObject* label = panel ? panel->findDescendant("label") : nullptr;
+        auto* text = label ? componentOf<CoTextRender>(label) : nullptr;
+        const std::string shown = text ? localize(text->m_text, &text->m_variables) : std::string("<no label>");
+        if (panel)
+            panel->kill();
+        return shown;
+    }
+};
 
 // The variables a screen supplies with the string it shows.
 const std::map<std::string, std::set<std::string>> kScreenVariables = {
@@ -256,13 +285,8 @@ TEST_F(ShippedPresentationTest, UnlockMessagesNameTheirPiecesAndFreeTrayPieces)
 // pieces of the trays share one (every gun read "Guns" once).
 TEST_F(ShippedPresentationTest, EveryTrayPieceTooltipNamesItsOwnPiece)
 {
-    g_skipIntro = true;
-    ASSERT_NE(enterLevel(0), nullptr);
-    Env* env = g_currentEnv.get();
-    for (int i = 0; i < 10 && !env->findGoWithComponent("shipBuilder"); ++i)
-        mainLoop().runFrame();
-    GameObject* builder = env->findGoWithComponent("shipBuilder");
-    GameObject* bar = env->findGoWithComponent("builderLeftBar");
+    GameObject* bar = nullptr;
+    GameObject* builder = firstLevelsBuilder(bar);
     ASSERT_TRUE(builder && bar);
     std::vector<GameObject*> tray;
     bar->collectWithComponent("builderTrayPiece", tray);
@@ -271,17 +295,80 @@ TEST_F(ShippedPresentationTest, EveryTrayPieceTooltipNamesItsOwnPiece)
     for (GameObject* t : tray) {
         GoTempl* piece = componentOf<CoBuilderTrayPiece>(t)->getPieceTempl();
         ASSERT_NE(piece, nullptr) << t->templName();
-        StrongPtr<GameObject> panel = CoShipBuilder::makePieceInfo(piece, builder);
-        GameObject* label = panel ? panel->findDescendant("label") : nullptr;
-        auto* text = label ? componentOf<CoTextRender>(label) : nullptr;
-        ASSERT_NE(text, nullptr) << piece->fullName();
-        const std::string shown = localize(text->m_text, &text->m_variables);
+        const std::string shown = tooltipOf(piece, builder);
+        ASSERT_NE(shown, "<no label>") << piece->fullName();
         const std::string name = shown.substr(0, shown.find(':'));
         EXPECT_FALSE(name.empty()) << piece->fullName() << ": \"" << shown << "\"";
         auto [it, fresh] = pieceOfName.emplace(name, piece->fullName());
         EXPECT_TRUE(fresh) << piece->fullName() << " and " << it->second << " are both called \"" << name << "\"";
-        panel->kill();
     }
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// A gun's tooltip names the gun as its unlock message does and says what it is good against, in
+// words of its own: no two kinds read alike, and a material it names takes at least full damage
+// from the gun's kind of damage.
+TEST_F(ShippedPresentationTest, EveryGunsTooltipNamesItAndWhatItIsGoodAgainst)
+{
+    GameObject* bar = nullptr;
+    GameObject* builder = firstLevelsBuilder(bar);
+    ASSERT_TRUE(builder && bar);
+    Env* env = g_currentEnv.get();
+
+    // The damage each material takes from each kind of damage, by the word a tooltip uses for it.
+    const std::pair<const char*, const char*> materials[] = {
+        {"plain blocks", "normalBlock"}, {"wood", "woodBlock"},   {"bone", "boneBlock"},
+        {"stone", "stoneBlock"},         {"brass", "brassBlock"}, {"steel", "steelBlock"},
+    };
+    std::map<std::string, std::map<std::string, float>> damageScale;
+    for (const auto& [word, block] : materials) {
+        GoTempl* templ = env->findTempl(std::string("/templs/ship/pieces/blocks/") + block);
+        ASSERT_NE(templ, nullptr) << block;
+        StrongPtr<GameObject> go = templ->instantiate(env->getEnvDir("/activeLevel"), false);
+        auto* material = componentOf<CoShipMaterial>(go.get());
+        ASSERT_NE(material, nullptr) << block;
+        damageScale[word] = material->m_damageScale;
+        go->kill();
+    }
+
+    std::vector<GameObject*> tray;
+    bar->collectWithComponent("builderTrayPiece", tray);
+    std::map<std::string, std::string> kindOfTooltip;
+    int guns = 0;
+    for (GameObject* t : tray) {
+        auto* trayPiece = componentOf<CoBuilderTrayPiece>(t);
+        GoTempl* piece = trayPiece->getPieceTempl();
+        ASSERT_NE(piece, nullptr) << t->templName();
+        if (!piece->hasCoTempl("gun"))
+            continue;
+        ++guns;
+        const std::string shown = tooltipOf(piece, builder);
+        ASSERT_NE(shown, "<no label>") << piece->fullName();
+        const std::string name = localize(StateDisplayUnlocks::displayTextOf(trayPiece->m_unlockName), nullptr);
+        EXPECT_FALSE(name.empty()) << piece->fullName();
+        EXPECT_EQ(shown.rfind(name + ":", 0), 0u) << piece->fullName() << ": \"" << shown << "\" does not begin with "
+                                                  << name;
+        const size_t good = shown.find("good against ");
+        ASSERT_NE(good, std::string::npos) << piece->fullName() << ": \"" << shown << "\"";
+        const std::string claim = shown.substr(good, shown.find_first_of(".;", good) - good);
+
+        StrongPtr<GameObject> gunGo = piece->instantiate(env->getEnvDir("/activeLevel"), false);
+        auto* gun = componentOf<CoGun>(gunGo.get());
+        ASSERT_NE(gun, nullptr) << piece->fullName();
+        const std::string type = gun->m_hintDamageType;
+        gunGo->kill();
+        for (const auto& [word, scales] : damageScale)
+            if (claim.find(word) != std::string::npos) {
+                auto it = scales.find(type);
+                EXPECT_TRUE(it != scales.end() && it->second >= 1.0f)
+                    << piece->fullName() << " deals " << type << " damage, which " << word << " shrugs off: \""
+                    << shown << "\"";
+            }
+        auto [it, fresh] = kindOfTooltip.emplace(shown, trayPiece->m_unlockName);
+        EXPECT_TRUE(fresh || it->second == trayPiece->m_unlockName)
+            << trayPiece->m_unlockName << " and " << it->second << " both read \"" << shown << "\"";
+    }
+    EXPECT_GE(guns, 5);
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
 
@@ -376,6 +463,26 @@ float artReach(GameObject* go)
     return reach;
 }
 
+// The box an object's drawn SWF art covers: its hit test sampled every `step` units within
+// `reach` of its position (empty when it draws nothing there).
+Rect drawnBox(GameObject* go, float reach, float step)
+{
+    Rect box;
+    auto* swf = go ? componentOf<CoSwfRender>(go) : nullptr;
+    if (!swf)
+        return box;
+    const Vec2 c = goPosition(go);
+    for (float y = -reach; y <= reach; y += step)
+        for (float x = -reach; x <= reach; x += step)
+            if (swf->containsPoint(c + Vec2(x, y))) {
+                box.x0 = std::min(box.x0, c.x() + x);
+                box.y0 = std::min(box.y0, c.y() + y);
+                box.x1 = std::max(box.x1, c.x() + x);
+                box.y1 = std::max(box.y1, c.y() + y);
+            }
+    return box;
+}
+
 struct Disc {
     std::string what;
     Vec2 centre;
@@ -410,7 +517,10 @@ std::vector<std::string> wheelFaults(CoLevelSelectMenu& menu, GameObject* menuGo
     for (size_t i = 0; i < menu.m_tiles.size(); ++i) {
         GameObject* tile = menu.m_tiles[i].get();
         const std::string level = menu.m_levels[i]->templName();
-        bubbles.push_back({"bubble " + level, goPosition(tile), artReach(tile)});
+        // Where the bubble is drawn: the middle of its art.
+        const Rect art = drawnBox(tile, 80, 4);
+        const Vec2 drawn = art.isEmpty() ? goPosition(tile) : Vec2((art.x0 + art.x1) * 0.5f, (art.y0 + art.y1) * 0.5f);
+        bubbles.push_back({"bubble " + level, drawn, artReach(tile)});
         for (const StrongPtr<GameObject>& child : tile->m_children) {
             const std::string kind = child->templName();
             if (kind == "none" || kind == "bronze" || kind == "silver" || kind == "gold")
@@ -431,6 +541,21 @@ std::vector<std::string> wheelFaults(CoLevelSelectMenu& menu, GameObject* menuGo
 
     std::vector<std::string> faults;
     auto owner = [](const std::string& what) { return what.substr(what.find(' ') + 1); };
+    // The bubbles in level order trace the path round the wheel: each step bends the way on by at
+    // most the rim's own bend (an eighth of a turn) and a little, never doubling back or turning
+    // off sideways to park a bubble away from the wheel.
+    for (size_t i = 1; i + 1 < bubbles.size(); ++i) {
+        const Vec2 a = bubbles[i].centre - bubbles[i - 1].centre, b = bubbles[i + 1].centre - bubbles[i].centre;
+        const float turn = std::abs(std::atan2(a.x() * b.y() - a.y() * b.x(), a.x() * b.x() + a.y() * b.y()));
+        if (turn > 1.05f)
+            faults.push_back(bubbles[i].what + " turns the path by " + std::to_string(int(turn * 57.3f)) + " degrees");
+    }
+    // A bubble stands wholly on screen with room to spare for the halo that marks it.
+    constexpr float kMargin = 30;
+    for (const Disc& b : bubbles)
+        if (b.centre.x() - b.radius < kMargin || b.centre.x() + b.radius > 1920 - kMargin ||
+            b.centre.y() - b.radius < kMargin || b.centre.y() + b.radius > 1080 - kMargin)
+            faults.push_back(b.what + " at the screen's edge");
     for (size_t i = 0; i < bubbles.size(); ++i) {
         for (size_t j = i + 1; j < bubbles.size(); ++j)
             if (overlaps(bubbles[i], bubbles[j]))
@@ -491,6 +616,81 @@ TEST_F(ShippedPresentationTest, TheLevelSelectsBubblesNumbersAndMedalsStandApart
             ASSERT_EQ(menu->m_position, float(at));
             const std::vector<std::string> faults = wheelFaults(*menu, levelSelectMenuGo());
             EXPECT_TRUE(faults.empty()) << "stopped on " << menu->m_levels[at]->templName() << ":\n" << joinLines(faults);
+        }
+    }
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// Below the wheel, wherever it stops and while it rolls: the step buttons stand clear of every
+// paper scroll on show and of its picture, and each scroll's number reads as one: its characters
+// are drawn as shapes of some width, each in the same place of its own cell, so that "1-1" does
+// not come out as a bar, a dash and a far-off bar.
+TEST_F(ShippedPresentationTest, TheLevelSelectsStepButtonsStandClearOfTheScrollsWhoseNumbersRead)
+{
+    game()->gotoLevelSelect(false);
+    mainLoop().runFrame();
+    auto* menu = componentOf<CoLevelSelectMenu>(levelSelectMenuGo());
+    ASSERT_NE(menu, nullptr);
+    menu->onBeatAll();
+    mainLoop().runFrame();
+    GameObject* menuGo = levelSelectMenuGo();
+    menu = componentOf<CoLevelSelectMenu>(menuGo);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_GE(menu->m_papers.size(), 6u);
+
+    for (size_t i = 0; i < menu->m_papers.size(); ++i) {
+        GameObject* index = menu->m_papers[i]->findChild("attachIndex");
+        ASSERT_NE(index, nullptr);
+        // The characters, in order, each where the one before it ends.
+        std::vector<std::pair<Rect, Vec2>> glyphs;  // drawn box, cell start
+        for (const StrongPtr<GameObject>& glyph : index->m_children)
+            if (componentOf<CoSwfRender>(glyph.get()))
+                glyphs.emplace_back(drawnBox(glyph.get(), 60, 2), goPosition(glyph.get()));
+        const std::string name = menu->m_levels[i]->templName();
+        ASSERT_EQ(glyphs.size(), name.size()) << name;
+        float tallest = 0;
+        for (const auto& [box, cell] : glyphs)
+            tallest = std::max(tallest, box.height());
+        const float middle = (glyphs[0].first.x0 + glyphs[0].first.x1) * 0.5f - glyphs[0].second.x();
+        for (size_t k = 0; k < glyphs.size(); ++k) {
+            const auto& [box, cell] = glyphs[k];
+            ASSERT_FALSE(box.isEmpty()) << name << " character " << k;
+            EXPECT_GE(box.width(), tallest * 0.2f) << name << ": character " << k << " is a bare bar";
+            EXPECT_NEAR((box.x0 + box.x1) * 0.5f - cell.x(), middle, 3.0f)
+                << name << ": character " << k << " stands off its cell's middle";
+        }
+    }
+
+    std::vector<GameObject*> steps;
+    for (const char* name : {"prevWorldButton", "nextWorldButton"}) {
+        GameObject* step = menuGo->findChild(name);
+        ASSERT_NE(step, nullptr) << name;
+        steps.push_back(step);
+    }
+    // Each stop, and half-way between stops as the wheel rolls.
+    for (int half = 0; half <= 2 * (int(menu->m_papers.size()) - 1); ++half) {
+        const float at = float(half) * 0.5f;
+        menu->m_target = at;
+        menu->setPosition(at - menu->m_position);
+        mainLoop().runFrame();
+        for (GameObject* step : steps) {
+            const Rect button = drawnBox(step, 120, 5);
+            if (!step->isActiveInTree())
+                continue;
+            ASSERT_FALSE(button.isEmpty()) << step->templName();
+            for (size_t i = 0; i < menu->m_papers.size(); ++i) {
+                GameObject* paper = menu->m_papers[i].get();
+                if (!paper->isActiveInTree())
+                    continue;
+                std::vector<std::pair<std::string, Rect>> parts = {{"scroll", drawnBox(paper, 260, 10)}};
+                if (GameObject* art = paper->findChild("attachLevelArt"))
+                    for (const StrongPtr<GameObject>& child : art->m_children)
+                        parts.emplace_back("picture", drawnBox(child.get(), 130, 5));
+                for (const auto& [what, box] : parts)
+                    EXPECT_FALSE(overlaps(Box{"", button}, Box{"", box}))
+                        << step->templName() << " on the " << what << " of " << menu->m_levels[i]->templName()
+                        << " at position " << at;
+            }
         }
     }
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");

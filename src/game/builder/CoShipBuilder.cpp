@@ -204,8 +204,33 @@ void CoShipBuilder::think(float)
         findShip();
     if (!m_heldAction.empty() && !inputButton(m_heldAction))
         setTool("grab");
+    // The panel goes when the pointer leaves what it tells about, instead of lingering over the
+    // view: asked for since the last pass (the left bar), or in this pass's hover.
+    const bool askedBefore = m_infoAsked;
+    m_infoAsked = false;
     if (m_tool)
         updateHover();
+    showInfoBox(askedBefore || m_infoAsked || m_infoHolds > 0);
+    // What asks from here on thinks later in this pass and counts for the next.
+    m_infoAsked = false;
+}
+
+void CoShipBuilder::showInfoBox(bool shown)
+{
+    if (m_infoBox && m_infoBox->m_active != shown)
+        m_infoBox->setActive(shown);
+}
+
+bool CoShipBuilder::infoShown() const
+{
+    return m_infoBox && m_infoBox->isActiveInTree();
+}
+
+void CoShipBuilder::holdInfo(bool hold)
+{
+    m_infoHolds = std::max(0, m_infoHolds + (hold ? 1 : -1));
+    if (hold)
+        showInfoBox(true);
 }
 
 void CoShipBuilder::onKill()
@@ -308,6 +333,7 @@ void CoShipBuilder::updateHover()
         GameObject* piece = picked->findAncestorWithComponent("piece");
         GameObject* flag = picked->findAncestorWithComponent("targetFlag");
         target = piece ? piece : flag;
+        m_infoAsked = m_infoAsked || piece;
         if (piece && piece != m_infoSubject.get()) {
             StrongPtr<GameObject> panel = makePieceInfo(piece->templ(), m_owner);
             replaceInfoBox(panel, piece);
@@ -340,14 +366,19 @@ void CoShipBuilder::select(GameObject* obj)
     if (obj)
         if (auto* s = obj->getComponentOrWarn<CoBuilderSelectable>())
             s->markSelected(true);
+    m_infoAsked = m_infoAsked || obj;
     if (obj && obj != m_infoSubject.get())
         replaceInfoBox(makePieceInfo(obj->templ(), m_owner), obj);
 }
 
 void CoShipBuilder::showInfo(GameObject* obj, int kind)
 {
-    if (!obj || obj == m_infoSubject.get())
+    m_infoAsked = m_infoAsked || obj;
+    if (!obj || obj == m_infoSubject.get()) {
+        if (obj)
+            showInfoBox(true);
         return;
+    }
     StrongPtr<GameObject> panel;
     switch (kind) {
     case kInfoResources:

@@ -81,6 +81,11 @@ public:
 
     // Reports a data fault of this builder once per key: a pass that meets it again stays quiet.
     void reportOnce(const std::string& key, const std::string& message);
+    // A tutorial tip that points into the info box keeps it shown while it holds it (the calls
+    // pair up); otherwise the box is shown only while something under the pointer asks for it.
+    void holdInfo(bool hold);
+    // Whether the info box is shown.
+    bool infoShown() const;
 
 private:
     // The panel replaces the info box; a null panel leaves everything as it is.
@@ -88,7 +93,15 @@ private:
     // Reports a missing part of the builder's object once per name.
     void reportMissingOnce(const std::string& what);
 
+    // Shows the info box, or hides it until it is asked for again.
+    void showInfoBox(bool shown);
+
     std::set<std::string> m_reported;
+    // Set by every request for the info box (hover, selection, the left bar's hovers) and read and
+    // cleared by the builder's think, which comes first in each pass: the requests of the later
+    // thinkers of one pass (the left bar's) are seen at the next.
+    bool m_infoAsked = false;
+    int m_infoHolds = 0;
     bool m_reportedNoShip = false;
     bool m_thinking = false;
 };

@@ -11,6 +11,7 @@ void StateMaterialGunTip::enter()
     GameObject* info = b ? live(b->m_infoBox.get()) : nullptr;
     showBox("/templs/tutorial/materialGunTip", info ? live(info->findChild("attachIcon")) : nullptr);
     anchorBoxTo("centerCenter", 0.5f, 0.5f, 0, 0);
+    holdInfoBox();
 }
 
 void StateMaterialGunTip::exit(bool advance)

@@ -7,6 +7,7 @@ void StateTierTip::enter()
     CoShipBuilder* b = builder();
     showBox("/templs/tutorial/tierTip", b ? live(b->m_infoBox.get()) : nullptr);
     anchorBoxTo("topCenter", 0.5f, 0, 0, 108);
+    holdInfoBox();
 }
 
 void StateTierTip::exit(bool advance)

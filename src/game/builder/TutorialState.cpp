@@ -11,7 +11,20 @@
 #include "flow/CoCamera.h"
 #include "ui/CoTutorialBox.h"
 
-TutorialState::~TutorialState() = default;
+TutorialState::~TutorialState()
+{
+    if (CoShipBuilder* b = m_infoHeld.get())
+        b->holdInfo(false);
+}
+
+void TutorialState::holdInfoBox()
+{
+    CoShipBuilder* b = builder();
+    if (!b || m_infoHeld.get())
+        return;
+    b->holdInfo(true);
+    m_infoHeld = WeakPtr<CoShipBuilder>(b);
+}
 
 Env* TutorialState::env() const
 {
@@ -69,6 +82,9 @@ void TutorialState::anchorBoxTo(const std::string& anchorName, float anchorX, fl
 
 void TutorialState::leave(bool advance, StrongPtr<TutorialState> next)
 {
+    if (CoShipBuilder* b = m_infoHeld.get())
+        b->holdInfo(false);
+    m_infoHeld = WeakPtr<CoShipBuilder>();
     if (m_box) {
         m_box->kill();
         // A last step keeps being updated: it must not kill the same box again.

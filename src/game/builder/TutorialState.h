@@ -29,6 +29,8 @@ public:
     void showBox(const std::string& templPath, GameObject* target);
     // Adds one more target to the box, when both exist.
     void addBoxTarget(GameObject* target);
+    // Keeps the builder's info box shown while the step lasts: its box points into the panel.
+    void holdInfoBox();
     // Places the box next to the anchor object (see CoTutorialBox::anchorTo); a missing anchor
     // object is reported under that name and leaves the box where its template puts it.
     void anchorBox(GameObject* anchor, const std::string& anchorName, float anchorX, float anchorY, float offsetX,
@@ -59,6 +61,8 @@ public:
 
     GameObject* m_owner = nullptr;
     StrongPtr<GameObject> m_box;
+    // The builder whose info box the step holds shown, until it leaves.
+    WeakPtr<CoShipBuilder> m_infoHeld;
 
 protected:
     // The exit every step shares: kills the box and, when advancing, hands next (which may be
