@@ -9,6 +9,7 @@
 #include "support/ShippedFile.h"
 #include "support/DirectorPhases.h"
 #include "support/LogRecorder.h"
+#include "ship/CoPowerManager.h"
 #include "weapons/CoGunManager.h"
 
 #include <gtest/gtest.h>
@@ -139,9 +140,19 @@ TEST(BattleAi, ShippedShipsCarryTheirAis)
         EXPECT_TRUE(enemy->hasComponent("gunTraceAi"));
         auto* ai = componentOf<CoEnemyShipAi>(enemy);
         ASSERT_NE(ai, nullptr);
-        // Each comes on toward the player at a third of its pace, so a ship that backs off stays
-        // within reach.
-        EXPECT_EQ(ai->m_startDirection, -0.3f);
+        // Each comes on toward the player, who stands on its left in every level, and then falls
+        // back, both slower than it can drive: a ship that backs off stays within reach.
+        auto* power = componentOf<CoPowerManager>(enemy);
+        const float mirror = enemy->getPlacement()->parallaxedTransform().isMirrored() ? -1.0f : 1.0f;
+        for (int state : {CoEnemyShipAi::Advance, CoEnemyShipAi::Retreat}) {
+            SCOPED_TRACE(state);
+            ai->enterState(state);
+            const float towardGrowingX = power->m_throttleSign * mirror;
+            EXPECT_EQ(towardGrowingX, state == CoEnemyShipAi::Advance ? -1.0f : 1.0f);
+            const float full = power->m_throttleSign < 0 ? ai->m_backwardThrottle : ai->m_forwardThrottle;
+            EXPECT_GT(power->m_throttle, 0.0f);
+            EXPECT_LT(power->m_throttle, full);
+        }
         // The enemy AI lends its scales to the stand-off driver and holds it back until battle.
         auto* driver = componentOf<CoPlayerShipAi>(enemy);
         EXPECT_FALSE(driver->m_enabled);

@@ -26,7 +26,7 @@ using namespace gamewindow;
 TEST(GameRun, StartsRunsAndEndsWhenItsWindowIsClosed)
 {
     if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no display";
+        GTEST_SKIP() << kNoDisplay;
     char tmpl[] = "/tmp/hvGameRunXXXXXX";
     const std::string home = mkdtemp(tmpl);
     const std::string logPath = home + "/out.log";

@@ -307,7 +307,7 @@ protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
+            GTEST_SKIP() << kNoDisplay;
         char tmpl[] = "/tmp/hvPlayedXXXXXX";
         m_home = mkdtemp(tmpl);
         m_tree = makeDevTreeCopy(HV_SOURCE_DIR);

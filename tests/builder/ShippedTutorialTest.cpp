@@ -13,14 +13,18 @@
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
 #include "core/WoThinker.h"
+#include "effects/CoShapeRenderFill.h"
 #include "flow/CoCutscene.h"
 #include "flow/CoGame.h"
 #include "flow/LevelScript.h"
+#include "physical/CoShapeSource.h"
 #include "platform/Config.h"
 #include "platform/Input.h"
 #include "platform/Localize.h"
+#include "platform/Screen.h"
 #include "render/CoTextRender.h"
 #include "render/Font.h"
+#include "render/RenderManager.h"
 #include "render/WoGraphical.h"
 #include "ui/CoTutorialBox.h"
 #include "ui/CoUiButton.h"
@@ -70,13 +74,41 @@ protected:
         const Vec2 hi = goPosition(box) + b->m_boxMax;
         return p.m[0] >= lo.m[0] && p.m[0] <= hi.m[0] && p.m[1] >= lo.m[1] && p.m[1] <= hi.m[1];
     }
-    // Whether the box's drawn rectangle lies whole on the "ui" screen.
-    static bool onScreen(GameObject* box)
+    // Whether every triangle the box and its outline draw lands inside the window's picture: each
+    // vertex as the shape fills send it (the placement as drawn, the "ui" world's view, the
+    // projection), then into window pixels through the letterboxed viewport. Where not, says where.
+    static bool drawnOnScreen(GameObject* box, std::string* where)
     {
-        auto* b = componentOf<CoTutorialBox>(box);
-        const Vec2 lo = goPosition(box) + b->m_boxMin;
-        const Vec2 hi = goPosition(box) + b->m_boxMax;
-        return lo.m[0] >= 0 && lo.m[1] >= 0 && hi.m[0] <= 1920 && hi.m[1] <= 1080;
+        const Mat4 view = renderManager()->m_projection * g_currentEnv->getWoGraphical("ui")->viewMatrix();
+        const uint8_t color[4] = {255, 255, 255, 255};
+        int drawn = 0;
+        for (GameObject* part : {box, box->findChild("outline")}) {
+            auto* source = part ? componentOf<CoShapeSource>(part) : nullptr;
+            if (!source || !source->shape() || !part->getPlacement() || !part->hasComponent("shapeRenderFill")) {
+                *where = "nothing drawn for " + (part ? part->templName() : std::string("the outline"));
+                return false;
+            }
+            const Mat4 m = view * Mat4::fromAffine2D(part->getPlacement()->parallaxedTransform());
+            int count = 0;
+            appendShapeTriangles(m, source->shape(), color, &count, nullptr);
+            std::vector<MainVertex> vertices(static_cast<size_t>(count));
+            count = 0;
+            appendShapeTriangles(m, source->shape(), color, &count, vertices.data());
+            drawn += count;
+            for (const MainVertex& v : vertices) {
+                const float x = viewportRect.x + (v.x + 1) / 2 * viewportRect.width;
+                const float y = viewportRect.y + (1 - v.y) / 2 * viewportRect.height;
+                if (x < viewportRect.x || x > viewportRect.x + viewportRect.width || y < viewportRect.y ||
+                    y > viewportRect.y + viewportRect.height) {
+                    *where = part->templName() + " draws at window pixel (" + std::to_string(x) + ", " +
+                             std::to_string(y) + ")";
+                    return false;
+                }
+            }
+        }
+        if (drawn == 0)
+            *where = "no triangles";
+        return drawn > 0;
     }
     static void think() { g_currentEnv->m_woThinker->think(1.0f / 60); }
 
@@ -132,8 +164,12 @@ TEST_F(ShippedTutorialTest, TheFirstLevelsTutorialPointsTheWayAndBlocksNothing)
     auto* introBox = componentOf<CoTutorialBox>(shownBoxes[0]);
     ASSERT_EQ(introBox->m_targets.size(), 1u);
     EXPECT_EQ(introBox->m_targets[0].get(), pea->pieceGo.get());
-    think();
+    // Opened, it stays, drawn whole on the screen.
+    for (int i = 0; i < 15; ++i)
+        think();
     EXPECT_EQ(boxes(tutorial), shownBoxes);
+    std::string where;
+    EXPECT_TRUE(drawnOnScreen(shownBoxes[0], &where)) << where;
 
     // A gun put on the ship: the pea gun's box gives way in the next pass and the gun bulb's box
     // comes the pass after.
@@ -157,13 +193,7 @@ TEST_F(ShippedTutorialTest, TheFirstLevelsTutorialPointsTheWayAndBlocksNothing)
     // it takes no pointer: over the box the build space is what the pointer is over.
     for (int i = 0; i < 30; ++i)
         think();
-    EXPECT_TRUE(onScreen(bulbBox));
-    // The first hint, which gave way at once here (the ship carries a gun), placed as its state
-    // places it, by the pea gun's tray piece: whole on the screen too.
-    StrongPtr<GameObject> intro = g_currentEnv->findTempl("/templs/tutorial/firstLevelIntro")->instantiateChild(tutorial, true);
-    componentOf<CoTutorialBox>(intro.get())->anchorTo(pea->pieceGo.get(), 0, 1, 640, 0);
-    EXPECT_TRUE(onScreen(intro.get()));
-    intro->kill();
+    EXPECT_TRUE(drawnOnScreen(bulbBox, &where)) << where;
     GameObject* goButton = builderGo->findDescendant("goButton");
     for (const Vec2& p : {goPosition(pea->slotGo.get()), beside, goPosition(goButton)})
         EXPECT_FALSE(covers(bulbBox, p)) << p.m[0] << ", " << p.m[1];

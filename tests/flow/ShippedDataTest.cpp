@@ -1,11 +1,12 @@
 // The game's own data walked as a whole, built as a first start builds it, so that a fault in the
 // data is caught like a fault in the code: every template reference resolves, every effect and
-// behaviour that only data places is used somewhere, the shipped pieces keep the builder's placement
-// rules, and every level of the level list, entered as a player enters it, holds what its tutorial
-// points at, trays of real pieces, ships that keep the builder's rules and are riveted as the
-// builder rivets, guns whose aim answers the battle AI, and a crew on every ship; the ice gun ices
-// what it hits; some ship carries a hull that spreads its hits; and the level list, two worlds
-// long, unlocks every tray piece under a shown name and runs every tutorial somewhere.
+// behaviour that only data places is used by something the game makes in play, the shipped pieces
+// keep the builder's placement rules, and every level of the level list, entered as a player
+// enters it, holds what its tutorial points at, trays of real pieces, ships that keep the
+// builder's rules and are riveted as the builder rivets, guns whose aim answers the battle AI, and
+// a crew on every ship; the ice gun ices what it hits; some ship carries a hull that spreads its
+// hits; and the level list, two worlds long, unlocks every tray piece under a shown name and runs
+// every tutorial somewhere.
 #include "builder/BuilderOverlapChecks.h"
 #include "builder/BuilderPlacement.h"
 #include "builder/CoBuilderTrayPiece.h"
@@ -126,6 +127,191 @@ std::vector<GoTempl*> namedTemplates(GoTempl* templ)
                             out.push_back(named);
     return out;
 }
+
+// The templates the game's code makes by their paths (a path ending in "/" stands for the
+// templates of that folder, which the code picks from by name): screens, the builder and its
+// tools, menus, tutorial boxes, talking heads and the effects pieces make by themselves. The
+// attract battles are left out: nothing in play starts them.
+const char* const kTemplatesTheCodeMakes[] = {
+    "/templs/game/game", "/templs/levelInfos/", "/templs/playerData/playerData", "/levels/cutscenes/base",
+    "/templs/builder/shipBuilder", "/templs/builder/tools/", "/templs/builder/tools/rotateHelpers/",
+    "/templs/builder/grabDingus/grabDingus", "/templs/tutorial/", "/templs/ui/gameHud/hud", "/templs/ui/drawFps",
+    "/templs/ui/credits/credits", "/templs/ui/scoreAttack/leaderboard", "/templs/ui/builderHud/unlockDisplay",
+    "/templs/ui/builderHud/tooltipResources", "/templs/ui/builderHud/tooltipPiece",
+    "/templs/ui/builderHud/tooltipGun", "/templs/ui/builderHud/clearConfirm", "/templs/pauseMenus/victory/menu",
+    "/templs/pauseMenus/fail/menu", "/templs/ship/weld", "/templs/ship/motor", "/templs/ship/targetFlags/flag",
+    "/templs/ship/pieces/base/gunMount/chair", "/templs/ship/enemyIndicator/left",
+    "/templs/ship/enemyIndicator/right", "/templs/ship/enemyIndicator/arrow", "/templs/vfx/simpleExplosion",
+    "/templs/vfx/dumbFire", "/templs/vfx/iceBlock", "/templs/vfx/lightDriveDust", "/templs/vfx/heavyDriveDust",
+    "/templs/vfx/disconnectedPiece", "/swf/ui/options/options", "/swf/ui/buttonCheat", "/swf/ui/heads/",
+    "/swf/ui/heads/talkingBox", "/swf/cutscenes/textBox", "/swf/ui/scoreAttack/leaderboard/leaderboardRow",
+    "/swf/ui/levelSelect/thenumbers/", "/swf/ui/levelSelect/starGateInfoBox",
+    "/swf/ui/levelSelect/theBigWheel/theLevelBubbles/medal/", "/swf/ui/levelSelect/theBigWheel/theLenseHousing/medals/",
+    "/swf/ui/levelSelect/paperscroll/levelArt/", "/swf/ui/levelSelect/lvlbugWorldImgs/",
+    "/swf/ui/builder/materialHint/damageTypeIcons/",
+};
+
+// The folder a "/"-separated path names below the root, or null.
+TemplDir* folderAt(TemplDir* root, const std::string& path)
+{
+    TemplDir* dir = root;
+    std::string part;
+    for (char c : path + "/") {
+        if (c != '/') {
+            part += c;
+            continue;
+        }
+        if (part.empty())
+            continue;
+        auto it = dir->m_subdirs.find(part);
+        if (it == dir->m_subdirs.end())
+            return nullptr;
+        dir = it->second.get();
+        part.clear();
+    }
+    return dir;
+}
+
+// What the game can make in play from the templates it starts with. Each object is the list of
+// templates applied to it, parents first as it is made; it leads on to its child objects (the
+// same-named children of all its templates make one object) and to what its components' values
+// name, the last template that sets a value winning: templates (shots, effects, deaths, joints,
+// spawnees...) and folders of them (crews). A tray piece leads on only when some level unlocks it.
+class PlayableTemplates {
+public:
+    PlayableTemplates(TemplDir* root, std::set<std::string> unlocked) : m_root(root), m_unlocked(std::move(unlocked)) {}
+
+    void placeTemplate(GoTempl* templ)
+    {
+        std::vector<GoTempl*> applied;
+        appliedBy(templ, applied, 0);
+        place(applied);
+    }
+    // The templates of a folder; a level's folder makes those of its subfolders too, and skips
+    // the templates that are not instances.
+    void placeFolder(TemplDir* dir, bool asLevel)
+    {
+        if (!dir)
+            return;
+        if (asLevel)
+            for (auto& [name, sub] : dir->m_subdirs)
+                placeFolder(sub.get(), true);
+        dir->forEachTempl([&](const std::string&, StrongPtr<GoTempl> templ) {
+            if (!asLevel || templ->isInstance())
+                placeTemplate(templ.get());
+        });
+    }
+    // A path from the root: a template, or (ending in "/") a folder's templates; false when it
+    // names neither.
+    bool placePath(const std::string& path)
+    {
+        if (!path.empty() && path.back() == '/') {
+            TemplDir* dir = folderAt(m_root, path);
+            placeFolder(dir, false);
+            return dir != nullptr;
+        }
+        GoTempl* templ = resolveFromRoot(path);
+        if (templ)
+            placeTemplate(templ);
+        return templ != nullptr;
+    }
+
+    // The component element names of every object met.
+    std::set<std::string> m_elements;
+
+private:
+    using Applied = std::vector<GoTempl*>;
+
+    GoTempl* resolveFromRoot(const std::string& path)
+    {
+        try {
+            return m_root->resolveTemplPath(path, nullptr);
+        } catch (const TemplNotFoundException&) {
+            return nullptr;
+        }
+    }
+
+    void appliedBy(GoTempl* templ, Applied& out, int depth)
+    {
+        // A chain this long has looped (the reference check reports loops).
+        if (depth > 32)
+            return;
+        for (const std::string& ref : templ->m_templs)
+            if (GoTempl* parent = resolve(templ, ref))
+                appliedBy(parent, out, depth + 1);
+        out.push_back(templ);
+    }
+
+    void place(const Applied& applied)
+    {
+        if (applied.empty() || !m_seen.insert(applied).second)
+            return;
+        // Per element and property, the template that sets the value last and its values.
+        std::map<std::string, std::map<std::string, std::pair<GoTempl*, CoTemplProps*>>> setBy;
+        for (GoTempl* t : applied)
+            for (const auto& [element, coTempl] : t->m_coTempls) {
+                m_elements.insert(element);
+                if (auto* props = dynamic_cast<CoTemplProps*>(coTempl.get()))
+                    for (const StrongPtr<PropertyDef>& def : props->m_def->propertiesInOrder())
+                        if (props->isSet(def->m_name))
+                            setBy[element][def->m_name] = {t, props};
+            }
+        for (const auto& [element, values] : setBy)
+            for (const auto& [property, holder] : values) {
+                if (element == "builderTrayPiece" && property == "pieceTempl") {
+                    auto unlock = values.find("unlockName");
+                    const std::string* name =
+                        unlock == values.end() ? nullptr : unlock->second.second->value<std::string>("unlockName");
+                    if (!name || !m_unlocked.count(*name))
+                        continue;
+                }
+                follow(holder.first, *holder.second, property);
+            }
+        // The child objects: one per name over all the templates, in the order they are applied.
+        std::vector<std::pair<std::string, Applied>> children;
+        for (GoTempl* t : applied)
+            for (const StrongPtr<GoTempl>& child : t->m_children) {
+                if (!child->isInstance())
+                    continue;
+                auto same = std::find_if(children.begin(), children.end(), [&](const auto& c) {
+                    return !child->m_name.empty() && c.first == child->m_name;
+                });
+                if (same == children.end())
+                    same = children.insert(children.end(), {child->m_name, {}});
+                appliedBy(child.get(), same->second, 0);
+            }
+        for (const auto& [name, childApplied] : children)
+            place(childApplied);
+    }
+
+    void follow(GoTempl* holder, CoTemplProps& props, const std::string& property)
+    {
+        std::vector<std::string> texts;
+        if (const std::string* text = props.value<std::string>(property))
+            texts.push_back(*text);
+        else if (const auto* list = props.value<std::vector<std::string>>(property))
+            texts = *list;
+        const PropertyDef* def = nullptr;
+        for (const StrongPtr<PropertyDef>& d : props.m_def->propertiesInOrder())
+            if (d->m_name == property)
+                def = d.get();
+        for (const std::string& text : texts) {
+            if (def && def->namesTemplate()) {
+                if (GoTempl* named = resolve(holder, text))
+                    placeTemplate(named);
+            } else if (!text.empty() && text[0] == '/') {
+                if (GoTempl* named = resolveFromRoot(text))
+                    placeTemplate(named);
+                else
+                    placeFolder(folderAt(m_root, text), false);
+            }
+        }
+    }
+
+    TemplDir* m_root;
+    std::set<std::string> m_unlocked;
+    std::set<Applied> m_seen;
+};
 
 // A piece made from a template as a child of the ship, at a point of the world.
 StrongPtr<GameObject> place(GoTempl* templ, GameObject* ship, const Vec2& at)
@@ -314,9 +500,11 @@ TEST_F(ShippedDataTest, EveryTemplateReferenceResolves)
 
 // The effects and behaviours that only data places in the game: the kinds of particle change,
 // the trails and lines, the hazards' spawner, path, timer and lamp, the homing and lobbed shots'
-// steering, the crews and the reticle. Each is met in the shipped game only while some shipped
-// template uses it, so losing the last use in an edit of the data is caught here.
-TEST_F(ShippedDataTest, EveryEffectAndBehaviourIsUsedBySomeShippedTemplate)
+// steering, the crews and the reticle. Each is met in the shipped game only while something the
+// game makes in play leads to a template that uses it (a level, a template a level or the code
+// places, what those name), so losing the last such use in an edit of the data is caught here; a
+// template that nothing leads to does not count.
+TEST_F(ShippedDataTest, EveryEffectAndBehaviourIsUsedByWhatTheGameMakes)
 {
     const std::vector<std::string> kinds = {
         "particleEmitter", "particleSystem", "particleModAccel", "particleModColor", "particleModDrag",
@@ -326,20 +514,28 @@ TEST_F(ShippedDataTest, EveryEffectAndBehaviourIsUsedBySomeShippedTemplate)
         "crewManager", "crewManSpot", "shipReticle", "balloonBase", "enemyShipAi", "playerShipAi",
         "gunTraceAi",
     };
-    std::set<std::string> used;
-    forEachShippedTempl([&](GoTempl* templ) {
-        std::vector<GoTempl*> todo = {templ};
-        while (!todo.empty()) {
-            GoTempl* t = todo.back();
-            todo.pop_back();
-            for (const auto& [element, coTempl] : t->m_coTempls)
-                used.insert(element);
-            for (const StrongPtr<GoTempl>& child : t->m_children)
-                todo.push_back(child.get());
-        }
-    });
+    TemplDir* root = g_currentEnv->m_rootTemplDir.get();
+    ASSERT_NE(root, nullptr);
+    std::set<std::string> unlocked;
+    const std::vector<StrongPtr<GameObject>>& levels = CoLevelInfo::levels(g_currentEnv.get());
+    ASSERT_FALSE(levels.empty());
+    for (const StrongPtr<GameObject>& level : levels)
+        if (auto* info = componentOf<CoLevelInfo>(level.get()))
+            for (const std::string& piece : info->newPieceList())
+                unlocked.insert(piece);
+    PlayableTemplates made(root, unlocked);
+    for (const char* screen : {"/levels/startScreen/", "/levels/levelSelectMenu/"})
+        made.placeFolder(folderAt(root, screen), true);
+    for (const StrongPtr<GameObject>& level : levels) {
+        auto* info = componentOf<CoLevelInfo>(level.get());
+        TemplDir* folder = info ? folderAt(root, info->levelPath()) : nullptr;
+        EXPECT_NE(folder, nullptr) << level->templName();
+        made.placeFolder(folder, true);
+    }
+    for (const char* path : kTemplatesTheCodeMakes)
+        EXPECT_TRUE(made.placePath(path)) << path << " names no template or folder";
     for (const std::string& kind : kinds)
-        EXPECT_TRUE(used.count(kind)) << "no shipped template uses \"" << kind << "\"";
+        EXPECT_TRUE(made.m_elements.count(kind)) << "nothing the game makes uses \"" << kind << "\"";
 }
 
 // Each shipped piece, dropped onto a block or pushed well into it, is refused; put against the

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 #include <utime.h>
@@ -140,6 +141,24 @@ TEST(FileSystem, InitLogsTheSavePathAndTraces)
     EXPECT_EQ(lines[0], "fs: init start");
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "fs: save path " + tree.save()), 1);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("tlog: ", 0) == 0; }), 7);
+}
+
+// A trace names its source by the file's path in the project, whatever folder the project was
+// built in: the same log from every build machine.
+TEST(FileSystem, TracesNameTheirSourceByItsPathInTheProject)
+{
+    LogRecorder rec("tlog");
+    FsTestTree tree;
+    const std::vector<std::string> texts = rec.texts();
+    ASSERT_FALSE(texts.empty());
+    for (const std::string& text : texts) {
+        const size_t space = text.rfind(' ');
+        ASSERT_NE(space, std::string::npos) << text;
+        const std::string path = text.substr(0, space);
+        EXPECT_EQ(path, "src/game/fs/fileSystem.cpp") << text;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(HV_SOURCE_DIR) / path)) << text;
+        EXPECT_GT(std::atoi(text.c_str() + space + 1), 0) << text;
+    }
 }
 
 TEST(FileSystem, WritingMakesFoldersAndPathsCannotLeaveTheirMount)

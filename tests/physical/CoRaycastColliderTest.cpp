@@ -1,12 +1,16 @@
 #include "PhysicalLevel.h"
 
 #include "core/CoPlacement.h"
+#include "core/GoTempl.h"
 #include "physical/CoRaycastCollider.h"
 #include "phPhysics.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <new>
 
 namespace {
 // A shell flying right at 60 design units per pass (at 60 passes a second), overlapping the
@@ -119,4 +123,47 @@ TEST(CoRaycastColliderTest, HitsAtOneFractionGoInTheOrderTheObjectsWereMade)
     const std::vector<std::pair<float, GameObject*>> expected = {
         {0.25f, gos[2].get()}, {0.5f, gos[0].get()}, {0.5f, gos[1].get()}, {0.5f, gos[3].get()}};
     EXPECT_EQ(order, expected);
+}
+
+namespace {
+// Game objects whose addresses fall as their creation serials rise, whatever order the heap hands
+// memory out in: blocks taken from it, the objects made in them from the highest address down.
+// Each goes back to the heap as any object does, when its last strong pointer goes.
+std::vector<StrongPtr<GameObject>> objectsAgainstTheirAddresses(int count)
+{
+    std::vector<void*> blocks;
+    for (int i = 0; i < count; ++i)
+        blocks.push_back(::operator new(sizeof(GameObject)));
+    std::sort(blocks.begin(), blocks.end(), std::greater<void*>());
+    std::vector<StrongPtr<GameObject>> out;
+    for (void* block : blocks)
+        out.emplace_back(new (block) GameObject);
+    return out;
+}
+} // namespace
+
+TEST(CoRaycastColliderTest, BoxesOnOneSpotAreListedInTheOrderTheyWereMade)
+{
+    PhysicalLevel level;
+    level.putTemplates("templs/ray/ray.xml", kTemplates);
+    level.putTemplates("templs/ray/spot.xml", "<gos>" + at("spot", "box", 170, 300) + "</gos>");
+    level.load("<gos><go name=\"settings\" templs=\"/templs/ray/settings\"/>" + at("shell", "shell", 0, 300) +
+               "</gos>");
+    // Six boxes on one spot: the shell's ray meets every one at the same fraction. Ordered by
+    // address they would come out last made first.
+    const std::vector<StrongPtr<GameObject>> made = objectsAgainstTheirAddresses(6);
+    GoTempl* spot = level.env->findTempl("/templs/ray/spot");
+    ASSERT_NE(spot, nullptr);
+    for (const StrongPtr<GameObject>& box : made)
+        spot->create(level.env->getEnvDir("/activeLevel"), nullptr, true, box, true);
+
+    auto* rc = level.go("shell")->getComponentOrWarn<CoRaycastCollider>("raycastCollider");
+    for (int pass = 0; pass < 5 && rc->m_hitsAhead.empty(); ++pass)
+        level.run(1);
+    std::vector<GameObject*> ahead, expected;
+    for (const auto& h : rc->m_hitsAhead)
+        ahead.push_back(h->m_go.get());
+    for (const StrongPtr<GameObject>& box : made)
+        expected.push_back(box.get());
+    EXPECT_EQ(ahead, expected);
 }

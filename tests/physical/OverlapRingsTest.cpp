@@ -54,8 +54,9 @@ TEST(OverlapRings, ThePileSearchIsBoundedAndKeepsTheDeepestRegion)
     }
     ErrorCapture errors;
     std::vector<StrongPtr<OverlapRings>> results;
-    // The bound counts the intersections made, each of which has a ring.
-    EXPECT_EQ(collectAllOverlapRings(sources, results), overlapIntersectionBound(sources.size()));
+    // The search stops when it has made its budget of intersections (each of which has a ring):
+    // 4096, and 64 more for each source.
+    EXPECT_EQ(collectAllOverlapRings(sources, results), 4096 + 40 * 64);
     ASSERT_FALSE(results.empty());
     EXPECT_GE(results.front()->m_key->m_objects.size(), 3u);
     ASSERT_EQ(errors.count(), 1u);

@@ -25,6 +25,10 @@
 
 namespace gamewindow {
 
+// A window test without a display skips with this message; its CTest entry reports "Skipped" when
+// the message shows (SKIP_REGULAR_EXPRESSION in tests/app/CMakeLists.txt).
+inline constexpr const char* kNoDisplay = "no X display to show the game's window on";
+
 inline std::string windowName(Display* d, Window w)
 {
     char* name = nullptr;
