@@ -172,6 +172,20 @@ void desktopSize(int& width, int& height)
     }
 }
 
+void displayUsableBounds(int& x, int& y, int& width, int& height)
+{
+    int display = g_window ? SDL_GetWindowDisplayIndex(g_window) : 0;
+    SDL_Rect r{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &r) != 0 || r.w <= 0 || r.h <= 0) {
+        r.x = r.y = 0;
+        desktopSize(r.w, r.h);
+    }
+    x = r.x;
+    y = r.y;
+    width = r.w;
+    height = r.h;
+}
+
 void windowBorders(int& left, int& top, int& right, int& bottom)
 {
     left = top = right = bottom = 0;
@@ -181,8 +195,20 @@ void windowBorders(int& left, int& top, int& right, int& bottom)
 
 void setWindowFullScreen(bool fullScreen)
 {
-    if (g_window)
-        SDL_SetWindowFullscreen(g_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!g_window)
+        return;
+    if (fullScreen && !(SDL_GetWindowFlags(g_window) & SDL_WINDOW_FULLSCREEN)) {
+        // The window is put over its display first: without a window manager nobody carries out
+        // the full-screen request, and the window would keep its place and size while SDL
+        // reports the display's, so that drawing and the pointer would no longer line up.
+        const int display = SDL_GetWindowDisplayIndex(g_window);
+        SDL_Rect r;
+        if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &r) == 0 && r.w > 0 && r.h > 0) {
+            SDL_SetWindowSize(g_window, r.w, r.h);
+            SDL_SetWindowPosition(g_window, r.x, r.y);
+        }
+    }
+    SDL_SetWindowFullscreen(g_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 void setWindowGeometry(int x, int y, int width, int height)

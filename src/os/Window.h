@@ -27,9 +27,13 @@ void swapWindow();
 // The GL drawable size in pixels.
 void windowClientSize(int& width, int& height);
 void desktopSize(int& width, int& height);
+// The part of the window's display that windows may take (the whole display less its panels).
+void displayUsableBounds(int& x, int& y, int& width, int& height);
 // Frame sizes around the client area (0 where the window system does not tell).
 void windowBorders(int& left, int& top, int& right, int& bottom);
 
+// Full screen covers the window's display; leaving it keeps the window where it was until
+// setWindowGeometry places it.
 void setWindowFullScreen(bool fullScreen);
 // Windowed geometry: client size and the position of the client area.
 void setWindowGeometry(int x, int y, int width, int height);

@@ -4,6 +4,11 @@
 // show it) and on the game's log; the program is then closed through its window, started again,
 // and its save read back. At each screen the layout is judged on the window too: an open menu lies
 // whole inside the window, a text inside its box, and two panels shown together lie apart.
+// Each input is proven by what it brings (the game's log, its save, its settings file or the
+// screen) before the next is made, and one the game did not take is made again, a bounded number
+// of times, with the reason in the test's output. Waits are counted in the game's own frames (its
+// statistics line comes every 100), so that a loaded machine only makes the test slower. The
+// second start runs in a window the player made smaller, switched to full screen and back twice.
 #include "support/DevTreeCopy.h"
 #include "support/GameWindow.h"
 
@@ -13,7 +18,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,6 +45,13 @@ struct Rgb {
 struct Design {
     float x = 0, y = 0;
 };
+
+// An input made again because the game did not take it, with the reason, in the test's output.
+void noteRetry(const std::string& what)
+{
+    std::printf("[played game] again: %s\n", what.c_str());
+    std::fflush(stdout);
+}
 
 // The game's window seen and played through the X server.
 class WindowPlayer {
@@ -101,6 +115,66 @@ public:
     }
     size_t logEnd() const { return log().size(); }
 
+    // The game's own progress: its statistics line comes every 100 frames, so that once the log
+    // holds n of them after a position, the game has run at least 100 * (n - 1) frames since.
+    int framesSince(size_t from) const
+    {
+        const std::string text = log();
+        int lines = 0;
+        for (size_t at = text.find("[fps] ", from); at != std::string::npos; at = text.find("[fps] ", at + 1))
+            ++lines;
+        return std::max(lines - 1, 0) * 100;
+    }
+    // Waits until done() holds or the game has run `frames` frames since the log's position
+    // `from` without it, however slow its frames are (`seconds` only bounds a game that stopped
+    // drawing); whether done() held.
+    bool waitProgress(const std::function<bool()>& done, size_t from, int frames = 100, int seconds = 240)
+    {
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < end && !gone()) {
+            if (done())
+                return true;
+            if (framesSince(from) >= frames)
+                return done();
+            sleepMs(100);
+        }
+        return done();
+    }
+    // The same for a text in the log after `from`; its position, or npos.
+    size_t waitLogProgress(const std::string& text, size_t from, int frames = 100)
+    {
+        waitProgress([&] { return log().find(text, from) != std::string::npos; }, from, frames);
+        return log().find(text, from);
+    }
+
+    // The window's place on the screen and its size, now; the screen's size.
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+        bool operator==(const Geometry&) const = default;
+        std::string text() const
+        {
+            return std::to_string(width) + "x" + std::to_string(height) + " at (" + std::to_string(x) + ", " +
+                   std::to_string(y) + ")";
+        }
+    };
+    Geometry geometry()
+    {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(m_display, m_window, &a))
+            return Geometry{};
+        int rx = 0, ry = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), 0, 0, &rx, &ry, &child);
+        m_width = a.width;
+        m_height = a.height;
+        return Geometry{rx, ry, a.width, a.height};
+    }
+    Geometry screen() const
+    {
+        const int n = DefaultScreen(m_display);
+        return Geometry{0, 0, DisplayWidth(m_display, n), DisplayHeight(m_display, n)};
+    }
+
     // The window pixel of a design point: the game letterboxes the 16:9 design area into the window.
     void toWindow(const Design& p, int& x, int& y) const
     {
@@ -112,14 +186,30 @@ public:
     }
     void moveTo(const Design& p)
     {
-        int x = 0, y = 0;
-        toWindow(p, x, y);
         int rx = 0, ry = 0;
-        Window child = 0;
-        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), x, y, &rx, &ry, &child);
+        toScreen(p, rx, ry);
         XTestFakeMotionEvent(m_display, -1, rx, ry, CurrentTime);
         XFlush(m_display);
         sleepMs(60);
+    }
+    // The screen pixel of a design point, in the window as it is now.
+    void toScreen(const Design& p, int& rx, int& ry)
+    {
+        geometry();
+        int x = 0, y = 0;
+        toWindow(p, x, y);
+        Window child = 0;
+        XTranslateCoordinates(m_display, m_window, DefaultRootWindow(m_display), x, y, &rx, &ry, &child);
+    }
+    // Whether the pointer is on the screen pixel of a design point.
+    bool pointerAt(const Design& p)
+    {
+        int x = 0, y = 0, rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        Window root = 0, child = 0;
+        toScreen(p, x, y);
+        XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &rx, &ry, &wx, &wy, &mask);
+        return rx == x && ry == y;
     }
     // Moves in steps, so that the game sees the way and not only the ends.
     void dragTo(const Design& from, const Design& to, int steps)
@@ -136,11 +226,18 @@ public:
         sleepMs(120);
     }
     // A press lands on what the game's last frame found under the pointer: the pointer rests a while
-    // first, and the press is held over a few frames, however slow they are.
+    // first, and the press is held over a few frames, however slow they are. The pointer is put
+    // back when something moved it while it rested: the window system puts it back where it was
+    // when the game leaves or enters full screen, which a move made meanwhile loses.
     void click(const Design& p)
     {
         moveTo(p);
         sleepMs(600);
+        for (int i = 0; i < 3 && !pointerAt(p); ++i) {
+            noteRetry("the pointer was moved off (" + std::to_string(int(p.x)) + ", " + std::to_string(int(p.y)) + ")");
+            moveTo(p);
+            sleepMs(600);
+        }
         button(true);
         sleepMs(200);
         button(false);
@@ -171,6 +268,9 @@ public:
     // The window's pixels now.
     bool screenshot()
     {
+        // The window's size as it is now: full screen changes it.
+        if (geometry().width <= 0)
+            return false;
         XImage* image = XGetImage(m_display, m_window, 0, 0, unsigned(m_width), unsigned(m_height), AllPlanes, ZPixmap);
         if (!image)
             return false;
@@ -245,6 +345,7 @@ public:
         return out;
     }
     // The last screenshot's size and pixels, and the design point of a window pixel.
+    const std::vector<Rgb>& pixels() const { return m_pixels; }
     int width() const { return m_width; }
     int height() const { return m_height; }
     const Rgb& pixel(int x, int y) const { return m_pixels[size_t(y) * size_t(m_width) + size_t(x)]; }
@@ -294,6 +395,8 @@ private:
 
 // Design points of what the player presses, from the game's own screens.
 const Design kLevelSelectGo{1700, 700};
+// The level select's Menu button (objects/levels/levelSelectMenu).
+const Design kLevelSelectMenu{190, 70};
 const Design kBuilderGo{1780, 70};
 const Design kFastForward{1740, 70};
 const Design kVictoryGo{960, 700};
@@ -330,10 +433,13 @@ protected:
         return game.keepScreenshot((m_shots / (stage + ".ppm")).string());
     }
 
-    static void enterUntilBuilder(WindowPlayer& game);
+    bool dragGunOntoShip(WindowPlayer& game);
     void expectShipFramedAfterZoom(WindowPlayer& game);
+    void checkFullScreenSwitches(WindowPlayer& game);
+    std::string configText() const { return readAll(m_home + "/halvoreen/save/config/config.xml"); }
+    std::string setting(const std::string& key) const;
     void expectBattleOpensOnBothShips(WindowPlayer& game);
-    void expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game, size_t logFrom);
+    void expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game);
 
     std::string m_home, m_tree;
     std::filesystem::path m_shots;
@@ -362,19 +468,6 @@ bool shipBrown(const Rgb& c)
 // The unlock message's letters alone, told apart from the scenery's yellows and a hint box's cream.
 bool unlockLetters(const Rgb& c) { return c.r > 245 && c.g > 222 && c.g < 245 && c.b > 135 && c.b < 170; }
 
-// Enter skips the pan to the dialogue and steps through its lines, until the builder's Go
-// button shows. No press more: one on the build space recentres the camera on what it shows.
-void PlayedGameTest::enterUntilBuilder(WindowPlayer& game)
-{
-    for (int i = 0; i < 40; ++i) {
-        game.screenshot();
-        if (game.share(Design{1700, 40}, Design{1860, 100}, buttonGreen) > 0.5f)
-            return;
-        game.key(XK_Return);
-        WindowPlayer::sleepMs(300);
-    }
-}
-
 // Fourteen wheel steps from the builder's first view (zoom 0.5 to 3.5, where a starting ship's
 // 124 units span 430 of the screen's 1920): the player's ship then spans at least a sixth of the
 // screen, whole and right of the left bar.
@@ -383,26 +476,28 @@ void PlayedGameTest::expectShipFramedAfterZoom(WindowPlayer& game)
     game.moveTo(Design{1100, 500});
     for (int i = 0; i < 14; ++i)
         game.wheel(true);
+    // The zoom shows within a few frames of the last step.
     std::string failure;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        WindowPlayer::sleepMs(500);
-        game.screenshot();
-        // Right of the left bar (19 % of the width), whose tray icons have the same browns.
-        std::vector<WindowPlayer::Span> found = game.spans(Design{365, 0}, Design{1920, 1080}, shipBrown, 150);
-        WindowPlayer::Span ship;
-        for (const WindowPlayer::Span& s : found)
-            if (s.x1 - s.x0 > ship.x1 - ship.x0)
-                ship = s;
-        failure.clear();
-        if (ship.x1 - ship.x0 < 1920.0f / 6)
-            failure = "the ship spans " + std::to_string(ship.x1 - ship.x0) + " of 1920";
-        else if (ship.x0 < 375 || ship.x1 > 1915 || ship.y0 < 5 || ship.y1 > 1075)
-            failure = "the ship (" + std::to_string(ship.x0) + ", " + std::to_string(ship.y0) + ")-(" +
-                      std::to_string(ship.x1) + ", " + std::to_string(ship.y1) + ") leaves the screen";
-        if (failure.empty())
-            return;
-    }
-    ADD_FAILURE() << "zoomed builder: " << failure << "; screenshot " << shot(game, "4b_zoomedBuild");
+    game.waitProgress(
+        [&] {
+            game.screenshot();
+            // Right of the left bar (19 % of the width), whose tray icons have the same browns.
+            std::vector<WindowPlayer::Span> found = game.spans(Design{365, 0}, Design{1920, 1080}, shipBrown, 150);
+            WindowPlayer::Span ship;
+            for (const WindowPlayer::Span& s : found)
+                if (s.x1 - s.x0 > ship.x1 - ship.x0)
+                    ship = s;
+            failure.clear();
+            if (ship.x1 - ship.x0 < 1920.0f / 6)
+                failure = "the ship spans " + std::to_string(ship.x1 - ship.x0) + " of 1920";
+            else if (ship.x0 < 375 || ship.x1 > 1915 || ship.y0 < 5 || ship.y1 > 1075)
+                failure = "the ship (" + std::to_string(ship.x0) + ", " + std::to_string(ship.y0) + ")-(" +
+                          std::to_string(ship.x1) + ", " + std::to_string(ship.y1) + ") leaves the screen";
+            return failure.empty();
+        },
+        game.logEnd());
+    if (!failure.empty())
+        ADD_FAILURE() << "zoomed builder: " << failure << "; screenshot " << shot(game, "4b_zoomedBuild");
 }
 
 // The battle's first frame: two ships, apart, each with its wood and wheels in view.
@@ -418,9 +513,9 @@ void PlayedGameTest::expectBattleOpensOnBothShips(WindowPlayer& game)
 
 // Level 1-2 unlocks brass, the rifle and the rocket launcher: its messages read "New piece
 // unlocked: Brass", "...: Rifle" and "...: Rocket Launcher", 4, 4 and 5 words, each word of
-// its letters' colour apart from the next by more than a letter's gap. Each press waits for what
-// it brings (a slow build draws a few frames a second).
-void PlayedGameTest::expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game, size_t logFrom)
+// its letters' colour apart from the next by more than a letter's gap. The first is on screen; each
+// press waits for what it brings (a slow build draws a few frames a second).
+void PlayedGameTest::expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game)
 {
     const std::vector<size_t> expected{4, 4, 5};
     // The words of the message shown and where it begins; no words while none shows.
@@ -429,23 +524,7 @@ void PlayedGameTest::expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game, si
         const std::vector<WindowPlayer::Span> words = game.spans(Design{0, 370}, Design{1920, 470}, unlockLetters, 32);
         return std::make_pair(words.size(), words.empty() ? 0 : int(words.front().x0));
     };
-    auto linesShown = [&] {
-        const std::string log = game.log();
-        int n = 0;
-        for (size_t at = log.find("text will", logFrom); at != std::string::npos; at = log.find("text will", at + 1))
-            ++n;
-        return n;
-    };
-    // Through the pan and the dialogue: a press skips the pan, speeds up a line or shows the next.
     std::pair<size_t, int> shown = message();
-    for (int i = 0; i < 20 && shown.first == 0; ++i) {
-        const int lines = linesShown();
-        game.key(XK_Return);
-        for (int wait = 0; wait < 20 && shown.first == 0 && linesShown() == lines; ++wait) {
-            WindowPlayer::sleepMs(300);
-            shown = message();
-        }
-    }
     size_t count = 0;
     while (shown.first != 0 && count < expected.size() + 3) {
         if (count >= expected.size() || shown.first != expected[count])
@@ -455,10 +534,12 @@ void PlayedGameTest::expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game, si
         // The next message, the builder, or (unchanged) a message that reads as the last one.
         const std::pair<size_t, int> before = shown;
         game.key(XK_Return);
-        for (int wait = 0; wait < 30 && shown == before; ++wait) {
-            WindowPlayer::sleepMs(300);
-            shown = message();
-        }
+        game.waitProgress(
+            [&] {
+                shown = message();
+                return shown != before;
+            },
+            game.logEnd());
     }
     EXPECT_EQ(count, expected.size()) << "unlock messages shown";
 }
@@ -551,31 +632,59 @@ float shareIn(const WindowPlayer& game, const Area& a, Colour colour)
 {
     return game.share(Design{a.x0, a.y0}, Design{a.x1, a.y1}, colour);
 }
+// The share of an area's pixels that differ between an earlier screenshot of the same size and the
+// last one.
+float changedShare(const std::vector<Rgb>& before, const WindowPlayer& game, const Area& a)
+{
+    if (before.size() != game.pixels().size())
+        return 1.0f;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    game.windowRect(Design{a.x0, a.y0}, Design{a.x1, a.y1}, x0, y0, x1, y1);
+    int n = 0, changed = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const Rgb& p = before[size_t(y) * size_t(game.width()) + size_t(x)];
+            const Rgb& q = game.pixel(x, y);
+            ++n;
+            changed += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 40 ? 1 : 0;
+        }
+    return n ? float(changed) / float(n) : 0.0f;
+}
 
-// Takes screenshots until the check finds nothing wrong, for up to `seconds`; a failure names what
-// the first and the last screenshot showed and keeps both.
+// Judges a stage on the settled screen: screenshots until the check finds nothing wrong on two
+// in a row, 300 ms apart, so that a screen showing a fault most of the time does not pass on one
+// lucky screenshot; given `seconds` of the game's frames at its full rate, however slow they come.
+// A failure names what the first and the last screenshot showed and keeps both.
 void expectLayout(WindowPlayer& game, const std::filesystem::path& shots, const std::string& stage, int seconds,
                   const std::function<std::string(const WindowPlayer&)>& check)
 {
     std::string first, wrong;
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    do {
-        game.screenshot();
-        wrong = check(game);
-        if (wrong.empty())
-            return;
-        if (first.empty()) {
-            first = wrong + "screenshot " + game.keepScreenshot((shots / (stage + "_first.ppm")).string());
-        }
-        WindowPlayer::sleepMs(300);
-    } while (Clock::now() < end);
-    ADD_FAILURE() << stage << ", at first: " << first << "\nat last: " << wrong << "screenshot "
-                  << game.keepScreenshot((shots / (stage + ".ppm")).string());
+    int goodInARow = 0;
+    const bool settled = game.waitProgress(
+        [&] {
+            game.screenshot();
+            wrong = check(game);
+            if (!wrong.empty()) {
+                goodInARow = 0;
+                if (first.empty())
+                    first = wrong + "screenshot " + game.keepScreenshot((shots / (stage + "_first.ppm")).string());
+            } else if (++goodInARow == 2) {
+                return true;
+            }
+            WindowPlayer::sleepMs(300);
+            return false;
+        },
+        game.logEnd(), seconds * 60);
+    if (!settled)
+        ADD_FAILURE() << stage << ", at first: " << first << "\nat last: " << wrong << "screenshot "
+                      << game.keepScreenshot((shots / (stage + ".ppm")).string());
 }
 
 // Colour classes of the menus and boxes (their art's faces as drawn over the screens).
 bool optionsFace(const Rgb& c) { return std::abs(c.r - 60) <= 6 && std::abs(c.g - 70) <= 6 && std::abs(c.b - 92) <= 6; }
 bool checkBoxFace(const Rgb& c) { return c.r > 200 && c.r < 230 && std::abs(c.r - c.g) < 8 && std::abs(c.g - c.b) < 8; }
+// A check box's face with or without its green tick over it.
+bool checkBoxFaceOrTick(const Rgb& c) { return checkBoxFace(c) || buttonGreen(c); }
 bool buttonFace(const Rgb& c) { return c.r > 135 && c.r < 165 && std::abs(c.r - c.g) < 8 && std::abs(c.g - c.b) < 8; }
 bool closeRed(const Rgb& c) { return c.r > 160 && c.g < 80 && c.b < 70; }
 bool hintCream(const Rgb& c) { return std::abs(c.r - 244) <= 8 && std::abs(c.g - 234) <= 8 && std::abs(c.b - 188) <= 10; }
@@ -608,9 +717,19 @@ std::vector<Widget> optionsWidgets(bool inLevel)
         // Outside a level the menu offers no exit.
         if (name == "buttonExitLevel" && !inLevel)
             continue;
-        out.push_back(Widget{name, Design{x / 20, y / 20}, id == 101 ? checkBoxFace : id == 102 ? closeRed : buttonFace});
+        out.push_back(Widget{name, Design{x / 20, y / 20}, id == 101 ? checkBoxFaceOrTick : id == 102 ? closeRed : buttonFace});
     }
     return out;
+}
+
+// Where the options menu, open over the middle of the screen, shows one of its widgets.
+Design optionsWidget(const std::string& name)
+{
+    for (const Widget& w : optionsWidgets(true))
+        if (w.name == name)
+            return Design{960 + w.at.x, 540 + w.at.y};
+    ADD_FAILURE() << "the options menu's art has no " << name;
+    return Design{960, 540};
 }
 
 // An open options menu: its panel whole inside the window and centred, each of its widgets shown
@@ -640,9 +759,10 @@ std::string optionsMenuWhole(const WindowPlayer& game, bool inLevel)
     return wrong;
 }
 
-// The credits: a dark backdrop over the screen, and the text in short lines with breaks between
-// them, at the left: several bands of text there, none on the right half.
-std::string creditsReadable(const WindowPlayer& game)
+// The credits: a dark backdrop over the screen, and the text in short lines at the left, none of
+// it on the right half; what is wrong, and how many lines of text (bands of window rows with
+// several light pixels) the left part shows.
+std::string creditsReadable(const WindowPlayer& game, int& lines)
 {
     std::string wrong;
     const Area right{1200, 40, 1900, 1040};
@@ -650,25 +770,49 @@ std::string creditsReadable(const WindowPlayer& game)
         wrong += "no dark backdrop: " + std::to_string(shareIn(game, right, backdropDark)) + " of the right half dark\n";
     if (shareIn(game, right, textLight) > 0.001f)
         wrong += "text runs into the right half\n";
-    // Bands of text rows in the left part (window rows with several light pixels).
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     game.toWindow(Design{40, 0}, x0, y0);
     game.toWindow(Design{1150, 1080}, x1, y1);
-    int bands = 0, gap = 99;
+    int gap = 99;
+    lines = 0;
     for (int y = std::max(y0, 0); y < std::min(y1, game.height()); ++y) {
         int n = 0;
         for (int x = std::max(x0, 0); x < std::min(x1, game.width()); ++x)
             n += textLight(game.pixel(x, y)) ? 1 : 0;
         if (n >= 6) {
-            bands += gap >= 4 ? 1 : 0;
+            lines += gap >= 4 ? 1 : 0;
             gap = 0;
         } else {
             ++gap;
         }
     }
-    if (bands < 3)
-        wrong += std::to_string(bands) + " lines of credits shown\n";
     return wrong;
+}
+
+// The credits judged on every screenshot while their text rises into view, until one shows three
+// lines of it: each screenshot must show the backdrop and no text on the right half, so that a
+// fault on screen while the credits scroll (a run-on line across the screen) fails the stage.
+void expectCreditsReadable(WindowPlayer& game, const std::filesystem::path& shots)
+{
+    std::string wrong;
+    int lines = 0, screenshots = 0;
+    // The text rises 85 units a second of game time from just below the screen: its third line
+    // shows within a few seconds of it, long before the credits close (36 s).
+    game.waitProgress(
+        [&] {
+            if (!game.screenshot())
+                return false;
+            ++screenshots;
+            wrong = creditsReadable(game, lines);
+            return !wrong.empty() || lines >= 3;
+        },
+        game.logEnd(), 1200);
+    if (!wrong.empty())
+        ADD_FAILURE() << "credits, screenshot " << screenshots << ": " << wrong << "screenshot "
+                      << game.keepScreenshot((shots / "3_credits.ppm").string());
+    else if (lines < 3)
+        ADD_FAILURE() << "credits: " << lines << " lines of text shown after " << screenshots << " screenshots; screenshot "
+                      << game.keepScreenshot((shots / "3_credits.ppm").string());
 }
 
 // A tutorial hint right of the builder's left bar: a box, with its text inside it, the box's margin
@@ -827,29 +971,189 @@ std::string tabWordInItsTab(const WindowPlayer& game)
     return word.x0 < 8 || word.x1 > 116 ? "the structure tab's word " + word.text() + " runs past its tab\n" : std::string();
 }
 
+// The pea guns of a saved ship: where each sits on the ship (its saved offset) and whether a weld
+// lists it.
+struct SavedGun {
+    std::string name;
+    float x = 0, y = 0;
+    bool welded = false;
+};
+std::vector<SavedGun> savedGuns(const std::string& folder)
+{
+    std::vector<SavedGun> out;
+    if (folder.empty() || !std::filesystem::exists(folder))
+        return out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!e.is_regular_file())
+            continue;
+        const std::string body = readAll(e.path().string());
+        for (size_t at = body.find("<go "); at != std::string::npos; at = body.find("<go ", at + 1)) {
+            const size_t tagEnd = body.find('>', at);
+            const std::string tag = body.substr(at, tagEnd - at);
+            const size_t nameAt = tag.find("name=\"");
+            if (tag.find("peaGun") == std::string::npos || nameAt == std::string::npos)
+                continue;
+            SavedGun gun;
+            gun.name = tag.substr(nameAt + 6, tag.find('"', nameAt + 6) - (nameAt + 6));
+            // Its offset is the first translation inside it.
+            const size_t translate = body.find("<translate>", tagEnd);
+            if (translate != std::string::npos && translate < body.find("</go>", tagEnd))
+                std::sscanf(body.c_str() + translate + 11, "%f , %f", &gun.x, &gun.y);
+            gun.welded = body.find("parent." + gun.name + "<") != std::string::npos;
+            out.push_back(gun);
+        }
+    }
+    return out;
+}
+
+// The pea gun dragged from the tray onto the block beside the root, each step proven before the
+// next: the pointer rests on the tray's gun until the game shows its info panel, the press takes a
+// gun out of the tray (which the save holds at once), the gun is drawn where the pointer stopped,
+// and the drop welds it to the ship there (which the save shows). A drag the game did not take is
+// made again, up to three times; whether the gun is on the ship.
+bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
+{
+    const std::string saved = findFolder(m_home + "/halvoreen/save", "levelShip_alpha");
+    const size_t gunsBefore = savedGuns(saved).size();
+    // Where the gun lands on the ship, beside the root.
+    const Design onShip{41, -31};
+    auto onShipAsAimed = [&](std::string& why) {
+        for (const SavedGun& g : savedGuns(saved))
+            if (std::abs(g.x - onShip.x) <= 12 && std::abs(g.y - onShip.y) <= 12) {
+                if (g.welded)
+                    return true;
+                why = "the gun " + g.name + " is not welded";
+            }
+        if (why.empty())
+            why = std::to_string(savedGuns(saved).size() - gunsBefore) + " new guns, none at (" +
+                  std::to_string(onShip.x) + ", " + std::to_string(onShip.y) + ") on the ship";
+        return false;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        game.moveTo(kPeaGunSlot);
+        size_t at = game.logEnd();
+        if (!game.waitProgress(
+                [&] {
+                    game.screenshot();
+                    return !areaOf(game, infoFace, kWholeScreen, 60).empty();
+                },
+                at)) {
+            noteRetry("the tray's gun shows no info panel under the pointer");
+            continue;
+        }
+        // The spot the gun goes to, before it comes (the gun, small at the builder's first zoom,
+        // changes a tenth of it).
+        const Area spot{kBesideRoot.x - 20, kBesideRoot.y - 20, kBesideRoot.x + 20, kBesideRoot.y + 20};
+        game.screenshot();
+        const std::vector<Rgb> before = game.pixels();
+        const size_t gunsThen = savedGuns(saved).size();
+        at = game.logEnd();
+        game.button(true);
+        if (!game.waitProgress([&] { return savedGuns(saved).size() > gunsThen; }, at)) {
+            game.button(false);
+            noteRetry("the press on the tray took no gun out of it");
+            continue;
+        }
+        game.dragTo(kPeaGunSlot, kBesideRoot, 20);
+        at = game.logEnd();
+        if (!game.waitProgress(
+                [&] {
+                    game.screenshot();
+                    return changedShare(before, game, spot) > 0.05f;
+                },
+                at))
+            std::printf("[played game] the held gun is not seen at its spot; dropped all the same\n");
+        at = game.logEnd();
+        game.button(false);
+        std::string why;
+        if (game.waitProgress([&] { return onShipAsAimed(why); }, at))
+            return true;
+        noteRetry("the drop did not weld the gun where it was aimed: " + why);
+    }
+    return false;
+}
+
+// Enter through a level's opening or closing until done() holds: a press skips the pan to the
+// dialogue, or, once a line has spooled out whole, shows the next; each press waits for what it
+// brings (the next line logged, the talking box gone, done()), so that no press is left over for
+// the screen that follows. Whether done() came to hold.
+bool enterThroughDialogue(WindowPlayer& game, const std::function<bool()>& done)
+{
+    auto boxShown = [&] { return !areaOf(game, talkParchment, kWholeScreen, 60).empty(); };
+    for (int press = 0; press < 30; ++press) {
+        game.screenshot();
+        if (done())
+            return true;
+        // A line spooling out: a press would only hurry it. It is out when its ink stops growing.
+        float ink = -1;
+        game.waitProgress(
+            [&] {
+                game.screenshot();
+                if (done() || !boxShown())
+                    return true;
+                const float now = shareIn(game, areaOf(game, talkParchment, kWholeScreen, 60).shrunk(12), inkDark);
+                const bool still = now == ink;
+                ink = now;
+                WindowPlayer::sleepMs(200);
+                return still;
+            },
+            game.logEnd());
+        if (done())
+            return true;
+        const bool boxBefore = boxShown();
+        const size_t at = game.logEnd();
+        game.key(XK_Return);
+        game.waitProgress(
+            [&] {
+                if (game.log().find("text will", at) != std::string::npos)
+                    return true;
+                game.screenshot();
+                return done() || boxShown() != boxBefore;
+            },
+            at);
+    }
+    game.screenshot();
+    return done();
+}
+
 // ---- The stages of those checks in the played game ----
 
 
-// Clicks until the click's effect shows (up to three times, each given `seconds`): the first frames
-// of a new screen can take so long that the pointer's move and the press reach the game together,
-// and the press then lands on what the game last found under the pointer. Whether it showed.
-bool clickUntil(WindowPlayer& game, const Design& p, const std::function<bool()>& shown, int seconds = 10)
+// Clicks until the click's effect shows, up to three times, each given 100 frames of the game's
+// own (its statistics show them): the first frames of a new screen can take so long that the
+// pointer's move and the press reach the game together, and the press then lands on what the game
+// last found under the pointer. Whether it showed.
+bool clickUntil(WindowPlayer& game, const Design& p, const std::function<bool()>& shown, const std::string& what)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0)
+            noteRetry(what + ": the click at (" + std::to_string(int(p.x)) + ", " + std::to_string(int(p.y)) +
+                      ") showed nothing after 100 frames");
+        const size_t at = game.logEnd();
         game.click(p);
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        do {
-            if (shown())
-                return true;
-            WindowPlayer::sleepMs(250);
-        } while (Clock::now() < end);
+        if (game.waitProgress(shown, at))
+            return true;
     }
     return false;
 }
 // The same until a text shows in the game's log after `from`.
 bool clickUntilLogged(WindowPlayer& game, const Design& p, const std::string& text, size_t from)
 {
-    return clickUntil(game, p, [&] { return game.log().find(text, from) != std::string::npos; }, 20);
+    return clickUntil(game, p, [&] { return game.log().find(text, from) != std::string::npos; }, "\"" + text + "\"");
+}
+// Presses a key until a text shows in the game's log after `from`, up to three times, each given
+// 100 frames; whether it showed.
+bool pressUntilLogged(WindowPlayer& game, KeySym key, const std::string& text, size_t from)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0)
+            noteRetry("\"" + text + "\": not logged 100 frames after the key " + XKeysymToString(key));
+        const size_t at = game.logEnd();
+        game.key(key);
+        if (game.waitProgress([&] { return game.log().find(text, from) != std::string::npos; }, at))
+            return true;
+    }
+    return false;
 }
 bool optionsShown(WindowPlayer& game)
 {
@@ -857,12 +1161,19 @@ bool optionsShown(WindowPlayer& game)
     return !areaOf(game, optionsFace, kWholeScreen, 40).empty();
 }
 
-// The victory panel's go button, where the panel shown puts it (235 below its centre, by its art
-// in assets/swfSrc/ui/victory.swfd).
+// The victory panel's go button, where the panel puts it (235 below its centre, by its art in
+// assets/swfSrc/ui/victory.swfd), once the panel has revealed it, last of its parts.
 Design victoryGoButton(WindowPlayer& game)
 {
-    game.screenshot();
-    const Area panel = areaOf(game, victoryFace, kWholeScreen, 60);
+    Area panel;
+    game.waitProgress(
+        [&] {
+            game.screenshot();
+            panel = areaOf(game, victoryFace, kWholeScreen, 60);
+            const Design c = panel.centre();
+            return !panel.empty() && shareIn(game, Area{c.x - 100, c.y + 215, c.x + 100, c.y + 255}, goGreenOrLit) > 0.5f;
+        },
+        game.logEnd());
     return panel.empty() ? kVictoryGo : Design{panel.centre().x, panel.centre().y + 235};
 }
 
@@ -875,20 +1186,18 @@ std::string optionsClosed(const WindowPlayer& game)
 // backdrop in short lines; a click closes the credits and Esc the menu.
 void checkOptionsAndCredits(WindowPlayer& game, const std::filesystem::path& shots)
 {
-    // The level select's Menu button (objects/levels/levelSelectMenu).
-    EXPECT_TRUE(clickUntil(game, Design{190, 70}, [&] { return optionsShown(game); })) << "no options menu";
+    EXPECT_TRUE(clickUntil(game, kLevelSelectMenu, [&] { return optionsShown(game); }, "options menu")) << "no options menu";
     expectLayout(game, shots, "3_options", 30, [](const WindowPlayer& g) { return optionsMenuWhole(g, false); });
-    Design credits{960, 660};
-    for (const Widget& w : optionsWidgets(false))
-        if (w.name == "buttonCredits")
-            credits = Design{960 + w.at.x, 540 + w.at.y};
-    EXPECT_TRUE(clickUntil(game, credits, [&] {
-        game.screenshot();
-        return shareIn(game, Area{1200, 40, 1900, 1040}, backdropDark) > 0.9f;
-    })) << "no credits";
-    // The credits scroll up in game time, which runs slow when frames do.
-    expectLayout(game, shots, "3_credits", 150, creditsReadable);
-    EXPECT_TRUE(clickUntil(game, Design{960, 1000}, [&] { return optionsShown(game); })) << "the credits stay";
+    EXPECT_TRUE(clickUntil(
+        game, optionsWidget("buttonCredits"),
+        [&] {
+            game.screenshot();
+            return shareIn(game, Area{1200, 40, 1900, 1040}, backdropDark) > 0.9f;
+        },
+        "credits"))
+        << "no credits";
+    expectCreditsReadable(game, shots);
+    EXPECT_TRUE(clickUntil(game, Design{960, 1000}, [&] { return optionsShown(game); }, "credits closed")) << "the credits stay";
     expectLayout(game, shots, "3_creditsClosed", 30, [](const WindowPlayer& g) {
         return areaOf(g, optionsFace, kWholeScreen, 40).empty() ? std::string("the options menu is not back\n") : std::string();
     });
@@ -902,10 +1211,68 @@ void checkOptionsFromTheBuilder(WindowPlayer& game, const std::filesystem::path&
 {
     // The left bar's Menu button (objects/templs/builder/shipBuilder: the bar at (120, 540), the
     // button 58 left of it and 490 below).
-    EXPECT_TRUE(clickUntil(game, Design{62, 1030}, [&] { return optionsShown(game); })) << "no options menu";
+    EXPECT_TRUE(clickUntil(game, Design{62, 1030}, [&] { return optionsShown(game); }, "builder's options menu"))
+        << "no options menu";
     expectLayout(game, shots, "4_options", 30, [](const WindowPlayer& g) { return optionsMenuWhole(g, true); });
     game.key(XK_Escape);
     expectLayout(game, shots, "4_optionsClosed", 30, optionsClosed);
+}
+
+// A setting's value in the game's settings file ("sound.sfxOn" is the element sfxOn in sound), or
+// "" without it.
+std::string PlayedGameTest::setting(const std::string& key) const
+{
+    const std::string text = configText();
+    size_t at = 0;
+    std::string name = key;
+    for (size_t dot; (dot = name.find('.')) != std::string::npos; name = name.substr(dot + 1)) {
+        at = text.find("<" + name.substr(0, dot) + ">", at);
+        if (at == std::string::npos)
+            return {};
+    }
+    const size_t open = text.find("<" + name + ">", at);
+    const size_t close = open == std::string::npos ? open : text.find("</" + name + ">", open);
+    if (close == std::string::npos)
+        return {};
+    const size_t from = open + name.size() + 2;
+    return text.substr(from, close - from);
+}
+
+// Full screen from the options menu, switched on, off, on and off, with a click on the menu's
+// sound box after each switch: each click shows in the settings file, full screen covers the
+// screen, and the window comes back each time at the remembered size, whole on the screen at
+// (80, 80), with the remembered size kept.
+void PlayedGameTest::checkFullScreenSwitches(WindowPlayer& game)
+{
+    const std::string width = setting("screenSize.x"), height = setting("screenSize.y");
+    ASSERT_TRUE(!width.empty() && !height.empty()) << configText();
+    const WindowPlayer::Geometry screen = game.screen();
+    const WindowPlayer::Geometry windowed{80, 80, std::stoi(width), std::stoi(height)};
+    EXPECT_EQ(game.geometry(), (WindowPlayer::Geometry{0, 0, windowed.width, windowed.height})) << game.geometry().text();
+    ASSERT_TRUE(clickUntil(game, kLevelSelectMenu, [&] { return optionsShown(game); }, "options menu")) << "no options menu";
+    for (int i = 0; i < 4; ++i) {
+        const bool full = i % 2 == 0;
+        SCOPED_TRACE(full ? "full screen" : "windowed");
+        const std::string want = full ? "true" : "false";
+        ASSERT_TRUE(clickUntil(game, optionsWidget("checkBoxFullscreen"), [&] { return setting("fullScreen") == want; },
+                               "full screen " + want))
+            << "the full-screen box did not switch to " << want;
+        const WindowPlayer::Geometry expected = full ? screen : windowed;
+        EXPECT_TRUE(game.waitProgress([&] { return game.geometry() == expected; }, game.logEnd()))
+            << "the window is " << game.geometry().text() << ", not " << expected.text();
+        // The game draws for the window it has: the menu whole and centred in it. Until the game
+        // has taken the new size, the window system may yet put the pointer back where it was.
+        expectLayout(game, m_shots, "8_fullScreenMenu", 30, [](const WindowPlayer& g) { return optionsMenuWhole(g, false); });
+        // A click after the switch lands where the player sees the box; by then the game has taken
+        // the window's new size, and kept the remembered one.
+        const std::string sound = setting("sound.sfxOn");
+        EXPECT_TRUE(clickUntil(game, optionsWidget("checkBoxMuteSound"), [&] { return setting("sound.sfxOn") != sound; },
+                               "mute sound"))
+            << "a click after the switch did not reach the sound box; screenshot " << shot(game, "8_fullScreen");
+        EXPECT_EQ(setting("screenSize.x") + "x" + setting("screenSize.y"), width + "x" + height);
+    }
+    game.key(XK_Escape);
+    expectLayout(game, m_shots, "8_optionsClosed", 30, optionsClosed);
 }
 
 // The second level, entered for the first time: its own cutscene, then, after its dialogue, its
@@ -913,21 +1280,11 @@ void checkOptionsFromTheBuilder(WindowPlayer& game, const std::filesystem::path&
 void checkSecondLevelsOpening(WindowPlayer& game, const std::filesystem::path& shots)
 {
     size_t at = game.logEnd();
-    EXPECT_TRUE(clickUntilLogged(game, kLevelSelectGo, "music start cutscene", at));
-    ASSERT_NE(game.waitLog("music start cutscene", 30, at), std::string::npos) << game.log().substr(at);
-    WindowPlayer::sleepMs(1500);
+    ASSERT_TRUE(clickUntilLogged(game, kLevelSelectGo, "music start cutscene", at)) << game.log().substr(at);
     at = game.logEnd();
-    game.key(XK_Escape);
-    ASSERT_NE(game.waitLog("music start builder", 30, at), std::string::npos) << game.log().substr(at);
-    // Enter skips the pan and moves the dialogue on a step at a time, until the message shows.
-    bool shown = false;
-    for (int i = 0; i < 30 && !shown; ++i) {
-        game.key(XK_Return);
-        WindowPlayer::sleepMs(1000);
-        game.screenshot();
-        shown = !areaOf(game, unlockLetters, kWholeScreen, 3).empty();
-    }
-    EXPECT_TRUE(shown) << "no unlock message after the second level's dialogue";
+    ASSERT_TRUE(pressUntilLogged(game, XK_Escape, "music start builder", at)) << game.log().substr(at);
+    EXPECT_TRUE(enterThroughDialogue(game, [&] { return !areaOf(game, unlockLetters, kWholeScreen, 3).empty(); }))
+        << "no unlock message after the second level's dialogue";
     expectLayout(game, shots, "9_unlock", 20, unlockMessageWhole);
 }
 
@@ -942,54 +1299,51 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
         bool (*colour)(const Rgb&);
         float least;
     };
-    // Waits (up to 30 s) for a stage to show on the window: each region's share of pixels of its
-    // colour class; the last screenshot is kept when it does not.
+    // Waits (up to 300 frames of the game's) for a stage to show on the window: each region's
+    // share of pixels of its colour class; the last screenshot is kept when it does not.
     auto expectScreen = [&](const std::string& stage, std::initializer_list<Region> regions) {
         std::string failures;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            game->screenshot();
-            failures.clear();
-            for (const Region& r : regions) {
-                const float got = game->share(r.min, r.max, r.colour);
-                if (got < r.least)
-                    failures += "region (" + std::to_string(r.min.x) + ", " + std::to_string(r.min.y) + ")-(" +
-                                std::to_string(r.max.x) + ", " + std::to_string(r.max.y) + "): " + std::to_string(got) +
-                                " of the colour, wanted " + std::to_string(r.least) + "\n";
-            }
-            if (failures.empty())
-                return;
-            WindowPlayer::sleepMs(300);
-        }
-        ADD_FAILURE() << stage << ":\n" << failures << "screenshot " << shot(*game, stage);
+        const bool shown = game->waitProgress(
+            [&] {
+                game->screenshot();
+                failures.clear();
+                for (const Region& r : regions) {
+                    const float got = game->share(r.min, r.max, r.colour);
+                    if (got < r.least)
+                        failures += "region (" + std::to_string(r.min.x) + ", " + std::to_string(r.min.y) + ")-(" +
+                                    std::to_string(r.max.x) + ", " + std::to_string(r.max.y) +
+                                    "): " + std::to_string(got) + " of the colour, wanted " + std::to_string(r.least) + "\n";
+                }
+                return failures.empty();
+            },
+            game->logEnd(), 300);
+        if (!shown)
+            ADD_FAILURE() << stage << ":\n" << failures << "screenshot " << shot(*game, stage);
     };
 
-    // The start screen: its music starts once the data is built and the screen is up.
-    ASSERT_NE(game->waitLog("music start menu", 120), std::string::npos) << game->log();
+    // The start screen: its music starts once the data is built and the screen is up (the first
+    // start builds the data, minutes on a loaded machine under sanitizers).
+    ASSERT_NE(game->waitLog("music start menu", 400), std::string::npos) << game->log();
     expectScreen("1_start", {{{0, 0}, {1920, 60}, skyBlue, 0.9f}, {{600, 150}, {1330, 240}, titleOrange, 0.15f}});
 
     // Enter: the opening cutscene; Esc skips it to the level select.
     size_t at = game->logEnd();
     game->moveTo(Design{960, 540});
-    game->key(XK_Return);
-    ASSERT_NE(game->waitLog("music start cutscene", 30, at), std::string::npos) << game->log().substr(at);
+    ASSERT_TRUE(pressUntilLogged(*game, XK_Return, "music start cutscene", at)) << game->log().substr(at);
     expectScreen("2_intro", {{{0, 750}, {1920, 1080}, nightDark, 0.6f}});
     at = game->logEnd();
-    game->key(XK_Escape);
-    ASSERT_NE(game->waitLog("music start menu", 30, at), std::string::npos) << game->log().substr(at);
+    ASSERT_TRUE(pressUntilLogged(*game, XK_Escape, "music start menu", at)) << game->log().substr(at);
     expectScreen("3_levelSelect", {{{645, 375}, {705, 435}, wheelBrown, 0.6f}, {{1620, 680}, {1780, 720}, buttonGreen, 0.5f}});
     expectLayout(*game, m_shots, "3_levelSelectBubble", 30, bubbleClearOfItsNumber);
     checkOptionsAndCredits(*game, m_shots);
 
     // Go: the first level's cutscene; Esc enters the level.
     at = game->logEnd();
-    EXPECT_TRUE(clickUntilLogged(*game, kLevelSelectGo, "music start cutscene", at));
-    ASSERT_NE(game->waitLog("music start cutscene", 30, at), std::string::npos) << game->log().substr(at);
-    WindowPlayer::sleepMs(1500);
+    ASSERT_TRUE(clickUntilLogged(*game, kLevelSelectGo, "music start cutscene", at)) << game->log().substr(at);
     at = game->logEnd();
-    game->key(XK_Escape);
-    ASSERT_NE(game->waitLog("music start builder", 30, at), std::string::npos) << game->log().substr(at);
-    enterUntilBuilder(*game);
-    WindowPlayer::sleepMs(1500);
+    ASSERT_TRUE(pressUntilLogged(*game, XK_Escape, "music start builder", at)) << game->log().substr(at);
+    EXPECT_TRUE(enterThroughDialogue(*game, [&] { return game->share(Design{1700, 40}, Design{1860, 100}, buttonGreen) > 0.5f; }))
+        << "no builder after the first level's dialogue";
     // The ground's earth right of the builder's left bar.
     expectScreen("4_build", {{{400, 1000}, {1920, 1080}, groundEarth, 0.9f}, {{1700, 40}, {1860, 100}, buttonGreen, 0.5f}});
     expectLayout(*game, m_shots, "4_buildHint", 30, hintHoldsItsText);
@@ -999,48 +1353,39 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     // The pea gun dragged from the tray onto the block beside the root, where it is welded.
     game->moveTo(kPeaGunSlot);
     expectLayout(*game, m_shots, "4_buildInfo", 20, infoTextClearOfItsIcon);
-    WindowPlayer::sleepMs(300);
-    game->button(true);
-    game->dragTo(kPeaGunSlot, kBesideRoot, 20);
-    WindowPlayer::sleepMs(300);
-    game->button(false);
-    WindowPlayer::sleepMs(500);
+    ASSERT_TRUE(dragGunOntoShip(*game)) << "the gun is not on the ship; screenshot " << shot(*game, "4_gunDragged");
     expectShipFramedAfterZoom(*game);
 
     // Go: the battle.
     at = game->logEnd();
-    EXPECT_TRUE(clickUntilLogged(*game, kBuilderGo, "music start battle", at));
-    ASSERT_NE(game->waitLog("music start battle", 30, at), std::string::npos) << game->log().substr(at);
+    ASSERT_TRUE(clickUntilLogged(*game, kBuilderGo, "music start battle", at)) << game->log().substr(at);
     expectBattleOpensOnBothShips(*game);
-    WindowPlayer::sleepMs(500);
     expectScreen("5_battle", {{{1260, 40}, {1540, 100}, hudGrey, 0.5f}, {{0, 1000}, {1920, 1080}, groundEarth, 0.9f}});
     expectLayout(*game, m_shots, "5_battleControls", 20, battleControlsWhole);
     // Fast-forward held until the battle is decided.
     game->moveTo(kFastForward);
-    WindowPlayer::sleepMs(200);
+    WindowPlayer::sleepMs(600);
     game->button(true);
-    const size_t end = game->waitLog("[levelogic] end", 400, at);
+    // Every battle is over within three minutes of game time: 2,200 frames at five passes each.
+    game->waitProgress([&] { return game->log().find("[levelogic] end", at) != std::string::npos; }, at, 3000, 600);
+    const size_t end = game->log().find("[levelogic] end", at);
     game->button(false);
     ASSERT_NE(end, std::string::npos) << game->log().substr(at);
-    ASSERT_NE(game->waitLog("music start mBattleWon", 30, at), std::string::npos) << game->log().substr(at);
-    WindowPlayer::sleepMs(4000);
+    ASSERT_NE(game->waitLogProgress("music start mBattle", end), std::string::npos) << game->log().substr(at);
+    ASSERT_NE(game->log().find("music start mBattleWon", end), std::string::npos) << "the battle was lost\n"
+                                                                                  << game->log().substr(at);
     expectScreen("6_victory", {{{600, 485}, {1300, 725}, panelNavy, 0.5f}, {{900, 465}, {1020, 585}, medalGold, 0.3f}});
 
     // The victory menu's Go, the end dialogue, and the level select with the first level's medal.
     at = game->logEnd();
-    EXPECT_TRUE(clickUntilLogged(*game, victoryGoButton(*game), "[director] text will", at));
     // The closing dialogue plays with the victory panel still open.
-    ASSERT_NE(game->waitLog("[director] text will", 30, at), std::string::npos) << game->log().substr(at);
+    ASSERT_TRUE(clickUntilLogged(*game, victoryGoButton(*game), "[director] text will", at)) << game->log().substr(at);
     expectLayout(*game, m_shots, "6_victoryDialogue", 30, victoryAndDialogueApart);
     // Off the spot where the level select shows the first level's bubble, which the presses that
     // end the dialogue would otherwise press.
     game->moveTo(Design{1860, 300});
-    for (int i = 0; i < 20 && game->log().find("music start menu", at) == std::string::npos; ++i) {
-        WindowPlayer::sleepMs(400);
-        game->key(XK_Return);
-    }
-    ASSERT_NE(game->waitLog("music start menu", 30, at), std::string::npos) << game->log().substr(at);
-    WindowPlayer::sleepMs(3000);
+    ASSERT_TRUE(enterThroughDialogue(*game, [&] { return game->log().find("music start menu", at) != std::string::npos; }))
+        << game->log().substr(at);
     expectScreen("7_levelSelectWon", {{{645, 375}, {705, 435}, wheelBrown, 0.3f}, {{795, 570}, {835, 610}, medalGold, 0.1f}});
     expectLayout(*game, m_shots, "7_levelSelectWonPrevious", 30, previousLevelButtonShown);
     expectLayout(*game, m_shots, "7_levelSelectWonNumber", 30, turnedNumberUpright);
@@ -1067,20 +1412,25 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     EXPECT_GT(countIn(saved, "parent."), countIn(shipped, "parent."));
     EXPECT_GT(countIn(saved, "peaGun"), countIn(shipped, "peaGun"));
 
-    // Started again over the same save: Enter goes straight to the level select.
+    // Started again over the same save, its window made smaller by the player (a size that fits
+    // on the screen at (80, 80)): Enter goes straight to the level select.
+    std::string config = configText();
+    for (const auto& [from, to] : {std::pair{"<x>1280</x>", "<x>1040</x>"}, std::pair{"<y>720</y>", "<y>585</y>"}}) {
+        ASSERT_NE(config.find(from), std::string::npos) << config;
+        config.replace(config.find(from), std::strlen(from), to);
+    }
+    std::ofstream(m_home + "/halvoreen/save/config/config.xml", std::ios::binary) << config;
     game = start("second.log");
     ASSERT_TRUE(game->attach(120)) << game->log();
     ASSERT_NE(game->waitLog("music start menu", 120), std::string::npos) << game->log();
-    WindowPlayer::sleepMs(1500);
     at = game->logEnd();
     game->moveTo(Design{960, 540});
-    game->key(XK_Return);
-    ASSERT_NE(game->waitLog("music start menu", 30, at), std::string::npos) << game->log().substr(at);
-    WindowPlayer::sleepMs(3000);
+    ASSERT_TRUE(pressUntilLogged(*game, XK_Return, "music start menu", at)) << game->log().substr(at);
     EXPECT_EQ(game->log().find("music start cutscene"), std::string::npos);
     expectScreen("8_secondRun", {{{645, 375}, {705, 435}, wheelBrown, 0.3f}, {{795, 570}, {835, 610}, medalGold, 0.1f}});
+    checkFullScreenSwitches(*game);
     checkSecondLevelsOpening(*game, m_shots);
-    expectUnlockMessagesOfTheSecondLevel(*game, game->logEnd());
+    expectUnlockMessagesOfTheSecondLevel(*game);
     EXPECT_EQ(game->closeAndWait(60), 0) << game->log();
     EXPECT_EQ(game->log().find("zibError"), std::string::npos) << game->log();
     // Every text the game shows is in its strings file.

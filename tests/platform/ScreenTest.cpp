@@ -1,6 +1,7 @@
 #include "fs/fileSystem.h"
 #include "platform/Config.h"
 #include "platform/Screen.h"
+#include "platform/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +40,34 @@ TEST(ScreenGeometry, LetterboxesTheDesignArea)
         EXPECT_FLOAT_EQ(g.viewport.width, c.viewport.width);
         EXPECT_FLOAT_EQ(g.viewport.height, c.viewport.height);
         EXPECT_FLOAT_EQ(g.scale, c.scale);
+    }
+}
+
+struct PlacementCase {
+    const char* what;
+    int width, height;
+    ScreenRect usable;
+    int left, top, right, bottom;
+    ScreenRect placed;
+};
+
+TEST(WindowedPlacement, KeepsTheClientSizeWithTheWholeWindowOnTheDisplay)
+{
+    const PlacementCase cases[] = {
+        {"fits at (80, 80)", 1000, 600, {0, 0, 1280, 720}, 0, 0, 0, 0, {80, 80, 1000, 600}},
+        {"as large as the display", 1280, 720, {0, 0, 1280, 720}, 0, 0, 0, 0, {0, 0, 1280, 720}},
+        {"moved left and up just enough", 1240, 660, {0, 0, 1280, 720}, 0, 0, 0, 0, {40, 60, 1240, 660}},
+        {"the frame fits too", 1000, 600, {0, 32, 1920, 1048}, 4, 30, 4, 4, {84, 142, 1000, 600}},
+        {"the frame pushes it back", 1272, 686, {0, 0, 1280, 720}, 4, 30, 4, 4, {4, 30, 1272, 686}},
+        {"larger than the display: cut", 1920, 1080, {0, 0, 1280, 720}, 2, 20, 2, 2, {2, 20, 1276, 698}},
+        {"on a second display", 800, 600, {1920, 0, 1280, 720}, 0, 0, 0, 0, {2000, 80, 800, 600}},
+        {"an empty size is one pixel", 0, -5, {0, 0, 1280, 720}, 0, 0, 0, 0, {80, 80, 1, 1}},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScreenRect r = windowedPlacement(c.width, c.height, c.usable, c.left, c.top, c.right, c.bottom);
+        EXPECT_EQ(std::vector<int>({r.x, r.y, r.width, r.height}),
+                  std::vector<int>({c.placed.x, c.placed.y, c.placed.width, c.placed.height}));
     }
 }
 

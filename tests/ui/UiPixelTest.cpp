@@ -16,6 +16,8 @@
 #include "flow/CoLevelLogic.h"
 
 #include "platform/Config.h"
+#include "platform/Screen.h"
+#include "platform/Window.h"
 
 #include <SDL.h>
 
@@ -200,24 +202,42 @@ TEST_F(UiPixelTest, OptionsMenuShowsItsWidgetsLabelled)
     EXPECT_TRUE(near(fb.atDesign(960 - 200, 540 - 250), box, 12)) << fb.atDesign(960 - 200, 540 - 250);
     EXPECT_TRUE(near(fb.atDesign(960 - 140, 540 + 120), button, 12)) << fb.atDesign(960 - 140, 540 + 120);
 
-    // The full-screen box switches the window, and back to a window of the remembered size
-    // grown by 80 at (80, 80).
+    // The full-screen box puts the window over the display, and back to a window of the remembered
+    // client size at (80, 80), where it fits whole; switched back and forth, the remembered size
+    // stays, and the screen geometry follows the window each time.
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     ASSERT_NE(window, nullptr);
+    SDL_Rect display{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
+    ASSERT_TRUE(display.w >= 1040 && display.h >= 620) << "the test's display is " << display.w << "x" << display.h;
     auto* fullScreen = componentOf<CoUiCheckBox>(menu->findChild("checkBoxFullscreen"));
     ASSERT_NE(fullScreen, nullptr);
-    g_config->setInt("screenSize.x", 1280);
-    g_config->setInt("screenSize.y", 720);
-    fullScreen->toggle();
-    EXPECT_EQ(g_config->getString("fullScreen", ""), "true");
-    EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
-    fullScreen->toggle();
-    EXPECT_EQ(g_config->getString("fullScreen", ""), "false");
-    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
-    int x = 0, y = 0, w = 0, h = 0;
-    SDL_GetWindowPosition(window, &x, &y);
-    SDL_GetWindowSize(window, &w, &h);
-    EXPECT_EQ(std::vector<int>({x, y, w, h}), std::vector<int>({80, 80, 1360, 800}));
+    g_config->setInt("screenSize.x", 960);
+    g_config->setInt("screenSize.y", 540);
+    auto geometry = [&] {
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &w, &h);
+        return std::vector<int>({x, y, w, h});
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        fullScreen->toggle();
+        pumpMessages();
+        frame(fb, kAway);
+        EXPECT_EQ(g_config->getString("fullScreen", ""), "true");
+        EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+        EXPECT_EQ(geometry(), std::vector<int>({display.x, display.y, display.w, display.h}));
+        fullScreen->toggle();
+        pumpMessages();
+        frame(fb, kAway);
+        EXPECT_EQ(g_config->getString("fullScreen", ""), "false");
+        EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+        EXPECT_EQ(geometry(), std::vector<int>({80, 80, 960, 540}));
+        EXPECT_EQ(std::vector<int>({g_config->getInt("screenSize.x", 0), g_config->getInt("screenSize.y", 0)}),
+                  std::vector<int>({960, 540}));
+        EXPECT_EQ(std::vector<float>({windowSize.x(), windowSize.y()}), std::vector<float>({960, 540}));
+    }
     EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.texts().front() : std::string());
 }
 

@@ -10,6 +10,7 @@
 #include "platform/LoopRequests.h"
 #include "platform/Screen.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -152,6 +153,24 @@ void swapBuffers()
     os::swapWindow();
 }
 
+ScreenRect windowedPlacement(int width, int height, const ScreenRect& usable, int left, int top, int right, int bottom)
+{
+    // One axis: the client's start and length for the frame's offset before and after it.
+    auto place = [](int length, int areaStart, int areaLength, int before, int after, int& start) {
+        length = std::clamp(length, 1, std::max(areaLength - before - after, 1));
+        const int outer = length + before + after;
+        int frame = areaStart + 80;
+        if (frame + outer > areaStart + areaLength)
+            frame = areaStart + areaLength - outer;
+        start = std::max(frame, areaStart) + before;
+        return length;
+    };
+    ScreenRect r;
+    r.width = place(width, usable.x, usable.width, left, right, r.x);
+    r.height = place(height, usable.y, usable.height, top, bottom, r.y);
+    return r;
+}
+
 void applyFullScreen()
 {
     bool full = g_config->getBool("fullScreen", false);
@@ -160,11 +179,13 @@ void applyFullScreen()
         return;
     }
     os::setWindowFullScreen(false);
-    // Windowed at (80, 80) with an outer size 80 pixels larger than the remembered screen size;
-    // the resize that follows stores the new client size.
+    // The remembered client size again, the whole window on the display; the resize that follows
+    // stores the client size, which is the remembered one whenever it fits.
     int left = 0, top = 0, right = 0, bottom = 0;
     os::windowBorders(left, top, right, bottom);
-    int w = g_config->getInt("screenSize.x", 1280) + 80 - left - right;
-    int h = g_config->getInt("screenSize.y", 720) + 80 - top - bottom;
-    os::setWindowGeometry(80 + left, 80 + top, w, h);
+    ScreenRect usable;
+    os::displayUsableBounds(usable.x, usable.y, usable.width, usable.height);
+    const ScreenRect r = windowedPlacement(g_config->getInt("screenSize.x", 1280), g_config->getInt("screenSize.y", 720),
+                                           usable, left, top, right, bottom);
+    os::setWindowGeometry(r.x, r.y, r.width, r.height);
 }

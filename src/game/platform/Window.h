@@ -17,6 +17,18 @@ void handleWindowEvent(const os::Event& event);
 void pumpMessages();
 void swapBuffers();
 // Applies "fullScreen" to the live window (the options menu calls it after changing the key).
+// Leaving full screen gives the window the remembered client size ("screenSize.x", "screenSize.y")
+// placed by windowedPlacement, so that switching back and forth keeps the remembered size.
 void applyFullScreen();
+
+// A rectangle of the screen in pixels.
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+// Where a window of that client size goes on leaving full screen, as the client area's rectangle:
+// its frame (left, top, right and bottom: the window system's borders round the client) at
+// (80, 80) of the usable area when the whole window fits there, else moved so that it lies wholly
+// on the area; a window larger than the area is cut to the area.
+ScreenRect windowedPlacement(int width, int height, const ScreenRect& usable, int left, int top, int right, int bottom);
 // Whether the pointer is over the client area.
 bool pointerOverClient();
