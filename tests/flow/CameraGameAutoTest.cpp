@@ -178,34 +178,49 @@ TEST_F(CameraGameAuto, TheFirstThinkAlsoJumpsTheRenderWorldsCentreAndLeavesTheZo
     EXPECT_EQ(world->m_zoom, 0.8f);
 }
 
-TEST_F(CameraGameAuto, AUserPanOrZoomFreezesItForOneSecond)
+TEST_F(CameraGameAuto, AUserPanZoomOrShipPickFreezesItForOneSecond)
 {
-    for (const bool zoom : {false, true}) {
+    enum Move { kPan, kZoom, kCycle };
+    for (const Move move : {kPan, kZoom, kCycle}) {
+        const char* what = move == kPan ? "pan" : move == kZoom ? "zoom" : "next ship";
         loadLevel(1000, "<go name=\"hand\"/>");
         frames(kSpringSettle);
         const Rect framed = cam->m_target;
         const float before = world->m_zoom;
-        if (zoom) {
-            // One wheel step in, about the shown centre.
-            cam->zoomStep(1);
-        } else {
+        switch (move) {
+        case kPan:
             // One frame's drag of 100 design units moves the view by 100 over the zoom shown.
             cam->m_panGo = go("hand");
+            break;
+        case kZoom:
+            // One wheel step in, about the shown centre.
+            cam->zoomStep(1);
+            break;
+        case kCycle:
+            // Tab: over to the next ship right of the view's centre, the enemy.
+            cam->cycleShips();
+            break;
         }
         frames(1, Vec2(400, 500));
         cam->m_panGo = nullptr;
         const Rect moved = cam->m_target;
-        if (zoom) {
-            EXPECT_NEAR(world->m_zoom, before * std::pow(2.0f, 0.2f), 1e-4f);
-            expectNear(moved.center(), framed.center(), "zoomed");
-        } else {
+        switch (move) {
+        case kPan:
             EXPECT_NEAR(moved.center().m[0], framed.center().m[0] + 100 / before, 0.1f);
             EXPECT_NEAR(moved.width(), framed.width(), 0.01f);
+            break;
+        case kZoom:
+            EXPECT_NEAR(world->m_zoom, before * std::pow(2.0f, 0.2f), 1e-4f);
+            expectNear(moved.center(), framed.center(), what);
+            break;
+        case kCycle:
+            expectNear(moved.center(), Vec2(1000, 200), what);
+            break;
         }
         frames(58, Vec2(400, 500));
-        EXPECT_EQ(cam->m_target, moved) << zoom;
+        EXPECT_EQ(cam->m_target, moved) << what;
         frames(6, Vec2(400, 500));
-        expectRect(cam->m_target, framed, zoom ? "zoom, after a second" : "pan, after a second");
+        expectRect(cam->m_target, framed, what);
         env->killAll();
         env = nullptr;
     }

@@ -119,7 +119,21 @@ std::vector<std::string> elementTextsBelow(const sfs::path& folder, const std::s
     return texts;
 }
 
-class ShippedPresentationTest : public ShippedGameTest {};
+class ShippedPresentationTest : public ShippedGameTest {
+protected:
+    // Starts the level of that index straight in the builder, as a restart does (the camera ends
+    // the intro where it ends it after the pan and the dialogue); the builder's object, or null.
+    static GameObject* enterBuilder(int index)
+    {
+        g_skipIntro = true;
+        if (!enterLevel(index))
+            return nullptr;
+        Env* env = g_currentEnv.get();
+        for (int i = 0; i < 10 && !env->findGoWithComponent("shipBuilder"); ++i)
+            mainLoop().runFrame();
+        return env->findGoWithComponent("shipBuilder");
+    }
+};
 
 // The variables a screen supplies with the string it shows.
 const std::map<std::string, std::set<std::string>> kScreenVariables = {
@@ -262,12 +276,8 @@ TEST_F(ShippedPresentationTest, UnlockMessagesNameTheirPiecesAndFreeTrayPieces)
 // pieces of the trays share one (every gun read "Guns" once).
 TEST_F(ShippedPresentationTest, EveryTrayPieceTooltipNamesItsOwnPiece)
 {
-    g_skipIntro = true;
-    ASSERT_NE(enterLevel(0), nullptr);
+    GameObject* builder = enterBuilder(0);
     Env* env = g_currentEnv.get();
-    for (int i = 0; i < 10 && !env->findGoWithComponent("shipBuilder"); ++i)
-        mainLoop().runFrame();
-    GameObject* builder = env->findGoWithComponent("shipBuilder");
     GameObject* bar = env->findGoWithComponent("builderLeftBar");
     ASSERT_TRUE(builder && bar);
     std::vector<GameObject*> tray;
@@ -314,14 +324,8 @@ TEST_F(ShippedPresentationTest, EachLevelKeepsTheShipInViewWhileZoomingAndOpensT
     const size_t count = CoLevelInfo::levels(g_currentEnv.get()).size();
     ASSERT_GE(count, 3u);
     for (int level = 0; level < int(count); ++level) {
-        // Straight to the builder, as a restart does: the camera ends the intro where it ends it
-        // after the pan and the dialogue.
-        g_skipIntro = true;
-        ASSERT_NE(enterLevel(level), nullptr) << level;
+        ASSERT_NE(enterBuilder(level), nullptr) << level;
         Env* env = g_currentEnv.get();
-        for (int i = 0; i < 10 && !env->findGoWithComponent("shipBuilder"); ++i)
-            mainLoop().runFrame();
-        ASSERT_NE(env->findGoWithComponent("shipBuilder"), nullptr) << level;
         mainLoop().runFrame();
         WoGraphical* world = env->getWoGraphical("default");
         EXPECT_FLOAT_EQ(world->m_zoom, 0.5f) << level;
@@ -374,11 +378,8 @@ bool artCovers(GameObject* go, const Vec2& p)
 
 TEST_F(ShippedPresentationTest, TheBuildersShipIndicatorsCarryTheirLabelsClearOfTheLeftBar)
 {
-    g_skipIntro = true;
-    ASSERT_NE(enterLevel(0), nullptr);
+    ASSERT_NE(enterBuilder(0), nullptr);
     Env* env = g_currentEnv.get();
-    for (int i = 0; i < 10 && !env->findGoWithComponent("shipBuilder"); ++i)
-        mainLoop().runFrame();
     GameObject* bar = env->findGoWithComponent("builderLeftBar");
     CoCamera* camera = CoCamera::find(env);
     ASSERT_TRUE(bar && camera);
@@ -440,12 +441,8 @@ TEST_F(ShippedPresentationTest, EachLevelsBattleKeepsBothShipsInViewAndTheWheelZ
     const size_t count = CoLevelInfo::levels(g_currentEnv.get()).size();
     ASSERT_GE(count, 3u);
     for (int level = 0; level < int(count); ++level) {
-        g_skipIntro = true;
-        ASSERT_NE(enterLevel(level), nullptr) << level;
+        ASSERT_NE(enterBuilder(level), nullptr) << level;
         Env* env = g_currentEnv.get();
-        for (int i = 0; i < 10 && !env->findGoWithComponent("shipBuilder"); ++i)
-            mainLoop().runFrame();
-        ASSERT_NE(env->findGoWithComponent("shipBuilder"), nullptr) << level;
         const std::string name = componentOf<CoLevelInfo>(CoLevelInfo::levels(env)[size_t(level)].get())->m_displayName;
         CoDirector::changeState(env, "battleIntro");
         for (int i = 0; i < 120 && !CoDirector::isBattleRunning(env); ++i)

@@ -353,6 +353,10 @@ void CoCamera::cycleShips()
             break;
         }
     panTo(Vec2((pick->x0 + pick->x1) * 0.5f, kShipViewY), 1);
+    // The player's own move, like a drag: the battle's steering holds off for the user-move time,
+    // from this pass on (the press comes before the steering thinks).
+    m_userMoveTimer = 1.0f;
+    m_userMoving = true;
 }
 
 void CoCamera::updateIndicators()
