@@ -27,6 +27,9 @@ constexpr float kGameDt = 1.0f / 60;
 constexpr float kW = 1920 * 2.857143f / 2;
 // High enough above the ground that the camera's world bounds never move the view.
 constexpr float kY = -3000;
+const Vec2 kScreenView(1920, 1080);
+// Frames enough for the camera's spring to settle on a still target.
+constexpr int kSpringSettle = 300;
 
 const char* kArrow = R"(<gos><go name="arrow"><placement><spaceName>ui</spaceName></placement>
   <go name="textLabel"><placement/><textRender/></go></go></gos>)";
@@ -93,32 +96,44 @@ void expectNear(const Vec2& a, const Vec2& b, const char* what)
     EXPECT_NEAR(a.m[1], b.m[1], 0.05f) << what;
 }
 
+void expectRect(const Rect& a, const Rect& b, const char* what)
+{
+    expectNear(Vec2(a.x0, a.y0), Vec2(b.x0, b.y0), what);
+    expectNear(Vec2(a.x1, a.y1), Vec2(b.x1, b.y1), what);
+}
+
 TEST_F(CameraGameAuto, FramesBothShipsOrKeepsThePlayerOnItsSideWithTheDistanceArrow)
 {
+    // Close ships: both blocks grown by 500 and widened to 16:9, 2040 x 1147.5 units.
+    const Rect closeRight(-520, kY - 573.75f, 1520, kY + 573.75f);
     const struct {
         const char* what;
         float enemyX;
-        Vec2 centre;     // the view's centre once settled
+        Rect target;     // the camera's target once settled
         bool arrow;
         Vec2 arrowAt;    // in the "ui" world
         const char* text;
     } cases[] = {
-        {"enemy to the right and close", 1000, Vec2(500, kY), false, Vec2(), ""},
-        // The player's left edge minus 500 at the view's left edge; the arrow at the right edge
-        // shows the metres from there to the enemy's near side.
-        {"enemy far to the right", 10000, Vec2(-20 - 500 + kW, kY), true, Vec2(1920, 540), "50m"},
-        {"enemy to the left and close", -1000, Vec2(-500, kY), false, Vec2(), ""},
+        {"enemy to the right and close", 1000, closeRight, false, Vec2(), ""},
+        // The player's left edge minus 500 at the left edge of a view at zoom 0.35; the arrow at
+        // the right edge shows the metres from there to the enemy's near side.
+        {"enemy far to the right", 10000, CoCamera::viewRect(Vec2(-20 - 500 + kW, kY), kScreenView, 0.35f), true,
+         Vec2(1920, 540), "50m"},
+        {"enemy to the left and close", -1000,
+         Rect(-closeRight.x1, closeRight.y0, -closeRight.x0, closeRight.y1), false, Vec2(), ""},
         // The mirror case; the arrow sits 200 units in from the left edge (70 at zoom 0.35).
-        {"enemy far to the left", -10000, Vec2(20 + 500 - kW, kY), true, Vec2(70, 540), "50m"},
+        {"enemy far to the left", -10000, CoCamera::viewRect(Vec2(20 + 500 - kW, kY), kScreenView, 0.35f), true,
+         Vec2(70, 540), "50m"},
     };
     for (const auto& c : cases) {
         loadLevel(c.enemyX);
-        // The first think moves the camera's target from the view it had; the arrow is judged
-        // against the view of the frame before.
-        frames(3);
-        expectNear(world->m_center, c.centre, c.what);
-        expectNear(cam->m_target.center(), c.centre, c.what);
-        EXPECT_FLOAT_EQ(world->m_zoom, 0.35f) << c.what;
+        // The camera springs to its target; the arrow is judged against the view of the frame
+        // before.
+        frames(kSpringSettle);
+        expectRect(cam->m_target, c.target, c.what);
+        EXPECT_EQ(cam->m_mode, 2) << c.what;
+        expectNear(world->m_center, c.target.center(), c.what);
+        EXPECT_NEAR(world->m_zoom, 1920 / c.target.width(), 1e-4f) << c.what;
         ASSERT_EQ(bool(autoCamera()->m_arrow), c.arrow) << c.what;
         if (c.arrow) {
             expectNear(arrowAt(), c.arrowAt, c.what);
@@ -133,7 +148,7 @@ TEST_F(CameraGameAuto, FramesBothShipsOrKeepsThePlayerOnItsSideWithTheDistanceAr
 TEST_F(CameraGameAuto, TheArrowGoesOnceTheEnemyIsInViewAndItsTextIsTruncatedMetres)
 {
     loadLevel(10000);
-    frames(3);
+    frames(kSpringSettle);
     StrongPtr<GameObject> arrow = autoCamera()->m_arrow;
     ASSERT_TRUE(arrow);
     // 3.99 metres beyond the right edge still reads "3m".
@@ -148,39 +163,72 @@ TEST_F(CameraGameAuto, TheArrowGoesOnceTheEnemyIsInViewAndItsTextIsTruncatedMetr
     EXPECT_TRUE(arrow->isDestroyed());
 }
 
-TEST_F(CameraGameAuto, TheFirstThinkAlsoJumpsTheRenderWorldsCentre)
+TEST_F(CameraGameAuto, TheFirstThinkAlsoJumpsTheRenderWorldsCentreAndLeavesTheZoomToTheCamera)
 {
     loadLevel(1000);
     CoCameraGameAuto* a = autoCamera();
     world->m_center = Vec2(0, 0);
+    world->m_zoom = 0.8f;
     a->think(kGameDt);
     EXPECT_EQ(world->m_center, Vec2(500, kY));
     EXPECT_FALSE(a->m_firstThink);
     world->m_center = Vec2(7, 7);
     a->think(kGameDt);
     EXPECT_EQ(world->m_center, Vec2(7, 7));
-    EXPECT_FLOAT_EQ(world->m_zoom, 0.35f);
+    EXPECT_EQ(world->m_zoom, 0.8f);
 }
 
-TEST_F(CameraGameAuto, AUserPanFreezesItForOneSecond)
+TEST_F(CameraGameAuto, AUserPanZoomOrShipPickFreezesItForOneSecond)
 {
-    loadLevel(1000, "<go name=\"hand\"/>");
-    frames(3);
-    // One frame's drag of 100 design units moves the view by 100 / 0.35.
-    cam->m_panGo = go("hand");
-    frames(1, Vec2(400, 500));
-    cam->m_panGo = nullptr;
-    const Vec2 panned = cam->m_target.center();
-    EXPECT_NEAR(panned.m[0], 500 + 100 / 0.35f, 0.1f);
-    frames(58, Vec2(400, 500));
-    EXPECT_EQ(cam->m_target.center(), panned);
-    frames(6, Vec2(400, 500));
-    expectNear(cam->m_target.center(), Vec2(500, kY), "after a second");
+    enum Move { kPan, kZoom, kCycle };
+    for (const Move move : {kPan, kZoom, kCycle}) {
+        const char* what = move == kPan ? "pan" : move == kZoom ? "zoom" : "next ship";
+        loadLevel(1000, "<go name=\"hand\"/>");
+        frames(kSpringSettle);
+        const Rect framed = cam->m_target;
+        const float before = world->m_zoom;
+        switch (move) {
+        case kPan:
+            // One frame's drag of 100 design units moves the view by 100 over the zoom shown.
+            cam->m_panGo = go("hand");
+            break;
+        case kZoom:
+            // One wheel step in, about the shown centre.
+            cam->zoomStep(1);
+            break;
+        case kCycle:
+            // Tab: over to the next ship right of the view's centre, the enemy.
+            cam->cycleShips();
+            break;
+        }
+        frames(1, Vec2(400, 500));
+        cam->m_panGo = nullptr;
+        const Rect moved = cam->m_target;
+        switch (move) {
+        case kPan:
+            EXPECT_NEAR(moved.center().m[0], framed.center().m[0] + 100 / before, 0.1f);
+            EXPECT_NEAR(moved.width(), framed.width(), 0.01f);
+            break;
+        case kZoom:
+            EXPECT_NEAR(world->m_zoom, before * std::pow(2.0f, 0.2f), 1e-4f);
+            expectNear(moved.center(), framed.center(), what);
+            break;
+        case kCycle:
+            expectNear(moved.center(), Vec2(1000, 200), what);
+            break;
+        }
+        frames(58, Vec2(400, 500));
+        EXPECT_EQ(cam->m_target, moved) << what;
+        frames(6, Vec2(400, 500));
+        expectRect(cam->m_target, framed, what);
+        env->killAll();
+        env = nullptr;
+    }
 }
 
 TEST_F(CameraGameAuto, WithoutAPlayerShipOrATargetNothingChangesAndTheArrowStays)
 {
-    enum Take { kNoTarget, kNoPlayerTeam, kTargetUnderNoShip };
+    enum Take { kNoTarget, kNoPlayerTeam, kTargetUnderNoShip, kPlayerCutLoose, kEnemyCutLoose };
     const struct {
         const char* what;
         Take take;
@@ -188,6 +236,9 @@ TEST_F(CameraGameAuto, WithoutAPlayerShipOrATargetNothingChangesAndTheArrowStays
         {"no target", kNoTarget},
         {"no ship of team 0", kNoPlayerTeam},
         {"a target under no ship", kTargetUnderNoShip},
+        // Ships whose last piece was cut loose over two seconds ago: nothing left to frame.
+        {"no piece of the player's ship left", kPlayerCutLoose},
+        {"no piece of the enemy left", kEnemyCutLoose},
     };
     for (const auto& c : cases) {
         loadLevel(10000, "<go name=\"loose\"><placement/></go>");
@@ -204,6 +255,11 @@ TEST_F(CameraGameAuto, WithoutAPlayerShipOrATargetNothingChangesAndTheArrowStays
             break;
         case kTargetUnderNoShip:
             guns()->m_target = go("loose");
+            break;
+        case kPlayerCutLoose:
+        case kEnemyCutLoose:
+            go(c.take == kPlayerCutLoose ? "player" : "enemy")->findChild("b")->getComponentOrWarn<CoPiece>()->disconnect();
+            env->m_time += 3;
             break;
         }
         // The enemy moves on and the camera is aimed elsewhere: neither is followed.

@@ -382,6 +382,13 @@ TEST_F(CameraLevel, ControlObjectWithoutFocusGroupBindsNothing)
 
 TEST_F(CameraLevel, IndicatorsShowTheDistanceInMetresAndSitAtTheEdges)
 {
+    // A left bar that draws a panel 300 units wide from the screen's left edge.
+    const std::string kDrawnBar =
+        "<go name=\"bar\"><placement><spaceName>ui</spaceName></placement><builderLeftBar/>"
+        "<go name=\"back\"><placement><spaceName>ui</spaceName><childOffset>" + translate(150, 540) +
+        "</childOffset></placement><shapeSource><shape><convexPoly><vertices><entry>-150, -540</entry>"
+        "<entry>150, -540</entry><entry>150, 540</entry><entry>-150, 540</entry></vertices></convexPoly></shape>"
+        "</shapeSource><shapeRenderFill/></go></go>";
     const Vec2 low(0, 1080 * 0.6666667f);
     const struct {
         const char* name;
@@ -394,13 +401,14 @@ TEST_F(CameraLevel, IndicatorsShowTheDistanceInMetresAndSitAtTheEdges)
         {"250 right", 250, false, false, "2m", 1920},
         {"99 right", 99, false, false, "0m", 1920},
         {"1234 left", 1234, true, false, "12m", 0},
-        {"left with the builder's left bar", 1234, true, true, "12m", 1920 * 0.19f},
+        // Just right of the bar as it is drawn.
+        {"left with the builder's left bar", 1234, true, true, "12m", 300},
         {"touching on the left", 0, true, false, "0m", 0},
     };
     for (const auto& c : cases) {
         // Blocks are 40 wide; the ship's centre is 20 beyond its near side.
         const float shipX = c.left ? -960 - c.gap - 20 : 960 + c.gap + 20;
-        loadLevel({shipX, 0}, c.leftBar ? "<go name=\"bar\"><builderLeftBar/></go>" : "");
+        loadLevel({shipX, 0}, c.leftBar ? kDrawnBar : "");
         cam->setControlGo(go("hud"));
         cam->m_showIndicators = true;
         show(Vec2(0, -1000), 1);

@@ -5,9 +5,11 @@
 
 #include "ai/CoSpoolingText.h"
 #include "app/MainLoop.h"
+#include "base/Format.h"
 #include "core/CoPlacement.h"
 #include "core/GoTempl.h"
 #include "flow/CoCamera.h"
+#include "flow/CoCameraGameAuto.h"
 #include "flow/CoDirector.h"
 #include "flow/CoLevelLogic.h"
 #include "flow/StateBattleIntro.h"
@@ -523,6 +525,8 @@ TEST_F(DirectorStatesTest, BuildGoBattleIntroAndBattle)
     EXPECT_EQ(hud->m_envDir, env->getEnvDir("/activeLevel"));
     EXPECT_EQ(camera()->m_controlGo.get(), hud);
     EXPECT_TRUE(camera()->m_inputLocked);
+    // The ship indicators are the builder's.
+    EXPECT_FALSE(camera()->m_showIndicators);
     EXPECT_TRUE(CoDirector::isBuildOver(env));
     EXPECT_FALSE(CoDirector::isBattleRunning(env));
     EXPECT_EQ(env->m_time, 0.0f);
@@ -664,30 +668,103 @@ TEST_F(DirectorStatesTest, FramingHoldsThePlayerAndItsTarget)
     expectRect(camera()->m_target, fitted(player));
 }
 
-TEST_F(DirectorStatesTest, TheShippedBattleCameraKeepsShipsFarApartBothInView)
+TEST_F(DirectorStatesTest, TheBattleIntroFramesBothShipsThenTheShippedAutomaticCameraFollowsTheBattle)
 {
-    // The battle levels' own camera template; the director alone frames the battle, so ships
-    // 7,000 units apart stay in view together.
+    // The battle levels' own camera, with its automatic steering, and its distance arrow; the
+    // ships 7,000 units apart, farther than a view at the automatic camera's zoom reaches.
     tree.put("proj/bin/data/objects/templs/level/camera.xml", shippedFile("templs/level/camera.xml"));
+    tree.put("proj/bin/data/objects/templs/ship/enemyIndicator/enemyIndicator.xml",
+             shippedFile("templs/ship/enemyIndicator/enemyIndicator.xml"));
     tree.templ(gamelevels::kWorld + "02_bigFish/level/level.xml",
                "<go name=\"director\"><director/></go><go name=\"camera\" templs=\"/templs/level/battleCamera\"/>"
                "<go name=\"levelLogic\"><levelLogic/></go>" +
                    shipAt("enemyShip000", 1, 7700, -100));
+    // The fixture has no font: the arrow's label is reported undrawn.
+    ErrorCapture errors;
     toBuild();
     CoDirector::changeState(g_currentEnv.get(), "battleIntro");
     frame();
     // The ships stay where they are; the steering alone is looked at.
     g_currentEnv->woPhysical()->m_active = false;
     componentOf<CoGunManager>(levelGo("ship"))->m_target = levelGo("enemyShip000")->findChild("b");
-    for (int i = 0; i < 600; ++i)
+    WoGraphical* world = g_currentEnv->getWoGraphical("default");
+    auto* autoCamera = componentOf<CoCameraGameAuto>(camera()->m_owner);
+    ASSERT_NE(autoCamera, nullptr);
+    const Rect player = componentOf<CoShip>(levelGo("ship"))->getBounds();
+    const Rect enemy = componentOf<CoShip>(levelGo("enemyShip000"))->getBounds();
+    auto holds = [](const Rect& view, const Rect& box) {
+        return view.x0 <= box.x0 && box.x1 <= view.x1 && view.y0 <= box.y0 && box.y1 <= view.y1;
+    };
+
+    // The battle intro is the director's: its framing shows both ships, and the automatic camera
+    // waits.
+    int introFrames = 0;
+    while (state() == "battleIntro" && introFrames < 120) {
+        frame();
+        ++introFrames;
+        if (state() != "battleIntro")
+            break;
+        EXPECT_TRUE(holds(camera()->m_target, player) && holds(camera()->m_target, enemy)) << introFrames;
+        EXPECT_TRUE(autoCamera->m_firstThink) << introFrames;
+    }
+
+    // The battle is the automatic camera's: the player's ship 500 units in from the left edge of a
+    // view at zoom 0.35, and the arrow at the right edge for the enemy beyond it.
+    ASSERT_EQ(state(), "battle");
+    for (int i = 0; i < 300; ++i)
+        frame();
+    const Rect view = world->visibleRect();
+    EXPECT_NEAR(world->m_zoom, CoCameraGameAuto::kZoom, 1e-4f);
+    EXPECT_NEAR(view.x0, player.x0 - 500, 0.5f);
+    EXPECT_TRUE(holds(view, player));
+    EXPECT_GT(enemy.x0, view.x1);
+    ASSERT_TRUE(autoCamera->m_arrow);
+    EXPECT_EQ(componentOf<CoTextRender>(autoCamera->m_arrow->findChild("textLabel"))->m_text,
+              formatString("%dm", int((enemy.x0 - view.x1) / 100)));
+
+    // Without a target the automatic camera leaves the view where it is, and the director's
+    // framing does not take it over.
+    const Rect held = camera()->m_target;
+    componentOf<CoGunManager>(levelGo("ship"))->m_target = nullptr;
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_EQ(camera()->m_target, held);
+}
+
+TEST_F(DirectorStatesTest, InTheBattleTheWheelZoomsAndHoldsTheFramingOffForASecond)
+{
+    level("02_bigFish", {3000});
+    toBuild();
+    CoDirector::changeState(g_currentEnv.get(), "battleIntro");
+    frame();
+    g_currentEnv->woPhysical()->m_active = false;
+    componentOf<CoGunManager>(levelGo("ship"))->m_target = levelGo("enemyShip000")->findChild("b");
+    for (int i = 0; i < 300; ++i)
         frame();
     ASSERT_EQ(state(), "battle");
-    const Rect view = g_currentEnv->getWoGraphical("default")->visibleRect();
-    for (const char* ship : {"ship", "enemyShip000"}) {
-        const Rect box = componentOf<CoShip>(levelGo(ship))->getBounds();
-        EXPECT_TRUE(view.x0 <= box.x0 && box.x1 <= view.x1 && view.y0 <= box.y0 && box.y1 <= view.y1)
-            << ship << ": " << box.x0 << ".." << box.x1 << " in view " << view.x0 << ".." << view.x1;
+    WoGraphical* world = g_currentEnv->getWoGraphical("default");
+    const Rect framed = camera()->m_target;
+    const float before = world->m_zoom;
+
+    // P, as the HUD's focus group carries it: one step in, about the view's centre.
+    onKeyDown('p');
+    frame();
+    onKeyUp('p');
+    frame();
+    const float zoomed = world->m_zoom;
+    EXPECT_NEAR(zoomed, before * std::pow(2.0f, 0.2f), 1e-4f);
+    EXPECT_NEAR(camera()->m_target.center().m[0], framed.center().m[0], 0.01f);
+    // It holds for the user-move second, then the framing springs back.
+    int held = 0;
+    while (world->m_zoom == zoomed && held < 120) {
+        frame();
+        ++held;
     }
+    EXPECT_GE(held, 58);
+    EXPECT_LE(held, 61);
+    for (int i = 0; i < 300; ++i)
+        frame();
+    EXPECT_NEAR(world->m_zoom, before, 1e-4f);
 }
 
 TEST_F(DirectorStatesTest, EndTalkPlaysTheEndLinesThenTheCutsceneOrTheLevelSelect)

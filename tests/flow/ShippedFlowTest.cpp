@@ -12,6 +12,7 @@
 #include "core/TemplDir.h"
 #include "core/WoThinker.h"
 #include "flow/CoCamera.h"
+#include "flow/CoCameraGameAuto.h"
 #include "flow/CoCutscene.h"
 #include "flow/CoDirector.h"
 #include "flow/CoGame.h"
@@ -26,6 +27,7 @@
 #include "platform/Localize.h"
 #include "platform/LoopRequests.h"
 #include "physical/CoShapeSource.h"
+#include "physical/Shape.h"
 #include "platform/Sound.h"
 #include "render/CoTextRender.h"
 #include "render/WoGraphical.h"
@@ -182,17 +184,34 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     const Rect view = g_currentEnv->getWoGraphical("default")->visibleRect();
     EXPECT_TRUE(view.contains(core));
     EXPECT_TRUE(view.contains(Vec2(core.m[0], 0)));
-    // The ship indicators are made whole: a button in the interface and a label with its font.
-    for (const char* side : {"right", "left"}) {
-        GoTempl* templ = g_currentEnv->findTempl(std::string("/templs/ship/enemyIndicator/") + side);
-        ASSERT_NE(templ, nullptr) << side;
+    // The ship indicators and the battle's distance arrow are made whole: in the interface, with
+    // a label in its font that goes where the camera moves them.
+    for (const char* kind : {"right", "left", "arrow"}) {
+        GoTempl* templ = g_currentEnv->findTempl(std::string("/templs/ship/enemyIndicator/") + kind);
+        ASSERT_NE(templ, nullptr) << kind;
         StrongPtr<GameObject> indicator = templ->instantiateChild(ship, true);
-        EXPECT_NE(componentOf<CoUiButton>(indicator.get()), nullptr) << side;
-        EXPECT_EQ(indicator->getPlacement()->m_spaceName, "ui") << side;
-        auto* text = componentOf<CoTextRender>(indicator->findChild("textLabel"));
-        ASSERT_NE(text, nullptr) << side;
-        EXPECT_TRUE(text->m_font) << side;
+        EXPECT_EQ(componentOf<CoUiButton>(indicator.get()) != nullptr, std::string(kind) != "arrow") << kind;
+        EXPECT_EQ(indicator->getPlacement()->m_spaceName, "ui") << kind;
+        GameObject* label = indicator->findChild("textLabel");
+        auto* text = componentOf<CoTextRender>(label);
+        ASSERT_NE(text, nullptr) << kind;
+        EXPECT_TRUE(text->m_font) << kind;
+        const Vec2 offset = goPosition(label) - goPosition(indicator.get());
+        indicator->getPlacement()->setTransform(makeTranslation(Vec2(700, 600)));
+        EXPECT_EQ(goPosition(label), Vec2(700, 600) + offset) << kind;
         indicator->kill();
+    }
+    // One unmirrored arrow serves both edges: its art lies within the 70 interface units left of
+    // its spot, which is the right edge, or 200 battle units in from the left edge at the widest
+    // zoom.
+    {
+        StrongPtr<GameObject> arrow = g_currentEnv->findTempl("/templs/ship/enemyIndicator/arrow")->instantiateChild(ship, true);
+        auto* art = componentOf<CoShapeSource>(arrow.get());
+        ASSERT_TRUE(art && art->shape());
+        const Rect box = art->shape()->bounds(Mat3::identity());
+        EXPECT_GE(box.x0, -CoCameraGameAuto::kLeftArrowInset * CoCameraGameAuto::kZoom);
+        EXPECT_LE(box.x1, 0.0f);
+        arrow->kill();
     }
 
     // The level counts as started; its starting ship with one more cannon fits the budget and
@@ -345,30 +364,31 @@ void collectBattleLevels(TemplDir* dir, std::vector<TemplDir*>& out)
 }
 } // namespace
 
-TEST_F(ShippedFlowTest, EveryBattleLevelsCameraIsTheSharedOneWithoutAutomaticSteering)
+TEST_F(ShippedFlowTest, EveryBattleLevelsCameraIsTheSharedOneWithItsAutomaticSteering)
 {
-    // The director frames every battle; an automatic camera beside it would pull the view
-    // between two aims. The shared template is what a new level's camera is made from.
+    // Every battle is followed by the shared camera's automatic steering, and by no second one
+    // elsewhere in the level that would pull the view between two aims.
     if (!g_currentEnv)
         mainLoop().runFrame();
     ASSERT_TRUE(g_currentEnv);
     Env* env = g_currentEnv.get();
     GoTempl* shared = env->findTempl("/templs/level/battleCamera");
     ASSERT_NE(shared, nullptr);
-    EXPECT_FALSE(shared->hasCoTempl("cameraGameAuto"));
+    EXPECT_TRUE(shared->hasCoTempl("camera"));
+    EXPECT_TRUE(shared->hasCoTempl("cameraGameAuto"));
     std::vector<TemplDir*> levels;
     collectBattleLevels(env->findTemplDir("/levels"), levels);
     EXPECT_GE(levels.size(), 3u);
     for (TemplDir* level : levels) {
         int cameras = 0;
         for (const auto& [name, templ] : level->m_templs) {
-            EXPECT_FALSE(templ->hasCoTempl("cameraGameAuto")) << level->m_relPath << name;
-            if (!templ->hasCoTempl("camera"))
-                continue;
-            ++cameras;
             std::vector<GoTempl*> parents;
             templ->collectParents(parents);
-            EXPECT_NE(std::find(parents.begin(), parents.end(), shared), parents.end()) << level->m_relPath << name;
+            const bool derived = std::find(parents.begin(), parents.end(), shared) != parents.end();
+            if (templ->hasCoTempl("camera"))
+                ++cameras;
+            EXPECT_EQ(derived, templ->hasCoTempl("camera")) << level->m_relPath << name;
+            EXPECT_TRUE(derived || !templ->hasCoTempl("cameraGameAuto")) << level->m_relPath << name;
         }
         EXPECT_EQ(cameras, 1) << level->m_relPath;
     }

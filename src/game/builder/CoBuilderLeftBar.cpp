@@ -11,18 +11,24 @@
 #include "core/Env.h"
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
+#include "effects/CoShapeRenderFill.h"
 #include "flow/CoDirector.h"
 #include "flow/CoGame.h"
 #include "flow/CoLevelInfo.h"
 #include "flow/CoLevelLogic.h"
 #include "flow/CoPlayerData.h"
+#include "physical/CoShapeSource.h"
+#include "physical/Shape.h"
 #include "platform/Config.h"
 #include "platform/Input.h"
 #include "render/CoRenderLayer.h"
+#include "render/CoSpriteRender.h"
 #include "render/CoTextRender.h"
 #include "render/WoGraphical.h"
 #include "ship/CoResourceManager.h"
 #include "ship/CoShip.h"
+#include "swf/CoSwfRender.h"
+#include "swf/CoSwfSource.h"
 #include "ui/CoUiButton.h"
 #include "ui/CoUiTarget.h"
 
@@ -530,4 +536,28 @@ void CoBuilderLeftBar::onBeatLevelPressed()
     logic->m_battleOver = true;
     logic->m_loserTeam = 1;
     logic->endBattle(true);
+}
+
+Rect CoBuilderLeftBar::drawnBounds() const
+{
+    Rect box;
+    std::function<void(GameObject*)> add = [&](GameObject* go) {
+        if (!go || !go->m_active || go->isDestroyed() || go == m_clearConfirm.get())
+            return;
+        if (CoPlacement* placement = go->getPlacement()) {
+            auto* swf = componentOf<CoSwfRender>(go);
+            if (SwfSprite* art = swf && swf->m_swfSource ? swf->m_swfSource->m_sprite.get() : nullptr)
+                box = box.merged(transformBounds(art->m_bounds, placement->parallaxedTransform() *
+                                                                    makeScale(swf->m_scaleV.m[0], swf->m_scaleV.m[1])));
+            auto* fill = componentOf<CoShapeRenderFill>(go);
+            if (const Shape* shape = fill && fill->m_shapeSource ? fill->m_shapeSource->shape() : nullptr)
+                box = box.merged(shape->bounds(placement->parallaxedTransform()));
+        }
+        if (auto* image = componentOf<CoSpriteRender>(go); image && image->m_renderable.m_hasBounds)
+            box = box.merged(image->m_renderable.m_bounds);
+        for (const StrongPtr<GameObject>& child : go->m_children)
+            add(child.get());
+    };
+    add(m_owner);
+    return box;
 }

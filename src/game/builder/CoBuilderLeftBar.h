@@ -1,4 +1,5 @@
 #pragma once
+#include "base/Rect.h"
 #include "core/ComponentDecl.h"
 #include "core/GoEvent.h"
 
@@ -53,6 +54,10 @@ public:
     // With the configuration key "cheats" on, a button "beat level" that wins the level at once.
     void addCheatButton();
     void onBeatLevelPressed();
+    // The box, in the "ui" world, of the art the bar shows now (its SWF art, images and filled
+    // shapes); the clear confirmation, a dialog over the screen's middle, is not part of the bar.
+    // Empty when it shows none.
+    Rect drawnBounds() const;
 
     void setTemplPieceDisabled(GoTempl* t);
     void setTemplPieceLocked(GoTempl* t);

@@ -2,6 +2,7 @@
 
 #include "base/ErrorReport.h"
 #include "base/Format.h"
+#include "builder/CoBuilderLeftBar.h"
 #include "core/CoPlacement.h"
 #include "core/ComponentOf.h"
 #include "core/Env.h"
@@ -27,7 +28,6 @@ constexpr float kShipViewY = 200.0f;
 // Cycling skips ships whose centre is less than this right of the current target.
 constexpr float kCycleMinStep = 100.0f;
 constexpr float kIndicatorHeight = 0.6666667f;
-constexpr float kLeftBarShare = 0.19f;
 
 Vec2 scaledToLength(const Vec2& v, float maxLength)
 {
@@ -205,6 +205,23 @@ Rect CoCamera::viewRect(const Vec2& centre, const Vec2& size, float scale)
     return Rect(centre.m[0] - hw, centre.m[1] - hh, centre.m[0] + hw, centre.m[1] + hh);
 }
 
+Rect CoCamera::fitToView(const Rect& box, const Vec2& viewSize)
+{
+    Rect r = box;
+    const float w = r.width(), h = r.height();
+    const float va = viewSize.m[0] / viewSize.m[1], ba = w / h;
+    if (va > ba) {
+        const float extra = (h * va - w) / 2;
+        r.x0 -= extra;
+        r.x1 += extra;
+    } else {
+        const float extra = (h * ba / va - h) / 2;
+        r.y0 -= extra;
+        r.y1 += extra;
+    }
+    return r;
+}
+
 float CoCamera::currentScale() const
 {
     // Written so that a width that is not a number also counts as one unit.
@@ -336,6 +353,10 @@ void CoCamera::cycleShips()
             break;
         }
     panTo(Vec2((pick->x0 + pick->x1) * 0.5f, kShipViewY), 1);
+    // The player's own move, like a drag: the battle's steering holds off for the user-move time,
+    // from this pass on (the press comes before the steering thinks).
+    m_userMoveTimer = 1.0f;
+    m_userMoving = true;
 }
 
 void CoCamera::updateIndicators()
@@ -395,9 +416,9 @@ void CoCamera::updateIndicator(bool left, const Rect* ship)
             });
         }
     }
-    const float k = left ? (env()->findGoWithComponent("builderLeftBar") ? kLeftBarShare : 0.0f) : 1.0f;
     if (CoPlacement* placement = indicator->getPlacement())
-        placement->setTransform(makeTranslation(Vec2(m_viewSize.m[0] * k, m_viewSize.m[1] * kIndicatorHeight)));
+        placement->setTransform(makeTranslation(Vec2(left ? leftEdgeClearOfBar() : m_viewSize.m[0],
+                                                     m_viewSize.m[1] * kIndicatorHeight)));
     const float gap = left ? m_current.x0 - ship->x1 : ship->x0 - m_current.x1;
     if (GameObject* label = indicator->findChild("textLabel"))
         if (auto* text = label->getComponentOrWarn<CoTextRender>()) {
@@ -405,6 +426,13 @@ void CoCamera::updateIndicator(bool left, const Rect* ship)
             text->m_textChanged = true;
         }
     (left ? m_leftTarget : m_rightTarget) = Vec2((ship->x0 + ship->x1) * 0.5f, kShipViewY);
+}
+
+float CoCamera::leftEdgeClearOfBar()
+{
+    auto* bar = componentOf<CoBuilderLeftBar>(env()->findGoWithComponent(CoBuilderLeftBar::elementName()));
+    const Rect drawn = bar ? bar->drawnBounds() : Rect::empty();
+    return drawn.isEmpty() ? 0.0f : std::max(0.0f, drawn.x1);
 }
 
 void CoCamera::onIndicatorPressed(bool left)

@@ -13,7 +13,8 @@ class WoGraphical;
 // the shown rectangle toward a target rectangle (mode 0 snap, 1 ease, 2 spring), turns it into a
 // centre and zoom, keeps those inside the world's bounds, adds the shake, and writes them into the
 // render world. It reads the player's camera input (drag, zoom steps, cycling between ships) and,
-// while asked to, shows clickable indicators for ships off screen to the left and right.
+// while asked to, shows clickable indicators for ships off screen to the left and right, the left
+// one clear of the builder's left bar.
 class CoCamera : public Component {
     HV_COMPONENT(CoCamera)
 public:
@@ -58,6 +59,8 @@ public:
 
     // The rectangle centre +- size x 0.5 / scale.
     static Rect viewRect(const Vec2& centre, const Vec2& size, float scale);
+    // The smallest rectangle of the view's aspect that holds box, centred on it.
+    static Rect fitToView(const Rect& box, const Vec2& viewSize);
     // The zoom that fits the shown rectangle; a side of one unit or less counts as one.
     float currentScale() const;
     // Every ship's bounds, by centre x ascending.
@@ -109,5 +112,8 @@ public:
 private:
     // Shows, moves and labels one side's indicator, or removes it when no ship lies that way.
     void updateIndicator(bool left, const Rect* ship);
+    // Where the left indicator stands: just right of the builder's left bar as it is drawn, or
+    // the view's left edge without one.
+    float leftEdgeClearOfBar();
 };
 using CoTemplCoCamera = CoTemplOf<CoCamera>;

@@ -22,7 +22,11 @@ namespace {
 const char* const kArrowTempl = "/templs/ship/enemyIndicator/arrow";
 } // namespace
 
-HV_DEFINE_COMPONENT(CoCameraGameAuto) {}
+HV_DEFINE_COMPONENT(CoCameraGameAuto)
+{
+    // The battle's framing steps back for it.
+    m_addToTypeList = true;
+}
 
 CoCameraGameAuto::~CoCameraGameAuto() = default;
 
@@ -110,6 +114,9 @@ void CoCameraGameAuto::think(float)
     if (!enemy)
         return;
     const Rect eb = shipBounds(enemy);
+    // A ship with no piece left to count has no place to frame or to measure to.
+    if (pb.isEmpty() || eb.isEmpty())
+        return;
 
     WoGraphical* world = e->getWoGraphical("default");
     const float w = world->viewSize().m[0] * kViewScale * 0.5f;
@@ -149,10 +156,23 @@ void CoCameraGameAuto::think(float)
         hideArrow();
     }
 
-    cam->recentreTarget(p);
+    // The zoom comes from the framing through the camera; a zoom written here would only mislead
+    // what reads the render world before the camera thinks (the first frame of a drag).
+    cam->setTargetRect(framing(pb.merged(eb), p, world->viewSize()), 2);
     if (m_firstThink) {
         m_firstThink = false;
         world->m_center = p;
     }
-    world->m_zoom = kZoom;
+}
+
+Rect CoCameraGameAuto::framing(const Rect& ships, const Vec2& centre, const Vec2& viewSize)
+{
+    const Rect fitted = CoCamera::fitToView(
+        Rect(ships.x0 - kMargin, ships.y0 - kMargin, ships.x1 + kMargin, ships.y1 + kMargin), viewSize);
+    // Never wider than the framing zoom's view, the one the centre and the arrow are worked out for.
+    const Rect widest = CoCamera::viewRect(centre, viewSize, kZoom);
+    if (fitted.width() > widest.width())
+        return widest;
+    const Vec2 half(fitted.width() * 0.5f, fitted.height() * 0.5f);
+    return Rect(centre.m[0] - half.m[0], centre.m[1] - half.m[1], centre.m[0] + half.m[0], centre.m[1] + half.m[1]);
 }

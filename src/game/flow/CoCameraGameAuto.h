@@ -3,10 +3,10 @@
 #include "core/ComponentDecl.h"
 
 // Steers the level's camera so that the player's ship and the ship its guns aim at are framed
-// together at zoom 0.35 without the player's ship leaving its side of the view, and shows an arrow
-// with the distance in metres at the screen edge while the target ship lies outside the view. It
-// leaves the camera alone while the user pans or zooms it by hand, and, in a level with a
-// director, until the battle runs.
+// together, at zoom 0.35 at the widest, without the player's ship leaving its side of the view,
+// and shows an arrow with the distance in metres at the screen edge while the target ship lies
+// outside the view. It leaves the camera alone while the user pans or zooms it by hand, and, in a
+// level with a director, until the battle runs.
 class CoCameraGameAuto : public Component {
     HV_COMPONENT(CoCameraGameAuto)
 public:
@@ -27,6 +27,9 @@ public:
     // The box of the ship's live pieces with shapes, those cut loose up to 2 seconds ago
     // included; empty without any.
     static Rect shipBounds(GameObject* ship);
+    // The view it springs the camera to: the smallest of the view's aspect that holds the ships
+    // with the margin, but no wider than a view at kZoom, centred on centre.
+    static Rect framing(const Rect& ships, const Vec2& centre, const Vec2& viewSize);
 
     void showArrow();
     void hideArrow();

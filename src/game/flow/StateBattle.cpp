@@ -1,6 +1,7 @@
 #include "flow/StateBattle.h"
 
 #include "core/Env.h"
+#include "flow/CoCameraGameAuto.h"
 #include "flow/CoDirector.h"
 #include "flow/StateBattleIntro.h"
 #include "platform/Sound.h"
@@ -23,5 +24,7 @@ void StateBattle::enter(DirectorState*)
 
 void StateBattle::update(float)
 {
-    frameShips(m_env, m_camera);
+    // An automatic camera in the level follows the battle itself: one steering at a time.
+    if (!m_env->findGoWithComponent(CoCameraGameAuto::elementName()))
+        frameShips(m_env, m_camera);
 }

@@ -4,7 +4,8 @@
 class GameObject;
 
 // The battle itself: the director reports it running, its sound and music start, and the camera
-// keeps both ships framed. The level logic ends it.
+// keeps both ships framed, by the level's automatic camera when it has one. The level logic ends
+// it.
 class StateBattle : public DirectorState {
 public:
     void enter(DirectorState* previous) override;

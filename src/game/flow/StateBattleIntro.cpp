@@ -28,6 +28,8 @@ namespace {
 
 const char* const kHudTempl = "/templs/ui/gameHud/hud";
 constexpr float kTimerRounding = 1e-4f;
+// Room around the ships the framing holds.
+constexpr float kFrameMargin = 500.0f;
 
 CoUiButton* hudButton(GameObject* hud, const char* name)
 {
@@ -51,8 +53,12 @@ void StateBattleIntro::enter(DirectorState*)
     Env* env = m_env;
     m_camera = env->findGoWithComponent("camera");
     CoCamera* camera = componentOf<CoCamera>(m_camera);
-    if (camera)
+    if (camera) {
         camera->setInputLocked(true);
+        // The ship indicators are the builder's; in the battle the automatic camera marks its
+        // target.
+        camera->m_showIndicators = false;
+    }
 
     CoGame* game = CoGame::find(env);
     if (!(game && game->m_attractMode)) {
@@ -134,7 +140,8 @@ void StateBattleIntro::stopBattle(Env* env)
 void frameShips(Env* env, GameObject* cameraGo)
 {
     auto* camera = componentOf<CoCamera>(cameraGo);
-    if (!env || !camera)
+    // The player's own pan or zoom holds the framing off until the user-move time has run out.
+    if (!env || !camera || camera->m_userMoving)
         return;
     WoGraphical* world = env->getWoGraphical("default");
     GameObject* player = nullptr;
@@ -159,18 +166,6 @@ void frameShips(Env* env, GameObject* cameraGo)
     }
     if (!(box.x0 <= box.x1))
         return;
-    box = Rect(box.x0 - 500, box.y0 - 500, box.x1 + 500, box.y1 + 500);
-    const float w = box.x1 - box.x0, h = box.y1 - box.y0;
-    const Vec2 view = world->viewSize();
-    const float va = view.m[0] / view.m[1], ba = w / h;
-    if (va > ba) {
-        const float extra = (h * va - w) / 2;
-        box.x0 -= extra;
-        box.x1 += extra;
-    } else {
-        const float extra = (h * ba / va - h) / 2;
-        box.y0 -= extra;
-        box.y1 += extra;
-    }
-    camera->setTargetRect(box, 2);
+    box = Rect(box.x0 - kFrameMargin, box.y0 - kFrameMargin, box.x1 + kFrameMargin, box.y1 + kFrameMargin);
+    camera->setTargetRect(CoCamera::fitToView(box, world->viewSize()), 2);
 }

@@ -26,7 +26,8 @@ public:
 };
 
 // Springs the camera to the smallest rectangle of the view's aspect that holds the player's ship,
-// and the ship it is shooting at, with 500 units to spare on every side.
+// and the ship it is shooting at, with 500 units to spare on every side; not while the player
+// pans or zooms.
 void frameShips(Env* env, GameObject* camera);
 // The object whose life keeps the frame loop fast-forwarding; null stops it.
 void setFastForwardGo(GameObject* go);
