@@ -111,6 +111,54 @@ class Image:
                 + chunk(b"IEND", b""))
 
 
+# In-world art (ship pieces, shots, effects) is laid out on a grid of cells, a block being 40 cells
+# across, and drawn CELL pixels to the cell: a sprite is drawn one pixel to the design unit, so a
+# block comes out 100 x 100, its size in the level. The start screen's pictures are drawn pixel
+# by pixel.
+CELL = 2.5
+
+
+class Canvas:
+    """An image laid out in cells: every position and size given to it is in cells. w and h are
+    its size in pixels."""
+
+    def __init__(self, cw, ch):
+        self.img = Image(int(round(cw * CELL)), int(round(ch * CELL)))
+        self.w, self.h = self.img.w, self.img.h
+
+    @staticmethod
+    def _px(v):
+        return int(round(v * CELL))
+
+    def fill_rect(self, x0, y0, x1, y1, c):
+        self.img.fill_rect(self._px(x0), self._px(y0), self._px(x1), self._px(y1), c)
+
+    def fill_ellipse(self, cx, cy, rx, ry, c):
+        self.img.fill_ellipse(cx * CELL, cy * CELL, rx * CELL, ry * CELL, c)
+
+    def fill_polygon(self, pts, c):
+        self.img.fill_polygon([(x * CELL, y * CELL) for x, y in pts], c)
+
+    def line(self, x0, y0, x1, y1, c):
+        """A stroke one cell wide through the middles of the cells at both ends."""
+        ax, ay, bx, by = (x0 + 0.5) * CELL, (y0 + 0.5) * CELL, (x1 + 0.5) * CELL, (y1 + 0.5) * CELL
+        dx, dy = bx - ax, by - ay
+        n = math.hypot(dx, dy)
+        ux, uy = (dx / n, dy / n) if n > 0 else (1.0, 0.0)
+        h = CELL / 2.0
+        ax, ay, bx, by = ax - ux * h, ay - uy * h, bx + ux * h, by + uy * h
+        px, py = -uy * h, ux * h
+        self.img.fill_polygon([(ax + px, ay + py), (bx + px, by + py), (bx - px, by - py), (ax - px, ay - py)], c)
+
+    def set(self, x, y, c):
+        for py in range(self._px(y), self._px(y + 1)):
+            for px in range(self._px(x), self._px(x + 1)):
+                self.img.set(px, py, c)
+
+    def png(self):
+        return self.img.png()
+
+
 # A 5 x 7 block font for the title, one string of 35 cells per letter.
 FONT = {
     "H": "10001" "10001" "10001" "11111" "10001" "10001" "10001",
@@ -215,7 +263,7 @@ def soft_disc(size, rgb, alpha_at):
 
 def spark():
     """A soft white dot for particles: opaque core, alpha falling off to the rim."""
-    return soft_disc(16, (255, 255, 255), lambda d: 255 * (1 - d * d))
+    return soft_disc(int(16 * CELL), (255, 255, 255), lambda d: 255 * (1 - d * d))
 
 
 def beam_line():
@@ -229,7 +277,7 @@ def beam_line():
 
 def block(face, edge, grain):
     """A 40 x 40 ship block: a bevelled plate with a grain pattern of its material."""
-    img = Image(40, 40)
+    img = Canvas(40, 40)
     img.fill_rect(0, 0, 40, 40, edge)
     img.fill_rect(3, 3, 37, 37, face)
     for i, y in enumerate(range(7, 36, 7)):
@@ -241,7 +289,7 @@ def block(face, edge, grain):
 
 def rivet(colour, ring):
     """A weld rivet (or a peg's hub) 12 x 12."""
-    img = Image(12, 12)
+    img = Canvas(12, 12)
     img.fill_ellipse(6, 6, 5.5, 5.5, ring)
     img.fill_ellipse(6, 6, 3.5, 3.5, colour)
     img.fill_ellipse(5, 5, 1.2, 1.2, (255, 255, 255, 150))
@@ -269,7 +317,7 @@ def root():
 
 def wheel():
     """A wheel 40 x 40: a tyre round a spoked rim."""
-    img = Image(40, 40)
+    img = Canvas(40, 40)
     img.fill_ellipse(20, 20, 19.5, 19.5, (45, 40, 38, 255))
     img.fill_ellipse(20, 20, 14, 14, (150, 120, 80, 255))
     for x0, y0, x1, y1 in ((8, 20, 32, 20), (20, 8, 20, 32), (11, 11, 29, 29), (11, 29, 29, 11)):
@@ -293,7 +341,7 @@ def balloon_mount(opening=None):
 
 def balloon():
     """A gas balloon 48 x 56 with a shine and a knot at the bottom."""
-    img = Image(48, 56)
+    img = Canvas(48, 56)
     img.fill_ellipse(24, 24, 23, 23.5, (150, 30, 35, 255))
     img.fill_ellipse(24, 23, 20.5, 21, (215, 60, 55, 255))
     img.fill_ellipse(16, 14, 5, 7, (255, 190, 180, 170))
@@ -303,7 +351,7 @@ def balloon():
 
 def shard():
     """A splinter of a broken piece, 16 x 16, flown off as debris."""
-    img = Image(16, 16)
+    img = Canvas(16, 16)
     img.fill_polygon([(1, 3), (12, 0), (15, 9), (6, 15)], (95, 90, 85, 255))
     img.fill_polygon([(3, 4), (11, 2), (13, 8), (7, 12)], (140, 135, 128, 255))
     img.line(4, 5, 11, 10, (70, 66, 62, 255))
@@ -312,19 +360,20 @@ def shard():
 
 def smoke():
     """A soft grey cloud for the smoke of a dying piece: alpha falling off to the rim."""
-    return soft_disc(32, (200, 200, 200), lambda d: 190 * (1 - d) * (1 - d))
+    return soft_disc(int(32 * CELL), (200, 200, 200), lambda d: 190 * (1 - d) * (1 - d))
 
 
 def ice_block():
     """A shard of ice shown on a frozen piece."""
-    img = Image(16, 16)
+    img = Canvas(16, 16)
     img.fill_polygon([(8, 0), (15, 6), (12, 15), (3, 15), (0, 6)], (190, 230, 255, 210))
     img.fill_polygon([(8, 2), (12, 6), (8, 9), (4, 6)], (240, 250, 255, 230))
     return img
 
 
 def dust(frame, frames, size, colour):
-    """One frame of a dust puff that swells and fades; the last frame is empty."""
+    """One frame of a dust puff size cells wide that swells and fades; the last frame is empty."""
+    size = int(size * CELL)
     img = Image(size, size // 2)
     t = frame / (frames - 1)
     alpha = int(colour[3] * (1 - t))
@@ -355,9 +404,9 @@ def rifle_mount():
 
 
 def bullet(core, glow):
-    """A fast shell, 10 x 10: a hot core in a soft glow."""
-    img = soft_disc(10, glow, lambda d: 255 * max(0.0, 1.0 - d) ** 1.5)
-    img.fill_ellipse(5, 5, 2, 2, core)
+    """A fast shell, 10 x 10 cells: a hot core in a soft glow."""
+    img = soft_disc(int(10 * CELL), glow, lambda d: 255 * max(0.0, 1.0 - d) ** 1.5)
+    img.fill_ellipse(5 * CELL, 5 * CELL, 2 * CELL, 2 * CELL, core)
     return img
 
 
@@ -367,7 +416,7 @@ BARREL_W, BARREL_H, BARREL_PIVOT = 48, 16, 8
 def barrel(recoil=0.0, flash=0.0):
     """The barrel, 48 x 16, pivot 8 px from its breech end; recoil pulls the tube back towards the
     pivot and flash (0..1) draws the muzzle blast at its mouth."""
-    img = Image(BARREL_W, BARREL_H)
+    img = Canvas(BARREL_W, BARREL_H)
     cy = BARREL_H / 2
     back = int(round(recoil))
     img.fill_ellipse(BARREL_PIVOT, cy, 7, 7, (60, 62, 55, 255))
@@ -388,7 +437,7 @@ BARREL_FIRE = ((3, 1.0), (2, 0.6), (1, 0.25), (0, 0.0))
 
 def barrel_config():
     return ("<settings>\n    <registrationPoint>%f, %f</registrationPoint>\n</settings>\n"
-            % (BARREL_PIVOT, BARREL_H / 2.0)).encode()
+            % (BARREL_PIVOT * CELL, BARREL_H * CELL / 2.0)).encode()
 
 
 def centred_config(img):
@@ -402,7 +451,7 @@ CHAIR_W, CHAIR_H, CHAIR_SEAT = 16, 16, (8, 8)
 def chair():
     """The gunner's chair, 16 x 16, facing right: a backrest on the left, the seat plank and a
     pedestal; registered at the middle of the seat's top."""
-    img = Image(CHAIR_W, CHAIR_H)
+    img = Canvas(CHAIR_W, CHAIR_H)
     wood, dark = (120, 85, 50, 255), (70, 48, 28, 255)
     img.fill_rect(1, 0, 4, 10, dark)
     img.fill_rect(2, 1, 3, 9, wood)
@@ -422,7 +471,7 @@ def crewman(pose="sit", step=0):
     """A seated crew man, 24 x 36, facing right, registered at his hip. Poses: "sit" (step 1
     breathes in, one pixel lower), "hit" (steps 0 to 2: thrown back, arms over his face, coming
     up again) and "surrender" (both arms up, a white rag waving between steps 0 and 1)."""
-    img = Image(CREW_W, CREW_H)
+    img = Canvas(CREW_W, CREW_H)
     lean = {"sit": 0, "hit": (-3, -2, -1)[min(step, 2)], "surrender": 0}[pose]
     drop = 1 if pose == "sit" and step == 1 else 0
     hx, hy = CREW_HIP
@@ -464,7 +513,9 @@ def crewman(pose="sit", step=0):
 
 
 def registered_config(point):
-    return ("<settings>\n    <registrationPoint>%f, %f</registrationPoint>\n</settings>\n" % point).encode()
+    """The settings of a sprite registered at a point given in cells."""
+    return ("<settings>\n    <registrationPoint>%f, %f</registrationPoint>\n</settings>\n"
+            % (point[0] * CELL, point[1] * CELL)).encode()
 
 
 CREW_ANIMS = (("sit", 2, 2, True), ("hit", 3, 10, False), ("surrender", 2, 4, True))
@@ -658,7 +709,7 @@ def whack_wav():
 def mortar(recoil=0.0, smoke=0.0):
     """The time bomber's barrel: a short wide mortar tube on the barrel's pivot; a shot kicks it
     back and puffs grey smoke from its mouth."""
-    img = Image(BARREL_W, BARREL_H)
+    img = Canvas(BARREL_W, BARREL_H)
     cy = BARREL_H / 2
     back = int(round(recoil))
     img.fill_ellipse(BARREL_PIVOT, cy, 7, 7, (60, 62, 55, 255))
@@ -675,7 +726,7 @@ def mortar(recoil=0.0, smoke=0.0):
 def rocket_tube(flare=0.0):
     """The rocket launcher's barrel: an open tube with fins of a band; flare lights the exhaust at
     its breech when a rocket leaves."""
-    img = Image(BARREL_W, BARREL_H)
+    img = Canvas(BARREL_W, BARREL_H)
     cy = BARREL_H / 2
     img.fill_ellipse(BARREL_PIVOT, cy, 7, 7, (60, 62, 55, 255))
     img.fill_rect(BARREL_PIVOT - 2, int(cy) - 4, 42, int(cy) + 4, (92, 110, 70, 255))
@@ -691,7 +742,7 @@ def rocket_tube(flare=0.0):
 def flamer_nozzle(frame=None):
     """The flamer's barrel: a fuel tank on the pivot and a long thin nozzle; frames of its
     burst draw a flickering tongue of flame at the mouth (None: unlit)."""
-    img = Image(BARREL_W, BARREL_H)
+    img = Canvas(BARREL_W, BARREL_H)
     cy = BARREL_H / 2
     img.fill_ellipse(BARREL_PIVOT, cy, 7.5, 7.5, (150, 40, 30, 255))
     img.fill_ellipse(BARREL_PIVOT - 1.5, cy - 2, 2.5, 2, (230, 120, 100, 255))
@@ -706,7 +757,7 @@ def flamer_nozzle(frame=None):
 
 def time_bomb():
     """A round black bomb with a lit fuse."""
-    img = Image(14, 14)
+    img = Canvas(14, 14)
     img.fill_ellipse(6.5, 7.5, 6, 6, (30, 30, 34, 255))
     img.fill_ellipse(4.5, 5.5, 2, 1.5, (110, 110, 120, 255))
     img.fill_rect(9, 1, 11, 3, (150, 120, 80, 255))
@@ -716,7 +767,7 @@ def time_bomb():
 
 def rocket():
     """A rocket pointing along +x: a pale body, a red nose and dark fins."""
-    img = Image(20, 8)
+    img = Canvas(20, 8)
     img.fill_rect(3, 2, 15, 6, (220, 220, 210, 255))
     img.fill_polygon([(15, 2), (20, 4), (15, 6)], (200, 40, 30, 255))
     img.fill_rect(0, 0, 5, 2, (60, 60, 70, 255))
@@ -727,10 +778,11 @@ def rocket():
 
 def flame():
     """One blob of burning fuel: a hot yellow core fading into orange."""
-    img = Image(12, 12)
-    r = 6.0
-    for y in range(12):
-        for x in range(12):
+    n = int(12 * CELL)
+    img = Image(n, n)
+    r = n / 2.0
+    for y in range(n):
+        for x in range(n):
             d = math.hypot(x + 0.5 - r, y + 0.5 - r) / r
             if d < 1:
                 red, green, blue = 255, int(230 - 150 * d), int(120 * (1 - d))
@@ -826,7 +878,7 @@ def write_weapon_kinds():
 
 def mirv_tube(flash=0.0):
     """The MIRV's barrel: a short fat launch tube with a banded muzzle; flash lights its mouth."""
-    img = Image(BARREL_W, BARREL_H)
+    img = Canvas(BARREL_W, BARREL_H)
     cy = BARREL_H / 2
     img.fill_ellipse(BARREL_PIVOT, cy, 7.5, 7.5, (70, 60, 80, 255))
     img.fill_rect(BARREL_PIVOT - 1, int(cy) - 6, 36, int(cy) + 6, (110, 95, 130, 255))
@@ -839,7 +891,7 @@ def mirv_tube(flash=0.0):
 
 def rapid_rifle_barrel(flash=0.0):
     """The rapid rifle's barrel: a slim ribbed barrel with a cooling jacket; flash at its mouth."""
-    img = Image(BARREL_W, BARREL_H)
+    img = Canvas(BARREL_W, BARREL_H)
     cy = BARREL_H / 2
     img.fill_ellipse(BARREL_PIVOT, cy, 6.5, 6.5, (45, 50, 62, 255))
     img.fill_rect(BARREL_PIVOT, int(cy) - 4, 28, int(cy) + 4, (75, 85, 105, 255))
@@ -853,7 +905,7 @@ def rapid_rifle_barrel(flash=0.0):
 
 def mirv_canister():
     """The MIRV's canister, along +x: a finned drum with the noses of its sub-bullets showing."""
-    img = Image(18, 12)
+    img = Canvas(18, 12)
     img.fill_rect(3, 2, 15, 10, (150, 135, 170, 255))
     img.fill_rect(3, 2, 15, 4, (200, 190, 215, 255))
     for y in (3, 6, 9):
@@ -904,7 +956,7 @@ def write_mirv_and_rapid_rifle():
 def saplin(pose=0.0, arms=0.0):
     """A small green creature: a round body, two eyes, legs tucked by pose (0 crouched, 1 spread)
     and arms raised by arms (0 down, 1 up)."""
-    img = Image(18, 18)
+    img = Canvas(18, 18)
     body = (70, 150, 60, 255)
     dark = (40, 90, 35, 255)
     spread = 2 + 4 * pose
@@ -923,7 +975,7 @@ def saplin(pose=0.0, arms=0.0):
 
 def saplin_arm():
     """The sling arm of the saplin launcher, pointing along +x from its pivot."""
-    img = Image(BARREL_W, BARREL_H)
+    img = Canvas(BARREL_W, BARREL_H)
     img.fill_rect(BARREL_PIVOT - 6, 5, BARREL_W - 8, 11, (120, 85, 50, 255))
     img.fill_rect(BARREL_W - 12, 2, BARREL_W - 2, 14, (90, 60, 35, 255))
     img.fill_ellipse(BARREL_PIVOT, BARREL_H / 2.0, 4, 4, (70, 70, 80, 255))
@@ -1181,13 +1233,13 @@ def main():
         "startScreen/cloud.png": cloud(),
         "startScreen/sun.png": sun(),
         "startScreen/flag.png": flag(None),
-        "vfx/spark.png": spark(),
         "vfx/line.png": beam_line(),
     }
     for i in range(4):
         images["startScreen/flag_wave_%d.png" % i] = flag(i)
     # Ship parts, registered at their centres.
     centred = {
+        "vfx/spark.png": spark(),
         "ship/block.png": block((150, 150, 150, 255), (90, 90, 95, 255), (125, 125, 130, 255)),
         "ship/weld.png": rivet((170, 160, 140, 255), (70, 60, 50, 255)),
         "ship/peg.png": rivet((200, 170, 60, 255), (90, 70, 30, 255)),
@@ -1299,7 +1351,7 @@ def main():
 def lightning_coil(flash=0.0):
     """The lightning gun's barrel: a copper coil wound on a ceramic tube with a pointed rod at its
     mouth; flash (0..1) draws a blue discharge around the tip."""
-    img = Image(BARREL_W, BARREL_H)
+    img = Canvas(BARREL_W, BARREL_H)
     cy = BARREL_H / 2
     img.fill_ellipse(BARREL_PIVOT, cy, 7, 7, (70, 60, 55, 255))
     img.fill_rect(BARREL_PIVOT, int(cy) - 4, 34, int(cy) + 4, (225, 220, 205, 255))
@@ -1315,7 +1367,7 @@ def lightning_coil(flash=0.0):
 def laser_lens(glow=0.0):
     """The laser's barrel: a dark housing with cooling fins and a ruby lens at its mouth; glow
     (0..1) lights the lens and the housing's slit."""
-    img = Image(BARREL_W, BARREL_H)
+    img = Canvas(BARREL_W, BARREL_H)
     cy = BARREL_H / 2
     img.fill_ellipse(BARREL_PIVOT, cy, 7, 7, (50, 52, 60, 255))
     img.fill_rect(BARREL_PIVOT, int(cy) - 5, 40, int(cy) + 5, (80, 84, 96, 255))
@@ -1332,7 +1384,7 @@ def laser_lens(glow=0.0):
 def lightning_rod(charred=False):
     """The lightning gun's rod along +x, 16 x 6: a steel spike with a copper collar; charred, the
     stub that is left after the strike."""
-    img = Image(16, 6)
+    img = Canvas(16, 6)
     steel = (90, 85, 80, 255) if charred else (175, 180, 190, 255)
     img.fill_polygon([(0, 1.5), (11, 1.5), (16, 3), (11, 4.5), (0, 4.5)], steel)
     img.fill_rect(3, 0, 6, 6, (70, 45, 30, 255) if charred else (195, 115, 55, 255))
@@ -1344,9 +1396,9 @@ def lightning_rod(charred=False):
 
 def lightning_bolt():
     """The bolt's line: a white-hot core in a wide blue glow, soft at the edges."""
-    img = Image(16, 16)
+    img = Image(int(16 * CELL), int(16 * CELL))
     for y in range(img.h):
-        t = abs(y + 0.5 - 8) / 8
+        t = abs(y + 0.5 - img.h / 2.0) / (img.h / 2.0)
         glow = int(round(255 * (1 - t) ** 2))
         core = max(0.0, 1 - t * 4)
         rgb = (int(150 + 105 * core), int(190 + 65 * core), 255)
@@ -1356,7 +1408,7 @@ def lightning_bolt():
 
 def dumb_fire(frame):
     """Flames along +x from the left edge (their base), frame 0..3 of a flicker."""
-    img = Image(28, 18)
+    img = Canvas(28, 18)
     cy = 9
     sway = (0, 1.5, -1, 0.5)[frame % 4]
     tall = (1.0, 0.85, 0.95, 0.8)[frame % 4]
@@ -1444,7 +1496,7 @@ def write_lightning_and_laser():
         "ship/laserLens_fire.xml": anim % (10, b"true"),
         "vfx/lightningBolt.png.xml": centred_config(images["vfx/lightningBolt.png"]),
         # The flames stand on their base.
-        "vfx/dumbFire.png.xml": b"<settings>\n    <registrationPoint>1.000000, 9.000000</registrationPoint>\n</settings>\n",
+        "vfx/dumbFire.png.xml": registered_config((1, 9)),
         "vfx/dumbFire_burn.xml": anim % (12, b"true"),
     }
     sounds = (
@@ -1471,7 +1523,7 @@ def ice_mount():
 def ice_barrel(frost=0.0):
     """The ice gun's barrel: a frosted tube with a glass coolant bulb at the breech and a flared
     muzzle hung with icicles; frost (0..1) puffs a pale cloud from its mouth."""
-    img = Image(BARREL_W, BARREL_H)
+    img = Canvas(BARREL_W, BARREL_H)
     cy = BARREL_H / 2
     img.fill_ellipse(BARREL_PIVOT, cy, 7, 7, (60, 85, 105, 255))
     img.fill_ellipse(BARREL_PIVOT, cy, 5, 5, (150, 215, 245, 230))
@@ -1531,7 +1583,7 @@ def write_ice_gun():
 def target_flag():
     """The builder's target flag: a red pennant on a dark pole, with room on the cloth for its
     number; registered at its centre, which sits on the flagged piece's centre."""
-    img = Image(40, 40)
+    img = Canvas(40, 40)
     img.fill_rect(5, 2, 8, 39, (60, 45, 35, 255))
     img.fill_ellipse(6.5, 2.5, 2.5, 2.5, (200, 170, 60, 255))
     cloth = [(8, 4), (38, 9), (34, 15), (38, 21), (8, 26)]

@@ -33,6 +33,9 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 T = 20  # twips per design unit
 MAX_STEP = 65535  # the longest straight edge an SWF shape record holds, per axis, in twips
 STRIP = 240  # the widest strip an outline is cut into, in design units
+# The ground the ships stand on carries small things (tufts, stones, drifts) drawn at the size of
+# the ships' pieces, which are 100 units across: PIECE scales the sizes they were first drawn at.
+PIECE = 2.5
 
 # The battle camera's limits, and half the view it shows at its widest.
 VIEW_LEFT, VIEW_RIGHT, VIEW_TOP, VIEW_BOTTOM = -9000.0, 9200.0, -5500.0, 200.0
@@ -277,9 +280,9 @@ def earth(d, rng, x0, x1, y1, top, strata, stones, roots):
         up = sample(x0, x1, 80, lambda x: y + 14 * (fbm(seed, x / 500.0) - 0.5))
         down = [(x, yy + thick + 10 * (fbm(seed + 7, x / 430.0) - 0.5)) for x, yy in up]
         strips(d, up, down, c)
-    for k in range(int((x1 - x0) / stones[0])):
+    for k in range(int((x1 - x0) / (stones[0] * PIECE))):
         sx, sy = rng.uniform(x0, x1), rng.uniform(stones[1], y1 - 10)
-        r = rng.uniform(5, 15)
+        r = rng.uniform(5, 15) * PIECE
         d.poly(blob(sx, sy, r * 1.4, r, 7, rng, 0.2, rng.uniform(0, 1)), rng.pick(stones[2]))
     if roots:
         for k in range(int((x1 - x0) / 500)):
@@ -435,11 +438,11 @@ def jungle_ground(d):
     # Tufts of grass rise a little above it, behind whatever stands there.
     x = x0
     while x < x1:
-        w = rng.uniform(8, 16)
-        h = rng.uniform(5, 14)
+        w = rng.uniform(8, 16) * PIECE
+        h = rng.uniform(5, 14) * PIECE
         d.poly([(x, 1), (x + w * 0.3, -h), (x + w * 0.5, -h * 0.4), (x + w * 0.75, -h * 0.85), (x + w, 1)],
                rng.pick(((98, 128, 72), (90, 120, 66), (104, 134, 76))))
-        x += w + rng.uniform(14, 70)
+        x += w + rng.uniform(14, 70) * PIECE
 
 
 # --------------------------------------------------------------------------------------------
@@ -588,11 +591,11 @@ def frozen_ground(d):
     # Small drifts a little above it, behind whatever stands there.
     x = x0
     while x < x1:
-        w = rng.uniform(20, 60)
-        h = rng.uniform(3, 9)
+        w = rng.uniform(20, 60) * PIECE
+        h = rng.uniform(3, 9) * PIECE
         d.poly([(x, 1)] + [(x + w * t, -h * math.sin(math.pi * t)) for t in (i / 6 for i in range(1, 6))] + [(x + w, 1)],
                (236, 241, 245))
-        x += w + rng.uniform(40, 220)
+        x += w + rng.uniform(40, 220) * PIECE
 
 
 WORLDS = (

@@ -56,13 +56,13 @@ struct AiBattle : ShipLevel {
                          std::string("<weld><pieces><entry>parent.") + a + "</entry><entry>parent." + b +
                              "</entry></pieces></weld>");
         };
-        return "<go name=\"" + name + "\"><placement><transform>" + translate(x, 320) + mirror +
+        return "<go name=\"" + name + "\"><placement><transform>" + translate(x, 225) + mirror +
                "</transform></placement><ship/><gunManager/><powerManager/><teamOwned><teamId>" +
                std::to_string(team) + "</teamId></teamOwned>" + ais + child("core", "pieces/base/root", 0, 0) +
-               child("below", "pieces/blocks/woodBlock", -40, 0) + child("wheel", "pieces/wheels/wheel", 0, 40) +
-               child("left", "pieces/guns/cannon", 0, -40) + child("right", "pieces/guns/cannon", -40, -40) +
-               joint("w1", "weld", 0, -20, "core", "left") + joint("w2", "weld", -40, -20, "below", "right") +
-               joint("w3", "weld", -20, 0, "core", "below") + joint("m1", "motor", 0, 40, "core", "wheel") + "</go>";
+               child("below", "pieces/blocks/woodBlock", -100, 0) + child("wheel", "pieces/wheels/wheel", 0, 100) +
+               child("left", "pieces/guns/cannon", 0, -100) + child("right", "pieces/guns/cannon", -100, -100) +
+               joint("w1", "weld", 0, -50, "core", "left") + joint("w2", "weld", -100, -50, "below", "right") +
+               joint("w3", "weld", -50, 0, "core", "below") + joint("m1", "motor", 0, 100, "core", "wheel") + "</go>";
     }
 
     // Fights the battle out; the story of it: every second the cores' x and hit points and each
@@ -162,5 +162,5 @@ TEST(BattleAi, ShippedShipsCarryTheirAis)
         EXPECT_TRUE(componentOf<CoShip>(enemy)->m_victoryPiece->hasComponent("lobTargetable"));
         EXPECT_TRUE(ai->m_guns[0]->hasComponent("lobTargetable"));
     }
-    EXPECT_EQ(componentOf<CoEnemyShipAi>(level.go("raft"))->m_forwardThrottle, 0.4f);
+    EXPECT_EQ(componentOf<CoEnemyShipAi>(level.go("raft"))->m_forwardThrottle, 0.16f);
 }

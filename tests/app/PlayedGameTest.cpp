@@ -403,7 +403,7 @@ const Design kVictoryGo{960, 700};
 // The pea gun's slot in the builder's tray, and the spot of level 1-1's build screen where the gun,
 // held where it was pressed, lands on the block beside the root (root + (41, -31)).
 const Design kPeaGunSlot{65, 150};
-const Design kBesideRoot{981.5f, 943};
+const Design kBesideRoot{1013.75f, 887.5f};
 
 class PlayedGameTest : public ::testing::Test {
 protected:
@@ -468,13 +468,13 @@ bool shipBrown(const Rgb& c)
 // The unlock message's letters alone, told apart from the scenery's yellows and a hint box's cream.
 bool unlockLetters(const Rgb& c) { return c.r > 245 && c.g > 222 && c.g < 245 && c.b > 135 && c.b < 170; }
 
-// Fourteen wheel steps from the builder's first view (zoom 0.5 to 3.5, where a starting ship's
-// 124 units span 430 of the screen's 1920): the player's ship then spans at least a sixth of the
+// Six wheel steps from the builder's first view (zoom 0.5 to 1.15, where a starting ship's
+// 370 units span 425 of the screen's 1920): the player's ship then spans at least a sixth of the
 // screen, whole and right of the left bar.
 void PlayedGameTest::expectShipFramedAfterZoom(WindowPlayer& game)
 {
     game.moveTo(Design{1100, 500});
-    for (int i = 0; i < 14; ++i)
+    for (int i = 0; i < 6; ++i)
         game.wheel(true);
     // The zoom shows within a few frames of the last step.
     std::string failure;

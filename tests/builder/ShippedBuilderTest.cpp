@@ -17,6 +17,7 @@
 #include "core/GoTempl.h"
 #include "core/WoThinker.h"
 #include "effects/CoTileLineBetween.h"
+#include "flow/CoCamera.h"
 #include "flow/CoCutscene.h"
 #include "flow/CoGame.h"
 #include "flow/LevelScript.h"
@@ -89,6 +90,12 @@ TEST_F(ShippedBuilderTest, TheBuilderOverTheFirstLevelsShip)
     mainLoop().runFrame();
     GameObject* ship = g_currentEnv->findGo("/activeLevel/ship");
     ASSERT_NE(ship, nullptr);
+    // The view on the ship, as the intro leaves it for the builder: the intro's first stop, over
+    // the enemy, has the ship under the left bar.
+    CoCamera* camera = CoCamera::find(g_currentEnv.get());
+    ASSERT_NE(camera, nullptr);
+    camera->moveTo(goPosition(ship), 0.5f, 0);
+    g_currentEnv->m_woThinker->think(1.0f / 60);
 
     GoTempl* templ = g_currentEnv->findTempl("/templs/builder/shipBuilder");
     ASSERT_NE(templ, nullptr);
@@ -98,7 +105,7 @@ TEST_F(ShippedBuilderTest, TheBuilderOverTheFirstLevelsShip)
     GameObject* piece = ship->findChild("block2");
     ASSERT_NE(piece, nullptr);
     // Over the block's upper outer corner, clear of its wheel and of the core.
-    mousePosition = g_currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(piece) + Vec2(-14, -13));
+    mousePosition = g_currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(piece) + Vec2(-35, -32.5f));
     g_currentEnv->m_woThinker->think(1.0f / 60);
     EXPECT_EQ(builder->m_ship.get(), ship);
     ASSERT_TRUE(builder->m_tool);

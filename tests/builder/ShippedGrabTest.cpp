@@ -169,7 +169,10 @@ TEST_F(ShippedGrabTest, EachShippedShipsRivetSpotsAreItsJoints)
         std::vector<Joint> enemy;
     } levels[] = {
         {gunless,
-         {{{"block2", "root3"}, false},
+         {{{"block17", "block18"}, false},
+          {{"block17", "block2"}, false},
+          {{"block19", "block5"}, false},
+          {{"block2", "root3"}, false},
           {{"block2", "wheel6"}, true},
           {{"block4", "block5"}, false},
           {{"block4", "root3"}, false},
@@ -192,9 +195,11 @@ TEST_F(ShippedGrabTest, EachShippedShipsRivetSpotsAreItsJoints)
           {{"block8", "wheel12"}, true},
           {{"gun14", "root5"}, false}}},
         {armed,
-         {{{"block12", "block4"}, false},
+         {{{"block12", "block29"}, false},
+          {{"block12", "block4"}, false},
           {{"block12", "gun13"}, false},
           {{"block14", "block2"}, false},
+          {{"block14", "block28"}, false},
           {{"block2", "root3"}, false},
           {{"block2", "wheel5"}, true},
           {{"block4", "root3"}, false},
@@ -245,7 +250,7 @@ TEST_F(ShippedGrabTest, APieceMovedAwayAndBackIsRivetedAgainAndTheSavedShipHolds
 
     // Pointed at on its upper outer corner (clear of its wheel and of the core), pressed and held
     // until the move starts; the pressed point then follows the pointer.
-    const Vec2 grip = home + Vec2(14, -13);
+    const Vec2 grip = home + Vec2(35, -32.5f);
     auto grab = [&] {
         think(grip);
         EXPECT_EQ(builder->m_hovered.get(), block);
@@ -261,14 +266,14 @@ TEST_F(ShippedGrabTest, APieceMovedAwayAndBackIsRivetedAgainAndTheSavedShipHolds
     // release puts the block back.
     grab();
     for (int i = 1; i <= 5; ++i)
-        think(grip + Vec2(0, 10.0f * i));
+        think(grip + Vec2(0, 25.0f * i));
     EXPECT_TRUE(tool->m_placementCheck.m_invalid);
     GameObject* area = tool->m_placementCheck.m_invalidShape.get();
     ASSERT_NE(area, nullptr);
     EXPECT_TRUE(area->hasComponent("shapeSource") && area->hasComponent("shapeRenderFill"));
     EXPECT_TRUE(tool->m_placementCheck.m_previews.empty());
     onMouseUp(1);
-    think(grip + Vec2(0, 50));
+    think(grip + Vec2(0, 125));
     EXPECT_EQ(sounds.m_played, (std::vector<std::string>{"grabStart", "grabEndBad"}));
     EXPECT_EQ(block->getPlacement()->parallaxedTransform(), homeTransform);
     EXPECT_EQ(describe(joints(ship)), describe(before));
@@ -278,11 +283,11 @@ TEST_F(ShippedGrabTest, APieceMovedAwayAndBackIsRivetedAgainAndTheSavedShipHolds
     const std::vector<std::string> namesBefore = jointNames(ship);
     grab();
     for (int i = 1; i <= 10; ++i)
-        think(grip + Vec2(12.0f * i, -10.0f * i));
-    EXPECT_GT(length(block->getPlacement()->parallaxedTransform().translation() - home), 150.0f);
+        think(grip + Vec2(30.0f * i, -25.0f * i));
+    EXPECT_GT(length(block->getPlacement()->parallaxedTransform().translation() - home), 375.0f);
     EXPECT_TRUE(tool->m_placementCheck.m_previews.empty());
     for (int i = 9; i >= 0; --i)
-        think(grip + Vec2(12.0f * i, -10.0f * i));
+        think(grip + Vec2(30.0f * i, -25.0f * i));
     // Home again: a weld preview where it meets the core, a motor preview over its wheel's hub.
     EXPECT_EQ(tool->m_placementCheck.m_previews.size(), 2u);
     onMouseUp(1);
@@ -322,13 +327,13 @@ TEST_F(ShippedGrabTest, APieceMovedAwayAndBackIsRivetedAgainAndTheSavedShipHolds
     ASSERT_EQ(layoutAfter.size(), layoutBefore.size());
     for (size_t i = 0; i < layoutBefore.size(); ++i) {
         // Wheels turn about their hubs; nothing drifts from its place on the ship.
-        EXPECT_NEAR(layoutAfter[i].second.m[0], layoutBefore[i].second.m[0], 1.5f) << layoutBefore[i].first;
-        EXPECT_NEAR(layoutAfter[i].second.m[1], layoutBefore[i].second.m[1], 1.5f) << layoutBefore[i].first;
+        EXPECT_NEAR(layoutAfter[i].second.m[0], layoutBefore[i].second.m[0], 3.75f) << layoutBefore[i].first;
+        EXPECT_NEAR(layoutAfter[i].second.m[1], layoutBefore[i].second.m[1], 3.75f) << layoutBefore[i].first;
     }
     // Upright on the ground, the core above the wheels.
     const Mat3 root = ship->findChild("root")->getPlacement()->parallaxedTransform();
     EXPECT_LT(std::fabs(std::atan2(root.m[1], root.m[0])), 0.2f);
-    EXPECT_NEAR(root.translation().m[1], -41.0f, 6.0f);
+    EXPECT_NEAR(root.translation().m[1], -102.5f, 15.0f);
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
 

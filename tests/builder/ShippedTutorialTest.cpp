@@ -143,7 +143,7 @@ TEST_F(ShippedTutorialTest, TheFirstLevelsTutorialPointsTheWayAndBlocksNothing)
                                           ->instantiate(g_currentEnv->getEnvDir("/activeLevel"), true);
     GameObject* root = ship->findChild("block2");
     ASSERT_NE(root, nullptr);
-    const Vec2 beside = g_currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(root) + Vec2(60, 0));
+    const Vec2 beside = g_currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(root) + Vec2(150, 0));
     mousePosition = beside;
     GameObject* barGo = g_currentEnv->findGoWithComponent("builderLeftBar");
     ASSERT_NE(barGo, nullptr);
@@ -175,7 +175,7 @@ TEST_F(ShippedTutorialTest, TheFirstLevelsTutorialPointsTheWayAndBlocksNothing)
     // comes the pass after.
     StrongPtr<GameObject> gun = g_currentEnv->findTempl("/templs/ship/pieces/guns/peaGunLv0")->instantiateChild(ship, false);
     ASSERT_TRUE(gun);
-    gun->getPlacement()->setTransform(makeTranslation(goPosition(ship) + Vec2(0, -40)));
+    gun->getPlacement()->setTransform(makeTranslation(goPosition(ship) + Vec2(0, -100)));
     gun->init();
     think();
     EXPECT_TRUE(boxes(tutorial).empty());

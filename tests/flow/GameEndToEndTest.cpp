@@ -211,13 +211,13 @@ TEST_F(GameEndToEndTest, FromAFreshSaveToAWonFirstLevel)
     // rivets meet theirs.
     GameObject* root = coShip->m_victoryPiece.get();
     ASSERT_NE(root, nullptr);
-    const Vec2 target = world->toSpace("ui", goPosition(root) + Vec2(41, -31)) + held;
+    const Vec2 target = world->toSpace("ui", goPosition(root) + Vec2(102.5f, -77.5f)) + held;
     Player::dragTo(slot, target, 20);
     Player::frames(5);
     Player::release();
     Player::frames(5);
     ASSERT_EQ(sounds.count("grabEndGood"), 1) << ::testing::PrintToString(sounds.m_played);
-    EXPECT_LT(length(goPosition(gun) - (goPosition(root) + Vec2(41, -31))), 2.0f);
+    EXPECT_LT(length(goPosition(gun) - (goPosition(root) + Vec2(102.5f, -77.5f))), 5.0f);
     // The copy holds the new gun and the joints the builder made again, the gun's among them: one
     // where it meets the block, the root and the cannon at once, joints of three pieces take the
     // place of those between two.

@@ -122,7 +122,8 @@ protected:
             return nullptr;
         std::vector<GameObject*> pieces;
         ship->collectWithComponent("piece", pieces);
-        const float ahead = ship->getPlacement()->parallaxedTransform().isMirrored() ? -40.0f : 40.0f;
+        // One piece's width: a gun stands edge to edge with the piece it is riveted to.
+        const float ahead = ship->getPlacement()->parallaxedTransform().isMirrored() ? -100.0f : 100.0f;
         // The front pieces first: a player puts the new gun where it has the clearest shot.
         std::stable_sort(pieces.begin(), pieces.end(), [&](GameObject* a, GameObject* b) {
             return goPosition(a).m[0] * ahead > goPosition(b).m[0] * ahead;
@@ -131,7 +132,7 @@ protected:
         for (GameObject* p : shipPieces) {
             if (BuilderPlacement::isWheel(p))
                 continue;
-            for (const Vec2& offset : {Vec2(0, -40), Vec2(ahead, 0), Vec2(-ahead, 0)}) {
+            for (const Vec2& offset : {Vec2(0, -100), Vec2(ahead, 0), Vec2(-ahead, 0)}) {
                 StrongPtr<GameObject> piece = gun->instantiateChild(ship, false);
                 piece->getPlacement()->setTransform(makeTranslation(goPosition(p) + offset));
                 piece->init();

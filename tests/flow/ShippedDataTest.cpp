@@ -567,9 +567,9 @@ TEST_F(ShippedDataTest, ShippedPiecesCannotBeStackedButAreRivetedWhereTheyMeet)
         stacked->kill();
 
         // Beside the block: edge to edge, a little short of it or a little into it; a wheel by
-        // its hub, near the block's bottom edge.
-        const std::vector<Vec2> joins =
-            wheel ? std::vector<Vec2>{{0, 16}, {-6, 19}} : std::vector<Vec2>{{40, 0}, {42, 0}, {36, 0}, {0, -38}};
+        // its hub, near the block's bottom edge or its outer bottom corner.
+        const std::vector<Vec2> joins = wheel ? std::vector<Vec2>{{0, 40}, {-15, 47.5f}, {45, 40}}
+                                              : std::vector<Vec2>{{100, 0}, {105, 0}, {90, 0}, {0, -95}};
         for (const Vec2& offset : joins) {
             StrongPtr<GameObject> beside = place(templ, ship, at + offset);
             EXPECT_TRUE(violationsOf(beside.get()).empty()) << "put against a block at " << offset.m[0] << ", " << offset.m[1];
@@ -577,13 +577,13 @@ TEST_F(ShippedDataTest, ShippedPiecesCannotBeStackedButAreRivetedWhereTheyMeet)
             beside->kill();
         }
         if (!wheel) {
-            StrongPtr<GameObject> into = place(templ, ship, at + Vec2(34, 0));
-            EXPECT_FALSE(violationsOf(into.get()).empty()) << "pushed 6 units into a block";
+            StrongPtr<GameObject> into = place(templ, ship, at + Vec2(85, 0));
+            EXPECT_FALSE(violationsOf(into.get()).empty()) << "pushed 15 units into a block";
             into->kill();
         }
 
-        StrongPtr<GameObject> under = place(templ, ship, at + Vec2(0, -200));
-        StrongPtr<GameObject> onTop = place(block, ship, at + Vec2(0, -200));
+        StrongPtr<GameObject> under = place(templ, ship, at + Vec2(0, -500));
+        StrongPtr<GameObject> onTop = place(block, ship, at + Vec2(0, -500));
         EXPECT_FALSE(violationsOf(onTop.get()).empty()) << "a block dropped onto it";
         onTop->kill();
         under->kill();
@@ -654,7 +654,7 @@ TEST_F(ShippedDataTest, EveryShippedShipKeepsTheBuildersRulesAndIsRivetedAsTheBu
         ASSERT_NE(floor, nullptr);
         GoTempl* block = g_currentEnv->findTempl("/templs/ship/pieces/blocks/woodBlock");
         ASSERT_NE(block, nullptr);
-        StrongPtr<GameObject> sunk = place(block, playerShip, Vec2(zoneMiddle().m[0], boxOf(floor).y0 - 10));
+        StrongPtr<GameObject> sunk = place(block, playerShip, Vec2(zoneMiddle().m[0], boxOf(floor).y0 - 25));
         const std::vector<OverlapViolation> v = violationsOf(sunk.get());
         EXPECT_TRUE(std::any_of(v.begin(), v.end(), [&](const OverlapViolation& o) {
             return std::count(o.objects.begin(), o.objects.end(), floor);

@@ -164,9 +164,9 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
         mainLoop().runFrame();
     // Level on its two wheels, above the ground's top at 0.
     const Vec2 core = goPosition(coShip->m_victoryPiece.get());
-    EXPECT_NEAR(core.m[1], -41.0f, 8.0f);
+    EXPECT_NEAR(core.m[1], -102.5f, 20.0f);
     const Vec2 left = goPosition(ship->findChild("block2")), right = goPosition(ship->findChild("block3"));
-    EXPECT_NEAR(left.m[1], right.m[1], 4.0f);
+    EXPECT_NEAR(left.m[1], right.m[1], 10.0f);
     // The enemy faces it from the right, on the ground (a one-wheeled raft leans on a block).
     GameObject* enemy = g_currentEnv->findGo("/activeLevel/enemyShip000");
     ASSERT_NE(enemy, nullptr);
@@ -176,7 +176,7 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     EXPECT_EQ(CoTeamOwned::teamOf(enemyShip->m_victoryPiece.get()), 1);
     const Vec2 enemyCore = goPosition(enemyShip->m_victoryPiece.get());
     EXPECT_GT(enemyCore.m[0], core.m[0] + 1000.0f);
-    EXPECT_GT(enemyCore.m[1], -100.0f);
+    EXPECT_GT(enemyCore.m[1], -250.0f);
     EXPECT_LT(enemyCore.m[1], 0.0f);
 
     // The level's camera shows the ship on the ground.

@@ -404,7 +404,7 @@ TEST_F(ShippedPresentationTest, EachLevelKeepsTheShipInViewWhileZoomingAndOpensT
 {
     // The wheel steps from the builder's first view that take the starting ships past a sixth of
     // the screen's width.
-    constexpr int kWheelSteps = 13;
+    constexpr int kWheelSteps = 6;
     const size_t count = CoLevelInfo::levels(g_currentEnv.get()).size();
     ASSERT_GE(count, 3u);
     for (int level = 0; level < int(count); ++level) {
@@ -413,6 +413,19 @@ TEST_F(ShippedPresentationTest, EachLevelKeepsTheShipInViewWhileZoomingAndOpensT
         mainLoop().runFrame();
         WoGraphical* world = env->getWoGraphical("default");
         EXPECT_FLOAT_EQ(world->m_zoom, 0.5f) << level;
+
+        // The first view shows both ships whole, right of the left bar, each at least 120 pixels
+        // wide in a window 1280 pixels wide.
+        {
+            Rect first = world->visibleRect();
+            first.x0 += first.width() * 0.19f;
+            for (const Rect& ship : shipBounds(env)) {
+                EXPECT_TRUE(holds(first, ship)) << level << ": ship " << ship.x0 << ", " << ship.y0 << " - " << ship.x1
+                                                << ", " << ship.y1 << " outside the builder's first view " << first.x0
+                                                << ", " << first.y0 << " - " << first.x1 << ", " << first.y1;
+                EXPECT_GE(ship.width() * 1280.0f / world->visibleRect().width(), 120.0f) << level;
+            }
+        }
 
         CoCamera* camera = CoCamera::find(env);
         ASSERT_NE(camera, nullptr);

@@ -116,8 +116,8 @@ void expectGroundOnBody(const Layer& ground, GameObject* body)
     int below = 0, tufts = 0, above = 0, samples = 0;
     for (float x = CoCamera::kLeft; x <= CoCamera::kRight; x += 37, ++samples) {
         below += covers(ground, Vec2(x, top + 2));
-        tufts += covers(ground, Vec2(x, top - 3));
-        above += covers(ground, Vec2(x, top - 20));
+        tufts += covers(ground, Vec2(x, top - 7.5f));
+        above += covers(ground, Vec2(x, top - 50));
     }
     EXPECT_EQ(below, samples) << ground.name << " leaves the ground body's top bare";
     EXPECT_LT(tufts, samples / 2) << ground.name << " stands above the ground body";

@@ -47,8 +47,8 @@ std::string child(const std::string& name, const std::string& templ, float x, fl
 const std::string kBalloonShip =
     "<go name=\"b\"><placement><transform><translate>900, 300</translate></transform></placement><ship/>"
     "<powerManager/><teamOwned><teamId>1</teamId></teamOwned>" +
-    child("core", "pieces/base/root", 0, 0) + child("mount", "pieces/balloons/balloonMount", 0, -40) +
-    child("w", "weld", 0, -20, "<weld><pieces><entry>parent.core</entry><entry>parent.mount</entry></pieces></weld>") +
+    child("core", "pieces/base/root", 0, 0) + child("mount", "pieces/balloons/balloonMount", 0, -100) +
+    child("w", "weld", 0, -50, "<weld><pieces><entry>parent.core</entry><entry>parent.mount</entry></pieces></weld>") +
     "</go>";
 } // namespace
 

@@ -114,10 +114,10 @@ TEST_F(UiPixelTest, ReticleShowsItsBracketsAndCentre)
         Rgba c = fb.atDesign(1500 + dx, 800 + dy);
         return c.r > 150 && c.g < 80 && c.b < 80;
     };
-    for (Vec2 p : {Vec2(0, 0), Vec2(-45, -45), Vec2(45, -45), Vec2(-45, 45), Vec2(45, 45)})
+    for (Vec2 p : {Vec2(0, 0), Vec2(-112.5f, -112.5f), Vec2(112.5f, -112.5f), Vec2(-112.5f, 112.5f), Vec2(112.5f, 112.5f)})
         EXPECT_TRUE(red(p.m[0], p.m[1])) << p.m[0] << ", " << p.m[1];
-    EXPECT_FALSE(red(-25, 0));
-    EXPECT_FALSE(red(0, 30));
+    EXPECT_FALSE(red(-62.5f, 0));
+    EXPECT_FALSE(red(0, 75));
     EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.texts().front() : std::string());
 }
 

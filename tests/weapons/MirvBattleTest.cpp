@@ -65,7 +65,9 @@ Outcome fight()
             if (g->isDestroyed() || !seen.insert(g).second)
                 continue;
             const std::string templ = g->templName();
-            if (templ == "mirvSubBullet") {
+            // A sub-bullet released against a piece (a loose one, say) is stopped by it: the
+            // piece lies within the first 120 units, where the shell looks for no hit.
+            if (templ == "mirvSubBullet" && g->getComponentOrWarn<CoBody>()->getTouchingObjects().empty()) {
                 const Vec2 v = g->getComponentOrWarn<CoBody>()->getLinearVelocity();
                 out.fans.emplace_back(v.m[0], v.m[1]);
             }

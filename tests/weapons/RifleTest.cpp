@@ -59,9 +59,9 @@ struct GunShips : ShipLevel {
         return "<go name=\"" + name + "\"><placement><transform>" + translate(x, 300) + mirror +
                "</transform></placement><ship/><gunManager/><resourceManager/><teamOwned><teamId>" +
                std::to_string(team) + "</teamId></teamOwned>" + child("core", "pieces/base/root", 0, 0) +
-               child("below", "pieces/blocks/woodBlock", -40, 0) + child("left", "pieces/guns/" + gun, 0, -40) +
-               child("right", "pieces/guns/" + gun, -40, -40) + weld("w1", 0, -20, "core", "left") +
-               weld("w2", -40, -20, "below", "right") + weld("w3", -20, 0, "core", "below") + "</go>";
+               child("below", "pieces/blocks/woodBlock", -100, 0) + child("left", "pieces/guns/" + gun, 0, -100) +
+               child("right", "pieces/guns/" + gun, -100, -100) + weld("w1", 0, -50, "core", "left") +
+               weld("w2", -100, -50, "below", "right") + weld("w3", -50, 0, "core", "below") + "</go>";
     }
 
     GameObject* gun(const char* side, const char* which = "left") { return go(side)->findChild(which); }

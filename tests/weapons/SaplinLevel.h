@@ -40,8 +40,8 @@ struct SaplinBattle : ShipLevel {
         return "<go name=\"" + name + "\"><placement><transform>" + translate(x, 300) + mirror +
                "</transform></placement><ship/><gunManager/><teamOwned><teamId>" + std::to_string(team) +
                "</teamId></teamOwned>" + child("core", "pieces/base/root", 0, 0) +
-               child("below", "pieces/blocks/woodBlock", -40, 0) + child("gun", "pieces/guns/" + gun, 0, -40) +
-               weld("w1", 0, -20, "core", "gun") + weld("w3", -20, 0, "core", "below") + "</go>";
+               child("below", "pieces/blocks/woodBlock", -100, 0) + child("gun", "pieces/guns/" + gun, 0, -100) +
+               weld("w1", 0, -50, "core", "gun") + weld("w3", -50, 0, "core", "below") + "</go>";
     }
 
     void startBattle()

@@ -121,7 +121,7 @@ TEST(SaplinLaunch, WithoutATargetHalfThePowerUpAndRightWhateverTheArmDoes)
     const Vec2 v = l.launcher->computeLaunch();
     EXPECT_NEAR(v.m[0], 601.04f, 0.01f);
     EXPECT_NEAR(v.m[1], -601.04f, 0.01f);
-    EXPECT_NEAR(l.launcher->m_armLength, len({34, -4}), 0.01f);
+    EXPECT_NEAR(l.launcher->m_armLength, len({85, -10}), 0.01f);
 }
 
 TEST(SaplinLauncher, SwingThrowHoldReturnAndRearm)
@@ -220,7 +220,7 @@ TEST(SaplinLauncher, EachSwingLogsItsJointByWholeAddresses)
 TEST(SaplinLauncher, ArmOfNoLengthIsReportedOnceAndThrowsAtTheNextSwing)
 {
     Launcher l([](std::string xml) {
-        const std::string from = "<translate>34, -4</translate>";
+        const std::string from = "<translate>85, -10</translate>";
         xml.replace(xml.find(from), from.size(), "<translate>0, 0</translate>");
         return xml;
     });
@@ -300,7 +300,7 @@ TEST(Saplin, OwnTeamStopsItOnceDetachedPiecesAreIgnored)
     // Pinned where the block's shape puts a point from far outside (a polygon gives its own
     // outline, the margin only widening what counts as inside), by a joint to that block.
     const Vec2 d = goPosition(s->m_owner) - goPosition(enemy);
-    EXPECT_NEAR(std::max(std::fabs(d.m[0]), std::fabs(d.m[1])), 20.0f, 0.05f);
+    EXPECT_NEAR(std::max(std::fabs(d.m[0]), std::fabs(d.m[1])), 50.0f, 0.05f);
     ASSERT_TRUE(s->m_joint);
     EXPECT_EQ(s->m_joint->getComponentOrWarn<CoRevoluteJoint>()->body1(), enemy);
     EXPECT_FALSE(s->m_shipSensorCallback->isActive());

@@ -29,7 +29,7 @@ struct KindsBattle : ShipLevel {
             putTemplates(file, shippedFile(file));
         load("<gos><go name=\"logic\"><levelLogic/><debrisManager/></go>"
              + gunTest::flatGround() +
-             "<go name=\"decoy\"><placement><transform>" + translate(600, -600) + "</transform></placement>"
+             "<go name=\"decoy\"><placement><transform>" + translate(600, -800) + "</transform></placement>"
              "<shapeSource><density>0</density><shape><circle><radius>10</radius></circle></shape></shapeSource><body/></go>" +
              ship("blue", 0, 300, "", blueGun) + ship("red", 1, 900, "<xmirror/>", "cannon") + "</gos>");
     }
@@ -49,9 +49,9 @@ struct KindsBattle : ShipLevel {
         return "<go name=\"" + name + "\"><placement><transform>" + translate(x, 300) + mirror +
                "</transform></placement><ship/><gunManager/><teamOwned><teamId>" + std::to_string(team) +
                "</teamId></teamOwned>" + child("core", "pieces/base/root", 0, 0) +
-               child("below", "pieces/blocks/woodBlock", -40, 0) + child("left", "pieces/guns/" + gun, 0, -40) +
-               child("right", "pieces/guns/" + gun, -40, -40) + weld("w1", 0, -20, "core", "left") +
-               weld("w2", -40, -20, "below", "right") + weld("w3", -20, 0, "core", "below") + "</go>";
+               child("below", "pieces/blocks/woodBlock", -100, 0) + child("left", "pieces/guns/" + gun, 0, -100) +
+               child("right", "pieces/guns/" + gun, -100, -100) + weld("w1", 0, -50, "core", "left") +
+               weld("w2", -100, -50, "below", "right") + weld("w3", -50, 0, "core", "below") + "</go>";
     }
 
     void startBattle()
