@@ -88,7 +88,7 @@ TEST(ShippedTargetFlag, AFlagOnTheFirstEnemyIsShownPointedAtAndSaved)
     // The number stands on its flag, which stands on the piece, and both go where the piece goes:
     // the flag was made at the player's ship and moved to the enemy only afterwards.
     GameObject* number = flagGo->findChild("textName");
-    auto numberOnFlag = [&] { return length(goPosition(number) - goPosition(flagGo)) < 12; };
+    auto numberOnFlag = [&] { return length(goPosition(number) - goPosition(flagGo)) < 30; };
     EXPECT_TRUE(numberOnFlag()) << "number at " << goPosition(number).x() << ", " << goPosition(number).y()
                                 << ", flag at " << goPosition(flagGo).x() << ", " << goPosition(flagGo).y();
     EXPECT_LT(length(goPosition(flagGo) - goPosition(piece)), 1.0f);

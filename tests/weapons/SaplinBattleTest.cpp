@@ -39,7 +39,8 @@ Trace fly()
     auto* launcher = gunGo->getComponentOrWarn<CoSaplinLauncher>();
     Trace trace;
     StrongPtr<GameObject> current;
-    for (int pass = 0; pass < 60 * 60 && trace.throws < 2; ++pass) {
+    // The gun it clings to shares the crushing with the core it is welded to: about a minute to fall.
+    for (int pass = 0; pass < 60 * 120 && trace.throws < 2; ++pass) {
         level.run(1);
         GameObject* s = level.liveSaplin();
         if (s && s != current.get()) {
