@@ -3,6 +3,7 @@
 // puts the shape through every operation; what is written reads back to an equal shape.
 #include "fs/XmlFile.h"
 #include "physical/Shape.h"
+#include "physical/ShapeBudget.h"
 #include "physical/ShapeConvexPoly.h"
 #include "physical/ShapeMulti.h"
 #include "physical/ShapePoly.h"
@@ -23,6 +24,33 @@ namespace fuzz {
 struct PieceChecker : ShapeVistor {
     void visitConvexPoly(const ShapeConvexPoly& poly) override { poly.closestPoint({1, 1}, 0); }
 };
+
+// The points a shape holds and the convex pieces it made, over its whole tree.
+inline long shapeUnits(const Shape& shape)
+{
+    long units = 0;
+    switch (shape.kind()) {
+    case Shape::kMulti:
+        for (const auto& child : static_cast<const ShapeMulti&>(shape).m_children)
+            units += 1 + shapeUnits(*child);
+        break;
+    case Shape::kPoly:
+        for (const auto& ring : static_cast<const ShapePoly&>(shape).m_rings)
+            units += 1 + long(ring.size());
+        units += long(static_cast<const ShapePoly&>(shape).m_convexPieces.size());
+        break;
+    case Shape::kSpline:
+        units += long(static_cast<const ShapeSpline&>(shape).m_vertices.size() +
+                      static_cast<const ShapeSpline&>(shape).m_convexPieces.size());
+        break;
+    case Shape::kConvexPoly:
+        units += long(static_cast<const ShapeConvexPoly&>(shape).m_vertices.size());
+        break;
+    default:
+        break;
+    }
+    return units;
+}
 
 inline void checkPolyPieces(const Shape& shape)
 {
@@ -56,6 +84,9 @@ inline void exerciseShape(const uint8_t* data, size_t size)
         return;
 
     checkPolyPieces(*shape);
+    // A shape that was made stays within the bound of a whole shape's work and memory.
+    if (shapeUnits(*shape) > ShapeBudget::kMaxUnits)
+        std::abort();
     PieceChecker checker;
     shape->accept(checker);
     Mat3 m = makeTranslation({3, -7}) * makeRotation(0.3f);

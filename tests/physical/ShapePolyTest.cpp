@@ -1,3 +1,4 @@
+#include "physical/PieceMerge.h"
 #include "physical/ShapePoly.h"
 #include "physical/ShapeSpline.h"
 #include "physical/Triangulator.h"
@@ -8,6 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 using Ring = ShapePoly::Ring;
@@ -30,7 +35,7 @@ float ringArea(const Ring& r)
 void expectConvexCover(const std::vector<StrongPtr<ShapeConvexPoly>>& pieces, float expectedArea, const char* what)
 {
     SCOPED_TRACE(what);
-    float total = 0;
+    double total = 0;
     for (const auto& piece : pieces) {
         const auto& v = piece->m_vertices;
         ASSERT_GE(v.size(), 3u);
@@ -44,7 +49,7 @@ void expectConvexCover(const std::vector<StrongPtr<ShapeConvexPoly>>& pieces, fl
         }
         total += std::fabs(shapeMath::signedAreaSum(v)) / 2;
     }
-    EXPECT_NEAR(total, expectedArea, expectedArea * 1e-5f);
+    EXPECT_NEAR(total, expectedArea, expectedArea * 1e-5);
 }
 
 Ring regular(int n, float radius, Vec2 c = {0, 0})
@@ -122,6 +127,14 @@ TEST(ShapePoly, HolesAndBadRings)
         {"hole of two points", {square, {{2, 2}, {3, 3}}}},
         {"repeated point", {{{0, 0}, {10, 0}, {10, 10}, {10, 0}, {0, 10}}}},
         {"hole with a point that is no number", {square, {{2, 2}, {2, 4}, {NAN, 3}, {4, 4}}}},
+        // Touching is meeting too: a point on an edge, of another ring or of the ring itself.
+        {"hole with a point on the outline", {square, {{10, 5}, {5, 4}, {5, 6}}}},
+        {"point on its own ring's edge", {{{0, 0}, {10, 0}, {10, 10}, {5, 0}, {0, 10}}}},
+        {"hole lying along the outline", {square, {{2, 0}, {5, 3}, {8, 0}}}},
+        // Outside but for a point on the outline's left or lower side, which the integer ring
+        // test counts as inside: the hole is placed, and refused for touching.
+        {"hole outside touching the left side", {square, {{0, 5}, {-5, 4}, {-5, 6}}}},
+        {"hole outside touching the lower side", {square, {{5, 0}, {6, -5}, {4, -5}}}},
     };
     for (const Case& c : bad) {
         ErrorCapture errors;
@@ -129,6 +142,103 @@ TEST(ShapePoly, HolesAndBadRings)
         EXPECT_TRUE(p->m_convexPieces.empty()) << c.name;
         EXPECT_EQ(errors.count(), 1u) << c.name;
     }
+
+    // The report names the rings that meet.
+    Ring big{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    Ring apart{{10, 10}, {10, 20}, {20, 20}, {20, 10}};
+    Ring a{{40, 40}, {40, 60}, {60, 60}, {60, 40}};
+    Ring b{{50, 50}, {50, 70}, {70, 70}, {70, 50}};
+    Ring knot{{80, 80}, {90, 90}, {90, 80}, {80, 90}};
+    for (const auto& [rings, message] : std::vector<std::pair<std::vector<Ring>, std::string>>{
+             {{big, apart, a, b}, "Polygon rings 2 and 3 cross or touch"},
+             {{big, apart, knot}, "Polygon ring 2 crosses itself"},
+         }) {
+        ErrorCapture errors;
+        EXPECT_TRUE(poly(rings)->m_convexPieces.empty());
+        EXPECT_EQ(errors.messages(), std::vector<std::string>{message});
+    }
+}
+
+// Outlines of tens of thousands of points, and thousands of holes, are cut in near-linear time;
+// each took from seconds to minutes before.
+TEST(ShapePoly, LargeOutlinesAreCutQuickly)
+{
+    // A comb of 10,000 teeth: each tooth and its share of the bar are three pieces.
+    Ring comb;
+    const int teeth = 10000;
+    for (int i = 0; i < teeth; ++i) {
+        float x = 40.0f * float(i);
+        comb.insert(comb.end(), {Vec2(x, 0), Vec2(x + 20, 0), Vec2(x + 20, -100), Vec2(x + 40, -100)});
+    }
+    comb.insert(comb.end(), {Vec2(40.0f * teeth, -200), Vec2(0, -200)});
+    std::reverse(comb.begin(), comb.end());
+    auto combPoly = poly({comb});
+    EXPECT_EQ(combPoly->m_convexPieces.size(), size_t(3 * teeth));
+    expectConvexCover(combPoly->m_convexPieces, 40.0f * teeth * 100 + 20.0f * teeth * 100, "comb");
+
+    // A square with 60 x 60 square holes.
+    const int k = 60;
+    const float side = 40.0f * k + 40;
+    std::vector<Ring> rings{{{0, 0}, {side, 0}, {side, side}, {0, side}}};
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < k; ++j) {
+            float x = 40.0f * float(i) + 40, y = 40.0f * float(j) + 40;
+            rings.push_back({{x, y}, {x, y + 20}, {x + 20, y + 20}, {x + 20, y}});
+        }
+    auto sieve = poly(rings);
+    expectConvexCover(sieve->m_convexPieces, side * side - 400.0f * k * k, "sieve");
+}
+
+// The merge tries only the pieces beside each piece; the passes as defined try every later one.
+// Both give the same pieces, in the same order, for outlines of every kind.
+TEST(ShapePoly, MergingGivesThePiecesOfTryingEveryLaterPiece)
+{
+    auto everyLaterPiece = [](std::vector<pieceMerge::Piece>& pieces, const pieceMerge::Points& pts) {
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (size_t i = 0; i < pieces.size(); ++i)
+                for (size_t j = i + 1; j < pieces.size() && !pieces[i].empty(); ++j)
+                    if (!pieces[j].empty() && pieceMerge::tryMerge(pieces[i], pieces[j], pts))
+                        merged = true;
+        }
+    };
+    std::mt19937 random(72);
+    int compared = 0;
+    for (int round = 0; round < 300; ++round) {
+        // Star-shaped outlines of 3 to 80 points, on a circle or at random radii, rounded to whole
+        // units now and then (collinear and cocircular points), some with holes near the middle.
+        const int n = 3 + int(random() % 78);
+        std::vector<double> angles(size_t(n), 0.0);
+        for (double& a : angles)
+            a = std::uniform_real_distribution<double>(0, 2 * M_PI)(random);
+        std::sort(angles.begin(), angles.end());
+        const unsigned kind = random() % 3;
+        std::vector<Triangulator::Point> outline;
+        for (double a : angles) {
+            double r = kind == 0 ? 100 : std::uniform_real_distribution<double>(30, 100)(random);
+            Triangulator::Point p{double(float(r * std::cos(a))), double(float(r * std::sin(a)))};
+            if (kind == 2)
+                p = {std::round(p.x), std::round(p.y)};
+            outline.push_back(p);
+        }
+        Triangulator t(outline);
+        for (unsigned h = 0, holes = random() % 4; h < holes; ++h) {
+            double x = -20.0 + 12.0 * h, y = double(random() % 10) - 5;
+            t.addHole({{x, y}, {x, y + 4}, {x + 4, y + 4}, {x + 4, y}});
+        }
+        ErrorCapture rejected;
+        if (!t.triangulate())
+            continue;
+        std::vector<pieceMerge::Piece> fast, plain;
+        for (const auto& tri : t.triangles())
+            fast.push_back({tri[0], tri[1], tri[2]});
+        plain = fast;
+        pieceMerge::mergePieces(fast, t.points());
+        everyLaterPiece(plain, t.points());
+        ASSERT_EQ(fast, plain) << "round " << round << ", " << n << " points";
+        ++compared;
+    }
+    EXPECT_GT(compared, 250);
 }
 
 TEST(Triangulator, TrianglesCoverTheOutlineLessItsHoles)

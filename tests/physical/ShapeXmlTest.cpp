@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -149,6 +150,131 @@ TEST(ShapeXml, FuzzSeeds)
     }
 }
 
+namespace {
+std::string entries(const std::vector<Vec2>& points)
+{
+    std::string out;
+    for (const Vec2& p : points)
+        out += "<entry>" + std::to_string(p.m[0]) + ", " + std::to_string(p.m[1]) + "</entry>";
+    return out;
+}
+
+// A comb of teeth hanging from a bar, positively wound: 4 * teeth + 2 points.
+std::vector<Vec2> comb(int teeth)
+{
+    std::vector<Vec2> ring;
+    for (int i = 0; i < teeth; ++i) {
+        float x = 40.0f * float(i);
+        ring.insert(ring.end(), {Vec2(x, 0), Vec2(x + 20, 0), Vec2(x + 20, -100), Vec2(x + 40, -100)});
+    }
+    ring.insert(ring.end(), {Vec2(40.0f * float(teeth), -200), Vec2(0, -200)});
+    std::reverse(ring.begin(), ring.end());
+    return ring;
+}
+
+std::string polyXml(const std::vector<std::vector<Vec2>>& rings)
+{
+    std::string xml = "<shape><poly><rings>";
+    for (const auto& ring : rings)
+        xml += "<entry>" + entries(ring) + "</entry>";
+    return xml + "</rings></poly></shape>";
+}
+
+// A spline of 40 arches spanning the coordinate bound, back and forth: 2,047 curve points each,
+// the most a segment takes, and far more than a shape may hold in all.
+std::string manyArches()
+{
+    const float r = ShapeSpline::kMaxCoordinate;
+    std::vector<Vec2> controls;
+    for (int i = 0; i < 20; ++i)
+        for (Vec2 anchor : {Vec2(-r, r), Vec2(r, r)})
+            controls.insert(controls.end(), {Vec2(anchor.m[0], -r), anchor, Vec2(anchor.m[0], -r)});
+    return "<spline><vertices>" + entries(controls) + "</vertices></spline>";
+}
+
+size_t pieceCount(const Shape& shape)
+{
+    if (shape.kind() == Shape::kMulti) {
+        size_t n = 0;
+        for (const auto& child : static_cast<const ShapeMulti&>(shape).m_children)
+            n += pieceCount(*child);
+        return n;
+    }
+    if (shape.kind() == Shape::kSpline)
+        return static_cast<const ShapeSpline&>(shape).m_convexPieces.size();
+    if (shape.kind() == Shape::kPoly)
+        return static_cast<const ShapePoly&>(shape).m_convexPieces.size();
+    return 0;
+}
+} // namespace
+
+// A few bytes of data may ask for millions of pieces: the whole shape, its lists and theirs, has
+// one bound of work and memory, and a shape past it is refused with a report. Each of these took
+// seconds to minutes and up to a gigabyte before.
+TEST(ShapeXml, AShapePastItsBoundIsRefused)
+{
+    const std::string arches = manyArches();
+    std::string copies = "<shape><multi>";
+    for (int i = 0; i < 64; ++i)
+        copies += "<entry>" + arches + "</entry>";
+    copies += "</multi></shape>";
+    std::vector<Vec2> big;
+    for (int i = 0; i < 70000; ++i)
+        big.emplace_back(float(i % 700) * 10, float(i / 700) * 10);
+    // A hole (wound negatively) whose points lie in the gaps between the comb's teeth: inside the
+    // outline's bounds, outside the outline, so each one walks the whole outline.
+    std::vector<Vec2> teeth = comb(3000), gaps;
+    for (int i = 0; i < 3000; ++i)
+        gaps.insert(gaps.end(), {Vec2(40.0f * float(i) + 25, -40), Vec2(40.0f * float(i) + 35, -40)});
+    for (int i = 2999; i >= 0; --i)
+        gaps.insert(gaps.end(), {Vec2(40.0f * float(i) + 35, -90), Vec2(40.0f * float(i) + 25, -90)});
+
+    struct Case {
+        const char* what;
+        std::string xml;
+    } cases[] = {
+        {"a list of 64 copies of a spline of 40 arches", copies},
+        {"the spline alone: a curve of 65,000 points", "<shape>" + arches + "</shape>"},
+        {"a polygon of 70,000 points", polyXml({big})},
+        {"holes that take 12,000 x 12,000 steps to place", polyXml({teeth, gaps})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ErrorCapture errors;
+        EXPECT_FALSE(parse(c.xml));
+        ASSERT_EQ(errors.count(), 1u);
+        EXPECT_NE(errors.messages()[0].find("is larger than a shape may be"), std::string::npos) << errors.messages()[0];
+    }
+}
+
+// Within the bound a shape is made as it always was, whatever its size.
+TEST(ShapeXml, AShapeWithinItsBoundIsMadeAsBefore)
+{
+    const std::vector<Vec2> outline = comb(3000);
+    ErrorCapture errors;
+    StrongPtr<Shape> read = parse(polyXml({outline}));
+    ASSERT_TRUE(read);
+    StrongPtr<ShapePoly> direct(new ShapePoly);
+    direct->assignRings({outline});
+    direct->recalc();
+    const auto& pieces = static_cast<ShapePoly&>(*read).m_convexPieces;
+    ASSERT_EQ(pieces.size(), direct->m_convexPieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i)
+        ASSERT_EQ(pieces[i]->m_vertices, direct->m_convexPieces[i]->m_vertices) << i;
+
+    // A list of 30 arches a screen wide, each with its every piece.
+    std::string arches = "<shape><multi>";
+    for (int i = 0; i < 30; ++i)
+        arches += "<entry><spline><vertices>" +
+                  entries({{0, 0}, {0, 0}, {0, -1000}, {1500, -1000}, {1500, 0}, {1500, 0}}) +
+                  "</vertices></spline></entry>";
+    StrongPtr<Shape> list = parse(arches + "</multi></shape>");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(pieceCount(*list), 30 * pieceCount(*static_cast<ShapeMulti&>(*list).m_children[0]));
+    EXPECT_GT(pieceCount(*list), 30u * 20);
+    EXPECT_EQ(errors.count(), 0u);
+}
+
 class ShapeSourceTest : public ::testing::Test {
 protected:
     PhysicalLevel level;
@@ -210,4 +336,24 @@ TEST_F(ShapeSourceTest, WorldQueriesGoThroughThePlacement)
     EXPECT_TRUE(mirrored->containsPoint({-8, 2}));
     EXPECT_FALSE(mirrored->containsPoint({8, 2}));
     EXPECT_EQ(mirrored->closestPoint({20, 5}, 0), Vec2(0, 0));
+}
+
+// The report names the file and line; every level load reads its files again, and the shape is
+// told once while its file stays as it is.
+TEST_F(ShapeSourceTest, AShapePastItsBoundIsToldOnceByItsFile)
+{
+    level.putTemplates("templs/huge/huge.xml", "<gos>\n  <go name=\"huge\">\n    <placement/>\n    <shapeSource>\n      <shape>" +
+                                                   manyArches() + "</shape>\n    </shapeSource>\n  </go>\n</gos>");
+    ErrorCapture errors;
+    for (int load = 0; load < 2; ++load) {
+        level.load(R"(<gos><go name="huge" templs="/templs/huge/huge"/></gos>)");
+        ASSERT_TRUE(level.go("huge"));
+        auto* source = level.go("huge")->getComponentOrWarn<CoShapeSource>("shapeSource");
+        ASSERT_TRUE(source);
+        EXPECT_EQ(source->shape(), nullptr);
+    }
+    ASSERT_EQ(errors.count(), 1u);
+    const std::string file = level.install() + "data/objects/templs/huge/huge.xml";
+    EXPECT_EQ(errors.messages()[0].rfind("The shape at line 5 of " + file + " is larger than a shape may be", 0), 0u)
+        << errors.messages()[0];
 }

@@ -244,6 +244,47 @@ TEST_F(InputTest, OnlyTheTopGroupAndTheGlobalHandlersHearEvents)
     EXPECT_TRUE(game->hasFocus());
 }
 
+// When a level is put down its objects are all killed: the groups, handlers and cursor objects
+// they left anywhere in the lists go, and their owners with them, while who has the focus stays.
+TEST_F(InputTest, ReleasingDeadOwnersLetsGoOfThemWhereverTheyStand)
+{
+    StrongPtr<GameObject> menuOwner(new GameObject());
+    StrongPtr<InputFocusGroup> game(new InputFocusGroup(owner.get()));
+    WeakPtr<GameObject> oldScreen, oldDebugKey, oldCursor;
+    {
+        StrongPtr<GameObject> screen(new GameObject()), debugKey(new GameObject()), cursor(new GameObject());
+        oldScreen = WeakPtr<GameObject>(screen.get());
+        oldDebugKey = WeakPtr<GameObject>(debugKey.get());
+        oldCursor = WeakPtr<GameObject>(cursor.get());
+        // Each is held only by the lists: a group and its handler, a handler without a group for an
+        // action nobody presses, a cursor object.
+        StrongPtr<InputFocusGroup> group(new InputFocusGroup(screen.get()));
+        new InputButtonHandler("buildCancel", group.get(), screen.get(), rec.on("old"), false);
+        new InputButtonHandler("cheatRealLevelSelect", nullptr, debugKey.get(), rec.on("old"), false);
+        pushCursorGo(cursor.get());
+        for (GameObject* g : {screen.get(), debugKey.get(), cursor.get()})
+            g->kill();
+    }
+    StrongPtr<InputFocusGroup> menu(new InputFocusGroup(menuOwner.get()));
+    StrongPtr<InputButtonHandler> m(new InputButtonHandler("buildCancel", menu.get(), menuOwner.get(), rec.on("menu"), false));
+    StrongPtr<InputButtonHandler> g(new InputButtonHandler("buildCancel", nullptr, owner.get(), rec.on("global"), false));
+    ASSERT_EQ(focusStack().size(), 3u);
+    ASSERT_TRUE(oldScreen.get() && oldDebugKey.get() && oldCursor.get());
+
+    releaseDeadInputOwners();
+    EXPECT_EQ(focusStack().size(), 2u);
+    EXPECT_EQ(oldScreen.get(), nullptr);
+    EXPECT_EQ(oldDebugKey.get(), nullptr);
+    EXPECT_EQ(oldCursor.get(), nullptr);
+    EXPECT_EQ(globalInputHandlers().count("cheatRealLevelSelect"), 0u);
+    EXPECT_TRUE(menu->hasFocus());
+    pushKey(SDL_KEYDOWN, SDLK_x, SDL_SCANCODE_X);
+    frame();
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"menu+", "global+"}));
+    pushKey(SDL_KEYUP, SDLK_x, SDL_SCANCODE_X);
+    frame();
+}
+
 TEST_F(InputTest, DeadHandlersAreDroppedByTheNextEventOfTheirAction)
 {
     StrongPtr<GameObject> other(new GameObject());

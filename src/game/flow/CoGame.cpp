@@ -21,6 +21,7 @@
 #include "fs/XmlFile.h"
 #include "platform/Config.h"
 #include "platform/Input.h"
+#include "platform/InputFocusGroup.h"
 #include "render/CoRenderLayer.h"
 #include "render/CoTextRender.h"
 
@@ -381,6 +382,8 @@ void CoGame::loadLevel(std::string path, Params params, Callback onLoaded)
     // The old environment's objects are killed and its physics world torn down first; the new
     // one's objects start while the old environment is still current.
     StrongPtr<Env> env = buildLevelEnv(g_currentEnv.get(), path, params);
+    // The old level's objects are all killed by now.
+    releaseDeadInputOwners();
     // After the level's own objects, before the callback.
     if (params.count("/playerShip"))
         makePlayerShip(env.get(), params.at("/playerShip"), path);

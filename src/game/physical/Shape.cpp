@@ -2,6 +2,7 @@
 
 #include "os/Random.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -86,6 +87,27 @@ bool ringInside(const std::vector<Vec2>& inner, const std::vector<Vec2>& outer)
         if (pointInRing(p, outer))
             return true;
     return false;
+}
+
+TruncatedBounds truncatedBounds(const std::vector<Vec2>& ring)
+{
+    TruncatedBounds b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (const Vec2& v : ring) {
+        int64_t x = truncToInt(v.m[0]), y = truncToInt(v.m[1]);
+        b.x0 = std::min(b.x0, x);
+        b.y0 = std::min(b.y0, y);
+        b.x1 = std::max(b.x1, x);
+        b.y1 = std::max(b.y1, y);
+    }
+    return b;
+}
+
+bool TruncatedBounds::mayHold(const Vec2& p) const
+{
+    // No edge counts unless y0 <= py < y1, none unless px reaches its crossing, which is never
+    // left of x0, and past x1 every edge the line meets counts: an even number.
+    int64_t x = truncToInt(p.m[0]), y = truncToInt(p.m[1]);
+    return x >= x0 && x <= x1 && y >= y0 && y < y1;
 }
 
 Vec2 rejectionSample(const Shape& shape, const Rect& b)

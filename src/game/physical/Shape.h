@@ -3,6 +3,7 @@
 #include "base/Rect.h"
 #include "base/RefCounted.h"
 
+#include <cstdint>
 #include <vector>
 
 class ShapeVistor;
@@ -54,6 +55,13 @@ float signedAreaSum(const std::vector<Vec2>& ring);
 bool pointInRing(const Vec2& p, const std::vector<Vec2>& ring);
 // Whether some point of inner lies in outer by pointInRing.
 bool ringInside(const std::vector<Vec2>& inner, const std::vector<Vec2>& outer);
+// A ring's bounds with its points truncated as pointInRing truncates them: a point outside them
+// is outside the ring, so pointInRing need not walk the ring for it.
+struct TruncatedBounds {
+    int64_t x0, y0, x1, y1;
+    bool mayHold(const Vec2& p) const;
+};
+TruncatedBounds truncatedBounds(const std::vector<Vec2>& ring);
 // Uniform candidates in the bounds until one is its own closest point, at most
 // Shape::kMaxRandomDraws; then the outline point nearest the last candidate. (0, 0) for a shape
 // without bounds.

@@ -1,5 +1,6 @@
 #pragma once
 #include "physical/Shape.h"
+#include "physical/ShapeBudget.h"
 #include "physical/ShapeConvexPoly.h"
 
 #include <vector>
@@ -14,6 +15,9 @@ public:
     StrongPtr<Shape> clone() const override;
     // The area of the first ring alone, and the convex pieces of every outline with its holes.
     void recalc() override;
+    // As recalc, with the work and the pieces counted against a budget for the whole shape (none:
+    // no bound). Once the budget is spent the polygon is left without pieces.
+    void recalcWithin(ShapeBudget* budget);
     int kind() const override { return kPoly; }
     Vec2 closestPoint(const Vec2& p, float margin) const override;
     bool equals(const Shape& other) const override;

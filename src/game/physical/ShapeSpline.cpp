@@ -103,15 +103,16 @@ StrongPtr<Shape> ShapeSpline::clone() const
     return copy;
 }
 
-std::vector<Vec2> ShapeSpline::flatten(float tolerance, bool* limited) const
+std::vector<Vec2> ShapeSpline::flatten(float tolerance, bool* limited, long maxPoints) const
 {
     std::vector<Vec2> poly;
     long n = long(m_vertices.size());
     long segments = segmentCount();
-    if (segments == 0 || segments + 1 > kMaxPoints || !coordinatesInRange())
+    maxPoints = std::min<long>(maxPoints, kMaxPoints);
+    if (segments == 0 || segments + 1 > maxPoints || !coordinatesInRange())
         return poly;
     // Every segment's start and the last end are kept; the points inside segments share the rest.
-    long inner = kMaxPoints - (segments + 1);
+    long inner = maxPoints - (segments + 1);
     Vec2 last;
     for (long s = 0; s < segments; ++s) {
         const Vec2& p0 = m_vertices[size_t((3 * s + 1) % n)];
@@ -154,6 +155,11 @@ bool ShapeSpline::coordinatesInRange() const
 
 void ShapeSpline::recalc()
 {
+    recalcWithin(nullptr);
+}
+
+void ShapeSpline::recalcWithin(ShapeBudget* budget)
+{
     // Input no level needs is refused or cut with a report, so that no shape costs more work
     // and memory than the bounds allow.
     for (size_t i = 0; i < m_vertices.size(); ++i) {
@@ -171,12 +177,29 @@ void ShapeSpline::recalc()
                                  int(m_vertices.size()), int(kMaxPoints)));
         return;
     }
+    // A piece per point after the first: the curve may have one point more than the budget has
+    // units left. A curve that needs more spends the budget, and its shape is refused whole.
+    long maxPoints = kMaxPoints;
+    const bool budgetBound = budget && budget->unitsLeft() + 1 < maxPoints;
+    if (budgetBound)
+        maxPoints = budget->unitsLeft() + 1;
+    if (budgetBound && segmentCount() + 1 > maxPoints) {
+        budget->take(maxPoints);
+        return;
+    }
     bool limited = false;
-    std::vector<Vec2> poly = flatten(kFlatness, &limited);
+    std::vector<Vec2> poly = flatten(kFlatness, &limited, maxPoints);
+    // The curve used every point it was allowed and wanted more.
+    if (limited && budgetBound && long(poly.size()) >= maxPoints) {
+        budget->take(maxPoints);
+        return;
+    }
     if (limited)
         reportError(formatString("Spline of %d control points reached its bound of %d points in a segment or %d "
                                  "in all: it is drawn with longer chords there",
                                  int(m_vertices.size()), int(kMaxSegmentPoints), int(kMaxPoints)));
+    if (budget && poly.size() > 1)
+        budget->take(long(poly.size()) - 1);
     long m = long(poly.size());
     if (m < 2)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 #include "physical/Shape.h"
+#include "physical/ShapeBudget.h"
 #include "physical/ShapeConvexPoly.h"
 
 #include <vector>
@@ -13,6 +14,9 @@ public:
     StrongPtr<Shape> clone() const override;
     // Appends the band pieces; m_area is left alone.
     void recalc() override;
+    // As recalc, with the curve's pieces counted against a budget for the whole shape (none: no
+    // bound but the spline's own). A curve that would pass the budget spends it and gets no pieces.
+    void recalcWithin(ShapeBudget* budget);
     int kind() const override { return kSpline; }
     Vec2 closestPoint(const Vec2& p, float margin) const override;
     // Open: the band point nearest a point drawn in the control points' bounds. Closed: rejection
@@ -31,10 +35,10 @@ public:
     // The curve as a polyline with the given flatness, oriented to positive winding; empty when
     // the control points make no segment, when one of them is not a finite number or lies farther
     // than kMaxCoordinate from the origin on either axis, or when there are more segments than
-    // kMaxPoints allows (recalc reports those). A segment gets at most kMaxSegmentPoints points inside it and the whole
-    // polyline at most kMaxPoints: past that the curve is cut into fewer, longer chords, and
-    // *limited (when given) is set.
-    std::vector<Vec2> flatten(float tolerance, bool* limited = nullptr) const;
+    // maxPoints allows (recalc reports those). A segment gets at most kMaxSegmentPoints points
+    // inside it and the whole polyline at most maxPoints (never more than kMaxPoints): past that
+    // the curve is cut into fewer, longer chords, and *limited (when given) is set.
+    std::vector<Vec2> flatten(float tolerance, bool* limited = nullptr, long maxPoints = kMaxPoints) const;
 
     // Every control point finite and within kMaxCoordinate on both axes.
     bool coordinatesInRange() const;

@@ -1,6 +1,7 @@
 #include "physical/ShapeXml.h"
 
 #include "core/PropertyValues.h"
+#include "physical/ShapeBudget.h"
 #include "physical/ShapeCircle.h"
 #include "physical/ShapeConvexPoly.h"
 #include "physical/ShapeLine.h"
@@ -10,11 +11,16 @@
 #include "physical/ShapeSpline.h"
 #include "base/ErrorReport.h"
 #include "base/Format.h"
+#include "fs/fileSystem.h"
 
 #include <tinyxml.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <string>
+#include <tuple>
 #include <strings.h>
 
 namespace {
@@ -49,36 +55,41 @@ float readFloat(const TiXmlElement* e)
     return float(std::atof(textOf(e)));
 }
 
-std::vector<Vec2> readPoints(const TiXmlElement* list)
+// The entries of a list, each read and counted; reading stops once the budget is spent.
+template <class T, class Read>
+std::vector<T> readEntries(const TiXmlElement* list, ShapeBudget& budget, Read read)
 {
-    std::vector<Vec2> points;
-    if (!list)
-        return points;
-    for (const TiXmlElement* e = list->FirstChildElement("entry"); e; e = e->NextSiblingElement("entry"))
-        points.push_back(readPoint(e));
-    return points;
-}
-
-std::vector<int> readInts(const TiXmlElement* list)
-{
-    std::vector<int> values;
+    std::vector<T> values;
     if (!list)
         return values;
-    for (const TiXmlElement* e = list->FirstChildElement("entry"); e; e = e->NextSiblingElement("entry"))
-        values.push_back(std::atoi(textOf(e)));
+    for (const TiXmlElement* e = list->FirstChildElement("entry"); e && budget.take(1); e = e->NextSiblingElement("entry"))
+        values.push_back(read(e));
     return values;
 }
 
-StrongPtr<Shape> readKind(const TiXmlElement* kindElement);
-
-// The children of a "multi" element, each read whole (recalculated) before the next.
-void readShapeList(ShapeMulti& multi, const TiXmlElement* multiElement)
+std::vector<Vec2> readPoints(const TiXmlElement* list, ShapeBudget& budget)
 {
-    for (const TiXmlElement* e = multiElement->FirstChildElement("entry"); e; e = e->NextSiblingElement("entry")) {
+    return readEntries<Vec2>(list, budget, readPoint);
+}
+
+std::vector<int> readInts(const TiXmlElement* list, ShapeBudget& budget)
+{
+    return readEntries<int>(list, budget, [](const TiXmlElement* e) { return std::atoi(textOf(e)); });
+}
+
+StrongPtr<Shape> readKind(const TiXmlElement* kindElement, ShapeBudget& budget);
+StrongPtr<Shape> readKindWithin(const TiXmlElement* kindElement, ShapeBudget& budget);
+
+// The children of a "multi" element, each read whole (recalculated) before the next, until the
+// budget is spent.
+void readShapeList(ShapeMulti& multi, const TiXmlElement* multiElement, ShapeBudget& budget)
+{
+    for (const TiXmlElement* e = multiElement->FirstChildElement("entry"); e && budget.take(1);
+         e = e->NextSiblingElement("entry")) {
         StrongPtr<Shape> child;
         const TiXmlElement* childKind = e->FirstChildElement();
         if (childKind)
-            child = readKind(childKind);
+            child = readKind(childKind, budget);
         else
             reportError("Shape list entry holds no shape; it is skipped");
         // A list never holds an empty place: every user of a list walks its children.
@@ -87,23 +98,24 @@ void readShapeList(ShapeMulti& multi, const TiXmlElement* multiElement)
     }
 }
 
-// The shape of one kind element, recalculated; null for a name that is no kind.
-StrongPtr<Shape> readKind(const TiXmlElement* kindElement)
+StrongPtr<Shape> readKindWithin(const TiXmlElement* kindElement, ShapeBudget& budget)
 {
     const char* name = kindElement->Value();
     if (strcasecmp(name, "poly") == 0) {
         StrongPtr<ShapePoly> poly(new ShapePoly);
         std::vector<ShapePoly::Ring> rings;
         if (const TiXmlElement* list = kindElement->FirstChildElement("rings"))
-            for (const TiXmlElement* e = list->FirstChildElement("entry"); e; e = e->NextSiblingElement("entry"))
-                rings.push_back(readPoints(e));
+            for (const TiXmlElement* e = list->FirstChildElement("entry"); e && budget.take(1); e = e->NextSiblingElement("entry"))
+                rings.push_back(readPoints(e, budget));
+        if (budget.spent())
+            return nullptr;
         poly->assignRings(rings);
-        poly->recalc();
+        poly->recalcWithin(&budget);
         return poly;
     }
     if (strcasecmp(name, "convexPoly") == 0) {
         StrongPtr<ShapeConvexPoly> convex(new ShapeConvexPoly);
-        convex->assignVertices(readPoints(kindElement->FirstChildElement("vertices")));
+        convex->assignVertices(readPoints(kindElement->FirstChildElement("vertices"), budget));
         convex->recalc();
         return convex;
     }
@@ -123,27 +135,52 @@ StrongPtr<Shape> readKind(const TiXmlElement* kindElement)
     }
     if (std::strcmp(name, "polyLine") == 0) {
         StrongPtr<ShapePolyLine> polyLine(new ShapePolyLine);
-        polyLine->assignVertices(readPoints(kindElement->FirstChildElement("vertices")));
+        polyLine->assignVertices(readPoints(kindElement->FirstChildElement("vertices"), budget));
         polyLine->recalc();
         return polyLine;
     }
     if (std::strcmp(name, "spline") == 0) {
         StrongPtr<ShapeSpline> spline(new ShapeSpline);
-        spline->assignVertices(readPoints(kindElement->FirstChildElement("vertices")));
-        spline->assignHandleTypes(readInts(kindElement->FirstChildElement("handleTypes")));
+        spline->assignVertices(readPoints(kindElement->FirstChildElement("vertices"), budget));
+        spline->assignHandleTypes(readInts(kindElement->FirstChildElement("handleTypes"), budget));
         const TiXmlElement* cyclic = kindElement->FirstChildElement("cyclic");
         spline->setCyclic(std::strcmp(textOf(cyclic), "true") == 0);
-        spline->recalc();
+        if (budget.spent())
+            return nullptr;
+        spline->recalcWithin(&budget);
         return spline;
     }
     if (strcasecmp(name, "multi") == 0) {
         StrongPtr<ShapeMulti> multi(new ShapeMulti);
-        readShapeList(*multi, kindElement);
+        readShapeList(*multi, kindElement, budget);
         multi->recalc();
         return multi;
     }
     reportError(formatString("Unknown shape kind %s", name));
     return nullptr;
+}
+
+// The shape of one kind element, recalculated; null for a name that is no kind, and for any
+// shape once the budget is spent.
+StrongPtr<Shape> readKind(const TiXmlElement* kindElement, ShapeBudget& budget)
+{
+    StrongPtr<Shape> shape = readKindWithin(kindElement, budget);
+    return budget.spent() ? nullptr : shape;
+}
+
+// Every level load reads its template files again: a shape in a file is told once per run for as
+// long as the file stays as it is.
+void reportTooLarge(const TiXmlElement* shapeElement)
+{
+    static std::set<std::tuple<std::string, int, int64_t>> told;
+    const TiXmlDocument* doc = shapeElement->GetDocument();
+    const std::string path = doc ? doc->ValueStr() : std::string();
+    if (!path.empty() && !told.insert({path, shapeElement->Row(), fs::modTime(path)}).second)
+        return;
+    reportError(formatString("The shape at line %d of %s is larger than a shape may be (%d points and pieces, or %d "
+                             "steps to place its holes): the object has no shape.",
+                             shapeElement->Row(), path.empty() ? std::string("a template") : fs::osPath(path),
+                             int(ShapeBudget::kMaxUnits), int(ShapeBudget::kMaxSteps)));
 }
 
 TiXmlElement* addChild(TiXmlElement* parent, const char* name)
@@ -163,7 +200,10 @@ void readShape(StrongPtr<Shape>& out, const TiXmlElement* shapeElement)
     const TiXmlElement* kindElement = shapeElement ? shapeElement->FirstChildElement() : nullptr;
     if (!kindElement)
         return;
-    out = readKind(kindElement);
+    ShapeBudget budget;
+    out = readKind(kindElement, budget);
+    if (budget.spent())
+        reportTooLarge(shapeElement);
 }
 
 void writeShape(const Shape* shape, TiXmlElement* parent)

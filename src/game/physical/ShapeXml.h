@@ -10,7 +10,8 @@ class TiXmlElement;
 
 // Reads the shape named by the first child element of shapeElement into out and recalculates
 // it; out is left alone when there is no child element, and becomes null for an unknown kind
-// (reported).
+// and for a shape whose whole tree passes the bounds of ShapeBudget (both reported; the latter
+// once per run for its place in its file).
 void readShape(StrongPtr<Shape>& out, const TiXmlElement* shapeElement);
 // Appends the element of the shape (nothing for null) to parent.
 void writeShape(const Shape* shape, TiXmlElement* parent);

@@ -3,9 +3,12 @@
 #include "base/ErrorReport.h"
 #include "base/Format.h"
 
+#include <CGAL/Arr_segment_traits_2.h>
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Constrained_triangulation_face_base_2.h>
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Surface_sweep_2_algorithms.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
@@ -72,6 +75,32 @@ KPoint toK(const Triangulator::Point& p)
 {
     return KPoint(p.x, p.y);
 }
+
+// The crossing check sweeps every edge at once; its traits need exact constructions.
+using ExactKernel = CGAL::Exact_predicates_exact_constructions_kernel;
+using SweepTraits = CGAL::Arr_segment_traits_2<ExactKernel>;
+constexpr size_t kNoRing = size_t(-1);
+
+// Whether two edges of rings first .. end - 1 (and of ring extra, when given) meet anywhere but
+// at the end that neighbours share: a crossing, an end on another edge, or an overlap.
+bool ringsCross(const std::vector<Triangulator::Point>& points, const std::vector<size_t>& ringStart, size_t first,
+                size_t end, size_t extra)
+{
+    std::vector<SweepTraits::Curve_2> edges;
+    auto addRing = [&](size_t r) {
+        size_t begin = ringStart[r], n = ringStart[r + 1] - begin;
+        for (size_t i = 0; i < n; ++i) {
+            const Triangulator::Point& a = points[begin + i];
+            const Triangulator::Point& b = points[begin + (i + 1) % n];
+            edges.emplace_back(ExactKernel::Point_2(a.x, a.y), ExactKernel::Point_2(b.x, b.y));
+        }
+    };
+    for (size_t r = first; r < end; ++r)
+        addRing(r);
+    if (extra != kNoRing)
+        addRing(extra);
+    return CGAL::do_curves_intersect(edges.begin(), edges.end());
+}
 } // namespace
 
 Triangulator::Triangulator(const std::vector<Point>& outline) : m_points(outline), m_ringStart{0, outline.size()} {}
@@ -107,45 +136,50 @@ bool Triangulator::validate() const
             return false;
         }
 
-    // Every edge with the ring it belongs to and its place in that ring.
-    struct Edge {
-        KSegment segment;
-        size_t ring;
-        size_t index;
-        size_t ringSize;
-    };
-    std::vector<Edge> edges;
+    // Neighbouring edges share one end; they may not fold back over each other.
     for (size_t r = 0; r < rings; ++r) {
         size_t begin = m_ringStart[r], n = m_ringStart[r + 1] - begin;
-        for (size_t i = 0; i < n; ++i)
-            edges.push_back({KSegment(toK(m_points[begin + i]), toK(m_points[begin + (i + 1) % n])), r, i, n});
-    }
-    for (size_t i = 0; i < edges.size(); ++i) {
-        for (size_t j = i + 1; j < edges.size(); ++j) {
-            const Edge& a = edges[i];
-            const Edge& b = edges[j];
-            bool adjacent = a.ring == b.ring && (b.index == (a.index + 1) % a.ringSize || a.index == (b.index + 1) % a.ringSize);
-            if (adjacent) {
-                // Neighbours share one end; they may not fold back over each other.
-                const KSegment& first = b.index == (a.index + 1) % a.ringSize ? a.segment : b.segment;
-                const KSegment& next = &first == &a.segment ? b.segment : a.segment;
-                if (CGAL::collinear(first.source(), first.target(), next.target()) &&
-                    !CGAL::collinear_are_ordered_along_line(first.source(), first.target(), next.target())) {
-                    reportError(formatString("Polygon ring %d folds back on itself at point %d", int(a.ring),
-                                             int((&first == &a.segment ? a.index : b.index) + 1)));
-                    return false;
-                }
-                continue;
-            }
-            if (CGAL::do_intersect(a.segment, b.segment)) {
-                reportError(a.ring == b.ring
-                                ? formatString("Polygon ring %d crosses itself", int(a.ring))
-                                : formatString("Polygon rings %d and %d cross or touch", int(a.ring), int(b.ring)));
+        for (size_t i = 0; i < n; ++i) {
+            const KPoint a = toK(m_points[begin + i]), b = toK(m_points[begin + (i + 1) % n]),
+                         c = toK(m_points[begin + (i + 2) % n]);
+            if (CGAL::collinear(a, b, c) && !CGAL::collinear_are_ordered_along_line(a, b, c)) {
+                reportError(formatString("Polygon ring %d folds back on itself at point %d", int(r), int((i + 1) % n)));
                 return false;
             }
         }
     }
-    return true;
+    // Any other meeting of two edges, found by one sweep over all of them.
+    auto cross = [this](size_t first, size_t end, size_t extra = kNoRing) {
+        return ringsCross(m_points, m_ringStart, first, end, extra);
+    };
+    if (!cross(0, rings))
+        return true;
+    // Which rings, for the report: the first ring that meets itself or one before it, found by
+    // halving (a few more sweeps, on damaged data only).
+    size_t lo = 0, hi = rings - 1;
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (cross(0, mid + 1))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    const size_t second = lo;
+    if (cross(second, second + 1)) {
+        reportError(formatString("Polygon ring %d crosses itself", int(second)));
+        return false;
+    }
+    lo = 0;
+    hi = second - 1;
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (cross(0, mid + 1, second))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    reportError(formatString("Polygon rings %d and %d cross or touch", int(lo), int(second)));
+    return false;
 }
 
 bool Triangulator::triangulate()

@@ -1,8 +1,10 @@
 #include "platform/InputFocusGroup.h"
 
+#include "platform/Cursor.h"
 #include "platform/InputButtonHandler.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -84,6 +86,25 @@ InputFocusGroup* InputFocusGroup::current()
 bool InputFocusGroup::hasFocus()
 {
     return current() == this;
+}
+
+void releaseDeadInputOwners()
+{
+    std::erase_if(focusStack(), [](const StrongPtr<InputFocusGroup>& g) {
+        if (!groupIsDead(*g))
+            return false;
+        // The owner may hold its own group (a screen's focus group component does): let go of
+        // both ways round.
+        g->m_handlers.clear();
+        g->m_owner = nullptr;
+        return true;
+    });
+    auto& global = globalInputHandlers();
+    for (auto it = global.begin(); it != global.end();) {
+        std::erase_if(it->second, [](const StrongPtr<InputButtonHandler>& h) { return h->isDead(); });
+        it = it->second.empty() ? global.erase(it) : std::next(it);
+    }
+    std::erase_if(cursorGos(), [](const StrongPtr<InputOwner>& g) { return g->isInputOwnerGone(); });
 }
 
 void InputFocusGroup::dispatch(const std::string& action, bool pressed, InputQueue& queue)

@@ -37,3 +37,9 @@ public:
 std::vector<StrongPtr<InputFocusGroup>>& focusStack();
 // The handlers made without a group, by action.
 std::map<std::string, InputHandlerList>& globalInputHandlers();
+// Lets go of the focus groups, the handlers without a group and the cursor objects whose owners
+// are killed, wherever they stand in their lists. The game calls it when it puts a level down:
+// left to be dropped lazily, a dead group under a live one, or the handlers of an action nobody
+// presses, would keep the old level's objects (and with them its templates and files) for as
+// long as the game runs. Who has the focus and who is called stays as it was.
+void releaseDeadInputOwners();
