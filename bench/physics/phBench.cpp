@@ -22,10 +22,15 @@
 //    firing at the other, sleeping on, 100 iterations; how many times faster than real time one core
 //    runs it and the 99th percentile of a pass.
 //
+// 7. Only when name is "sincos": the inline copy of the library's sine and cosine that the position
+//    iterations use (Common/phSinCos.h), checked against the library on every float it covers (all
+//    below 120 in size, in the form the library runs in this process).
+//
 // Usage: physics_bench [scale [name [runs]]], where scale (default 1) multiplies the steps of every
 // scene, name, when given and not "all", runs only the scenes (and tables) whose names contain it,
 // and runs (default 5) sets the runs per figure.
 
+#include "Common/phSinCos.h"
 #include "Common/phStepPhases.h"
 #include "phPhysics.h"
 #include "support/phScenes.h"
@@ -42,8 +47,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <bit>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -526,6 +534,79 @@ Quality ChipmunkQuality(const Scene& scene, int iterations, int steps)
 }
 #endif
 
+// ---- The copy of sine and cosine ----
+
+#if PH_SINCOS_COPY
+__attribute__((target("fma"))) void SinCosFused(float32 angle, float32& sin, float32& cos)
+{
+	phSinCos<e_sinCosFused>(angle, sin, cos);
+}
+
+void SinCosSeparate(float32 angle, float32& sin, float32& cos)
+{
+	phSinCos<e_sinCosSeparate>(angle, sin, cos);
+}
+#endif
+
+// Compares the copy with the library (as phMat22::Set calls it) on every float below 120 in size, on
+// a few threads; prints how many were checked and how many differ.
+void CheckSinCos()
+{
+	const phSinCosForm form = phLibrarySinCosForm();
+	std::printf("\n7. the copy of the library's sine and cosine: every float below 120 in size, form %s\n",
+		form == e_sinCosFused ? "fused" : form == e_sinCosSeparate ? "separate" : "none (the library is called)");
+	void (*copy)(float32, float32&, float32&) = phSinCos<e_sinCosLibrary>;
+#if PH_SINCOS_COPY
+	if (form == e_sinCosFused)
+	{
+		copy = SinCosFused;
+	}
+	else if (form == e_sinCosSeparate)
+	{
+		copy = SinCosSeparate;
+	}
+#endif
+	const uint32 end = std::bit_cast<uint32>(120.0f);
+	const unsigned threadCount = phMax(1u, phMin(4u, std::thread::hardware_concurrency()));
+	std::atomic<uint64_t> checked{ 0 }, differ{ 0 };
+	std::vector<std::thread> threads;
+	for (unsigned t = 0; t < threadCount; ++t)
+	{
+		threads.emplace_back([&, t]()
+			{
+				uint64_t c = 0, d = 0;
+				for (uint32 bits = t; bits < end; bits += threadCount)
+				{
+					for (const uint32 sign : { 0u, 0x80000000u })
+					{
+						const float32 angle = std::bit_cast<float32>(bits | sign);
+						float32 sin, cos;
+						copy(angle, sin, cos);
+						const phMat22 R(angle);
+						++c;
+						if (std::bit_cast<uint32>(sin) != std::bit_cast<uint32>(R.col1.y) ||
+							std::bit_cast<uint32>(cos) != std::bit_cast<uint32>(R.col1.x))
+						{
+							if (d++ < 3)
+							{
+								std::printf("   differs at %a: copy %a %a, library %a %a\n", angle, sin, cos, R.col1.y,
+									R.col1.x);
+							}
+						}
+					}
+				}
+				checked += c;
+				differ += d;
+			});
+	}
+	for (std::thread& thread : threads)
+	{
+		thread.join();
+	}
+	std::printf("   %llu floats checked, %llu differ\n", static_cast<unsigned long long>(checked.load()),
+		static_cast<unsigned long long>(differ.load()));
+}
+
 // Prints a window row of the main table: this engine, Chipmunk2D when it ran, and the ratio.
 void PrintWindowRow(const char* scene, int iterations, const char* window, double ours, const std::vector<double>& peer)
 {
@@ -559,6 +640,11 @@ int main(int argc, char** argv)
 		scale = 1.0;
 	}
 	const char* only = argc > 2 && std::strcmp(argv[2], "all") != 0 ? argv[2] : nullptr;
+	if (only != nullptr && std::strcmp(only, "sincos") == 0)
+	{
+		CheckSinCos();
+		return 0;
+	}
 	const int runs = argc > 3 ? phMax(1, std::atoi(argv[3])) : 5;
 	auto wanted = [only](const char* name) { return only == nullptr || std::strstr(name, only) != nullptr; };
 
