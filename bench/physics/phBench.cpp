@@ -536,18 +536,6 @@ Quality ChipmunkQuality(const Scene& scene, int iterations, int steps)
 
 // ---- The copy of sine and cosine ----
 
-#if PH_SINCOS_COPY
-__attribute__((target("fma"))) void SinCosFused(float32 angle, float32& sin, float32& cos)
-{
-	phSinCos<e_sinCosFused>(angle, sin, cos);
-}
-
-void SinCosSeparate(float32 angle, float32& sin, float32& cos)
-{
-	phSinCos<e_sinCosSeparate>(angle, sin, cos);
-}
-#endif
-
 // Compares the copy with the library (as phMat22::Set calls it) on every float below 120 in size, on
 // a few threads; prints how many were checked and how many differ.
 void CheckSinCos()
@@ -555,17 +543,6 @@ void CheckSinCos()
 	const phSinCosForm form = phLibrarySinCosForm();
 	std::printf("\n7. the copy of the library's sine and cosine: every float below 120 in size, form %s\n",
 		form == e_sinCosFused ? "fused" : form == e_sinCosSeparate ? "separate" : "none (the library is called)");
-	void (*copy)(float32, float32&, float32&) = phSinCos<e_sinCosLibrary>;
-#if PH_SINCOS_COPY
-	if (form == e_sinCosFused)
-	{
-		copy = SinCosFused;
-	}
-	else if (form == e_sinCosSeparate)
-	{
-		copy = SinCosSeparate;
-	}
-#endif
 	const uint32 end = std::bit_cast<uint32>(120.0f);
 	const unsigned threadCount = phMax(1u, phMin(4u, std::thread::hardware_concurrency()));
 	std::atomic<uint64_t> checked{ 0 }, differ{ 0 };
@@ -581,7 +558,7 @@ void CheckSinCos()
 					{
 						const float32 angle = std::bit_cast<float32>(bits | sign);
 						float32 sin, cos;
-						copy(angle, sin, cos);
+						phSinCosCopied(angle, sin, cos);
 						const phMat22 R(angle);
 						++c;
 						if (std::bit_cast<uint32>(sin) != std::bit_cast<uint32>(R.col1.y) ||

@@ -62,9 +62,30 @@ phSinCosForm phLibrarySinCosForm()
 	static const phSinCosForm form = phFindLibrarySinCosForm();
 	return form;
 }
+
+void phSinCosCopied(float32 angle, float32& sin, float32& cos)
+{
+	switch (phLibrarySinCosForm())
+	{
+	case e_sinCosFused:
+		phSinCosFused(angle, sin, cos);
+		return;
+	case e_sinCosSeparate:
+		phSinCosSeparate(angle, sin, cos);
+		return;
+	default:
+		phSinCosByLibrary(angle, sin, cos);
+		return;
+	}
+}
 #else
 phSinCosForm phLibrarySinCosForm()
 {
 	return e_sinCosLibrary;
+}
+
+void phSinCosCopied(float32 angle, float32& sin, float32& cos)
+{
+	phSinCosByLibrary(angle, sin, cos);
 }
 #endif

@@ -34,6 +34,10 @@ phSinCosForm phLibrarySinCosForm();
 // The library's sine and cosine of an angle.
 __attribute__((noinline)) void phSinCosByLibrary(float32 angle, float32& sin, float32& cos);
 
+// The copy below in the form the library runs in this process (where it runs neither, the library
+// itself), one call per angle: for the checks against the library.
+void phSinCosCopied(float32 angle, float32& sin, float32& cos);
+
 // The copy is built for x86-64 processors, whose library it copies.
 #if defined(__x86_64__)
 #define PH_SINCOS_COPY 1

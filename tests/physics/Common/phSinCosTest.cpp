@@ -11,37 +11,6 @@
 
 namespace
 {
-#if PH_SINCOS_COPY
-__attribute__((target("fma"))) void CopyFused(float32 angle, float32& sin, float32& cos)
-{
-	phSinCos<e_sinCosFused>(angle, sin, cos);
-}
-
-void CopySeparate(float32 angle, float32& sin, float32& cos)
-{
-	phSinCos<e_sinCosSeparate>(angle, sin, cos);
-}
-#endif
-
-// The copy in the form the engine found the library to run.
-void Copy(float32 angle, float32& sin, float32& cos)
-{
-	switch (phLibrarySinCosForm())
-	{
-#if PH_SINCOS_COPY
-	case e_sinCosFused:
-		CopyFused(angle, sin, cos);
-		return;
-	case e_sinCosSeparate:
-		CopySeparate(angle, sin, cos);
-		return;
-#endif
-	default:
-		phSinCos<e_sinCosLibrary>(angle, sin, cos);
-		return;
-	}
-}
-
 // The angles whose sine or cosine the copy gets wrong, as text (at most a few).
 std::string Mismatches(const std::vector<float32>& angles)
 {
@@ -50,7 +19,7 @@ std::string Mismatches(const std::vector<float32>& angles)
 	for (const float32 angle : angles)
 	{
 		float32 sin, cos;
-		Copy(angle, sin, cos);
+		phSinCosCopied(angle, sin, cos);
 		// As the engine computes a rotation, through the library.
 		const phMat22 R(angle);
 		if (std::bit_cast<uint32>(sin) != std::bit_cast<uint32>(R.col1.y) ||
