@@ -7,7 +7,8 @@
 // on all alike; every figure is the median of the runs. The load average is printed above each table.
 //
 // 1. No sleeping, serial: milliseconds per step at 10 and 100 iterations, in two windows, while the
-//    pile settles and once it has settled, and over the whole run; this engine / Chipmunk2D (below 1
+//    pile settles and once it has settled (the pyramids, chain and ships: steps 1-200 and 201-400;
+//    the rain: steps 1-400 and 401-1000), and over the whole run; this engine / Chipmunk2D (below 1
 //    is faster).
 // 2. Where this engine's serial step goes, from the same rounds of runs: milliseconds per step of
 //    each phase (broad phase, narrow phase, island search, solver set-up, velocity iterations,
@@ -21,7 +22,6 @@
 // 6. A battle as the game plays it: two ships of 64 welded blocks on the ground, each with 8 guns
 //    firing at the other, sleeping on, 100 iterations; how many times faster than real time one core
 //    runs it and the 99th percentile of a pass.
-//
 // 7. Only when name is "sincos": the inline copy of the library's sine and cosine that the position
 //    iterations use (Common/phSinCos.h), checked against the library on every float it covers (all
 //    below 120 in size, in the form the library runs in this process).
