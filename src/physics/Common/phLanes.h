@@ -27,8 +27,7 @@ inline phLanes phSplat(float32 x)
 // a in the lanes where the mask holds, b in the others.
 inline phLanes phSelect(phLaneMask mask, phLanes a, phLanes b)
 {
-	const phLaneMask bits = (std::bit_cast<phLaneMask>(a) & mask) | (std::bit_cast<phLaneMask>(b) & ~mask);
-	return std::bit_cast<phLanes>(bits);
+	return mask ? a : b;
 }
 
 // Lane by lane what phMin, phMax and phClamp give for one float.

@@ -950,64 +950,12 @@ phAlwaysInline void phScatterPositions(phSolverPosition* positions, const int32 
 	}
 }
 
-// The sines and cosines of the angles in the lanes set in bits, out of line: most corrections need
-// none. The fused form is built for FMA.
-template <phSinCosForm Form>
-phAlwaysInline void phSinCosLanes(const phLanes& angles, int32 bits, phLanes& sines, phLanes& cosines)
-{
-	for (int32 lane = 0; lane < ph_laneCount; ++lane)
-	{
-		if ((bits & (1 << lane)) != 0)
-		{
-			float32 s, c;
-			phSinCos<Form>(angles[lane], s, c);
-			sines[lane] = s;
-			cosines[lane] = c;
-		}
-	}
-}
-
-#if PH_SINCOS_COPY
-__attribute__((noinline, target("fma"))) void phSinCosLanesFused(const phLanes& angles, int32 bits, phLanes& sines,
-	phLanes& cosines)
-{
-	phSinCosLanes<e_sinCosFused>(angles, bits, sines, cosines);
-}
-
-__attribute__((noinline)) void phSinCosLanesSeparate(const phLanes& angles, int32 bits, phLanes& sines,
-	phLanes& cosines)
-{
-	phSinCosLanes<e_sinCosSeparate>(angles, bits, sines, cosines);
-}
-#endif
-
-__attribute__((noinline)) void phSinCosLanesByLibrary(const phLanes& angles, int32 bits, phLanes& sines,
-	phLanes& cosines)
-{
-	phSinCosLanes<e_sinCosLibrary>(angles, bits, sines, cosines);
-}
-
 // The rotation of the current angle in the lanes the mask holds, which are then no longer stale.
 template <phSinCosForm Form>
 phAlwaysInline void phRotate(phLanePositions& p, phLaneMask mask)
 {
-	phLanes s = phSplat(0.0f);
-	phLanes c = phSplat(0.0f);
-	const int32 bits = phLaneBits(mask);
-#if PH_SINCOS_COPY
-	if constexpr (Form == e_sinCosFused)
-	{
-		phSinCosLanesFused(p.a, bits, s, c);
-	}
-	else if constexpr (Form == e_sinCosSeparate)
-	{
-		phSinCosLanesSeparate(p.a, bits, s, c);
-	}
-	else
-#endif
-	{
-		phSinCosLanesByLibrary(p.a, bits, s, c);
-	}
+	phLanes s, c;
+	phSinCosLanes<Form>(p.a, mask, s, c);
 	p.r11 = phSelect(mask, c, p.r11);
 	p.r21 = phSelect(mask, s, p.r21);
 	p.r12 = phSelect(mask, -s, p.r12);
