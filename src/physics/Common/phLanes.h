@@ -3,7 +3,6 @@
 #include "Common/phSettings.h"
 
 #include <bit>
-#include <cmath>
 
 #if defined(__SSE__)
 #include <immintrin.h>
@@ -27,7 +26,8 @@ inline phLanes phSplat(float32 x)
 // a in the lanes where the mask holds, b in the others.
 inline phLanes phSelect(phLaneMask mask, phLanes a, phLanes b)
 {
-	return mask ? a : b;
+	const phLaneMask bits = (std::bit_cast<phLaneMask>(a) & mask) | (std::bit_cast<phLaneMask>(b) & ~mask);
+	return std::bit_cast<phLanes>(bits);
 }
 
 // Lane by lane what phMin, phMax and phClamp give for one float.
@@ -53,26 +53,6 @@ inline bool phAllLanes(phLaneMask mask)
 	return _mm_movemask_ps(std::bit_cast<__m128>(mask)) == 0xF;
 #else
 	return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
-#endif
-}
-
-// One bit per lane where the mask holds, lane 0 lowest.
-inline int32 phLaneBits(phLaneMask mask)
-{
-#if defined(__SSE__)
-	return _mm_movemask_ps(std::bit_cast<__m128>(mask));
-#else
-	return (mask[0] != 0 ? 1 : 0) | (mask[1] != 0 ? 2 : 0) | (mask[2] != 0 ? 4 : 0) | (mask[3] != 0 ? 8 : 0);
-#endif
-}
-
-// The square root of each lane, rounded as std::sqrt rounds it.
-inline phLanes phSqrt(phLanes x)
-{
-#if defined(__SSE__)
-	return std::bit_cast<phLanes>(_mm_sqrt_ps(std::bit_cast<__m128>(x)));
-#else
-	return phLanes{ std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3]) };
 #endif
 }
 

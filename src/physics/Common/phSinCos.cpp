@@ -7,22 +7,6 @@ void phSinCosByLibrary(float32 angle, float32& sin, float32& cos)
 	sin = R.col1.y;
 }
 
-void phSinCosLanesByLibrary(phLanes angles, phLaneMask mask, phLanes& sin, phLanes& cos)
-{
-	sin = phSplat(0.0f);
-	cos = phSplat(0.0f);
-	for (int32 lane = 0; lane < ph_laneCount; ++lane)
-	{
-		if (mask[lane] != 0)
-		{
-			float32 s, c;
-			phSinCosByLibrary(angles[lane], s, c);
-			sin[lane] = s;
-			cos[lane] = c;
-		}
-	}
-}
-
 #if PH_SINCOS_COPY
 namespace
 {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Common/phLanes.h"
 #include "Common/phMath.h"
 
 #include <bit>
@@ -160,122 +159,6 @@ __attribute__((always_inline)) inline void phSinCos(float32 angle, float32& sin,
 	}
 #endif
 	phSinCosByLibrary(angle, sin, cos);
-}
-
-// The library's sine and cosine of the lanes' angles in the lanes the mask holds (the others' are
-// zeros), out of line.
-__attribute__((noinline)) void phSinCosLanesByLibrary(phLanes angles, phLaneMask mask, phLanes& sin, phLanes& cos);
-
-#if PH_SINCOS_COPY
-namespace phSinCosDetail
-{
-// Four doubles worked side by side, rounded in each lane as the same scalar operation. They are
-// wider than the vectors of a processor without AVX, where no call may pass them by value: the
-// helpers take and give them by reference.
-typedef double phDoubleLanes __attribute__((vector_size(4 * sizeof(double))));
-
-// r = a * b + c, rounded once when fused.
-template <bool Fused>
-__attribute__((always_inline)) inline void phMulAdd(const phDoubleLanes& a, const phDoubleLanes& b,
-	const phDoubleLanes& c, phDoubleLanes& r)
-{
-	if constexpr (Fused)
-	{
-		for (int32 lane = 0; lane < ph_laneCount; ++lane)
-		{
-			r[lane] = __builtin_fma(a[lane], b[lane], c[lane]);
-		}
-	}
-	else
-	{
-		r = a * b + c;
-	}
-}
-
-template <bool Fused>
-__attribute__((always_inline)) inline void phPolynomials(const phDoubleLanes& x, const phDoubleLanes& x2,
-	phDoubleLanes& sin, phDoubleLanes& cos)
-{
-	const phDoubleLanes cos0 = { ph_cos0, ph_cos0, ph_cos0, ph_cos0 };
-	const phDoubleLanes cos1 = { ph_cos1, ph_cos1, ph_cos1, ph_cos1 };
-	const phDoubleLanes cos2 = { ph_cos2, ph_cos2, ph_cos2, ph_cos2 };
-	const phDoubleLanes cos3 = { ph_cos3, ph_cos3, ph_cos3, ph_cos3 };
-	const phDoubleLanes cos4 = { ph_cos4, ph_cos4, ph_cos4, ph_cos4 };
-	const phDoubleLanes sin1 = { ph_sin1, ph_sin1, ph_sin1, ph_sin1 };
-	const phDoubleLanes sin2 = { ph_sin2, ph_sin2, ph_sin2, ph_sin2 };
-	const phDoubleLanes sin3 = { ph_sin3, ph_sin3, ph_sin3, ph_sin3 };
-	const phDoubleLanes x4 = x2 * x2;
-	const phDoubleLanes x3 = x2 * x;
-	phDoubleLanes c2, s1, c1, s, c;
-	phMulAdd<Fused>(x2, cos4, cos3, c2);
-	phMulAdd<Fused>(x2, sin3, sin2, s1);
-	phMulAdd<Fused>(x2, cos1, cos0, c1);
-	const phDoubleLanes x5 = x3 * x2;
-	const phDoubleLanes x6 = x4 * x2;
-	phMulAdd<Fused>(x3, sin1, x, s);
-	phMulAdd<Fused>(x4, cos2, c1, c);
-	phMulAdd<Fused>(x5, s1, s, sin);
-	phMulAdd<Fused>(x6, c2, c, cos);
-}
-}
-#endif
-
-// The sine and cosine of four angles side by side, in the lanes the mask holds (the others' are
-// zeros), each bit for bit phSinCos<Form>'s. The copied path runs in every lane at once: an angle
-// below pi/4 is the same path with no quadrants to take off.
-template <phSinCosForm Form>
-__attribute__((always_inline)) inline void phSinCosLanes(phLanes angles, phLaneMask mask, phLanes& sin, phLanes& cos)
-{
-#if PH_SINCOS_COPY
-	if constexpr (Form != e_sinCosLibrary)
-	{
-		using namespace phSinCosDetail;
-		constexpr bool fused = Form == e_sinCosFused;
-		const phLaneMask top12 = (std::bit_cast<phLaneMask>(angles) >> 20) & 0x7ff;
-		const phLaneMask tiny = top12 < ph_top12Tiny;
-		const phLaneMask quarter = top12 < ph_top12QuarterPi;
-		const phLaneMask library = mask & ~(top12 < ph_top12Fast);
-
-		const phDoubleLanes x = __builtin_convertvector(angles, phDoubleLanes);
-		phLaneMask n = {};
-		phDoubleLanes r = x;
-		// Angles below pi/4 everywhere, the usual case, leave the quadrants out of the chain.
-		if (__builtin_expect(phLaneBits(mask & ~quarter) != 0, 0))
-		{
-			const phLaneMask quadrants =
-				(__builtin_convertvector(x * ph_halfPiInverse, phLaneMask) + 0x800000) >> 24;
-			n = ~quarter & quadrants;
-			const phDoubleLanes nd = __builtin_convertvector(n, phDoubleLanes);
-			if constexpr (fused)
-			{
-				phMulAdd<true>(-nd, phDoubleLanes{ ph_halfPi, ph_halfPi, ph_halfPi, ph_halfPi }, x, r);
-			}
-			else
-			{
-				r = x - nd * ph_halfPi;
-			}
-		}
-		phDoubleLanes s, c;
-		phPolynomials<fused>(r, r * r, s, c);
-		const phLanes sf = __builtin_convertvector(s, phLanes);
-		const phLanes cf = __builtin_convertvector(c, phLanes);
-		const phLanes signedS = phSelect(((n + 1) & 2) != 0, -sf, sf);
-		const phLanes signedC = phSelect((n & 2) != 0, -cf, cf);
-		const phLaneMask odd = (n & 1) != 0;
-		const phLanes zero = phSplat(0.0f);
-		sin = phSelect(mask, phSelect(tiny, angles, phSelect(odd, signedC, signedS)), zero);
-		cos = phSelect(mask, phSelect(tiny, phSplat(1.0f), phSelect(odd, signedS, signedC)), zero);
-		if (__builtin_expect(phLaneBits(library) != 0, 0))
-		{
-			phLanes librarySin, libraryCos;
-			phSinCosLanesByLibrary(angles, library, librarySin, libraryCos);
-			sin = phSelect(library, librarySin, sin);
-			cos = phSelect(library, libraryCos, cos);
-		}
-		return;
-	}
-#endif
-	phSinCosLanesByLibrary(angles, mask, sin, cos);
 }
 
 // The rotation of an angle (phMat22::Set), with the sine and cosine of the given form.

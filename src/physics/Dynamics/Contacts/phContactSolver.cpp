@@ -305,8 +305,7 @@ phContactSolver::phContactSolver(phContact** contacts, const phContactBodies* co
 	m_blockCount = 0;
 	m_places = phAllocateArray<phLanePlace>(m_allocator, count);
 	m_order = phAllocateArray<int32>(m_allocator, count);
-	m_positionBlocks = phAllocateArray<phPositionLanes>(m_allocator, count);
-	m_positionBlockCount = 0;
+	m_positionConstraints = phAllocateArray<phPositionConstraint>(m_allocator, count);
 	m_positions = phAllocateArray<phSolverPosition>(m_allocator, bodyCount);
 	m_positionBodies = phAllocateArray<int32>(m_allocator, bodyCount);
 	m_positionBodyCount = 0;
@@ -318,15 +317,14 @@ phContactSolver::phContactSolver(phContact** contacts, const phContactBodies* co
 
 	// The set-up, in order: the velocity slots of each contact's bodies, the visiting order by
 	// level, the bodies the position pass moves, each contact's world manifold and the points it
-	// is solved at, the blocks of each level for either pass, and then each contact's velocity and
-	// position constraints worked out into their lanes.
+	// is solved at, the blocks of each level, and then each contact's velocity constraint worked
+	// out into its lane and its position constraint into its place.
 	int32* slotsA = phAllocateArray<int32>(m_allocator, count);
 	int32* slotsB = phAllocateArray<int32>(m_allocator, count);
 	int32* levels = phAllocateArray<int32>(m_allocator, count);
 	int32* visits = phAllocateArray<int32>(m_allocator, count);
 	int32* pointCounts = phAllocateArray<int32>(m_allocator, count);
 	phWorldManifold* worldManifolds = phAllocateArray<phWorldManifold>(m_allocator, count);
-	phLanePlace* positionPlaces = phAllocateArray<phLanePlace>(m_allocator, count);
 
 	AssignVelocitySlots(bodyCount, slotsA, slotsB);
 	OrderByLevel(bodyCount, levels, visits);
@@ -347,13 +345,11 @@ phContactSolver::phContactSolver(phContact** contacts, const phContactBodies* co
 		pointCounts[i] = PrepareContact(i, worldManifolds + i);
 	}
 	FormBlocks(bodyCount, levels, visits, slotsA, slotsB, pointCounts);
-	FormPositionBlocks(pointCounts, positionPlaces);
 	for (int32 i = 0; i < count; ++i)
 	{
-		InitConstraint(i, impulseRatio, worldManifolds[i], pointCounts[i], positionPlaces[i]);
+		InitConstraint(i, impulseRatio, worldManifolds[i], pointCounts[i], m_positionConstraints + visits[i]);
 	}
 
-	m_allocator->Free(positionPlaces);
 	m_allocator->Free(worldManifolds);
 	m_allocator->Free(pointCounts);
 	m_allocator->Free(visits);
@@ -366,7 +362,7 @@ phContactSolver::~phContactSolver()
 {
 	m_allocator->Free(m_positionBodies);
 	m_allocator->Free(m_positions);
-	m_allocator->Free(m_positionBlocks);
+	m_allocator->Free(m_positionConstraints);
 	m_allocator->Free(m_order);
 	m_allocator->Free(m_places);
 	m_allocator->Free(m_blocks);
@@ -554,58 +550,6 @@ void phContactSolver::FormBlocks(int32 bodyCount, const int32* levels, const int
 	m_allocator->Free(sharedSlotBlocks);
 }
 
-void phContactSolver::FormPositionBlocks(const int32* pointCounts, phLanePlace* places)
-{
-	// Runs of contacts in the visiting order, up to four, no two of which share a body that the
-	// position pass moves (one with mass): within a level that never happens, so a run ends with its
-	// level or when it is full.
-	auto moved = [](const phBody* body) { return body->m_mass * body->m_invMass != 0.0f; };
-	struct phRunBody
-	{
-		const phBody* body;
-		bool moved;
-	};
-	phRunBody runBodies[2 * ph_laneCount];
-	int32 runBodyCount = 0;
-	auto conflicts = [&](const phBody* body)
-	{
-		for (int32 k = 0; k < runBodyCount; ++k)
-		{
-			if (runBodies[k].body == body && (runBodies[k].moved || moved(body)))
-			{
-				return true;
-			}
-		}
-		return false;
-	};
-
-	for (int32 k = 0; k < m_constraintCount; ++k)
-	{
-		const int32 i = m_order[k];
-		const phBody* bodyA = m_contactBodies[i].bodyA;
-		const phBody* bodyB = m_contactBodies[i].bodyB;
-		const int32 open = m_positionBlockCount - 1;
-		if (open < 0 || m_positionBlocks[open].laneCount == ph_laneCount || conflicts(bodyA) || conflicts(bodyB))
-		{
-			phPositionLanes& block = m_positionBlocks[m_positionBlockCount++];
-			std::memset(&block, 0, sizeof(block));
-			for (int32 lane = 0; lane < ph_laneCount; ++lane)
-			{
-				block.indexRef[lane] = bodyA->m_islandIndex;
-				block.indexInc[lane] = bodyB->m_islandIndex;
-			}
-			runBodyCount = 0;
-		}
-		runBodies[runBodyCount++] = { bodyA, moved(bodyA) };
-		runBodies[runBodyCount++] = { bodyB, moved(bodyB) };
-
-		phPositionLanes& block = m_positionBlocks[m_positionBlockCount - 1];
-		const int32 lane = block.laneCount++;
-		block.pointCount = phMax(block.pointCount, pointCounts[i]);
-		places[i] = { m_positionBlockCount - 1, lane };
-	}
-}
-
 float32 phContactSolver::BlockMass(const phBody* bodyA, const phBody* bodyB, const phWorldManifold& worldManifold,
 	int32 j, int32 k)
 {
@@ -639,7 +583,7 @@ int32 phContactSolver::PrepareContact(int32 i, phWorldManifold* worldManifold) c
 }
 
 void phContactSolver::InitConstraint(int32 i, float32 impulseRatio, const phWorldManifold& worldManifold,
-	int32 pointCount, phLanePlace positionPlace)
+	int32 pointCount, phPositionConstraint* pc)
 {
 	const phContact* contact = m_contacts[i];
 	const phFixture* fixtureA = contact->GetFixtureA();
@@ -671,36 +615,25 @@ void phContactSolver::InitConstraint(int32 i, float32 impulseRatio, const phWorl
 	block.tangentSpeed[lane] = manifold->tangentSpeed;
 	block.hasTangentSpeed = block.hasTangentSpeed || std::bit_cast<uint32>(manifold->tangentSpeed) != 0u;
 
-	// The position constraint, in its lane; the position pass works with the masses normalised to 1
-	// for a body that moves.
-	phPositionLanes& positions = m_positionBlocks[positionPlace.block];
-	const int32 positionLane = positionPlace.lane;
-	const bool faceB = manifold->type == phManifold::e_faceB;
-	const phBody* reference = faceB ? bodyB : bodyA;
-	const phBody* incident = faceB ? bodyA : bodyB;
-	positions.localNormalX[positionLane] = manifold->localNormal.x;
-	positions.localNormalY[positionLane] = manifold->localNormal.y;
-	positions.localPointX[positionLane] = manifold->localPoint.x;
-	positions.localPointY[positionLane] = manifold->localPoint.y;
-	positions.invMassRef[positionLane] = reference->m_mass * reference->m_invMass;
-	positions.invIRef[positionLane] = reference->m_mass * reference->m_invI;
-	positions.invMassInc[positionLane] = incident->m_mass * incident->m_invMass;
-	positions.invIInc[positionLane] = incident->m_mass * incident->m_invI;
-	positions.massSum[positionLane] = bodyA->m_mass * mA + bodyB->m_mass * mB;
-	positions.radius[positionLane] = fixtureA->GetShape()->m_radius + fixtureB->GetShape()->m_radius;
-	positions.circles[positionLane] = manifold->type == phManifold::e_circles ? -1 : 0;
-	positions.faceB[positionLane] = faceB ? -1 : 0;
-	positions.hasCircles = positions.hasCircles || manifold->type == phManifold::e_circles;
-	positions.indexRef[positionLane] = reference->m_islandIndex;
-	positions.indexInc[positionLane] = incident->m_islandIndex;
+	// The position constraint; the position pass works with the masses normalised to 1 for a body
+	// that moves.
+	pc->localNormal = manifold->localNormal;
+	pc->localPoint = manifold->localPoint;
+	pc->invMassA = bodyA->m_mass * mA;
+	pc->invIA = bodyA->m_mass * iA;
+	pc->invMassB = bodyB->m_mass * mB;
+	pc->invIB = bodyB->m_mass * iB;
+	pc->radius = fixtureA->GetShape()->m_radius + fixtureB->GetShape()->m_radius;
+	pc->indexA = bodyA->m_islandIndex;
+	pc->indexB = bodyB->m_islandIndex;
+	pc->type = manifold->type;
+	pc->pointCount = pointCount;
 
 	for (int32 j = 0; j < pointCount; ++j)
 	{
 		const phManifoldPoint* mp = manifold->points + j;
 		phContactLanesPoint& lp = block.points[j];
-		positions.localPointsX[j][positionLane] = mp->localPoint.x;
-		positions.localPointsY[j][positionLane] = mp->localPoint.y;
-		positions.points[j][positionLane] = -1;
+		pc->localPoints[j] = mp->localPoint;
 
 		lp.normalImpulse[lane] = impulseRatio * mp->normalImpulse;
 		lp.tangentImpulse[lane] = impulseRatio * mp->tangentImpulse;
@@ -859,174 +792,65 @@ namespace
 // that this process runs (see phSinCos.h), so that a rotation is that of phMat22::Set bit for bit
 // without a call.
 
-// The rotation of the body's current angle, where it lags behind (StorePositions).
+// The rotation of the body's current angle.
 template <phSinCosForm Form>
 phAlwaysInline void phFreshen(phSolverPosition& p)
 {
-	if ((p.flags & phSolverPosition::e_stale) != 0)
+	if (p.stale)
 	{
 		phSetRotation<Form>(p.R, p.a);
-		p.flags &= ~phSolverPosition::e_stale;
+		p.stale = false;
 	}
 }
 
-// The positions of the bodies on one side of a block's contacts, a body per lane, as
-// phSolverPosition holds them: R's columns are (r11, r21) and (r12, r22).
-struct phLanePositions
+// A point fixed to the body, in world coordinates (the body's GetWorldPoint). With a zero local
+// point the rotation's terms are products of zero, and adding a zero to a coordinate that is not
+// zero leaves it as it is: the point is then the origin, whatever the rotation.
+template <phSinCosForm Form>
+phAlwaysInline phVec2 phWorldPoint(phSolverPosition& p, const phVec2& localPoint)
 {
-	phLanes cx, cy, a;
-	phLaneMask lazy, stale;
-	phLanes r11, r21, r12, r22;
-	phLanes ox, oy;
-	phLanes lcx, lcy;
-};
-
-// Each run of four floats of a phSolverPosition.
-constexpr int32 ph_positionRuns = 3;
-static_assert(sizeof(phSolverPosition) == ph_positionRuns * sizeof(phLanes));
-
-phAlwaysInline phLanes phLoadRun(const phSolverPosition& p, int32 run)
-{
-	phLanes v;
-	__builtin_memcpy(&v, reinterpret_cast<const char*>(&p) + run * sizeof(phLanes), sizeof(v));
-	return v;
-}
-
-phAlwaysInline void phStoreRun(phSolverPosition& p, int32 run, phLanes v)
-{
-	__builtin_memcpy(reinterpret_cast<char*>(&p) + run * sizeof(phLanes), &v, sizeof(v));
-}
-
-// Four runs of four in, their columns out (and back again).
-phAlwaysInline void phTranspose(phLanes& a, phLanes& b, phLanes& c, phLanes& d)
-{
-	const phLanes ab01 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
-	const phLanes ab23 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-	const phLanes cd01 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
-	const phLanes cd23 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
-	a = __builtin_shufflevector(ab01, cd01, 0, 1, 4, 5);
-	b = __builtin_shufflevector(ab01, cd01, 2, 3, 6, 7);
-	c = __builtin_shufflevector(ab23, cd23, 0, 1, 4, 5);
-	d = __builtin_shufflevector(ab23, cd23, 2, 3, 6, 7);
-}
-
-phAlwaysInline phLanePositions phGatherPositions(const phSolverPosition* positions, const int32 index[ph_laneCount])
-{
-	phLanes runs[ph_positionRuns][ph_laneCount];
-	for (int32 run = 0; run < ph_positionRuns; ++run)
+	if (p.stale)
 	{
-		for (int32 lane = 0; lane < ph_laneCount; ++lane)
+		if (localPoint.x == 0.0f && localPoint.y == 0.0f && p.origin.x != 0.0f && p.origin.y != 0.0f)
 		{
-			runs[run][lane] = phLoadRun(positions[index[lane]], run);
+			return p.origin;
 		}
-		phTranspose(runs[run][0], runs[run][1], runs[run][2], runs[run][3]);
+		phFreshen<Form>(p);
 	}
-	const phLaneMask flags = std::bit_cast<phLaneMask>(runs[0][3]);
-	return { runs[0][0], runs[0][1], runs[0][2], (flags & phSolverPosition::e_lazy) != 0,
-		(flags & phSolverPosition::e_stale) != 0, runs[1][0], runs[1][1], runs[1][2], runs[1][3], runs[2][0],
-		runs[2][1], runs[2][2], runs[2][3] };
+	return phMul(phTransform(p.origin, p.R), localPoint);
 }
 
-// Stores the lanes the mask holds.
-phAlwaysInline void phScatterPositions(phSolverPosition* positions, const int32 index[ph_laneCount], int32 laneBits,
-	const phLanePositions& p)
+// Turns the body to the angle and refreshes the origin transform from the centre of mass (the
+// body's SynchronizeTransform); a body whose angle did not change keeps its rotation. A body with
+// its centre of mass at the origin leaves the rotation stale while the angle is finite (so that
+// the rotation's entries are finite), and its origin is then the centre of mass unless a
+// coordinate of that is zero.
+template <phSinCosForm Form>
+phAlwaysInline void phSetAngle(phSolverPosition& p, float32 angle)
 {
-	const phLaneMask flags = (p.lazy & phSolverPosition::e_lazy) | (p.stale & phSolverPosition::e_stale);
-	phLanes runs[ph_positionRuns][ph_laneCount] = { { p.cx, p.cy, p.a, std::bit_cast<phLanes>(flags) },
-		{ p.r11, p.r21, p.r12, p.r22 }, { p.ox, p.oy, p.lcx, p.lcy } };
-	for (int32 run = 0; run < ph_positionRuns; ++run)
+	if (angle != p.a)
 	{
-		phTranspose(runs[run][0], runs[run][1], runs[run][2], runs[run][3]);
-	}
-	for (int32 lane = 0; lane < ph_laneCount; ++lane)
-	{
-		if ((laneBits & (1 << lane)) != 0)
+		p.a = angle;
+		if (p.lazy && std::isfinite(angle))
 		{
-			for (int32 run = 0; run < ph_positionRuns; ++run)
-			{
-				phStoreRun(positions[index[lane]], run, runs[run][lane]);
-			}
+			p.stale = true;
+		}
+		else
+		{
+			phSetRotation<Form>(p.R, angle);
+			p.stale = false;
 		}
 	}
-}
-
-// The rotation of the current angle in the lanes the mask holds, which are then no longer stale.
-template <phSinCosForm Form>
-phAlwaysInline void phRotate(phLanePositions& p, phLaneMask mask)
-{
-	phLanes s, c;
-	phSinCosLanes<Form>(p.a, mask, s, c);
-	p.r11 = phSelect(mask, c, p.r11);
-	p.r21 = phSelect(mask, s, p.r21);
-	p.r12 = phSelect(mask, -s, p.r12);
-	p.r22 = phSelect(mask, c, p.r22);
-	p.stale &= ~mask;
-}
-
-// Brings the rotation up to date with the angle in the stale lanes of the mask.
-template <phSinCosForm Form>
-phAlwaysInline void phFreshen(phLanePositions& p, phLaneMask mask)
-{
-	const phLaneMask stale = mask & p.stale;
-	if (phLaneBits(stale) != 0)
+	if (p.stale)
 	{
-		phRotate<Form>(p, stale);
-	}
-}
-
-// A point fixed to the body, in world coordinates (the body's GetWorldPoint), in the lanes of the
-// mask. With a zero local point the rotation's terms are products of zero, and adding a zero to a
-// coordinate that is not zero leaves it as it is: the point of a stale lane is then the origin,
-// whatever the rotation.
-template <phSinCosForm Form>
-phAlwaysInline void phWorldPoint(phLanePositions& p, phLanes localX, phLanes localY, phLaneMask mask, phLanes& x,
-	phLanes& y)
-{
-	const phLanes zero = phSplat(0.0f);
-	const phLaneMask stale = mask & p.stale;
-	phLaneMask atOrigin = {};
-	if (__builtin_expect(phLaneBits(stale) != 0, 0))
-	{
-		atOrigin = stale & (localX == zero) & (localY == zero) & (p.ox != zero) & (p.oy != zero);
-		phFreshen<Form>(p, stale & ~atOrigin);
-	}
-	x = phSelect(atOrigin, p.ox, p.ox + p.r11 * localX + p.r12 * localY);
-	y = phSelect(atOrigin, p.oy, p.oy + p.r21 * localX + p.r22 * localY);
-}
-
-// Turns the bodies of the mask's lanes to the angle and refreshes the origin transform from the
-// centre of mass (the body's SynchronizeTransform); a body whose angle did not change keeps its
-// rotation. A body with its centre of mass at the origin leaves the rotation stale while the angle
-// is finite (so that the rotation's entries are finite), and its origin is then the centre of mass
-// unless a coordinate of that is zero.
-template <phSinCosForm Form>
-phAlwaysInline void phSetAngle(phLanePositions& p, phLanes angle, phLaneMask mask)
-{
-	const phLanes zero = phSplat(0.0f);
-	const phLaneMask changed = mask & (angle != p.a);
-	if (__builtin_expect(phLaneBits(changed) != 0, 1))
-	{
-		p.a = phSelect(changed, angle, p.a);
-		const phLaneMask finite = (std::bit_cast<phLaneMask>(angle) & 0x7fffffff) < 0x7f800000;
-		const phLaneMask staying = changed & p.lazy & finite;
-		p.stale |= staying;
-		const phLaneMask turned = changed & ~staying;
-		if (phLaneBits(turned) != 0)
+		if (p.c.x != 0.0f && p.c.y != 0.0f)
 		{
-			phRotate<Form>(p, turned);
+			p.origin = p.c;
+			return;
 		}
+		phFreshen<Form>(p);
 	}
-	const phLaneMask stale = mask & p.stale;
-	phLaneMask atCentre = {};
-	if (phLaneBits(stale) != 0)
-	{
-		atCentre = stale & (p.cx != zero) & (p.cy != zero);
-		phFreshen<Form>(p, stale & ~atCentre);
-	}
-	const phLanes ox = p.cx - (p.r11 * p.lcx + p.r12 * p.lcy);
-	const phLanes oy = p.cy - (p.r21 * p.lcx + p.r22 * p.lcy);
-	p.ox = phSelect(atCentre, p.cx, phSelect(mask, ox, p.ox));
-	p.oy = phSelect(atCentre, p.cy, phSelect(mask, oy, p.oy));
+	p.origin = p.c - phMul(p.R, p.localCenter);
 }
 }
 
@@ -1042,7 +866,8 @@ void phContactSolver::LoadPositions()
 		p->R = b->m_xf.R;
 		p->origin = b->m_xf.position;
 		p->localCenter = b->m_sweep.localCenter;
-		p->flags = p->localCenter.x == 0.0f && p->localCenter.y == 0.0f ? phSolverPosition::e_lazy : 0;
+		p->lazy = p->localCenter.x == 0.0f && p->localCenter.y == 0.0f;
+		p->stale = false;
 	}
 }
 
@@ -1063,203 +888,143 @@ void phContactSolver::StorePositions()
 
 namespace
 {
-// phClamp(C, -ph_maxLinearCorrection, 0), lane by lane.
-phAlwaysInline phLanes phPositionCorrection(phLanes C)
+// phClamp(C, -ph_maxLinearCorrection, 0) by branches, the in-range case first.
+inline float32 phPositionCorrection(float32 C)
 {
-	const phLanes zero = phSplat(0.0f);
-	const phLanes limit = phSplat(-ph_maxLinearCorrection);
-	const phLaneMask below = C < zero;
-	return phSelect(below & ~(limit > C), C, phSelect(below, limit, zero));
-}
-
-// The least separation before the corrections of one iteration, phMin'd over the points in the
-// visiting order. Without NaNs the order does not matter, and the points are taken in lanes; a
-// block with a NaN separation is folded in one point at a time.
-struct phSeparationFold
-{
-	float32 folded = 0.0f;
-	phLanes least = phSplat(INFINITY);
-	bool anyInLanes = false;
-};
-
-phAlwaysInline void phFoldSeparations(phSeparationFold& fold, const phPositionLanes& c, const phLanes* separations)
-{
-	bool nan = false;
-	for (int32 j = 0; j < c.pointCount; ++j)
+	if (__builtin_expect(C < 0.0f && !(-ph_maxLinearCorrection > C), 1))
 	{
-		nan = nan || phLaneBits(c.points[j] & (separations[j] != separations[j])) != 0;
-	}
-	if (__builtin_expect(!nan, 1))
-	{
-		for (int32 j = 0; j < c.pointCount; ++j)
-		{
-			fold.least = phMin(fold.least, phSelect(c.points[j], separations[j], phSplat(INFINITY)));
-		}
-		fold.anyInLanes = true;
-		return;
+		return C;
 	}
 	__asm__ volatile("");
-	if (fold.anyInLanes)
+	if (!(C < 0.0f))
 	{
-		fold.folded = phMin(fold.folded, phMin(phMin(fold.least[0], fold.least[1]), phMin(fold.least[2], fold.least[3])));
-		fold.least = phSplat(INFINITY);
-		fold.anyInLanes = false;
+		return 0.0f;
 	}
-	for (int32 lane = 0; lane < c.laneCount; ++lane)
-	{
-		for (int32 j = 0; j < c.pointCount; ++j)
-		{
-			if (c.points[j][lane] != 0)
-			{
-				fold.folded = phMin(fold.folded, separations[j][lane]);
-			}
-		}
-	}
+	return -ph_maxLinearCorrection;
 }
 
-phAlwaysInline float32 phFoldedSeparation(const phSeparationFold& fold)
-{
-	if (!fold.anyInLanes)
-	{
-		return fold.folded;
-	}
-	return phMin(fold.folded, phMin(phMin(fold.least[0], fold.least[1]), phMin(fold.least[2], fold.least[3])));
-}
-
-// The arithmetic is that of one contact point's correction, spelled out per component in the same
-// order so that every rounding is the same: A is the reference body of a contact with a circle or
-// face of A, B that of one with a face of B.
-//
-// One position correction at point j of the block's contacts, under the bodies' current transforms;
-// returns the points' separations before the correction.
+// The normal, point and separation at point j of a face contact, under the bodies' current
+// transforms: the reference body holds the face (the manifold's local normal and point), the
+// incident one the point.
 template <phSinCosForm Form>
-phAlwaysInline phLanes phSolvePositionPoint(const phPositionLanes& c, int32 j, phLanePositions& ref,
-	phLanePositions& inc, float32 baumgarte)
+phAlwaysInline void phFacePoint(const phPositionConstraint& c, int32 j, phSolverPosition& reference,
+	phSolverPosition& incident, phVec2& normal, phVec2& point, float32& separation)
 {
-	const phLaneMask solved = c.points[j];
+	phFreshen<Form>(reference);
+	normal = phMul(reference.R, c.localNormal);
+	const phVec2 planePoint = phWorldPoint<Form>(reference, c.localPoint);
+	point = phWorldPoint<Form>(incident, c.localPoints[j]);
+	separation = phDot(point - planePoint, normal) - c.radius;
+}
 
-	// The reference face's normal and point, and the incident point, in world coordinates.
-	phFreshen<Form>(ref, solved & ~c.circles);
-	const phLanes faceNormalX = ref.r11 * c.localNormalX + ref.r12 * c.localNormalY;
-	const phLanes faceNormalY = ref.r21 * c.localNormalX + ref.r22 * c.localNormalY;
-	phLanes planeX, planeY, incidentX, incidentY;
-	phWorldPoint<Form>(ref, c.localPointX, c.localPointY, solved, planeX, planeY);
-	phWorldPoint<Form>(inc, c.localPointsX[j], c.localPointsY[j], solved, incidentX, incidentY);
+// One position correction at point j of a contact, under the bodies' current transforms; returns the
+// point's separation before the correction.
+template <phSinCosForm Form>
+phAlwaysInline float32 phSolvePositionPoint(const phPositionConstraint& c, int32 j,
+	phSolverPosition* __restrict positions, float32 baumgarte)
+{
+	phSolverPosition& pA = positions[c.indexA];
+	phSolverPosition& pB = positions[c.indexB];
 
-	// Normal, point and separation of the point: the incident point against the reference face, or
-	// circle B's centre against circle A's.
-	phLanes normalX = faceNormalX;
-	phLanes normalY = faceNormalY;
-	phLanes pointX = incidentX;
-	phLanes pointY = incidentY;
-	if (c.hasCircles)
+	// Normal, point and separation of the point.
+	phVec2 normal;
+	phVec2 point;
+	float32 separation;
+	if (c.type == phManifold::e_circles)
 	{
-		const phLanes dx = planeX - incidentX;
-		const phLanes dy = planeY - incidentY;
-		const phLaneMask apart = dx * dx + dy * dy > phSplat(ph_epsilon * ph_epsilon);
-		phLanes nx = incidentX - planeX;
-		phLanes ny = incidentY - planeY;
-		const phLanes length = phSqrt(nx * nx + ny * ny);
-		const phLaneMask scaled = ~(length < phSplat(ph_epsilon));
-		const phLanes invLength = phSplat(1.0f) / length;
-		nx = phSelect(scaled, nx * invLength, nx);
-		ny = phSelect(scaled, ny * invLength, ny);
-		normalX = phSelect(c.circles, phSelect(apart, nx, phSplat(1.0f)), normalX);
-		normalY = phSelect(c.circles, phSelect(apart, ny, phSplat(0.0f)), normalY);
-		pointX = phSelect(c.circles, phSplat(0.5f) * (planeX + incidentX), pointX);
-		pointY = phSelect(c.circles, phSplat(0.5f) * (planeY + incidentY), pointY);
-	}
-	const phLanes separation = (incidentX - planeX) * normalX + (incidentY - planeY) * normalY - c.radius;
-	// The normal points from A to B.
-	normalX = phSelect(c.faceB, -normalX, normalX);
-	normalY = phSelect(c.faceB, -normalY, normalY);
+		phVec2 pointA = phWorldPoint<Form>(pA, c.localPoint);
+		phVec2 pointB = phWorldPoint<Form>(pB, c.localPoints[0]);
+		if ((pointA - pointB).LengthSquared() > ph_epsilon * ph_epsilon)
+		{
+			normal = pointB - pointA;
+			normal.Normalize();
+		}
+		else
+		{
+			normal.Set(1.0f, 0.0f);
+		}
 
-	const phLanes rRefX = pointX - ref.cx;
-	const phLanes rRefY = pointY - ref.cy;
-	const phLanes rIncX = pointX - inc.cx;
-	const phLanes rIncY = pointY - inc.cy;
+		point = 0.5f * (pointA + pointB);
+		separation = phDot(pointB - pointA, normal) - c.radius;
+	}
+	else if (c.type == phManifold::e_faceA)
+	{
+		phFacePoint<Form>(c, j, pA, pB, normal, point, separation);
+	}
+	else
+	{
+		phFacePoint<Form>(c, j, pB, pA, normal, point, separation);
+		// The normal points from A to B.
+		normal = -normal;
+	}
+
+	phVec2 rA = point - pA.c;
+	phVec2 rB = point - pB.c;
 
 	// Leave the slop, and never push more than the largest correction at once.
-	const phLanes C = phPositionCorrection(phSplat(baumgarte) * (separation + phSplat(ph_linearSlop)));
+	float32 C = phPositionCorrection(baumgarte * (separation + ph_linearSlop));
 
 	// Only dynamic bodies move; their mass is normalised to 1 here.
-	const phLanes rnRef = rRefX * normalY - rRefY * normalX;
-	const phLanes rnInc = rIncX * normalY - rIncY * normalX;
-	const phLanes turnRef = c.invIRef * rnRef * rnRef;
-	const phLanes turnInc = c.invIInc * rnInc * rnInc;
-	const phLanes K = c.massSum + phSelect(c.faceB, turnInc, turnRef) + phSelect(c.faceB, turnRef, turnInc);
+	float32 rnA = phCross(rA, normal);
+	float32 rnB = phCross(rB, normal);
+	float32 K = c.invMassA + c.invMassB + c.invIA * rnA * rnA + c.invIB * rnB * rnB;
 
-	const phLanes zero = phSplat(0.0f);
-	const phLanes impulse = phSelect(K > zero, -C / K, zero);
-	const phLanes Px = impulse * normalX;
-	const phLanes Py = impulse * normalY;
+	float32 impulse = K > 0.0f ? -C / K : 0.0f;
 
-	// A body without mass does not move; A gives up P, B takes it.
-	const phLaneMask movesRef = solved & (c.invMassRef != zero);
-	if (phLaneBits(movesRef) != 0)
+	phVec2 P = impulse * normal;
+
+	// A body without mass does not move.
+	if (c.invMassA != 0.0f)
 	{
-		const phLanes dx = c.invMassRef * Px;
-		const phLanes dy = c.invMassRef * Py;
-		const phLanes turn = c.invIRef * (rRefX * Py - rRefY * Px);
-		ref.cx = phSelect(movesRef, phSelect(c.faceB, ref.cx + dx, ref.cx - dx), ref.cx);
-		ref.cy = phSelect(movesRef, phSelect(c.faceB, ref.cy + dy, ref.cy - dy), ref.cy);
-		phSetAngle<Form>(ref, phSelect(c.faceB, ref.a + turn, ref.a - turn), movesRef);
+		pA.c -= c.invMassA * P;
+		phSetAngle<Form>(pA, pA.a - c.invIA * phCross(rA, P));
 	}
-	const phLaneMask movesInc = solved & (c.invMassInc != zero);
-	if (phLaneBits(movesInc) != 0)
+
+	if (c.invMassB != 0.0f)
 	{
-		const phLanes dx = c.invMassInc * Px;
-		const phLanes dy = c.invMassInc * Py;
-		const phLanes turn = c.invIInc * (rIncX * Py - rIncY * Px);
-		inc.cx = phSelect(movesInc, phSelect(c.faceB, inc.cx - dx, inc.cx + dx), inc.cx);
-		inc.cy = phSelect(movesInc, phSelect(c.faceB, inc.cy - dy, inc.cy + dy), inc.cy);
-		phSetAngle<Form>(inc, phSelect(c.faceB, inc.a - turn, inc.a + turn), movesInc);
+		pB.c += c.invMassB * P;
+		phSetAngle<Form>(pB, pB.a + c.invIB * phCross(rB, P));
 	}
 	return separation;
 }
+}
 
-// One iteration over the blocks; returns the least separation before the corrections.
+namespace
+{
+// One iteration over the constraints; returns the least separation before the corrections.
 template <phSinCosForm Form>
-phAlwaysInline float32 phSolvePositionBlocks(const phPositionLanes* blocks, int32 count,
+phAlwaysInline float32 phSolvePositionConstraints(const phPositionConstraint* constraints, int32 count,
 	phSolverPosition* __restrict positions, float32 baumgarte)
 {
-	phSeparationFold fold;
-	for (const phPositionLanes* c = blocks; c != blocks + count; ++c)
+	float32 minSeparation = 0.0f;
+	for (const phPositionConstraint* c = constraints; c != constraints + count; ++c)
 	{
-		phLanePositions ref = phGatherPositions(positions, c->indexRef);
-		phLanePositions inc = phGatherPositions(positions, c->indexInc);
-		phLanes separations[ph_maxManifoldPoints];
 		for (int32 j = 0; j < c->pointCount; ++j)
 		{
-			separations[j] = phSolvePositionPoint<Form>(*c, j, ref, inc, baumgarte);
+			minSeparation = phMin(minSeparation, phSolvePositionPoint<Form>(*c, j, positions, baumgarte));
 		}
-		phFoldSeparations(fold, *c, separations);
-		const phLanes zero = phSplat(0.0f);
-		const phLaneMask used = c->points[0];
-		phScatterPositions(positions, c->indexRef, phLaneBits(used & (c->invMassRef != zero)), ref);
-		phScatterPositions(positions, c->indexInc, phLaneBits(used & (c->invMassInc != zero)), inc);
 	}
-	return phFoldedSeparation(fold);
+	return minSeparation;
 }
 
 #if PH_SINCOS_COPY
-__attribute__((target("fma"))) float32 phSolvePositionBlocksFused(const phPositionLanes* blocks, int32 count,
-	phSolverPosition* positions, float32 baumgarte)
+__attribute__((target("fma"))) float32 phSolvePositionConstraintsFused(const phPositionConstraint* constraints,
+	int32 count, phSolverPosition* positions, float32 baumgarte)
 {
-	return phSolvePositionBlocks<e_sinCosFused>(blocks, count, positions, baumgarte);
+	return phSolvePositionConstraints<e_sinCosFused>(constraints, count, positions, baumgarte);
 }
 
-float32 phSolvePositionBlocksSeparate(const phPositionLanes* blocks, int32 count, phSolverPosition* positions,
-	float32 baumgarte)
+float32 phSolvePositionConstraintsSeparate(const phPositionConstraint* constraints, int32 count,
+	phSolverPosition* positions, float32 baumgarte)
 {
-	return phSolvePositionBlocks<e_sinCosSeparate>(blocks, count, positions, baumgarte);
+	return phSolvePositionConstraints<e_sinCosSeparate>(constraints, count, positions, baumgarte);
 }
 #endif
 
-float32 phSolvePositionBlocksByLibrary(const phPositionLanes* blocks, int32 count, phSolverPosition* positions,
-	float32 baumgarte)
+float32 phSolvePositionConstraintsByLibrary(const phPositionConstraint* constraints, int32 count,
+	phSolverPosition* positions, float32 baumgarte)
 {
-	return phSolvePositionBlocks<e_sinCosLibrary>(blocks, count, positions, baumgarte);
+	return phSolvePositionConstraints<e_sinCosLibrary>(constraints, count, positions, baumgarte);
 }
 }
 
@@ -1270,14 +1035,17 @@ bool phContactSolver::SolvePositionConstraints(float32 baumgarte)
 	{
 #if PH_SINCOS_COPY
 	case e_sinCosFused:
-		minSeparation = phSolvePositionBlocksFused(m_positionBlocks, m_positionBlockCount, m_positions, baumgarte);
+		minSeparation = phSolvePositionConstraintsFused(m_positionConstraints, m_constraintCount, m_positions,
+			baumgarte);
 		break;
 	case e_sinCosSeparate:
-		minSeparation = phSolvePositionBlocksSeparate(m_positionBlocks, m_positionBlockCount, m_positions, baumgarte);
+		minSeparation = phSolvePositionConstraintsSeparate(m_positionConstraints, m_constraintCount, m_positions,
+			baumgarte);
 		break;
 #endif
 	default:
-		minSeparation = phSolvePositionBlocksByLibrary(m_positionBlocks, m_positionBlockCount, m_positions, baumgarte);
+		minSeparation = phSolvePositionConstraintsByLibrary(m_positionConstraints, m_constraintCount, m_positions,
+			baumgarte);
 		break;
 	}
 

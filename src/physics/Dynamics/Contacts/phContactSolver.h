@@ -64,42 +64,26 @@ struct phContactLanes
 	bool hasVelocityBias[ph_maxManifoldPoints];
 };
 
-// The position constraints of up to four contacts that share no body the position pass moves,
-// solved side by side, one contact per lane, in the visiting order. Each lane holds its contact's
-// bodies as the reference body (the one whose face the manifold gives: A, or B for a face of B) and
-// the incident one, so that the world points are worked out once per lane whatever the manifold's
-// type. Unused lanes hold zeros and solve nothing.
-struct phPositionLanes
+// What the position iterations need of one contact, kept apart from its velocity constraint so
+// that each kind of iteration walks only the data it reads.
+struct phPositionConstraint
 {
-	// The manifold's local points of the incident body, and its local normal and point of the
-	// reference body.
-	phLanes localPointsX[ph_maxManifoldPoints], localPointsY[ph_maxManifoldPoints];
-	phLanes localNormalX, localNormalY;
-	phLanes localPointX, localPointY;
-	// The mass-normalised inverse masses and inertias of the reference and incident bodies: 1 and the
-	// inverse inertia scaled by the mass for a dynamic body, 0 for one without mass.
-	phLanes invMassRef, invIRef;
-	phLanes invMassInc, invIInc;
-	// invMassA + invMassB.
-	phLanes massSum;
-	phLanes radius;
-	// The lanes of circle contacts, and of contacts whose reference face is on body B.
-	phLaneMask circles;
-	phLaneMask faceB;
-	// The lanes solved at each point.
-	phLaneMask points[ph_maxManifoldPoints];
-	// The position slots of the lanes' bodies.
-	int32 indexRef[ph_laneCount];
-	int32 indexInc[ph_laneCount];
-	int32 laneCount;
-	// The most points of a lane.
+	phVec2 localPoints[ph_maxManifoldPoints];
+	phVec2 localNormal;
+	phVec2 localPoint;
+	// The bodies' mass-normalised inverse masses and inertias: 1 and the inverse inertia scaled by
+	// the mass for a dynamic body, 0 for one without mass.
+	float32 invMassA, invIA;
+	float32 invMassB, invIB;
+	float32 radius;
+	int32 indexA;
+	int32 indexB;
+	int32 type;
 	int32 pointCount;
-	bool hasCircles;
 };
 
 // The position of one island body while the position constraints are solved: the sweep's end
-// state and the transform of the body origin that goes with it, laid out in three runs of four
-// floats that the position pass takes into lanes.
+// state and the transform of the body origin that goes with it.
 //
 // The rotation of a body whose centre of mass is its origin is brought up to date with its angle
 // only when something needs it: turning such a body does not move its origin, and a point at its
@@ -108,17 +92,15 @@ struct phPositionLanes
 // and cosine per correction.
 struct phSolverPosition
 {
-	// The centre of mass is at the origin, so the rotation may lag behind the angle.
-	static constexpr int32 e_lazy = 1;
-	// R is not yet that of a.
-	static constexpr int32 e_stale = 2;
-
 	phVec2 c;
 	float32 a;
-	int32 flags;
 	phMat22 R;
 	phVec2 origin;
 	phVec2 localCenter;
+	// The centre of mass is at the origin, so the rotation may lag behind the angle.
+	bool lazy;
+	// R is not yet that of a.
+	bool stale;
 };
 
 // Solves the touching physical contacts of one island by sequential impulses: friction towards the
@@ -129,7 +111,7 @@ struct phSolverPosition
 // the latest constraint before it in the island's order that shares a moving body with it. The
 // constraints of one level change disjoint bodies, so the result is bit for bit that of the
 // island's order. The velocity iterations solve up to four constraints of a level side by side in
-// lanes (phContactLanes), and so do the position iterations (phPositionLanes).
+// lanes (phContactLanes); the position iterations visit them one by one in the same order.
 //
 // A body without mass (static or kinematic) is read by many contacts, which change nothing of its
 // velocity: each adds products of zero. Chained through one shared slot, those contacts would still
@@ -178,7 +160,7 @@ public:
 	float32 GetTangentImpulse(int32 i, int32 point) const;
 
 private:
-	// Where an island contact is solved: a block (of m_blocks or m_positionBlocks) and a lane of it.
+	// Where an island contact is solved: a block of m_blocks and a lane of it.
 	struct phLanePlace
 	{
 		int32 block;
@@ -202,9 +184,8 @@ private:
 	int32 PrepareContact(int32 i, phWorldManifold* worldManifold) const;
 	void FormBlocks(int32 bodyCount, const int32* levels, const int32* visits, const int32* slotsA,
 		const int32* slotsB, const int32* pointCounts);
-	void FormPositionBlocks(const int32* pointCounts, phLanePlace* places);
 	void InitConstraint(int32 i, float32 impulseRatio, const phWorldManifold& worldManifold, int32 pointCount,
-		phLanePlace positionPlace);
+		phPositionConstraint* pc);
 
 	phStackAllocator* m_allocator;
 	phContact** m_contacts;
@@ -220,8 +201,7 @@ private:
 	int32* m_order;
 	phSolverPosition* m_positions;
 	// In the visiting order.
-	phPositionLanes* m_positionBlocks;
-	int32 m_positionBlockCount;
+	phPositionConstraint* m_positionConstraints;
 	// The island indices of the bodies the contacts touch, whose positions are loaded and stored.
 	int32* m_positionBodies;
 	int32 m_positionBodyCount;
