@@ -820,14 +820,18 @@ phAlwaysInline phVec2 phWorldPoint(phSolverPosition& p, const phVec2& localPoint
 	return phMul(phTransform(p.origin, p.R), localPoint);
 }
 
-// Turns the body to the angle and refreshes the origin transform from the centre of mass (the
-// body's SynchronizeTransform); a body whose angle did not change keeps its rotation. A body with
-// its centre of mass at the origin leaves the rotation stale while the angle is finite (so that
-// the rotation's entries are finite), and its origin is then the centre of mass unless a
-// coordinate of that is zero.
+// Moves the centre of mass to c, turns the body to the angle and refreshes the origin transform
+// from them (the body's SynchronizeTransform); a body whose angle did not change keeps its
+// rotation. A body with its centre of mass at the origin leaves the rotation stale while the angle
+// is finite (so that the rotation's entries are finite), and its origin is then the centre of mass
+// unless a coordinate of that is zero.
+//
+// The origin is worked out from c as it stands in registers: read back from where it was just
+// stored one coordinate at a time, it would wait for both stores to reach memory.
 template <phSinCosForm Form>
-phAlwaysInline void phSetAngle(phSolverPosition& p, float32 angle)
+phAlwaysInline void phSetPosition(phSolverPosition& p, const phVec2 c, float32 angle)
 {
+	p.c = c;
 	if (angle != p.a)
 	{
 		p.a = angle;
@@ -843,14 +847,14 @@ phAlwaysInline void phSetAngle(phSolverPosition& p, float32 angle)
 	}
 	if (p.stale)
 	{
-		if (p.c.x != 0.0f && p.c.y != 0.0f)
+		if (c.x != 0.0f && c.y != 0.0f)
 		{
-			p.origin = p.c;
+			p.origin = c;
 			return;
 		}
 		phFreshen<Form>(p);
 	}
-	p.origin = p.c - phMul(p.R, p.localCenter);
+	p.origin = c - phMul(p.R, p.localCenter);
 }
 }
 
@@ -976,14 +980,12 @@ phAlwaysInline float32 phSolvePositionPoint(const phPositionConstraint& c, int32
 	// A body without mass does not move.
 	if (c.invMassA != 0.0f)
 	{
-		pA.c -= c.invMassA * P;
-		phSetAngle<Form>(pA, pA.a - c.invIA * phCross(rA, P));
+		phSetPosition<Form>(pA, pA.c - c.invMassA * P, pA.a - c.invIA * phCross(rA, P));
 	}
 
 	if (c.invMassB != 0.0f)
 	{
-		pB.c += c.invMassB * P;
-		phSetAngle<Form>(pB, pB.a + c.invIB * phCross(rB, P));
+		phSetPosition<Form>(pB, pB.c + c.invMassB * P, pB.a + c.invIB * phCross(rB, P));
 	}
 	return separation;
 }
