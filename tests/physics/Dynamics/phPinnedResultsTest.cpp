@@ -1,7 +1,8 @@
 // The solver's results pinned bit for bit: the state hash of every tenth step of the stock scenes
 // (the ones the benchmarks run), stored here and checked with the contact update on its workers and
-// on the stepping thread. A change to the step that is meant to keep its arithmetic must keep these;
-// one that changes the results on purpose replaces them with the values a failure prints.
+// on the stepping thread, and the final state of the benchmarks' two largest scenes. A change to the
+// step that is meant to keep its arithmetic must keep these; one that changes the results on purpose
+// replaces them with the values a failure prints.
 
 #include "support/phScenes.h"
 #include "phWorldTestSupport.h"
@@ -141,6 +142,44 @@ void CheckScenes(bool threaded)
 		}
 	}
 }
+}
+
+// The 30-row pyramid and the rain of 1,000 at the game's own 100 iterations and at 10, where the
+// position iterations run to their cap: only their final state, on the stepping thread (the scenes
+// above already hold the workers to it).
+struct PinnedFinalState
+{
+	const char* name;
+	phScenes::SceneDesc desc;
+	int32 iterations;
+	uint64_t hash;
+};
+
+TEST(phPinnedResults, LargeScenesFinalStateOnTheSteppingThread)
+{
+#if defined(__SANITIZE_THREAD__)
+	GTEST_SKIP() << "nothing threaded to check, and slow under ThreadSanitizer";
+#endif
+	using namespace phScenes;
+	const PinnedFinalState scenes[] = {
+		{ "pyramid of 30 rows, 10 iterations", PyramidDesc(30), 10, 0x6182f833c23198e6ull },
+		{ "pyramid of 30 rows, 100 iterations", PyramidDesc(30), 100, 0xe4188f0a1d5a6d1full },
+		{ "rain of 1000, 10 iterations", RainDesc(1000), 10, 0x1dbd1785219cc6f6ull },
+		{ "rain of 1000, 100 iterations", RainDesc(1000), 100, 0x3742a2598e6a4422ull },
+	};
+	for (const PinnedFinalState& scene : scenes)
+	{
+		SCOPED_TRACE(scene.name);
+		std::unique_ptr<phWorld> world = BuildScene(scene.desc, false);
+		for (int step = 1; step <= ph_pinnedSteps; ++step)
+		{
+			world->Step(phScenes::dt, scene.iterations, scene.iterations);
+		}
+		const uint64_t hash = phWorldStateHash(*world);
+		char text[32];
+		std::snprintf(text, sizeof(text), "0x%016" PRIx64 "ull", hash);
+		EXPECT_EQ(hash, scene.hash) << "this run's hash after step " << ph_pinnedSteps << ": " << text;
+	}
 }
 
 TEST(phPinnedResults, StockScenesOnTheSteppingThread)

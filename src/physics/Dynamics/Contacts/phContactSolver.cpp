@@ -1,6 +1,7 @@
 #include "Dynamics/Contacts/phContactSolver.h"
 
 #include "Collision/Shapes/phShape.h"
+#include "Common/phSinCos.h"
 #include "Common/phStackAllocator.h"
 #include "Dynamics/Contacts/phContact.h"
 #include "Dynamics/phBody.h"
@@ -787,12 +788,17 @@ void phContactSolver::MergeVelocities()
 
 namespace
 {
+// The position steps take the sine and cosine of the bodies' angles in the form of the library's
+// that this process runs (see phSinCos.h), so that a rotation is that of phMat22::Set bit for bit
+// without a call.
+
 // The rotation of the body's current angle.
-inline void phFreshen(phSolverPosition& p)
+template <phSinCosForm Form>
+phAlwaysInline void phFreshen(phSolverPosition& p)
 {
 	if (p.stale)
 	{
-		p.R.Set(p.a);
+		phSetRotation<Form>(p.R, p.a);
 		p.stale = false;
 	}
 }
@@ -800,7 +806,8 @@ inline void phFreshen(phSolverPosition& p)
 // A point fixed to the body, in world coordinates (the body's GetWorldPoint). With a zero local
 // point the rotation's terms are products of zero, and adding a zero to a coordinate that is not
 // zero leaves it as it is: the point is then the origin, whatever the rotation.
-inline phVec2 phWorldPoint(phSolverPosition& p, const phVec2& localPoint)
+template <phSinCosForm Form>
+phAlwaysInline phVec2 phWorldPoint(phSolverPosition& p, const phVec2& localPoint)
 {
 	if (p.stale)
 	{
@@ -808,18 +815,23 @@ inline phVec2 phWorldPoint(phSolverPosition& p, const phVec2& localPoint)
 		{
 			return p.origin;
 		}
-		phFreshen(p);
+		phFreshen<Form>(p);
 	}
 	return phMul(phTransform(p.origin, p.R), localPoint);
 }
 
-// Turns the body to the angle and refreshes the origin transform from the centre of mass (the
-// body's SynchronizeTransform); a body whose angle did not change keeps its rotation. A body with
-// its centre of mass at the origin leaves the rotation stale while the angle is finite (so that
-// the rotation's entries are finite), and its origin is then the centre of mass unless a
-// coordinate of that is zero.
-inline void phSetAngle(phSolverPosition& p, float32 angle)
+// Moves the centre of mass to c, turns the body to the angle and refreshes the origin transform
+// from them (the body's SynchronizeTransform); a body whose angle did not change keeps its
+// rotation. A body with its centre of mass at the origin leaves the rotation stale while the angle
+// is finite (so that the rotation's entries are finite), and its origin is then the centre of mass
+// unless a coordinate of that is zero.
+//
+// The origin is worked out from c as it stands in registers: read back from where it was just
+// stored one coordinate at a time, it would wait for both stores to reach memory.
+template <phSinCosForm Form>
+phAlwaysInline void phSetPosition(phSolverPosition& p, const phVec2 c, float32 angle)
 {
+	p.c = c;
 	if (angle != p.a)
 	{
 		p.a = angle;
@@ -829,20 +841,20 @@ inline void phSetAngle(phSolverPosition& p, float32 angle)
 		}
 		else
 		{
-			p.R.Set(angle);
+			phSetRotation<Form>(p.R, angle);
 			p.stale = false;
 		}
 	}
 	if (p.stale)
 	{
-		if (p.c.x != 0.0f && p.c.y != 0.0f)
+		if (c.x != 0.0f && c.y != 0.0f)
 		{
-			p.origin = p.c;
+			p.origin = c;
 			return;
 		}
-		phFreshen(p);
+		phFreshen<Form>(p);
 	}
-	p.origin = p.c - phMul(p.R, p.localCenter);
+	p.origin = c - phMul(p.R, p.localCenter);
 }
 }
 
@@ -870,7 +882,7 @@ void phContactSolver::StorePositions()
 		const int32 i = m_positionBodies[k];
 		phBody* b = m_bodies[i];
 		phSolverPosition* p = m_positions + i;
-		phFreshen(*p);
+		phFreshen<e_sinCosLibrary>(*p);
 		b->m_sweep.c = p->c;
 		b->m_sweep.a = p->a;
 		b->m_xf.R = p->R;
@@ -898,19 +910,21 @@ inline float32 phPositionCorrection(float32 C)
 // The normal, point and separation at point j of a face contact, under the bodies' current
 // transforms: the reference body holds the face (the manifold's local normal and point), the
 // incident one the point.
-inline void phFacePoint(const phPositionConstraint& c, int32 j, phSolverPosition& reference,
+template <phSinCosForm Form>
+phAlwaysInline void phFacePoint(const phPositionConstraint& c, int32 j, phSolverPosition& reference,
 	phSolverPosition& incident, phVec2& normal, phVec2& point, float32& separation)
 {
-	phFreshen(reference);
+	phFreshen<Form>(reference);
 	normal = phMul(reference.R, c.localNormal);
-	const phVec2 planePoint = phWorldPoint(reference, c.localPoint);
-	point = phWorldPoint(incident, c.localPoints[j]);
+	const phVec2 planePoint = phWorldPoint<Form>(reference, c.localPoint);
+	point = phWorldPoint<Form>(incident, c.localPoints[j]);
 	separation = phDot(point - planePoint, normal) - c.radius;
 }
 
 // One position correction at point j of a contact, under the bodies' current transforms; returns the
 // point's separation before the correction.
-__attribute__((always_inline)) inline float32 phSolvePositionPoint(const phPositionConstraint& c, int32 j,
+template <phSinCosForm Form>
+phAlwaysInline float32 phSolvePositionPoint(const phPositionConstraint& c, int32 j,
 	phSolverPosition* __restrict positions, float32 baumgarte)
 {
 	phSolverPosition& pA = positions[c.indexA];
@@ -922,8 +936,8 @@ __attribute__((always_inline)) inline float32 phSolvePositionPoint(const phPosit
 	float32 separation;
 	if (c.type == phManifold::e_circles)
 	{
-		phVec2 pointA = phWorldPoint(pA, c.localPoint);
-		phVec2 pointB = phWorldPoint(pB, c.localPoints[0]);
+		phVec2 pointA = phWorldPoint<Form>(pA, c.localPoint);
+		phVec2 pointB = phWorldPoint<Form>(pB, c.localPoints[0]);
 		if ((pointA - pointB).LengthSquared() > ph_epsilon * ph_epsilon)
 		{
 			normal = pointB - pointA;
@@ -939,11 +953,11 @@ __attribute__((always_inline)) inline float32 phSolvePositionPoint(const phPosit
 	}
 	else if (c.type == phManifold::e_faceA)
 	{
-		phFacePoint(c, j, pA, pB, normal, point, separation);
+		phFacePoint<Form>(c, j, pA, pB, normal, point, separation);
 	}
 	else
 	{
-		phFacePoint(c, j, pB, pA, normal, point, separation);
+		phFacePoint<Form>(c, j, pB, pA, normal, point, separation);
 		// The normal points from A to B.
 		normal = -normal;
 	}
@@ -966,29 +980,75 @@ __attribute__((always_inline)) inline float32 phSolvePositionPoint(const phPosit
 	// A body without mass does not move.
 	if (c.invMassA != 0.0f)
 	{
-		pA.c -= c.invMassA * P;
-		phSetAngle(pA, pA.a - c.invIA * phCross(rA, P));
+		phSetPosition<Form>(pA, pA.c - c.invMassA * P, pA.a - c.invIA * phCross(rA, P));
 	}
 
 	if (c.invMassB != 0.0f)
 	{
-		pB.c += c.invMassB * P;
-		phSetAngle(pB, pB.a + c.invIB * phCross(rB, P));
+		phSetPosition<Form>(pB, pB.c + c.invMassB * P, pB.a + c.invIB * phCross(rB, P));
 	}
 	return separation;
 }
 }
 
-bool phContactSolver::SolvePositionConstraints(float32 baumgarte)
+namespace
+{
+// One iteration over the constraints; returns the least separation before the corrections.
+template <phSinCosForm Form>
+phAlwaysInline float32 phSolvePositionConstraints(const phPositionConstraint* constraints, int32 count,
+	phSolverPosition* __restrict positions, float32 baumgarte)
 {
 	float32 minSeparation = 0.0f;
-	const phPositionConstraint* const end = m_positionConstraints + m_constraintCount;
-	for (const phPositionConstraint* c = m_positionConstraints; c != end; ++c)
+	for (const phPositionConstraint* c = constraints; c != constraints + count; ++c)
 	{
 		for (int32 j = 0; j < c->pointCount; ++j)
 		{
-			minSeparation = phMin(minSeparation, phSolvePositionPoint(*c, j, m_positions, baumgarte));
+			minSeparation = phMin(minSeparation, phSolvePositionPoint<Form>(*c, j, positions, baumgarte));
 		}
+	}
+	return minSeparation;
+}
+
+#if PH_SINCOS_COPY
+__attribute__((target("fma"))) float32 phSolvePositionConstraintsFused(const phPositionConstraint* constraints,
+	int32 count, phSolverPosition* positions, float32 baumgarte)
+{
+	return phSolvePositionConstraints<e_sinCosFused>(constraints, count, positions, baumgarte);
+}
+
+float32 phSolvePositionConstraintsSeparate(const phPositionConstraint* constraints, int32 count,
+	phSolverPosition* positions, float32 baumgarte)
+{
+	return phSolvePositionConstraints<e_sinCosSeparate>(constraints, count, positions, baumgarte);
+}
+#endif
+
+float32 phSolvePositionConstraintsByLibrary(const phPositionConstraint* constraints, int32 count,
+	phSolverPosition* positions, float32 baumgarte)
+{
+	return phSolvePositionConstraints<e_sinCosLibrary>(constraints, count, positions, baumgarte);
+}
+}
+
+bool phContactSolver::SolvePositionConstraints(float32 baumgarte)
+{
+	float32 minSeparation;
+	switch (phLibrarySinCosForm())
+	{
+#if PH_SINCOS_COPY
+	case e_sinCosFused:
+		minSeparation = phSolvePositionConstraintsFused(m_positionConstraints, m_constraintCount, m_positions,
+			baumgarte);
+		break;
+	case e_sinCosSeparate:
+		minSeparation = phSolvePositionConstraintsSeparate(m_positionConstraints, m_constraintCount, m_positions,
+			baumgarte);
+		break;
+#endif
+	default:
+		minSeparation = phSolvePositionConstraintsByLibrary(m_positionConstraints, m_constraintCount, m_positions,
+			baumgarte);
+		break;
 	}
 
 	// Within tolerance when no point overlaps by more than one and a half slops.
