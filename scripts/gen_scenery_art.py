@@ -491,6 +491,18 @@ def sea(d, rng, x0, x1, top, y1, c, streak):
         d.poly([(sx - w, sy), (sx + w, sy - 1.5), (sx + w * 0.8, sy + 2.5), (sx - w * 0.7, sy + 2)], streak)
 
 
+def snowy_ridge(d, x0, x1, horizon, height, rock, snow, snow_line):
+    """Ranges standing on the horizon, height(x) high, with snow on their upper slopes down to a
+    ragged snow line: snow_line is (its depth at the line's top, how far below the top it starts,
+    its raggedness, its noise seed)."""
+    depth, start, ragged, seed = snow_line
+    ridge = sample(x0, x1, 30, lambda x: -height(x))
+    strips(d, ridge, -horizon + 20, rock)
+    line = [(x, y + max(10.0, depth + 0.35 * (-y - horizon - start) + ragged * (fbm(seed, x / 140.0) - 0.5)))
+            for x, y in ridge]
+    strips(d, ridge, line, snow)
+
+
 def frozen_far(d):
     rng = Rng(5003)
     x0, x1 = span(0.85, 300)
@@ -498,11 +510,7 @@ def frozen_far(d):
     def height(x):
         return F_FAR + 200 + 1000 * fbm(71, x / 1600.0) ** 1.6 + 110 * fbm(72, x / 260.0)
 
-    ridge = sample(x0, x1, 30, lambda x: -height(x))
-    strips(d, ridge, -F_FAR + 20, (176, 190, 206))
-    # Snow on the upper slopes, from the ridge down to a ragged snow line.
-    snow = [(x, y + max(10.0, 40 + 0.35 * (-y - F_FAR - 150) + 60 * (fbm(73, x / 140.0) - 0.5))) for x, y in ridge]
-    strips(d, ridge, snow, (232, 237, 241))
+    snowy_ridge(d, x0, x1, F_FAR, height, (176, 190, 206), (232, 237, 241), (40, 150, 60, 73))
     for k in range(12):
         sx = rng.uniform(x0, x1)
         d.poly([(sx, -height(sx) + 30), (sx + rng.uniform(-60, 60), -F_FAR - (height(sx) - F_FAR) * 0.3),
@@ -635,7 +643,7 @@ def masonry(d, rng, x0, x1, top, bottom, block_w, course_h, face, joint, shades)
         y, row = y_next, row + 1
 
 
-def crane(d, rng, x, base, height, reach, side):
+def crane(d, x, base, height, reach, side):
     """A wooden quay crane: a post, a jib braced to it and a rope with its hook."""
     d.poly(rect(x - 14, base - height, x + 14, base + 4), TIMBER)
     tip = x + side * reach
@@ -646,7 +654,7 @@ def crane(d, rng, x, base, height, reach, side):
             (tip - side * 12 + 4, base - height * 0.40), (tip - side * 12 - 4, base - height * 0.40)], (60, 60, 64))
 
 
-def stone_house(d, rng, x, base, w, h, wall, roof):
+def stone_house(d, x, base, w, h, wall, roof):
     """A house of stone: its wall, a steep roof with snow along its ridge, a door and windows."""
     d.poly(rect(x, base - h, x + w, base + 4), wall)
     peak = base - h - w * 0.45
@@ -667,10 +675,7 @@ def harbour_far(d):
     def height(x):
         return H_FAR + 140 + 700 * fbm(171, x / 1700.0) ** 1.6 + 90 * fbm(172, x / 240.0)
 
-    ridge = sample(x0, x1, 30, lambda x: -height(x))
-    strips(d, ridge, -H_FAR + 20, (172, 184, 198))
-    snow = [(x, y + max(10.0, 36 + 0.35 * (-y - H_FAR - 120) + 50 * (fbm(173, x / 140.0) - 0.5))) for x, y in ridge]
-    strips(d, ridge, snow, (226, 232, 238))
+    snowy_ridge(d, x0, x1, H_FAR, height, (172, 184, 198), (226, 232, 238), (36, 120, 50, 173))
     # The old town along the far shore: stone houses, and now and then its tower.
     x = x0
     while x < x1:
@@ -687,7 +692,7 @@ def harbour_far(d):
     sea(d, rng, x0, x1, -H_FAR, -H_MID + 30, (140, 156, 170), (176, 190, 202))
 
 
-def stone_boat(d, rng, x, water, w):
+def stone_boat(d, x, water, w):
     """One of the raiders' boats, built of stone blocks: a hull, a block deckhouse and a gun."""
     d.poly([(x - w / 2, water - 40), (x + w / 2, water - 40), (x + w * 0.4, water + 8), (x - w * 0.4, water + 8)],
            (112, 110, 106))
@@ -721,7 +726,7 @@ def harbour_mid(d):
     while x < x1:
         x += rng.uniform(700, 1500)
         if rng.next() < 0.7:
-            stone_boat(d, rng, x, -H_MID + 90, rng.uniform(200, 300))
+            stone_boat(d, x, -H_MID + 90, rng.uniform(200, 300))
         else:
             w = rng.uniform(80, 220)
             d.poly([(x - w / 2, -H_MID + 104), (x - w * 0.4, -H_MID + 92), (x + w * 0.45, -H_MID + 90),
@@ -737,7 +742,7 @@ def harbour_near(d):
     while x < x1:
         pick = rng.next()
         if pick < 0.32:
-            crane(d, rng, x, -H_NEAR, rng.uniform(420, 560), rng.uniform(220, 320), rng.pick((-1, 1)))
+            crane(d, x, -H_NEAR, rng.uniform(420, 560), rng.uniform(220, 320), rng.pick((-1, 1)))
         elif pick < 0.62:
             w = rng.uniform(180, 300)
             for row in range(int(rng.uniform(2, 4))):
@@ -749,7 +754,7 @@ def harbour_near(d):
             path = bezier((x, -H_NEAR + 10), (x + 140, -H_NEAR - 620), (x + 280, -H_NEAR + 10), 10)
             d.poly(ribbon(path, [34, 30, 26, 22, 20, 20, 20, 22, 26, 30, 34]), (222, 214, 196))
         else:
-            stone_house(d, rng, x, -H_NEAR, rng.uniform(260, 420), rng.uniform(200, 300), STONE,
+            stone_house(d, x, -H_NEAR, rng.uniform(260, 420), rng.uniform(200, 300), STONE,
                         rng.pick(((90, 88, 96), (104, 90, 84))))
         x += rng.uniform(900, 1700)
     # The parapet along the quay's edge, with its coping, down to the ground, and iron bollards.
