@@ -1,12 +1,14 @@
-"""Writes the battle levels' scenery as vector art descriptions, one file per world:
-    assets/swfSrc/scenery/jungle.swfd       (world 1: the jungle)
-    assets/swfSrc/scenery/frozenCoast.swfd  (the frozen coast)
+"""Writes the battle levels' scenery as vector art descriptions, one file per set:
+    assets/swfSrc/scenery/jungle.swfd        (world 1: the jungle)
+    assets/swfSrc/scenery/frozenCoast.swfd   (the frozen coast)
+    assets/swfSrc/scenery/stoneHarbour.swfd  (the frozen coast's walled stone harbour)
 then
     swfwrite --tree assets/swfSrc assets
 turns them into assets/scenery/*.swf. --root DIR writes below DIR instead of this script's tree.
 
 Each world exports one sprite per depth layer, back to front: sky, sun, clouds, far, mid, near,
-ground. The templates in objects/templs/level/scenery give every layer its parallax plane (see
+ground. The stone harbour lies on the frozen coast and shares its sky, sun and clouds: it exports
+only the four nearer layers. The templates in objects/templs/level/scenery give every layer its parallax plane (see
 the table there); the layout below assumes them. Coordinates are design units, drawn at 20 twips
 a unit, y growing downward; the ground's top, where the ships stand, is y = 0.
 
@@ -489,6 +491,18 @@ def sea(d, rng, x0, x1, top, y1, c, streak):
         d.poly([(sx - w, sy), (sx + w, sy - 1.5), (sx + w * 0.8, sy + 2.5), (sx - w * 0.7, sy + 2)], streak)
 
 
+def snowy_ridge(d, x0, x1, horizon, height, rock, snow, snow_line):
+    """Ranges standing on the horizon, height(x) high, with snow on their upper slopes down to a
+    ragged snow line: snow_line is (its depth at the line's top, how far below the top it starts,
+    its raggedness, its noise seed)."""
+    depth, start, ragged, seed = snow_line
+    ridge = sample(x0, x1, 30, lambda x: -height(x))
+    strips(d, ridge, -horizon + 20, rock)
+    line = [(x, y + max(10.0, depth + 0.35 * (-y - horizon - start) + ragged * (fbm(seed, x / 140.0) - 0.5)))
+            for x, y in ridge]
+    strips(d, ridge, line, snow)
+
+
 def frozen_far(d):
     rng = Rng(5003)
     x0, x1 = span(0.85, 300)
@@ -496,11 +510,7 @@ def frozen_far(d):
     def height(x):
         return F_FAR + 200 + 1000 * fbm(71, x / 1600.0) ** 1.6 + 110 * fbm(72, x / 260.0)
 
-    ridge = sample(x0, x1, 30, lambda x: -height(x))
-    strips(d, ridge, -F_FAR + 20, (176, 190, 206))
-    # Snow on the upper slopes, from the ridge down to a ragged snow line.
-    snow = [(x, y + max(10.0, 40 + 0.35 * (-y - F_FAR - 150) + 60 * (fbm(73, x / 140.0) - 0.5))) for x, y in ridge]
-    strips(d, ridge, snow, (232, 237, 241))
+    snowy_ridge(d, x0, x1, F_FAR, height, (176, 190, 206), (232, 237, 241), (40, 150, 60, 73))
     for k in range(12):
         sx = rng.uniform(x0, x1)
         d.poly([(sx, -height(sx) + 30), (sx + rng.uniform(-60, 60), -F_FAR - (height(sx) - F_FAR) * 0.3),
@@ -598,6 +608,195 @@ def frozen_ground(d):
         x += w + rng.uniform(40, 220) * PIECE
 
 
+# --------------------------------------------------------------------------------------------
+# The stone harbour, on the frozen coast: the old whaling town's stone houses and tower on the far
+# shore, the basin closed by a stone breakwater with its beacon, the raiders' stone boats moored in
+# it among floes, then the quay: its wall of dressed blocks with bollards, wooden cranes, stacks of
+# quarried stone and a whale's jaw raised as an arch, and its paving, where the ships drive.
+
+# The far shore meets the sky at H_FAR; the basin is solid from H_MID, the quay's parapet from
+# H_NEAR: low, so that the basin shows wide behind it.
+H_FAR, H_MID, H_NEAR = 300, 230, 44
+STONE_LIGHT, STONE, STONE_DARK, MORTAR = (170, 164, 152), (146, 140, 130), (118, 114, 108), (96, 92, 88)
+SNOW = (232, 237, 241)
+TIMBER = (92, 74, 56)
+
+
+def masonry(d, rng, x0, x1, top, bottom, block_w, course_h, face, joint, shades):
+    """A wall of dressed blocks from top down to bottom: the face, a line of mortar under every
+    course, the upright joints staggered course by course, and here and there a block of another
+    shade."""
+    d.poly(rect(x0, top, x1, bottom), face)
+    y, row = top, 0
+    while y < bottom:
+        y_next = min(bottom, y + course_h)
+        x = x0 - (block_w * 0.5 if row % 2 else 0.0)
+        while x < x1:
+            w = block_w * rng.uniform(0.8, 1.2)
+            if rng.next() < 0.22:
+                d.poly(rect(max(x0, x + 3), y + 3, min(x1, x + w - 3), y_next - 3), rng.pick(shades))
+            if x0 < x + w < x1:
+                d.poly(rect(x + w - 2, y, x + w + 2, y_next), joint)
+            x += w
+        if y_next < bottom:
+            strips(d, [(x0, y_next - 2), (x1, y_next - 2)], y_next + 2, joint)
+        y, row = y_next, row + 1
+
+
+def crane(d, x, base, height, reach, side):
+    """A wooden quay crane: a post, a jib braced to it and a rope with its hook."""
+    d.poly(rect(x - 14, base - height, x + 14, base + 4), TIMBER)
+    tip = x + side * reach
+    d.poly([(x, base - height - 10), (tip, base - height - 4), (tip, base - height + 12), (x, base - height + 16)], TIMBER)
+    d.poly(ribbon([(x, base - height * 0.55), (x + side * reach * 0.45, base - height + 10)], [10, 10]), TIMBER)
+    d.poly(rect(tip - side * 12 - 2, base - height + 12, tip - side * 12 + 2, base - height * 0.45), (60, 54, 48))
+    d.poly([(tip - side * 12 - 10, base - height * 0.45), (tip - side * 12 + 10, base - height * 0.45),
+            (tip - side * 12 + 4, base - height * 0.40), (tip - side * 12 - 4, base - height * 0.40)], (60, 60, 64))
+
+
+def stone_house(d, x, base, w, h, wall, roof):
+    """A house of stone: its wall, a steep roof with snow along its ridge, a door and windows."""
+    d.poly(rect(x, base - h, x + w, base + 4), wall)
+    peak = base - h - w * 0.45
+    d.poly([(x - 8, base - h + 2), (x + w / 2, peak), (x + w + 8, base - h + 2)], roof)
+    d.poly([(x + w / 2 - w * 0.18, peak + w * 0.08), (x + w / 2, peak), (x + w / 2 + w * 0.18, peak + w * 0.08),
+            (x + w / 2, peak + w * 0.05)], SNOW)
+    for k in range(int(w / 60)):
+        wx = x + 20 + k * 60
+        if wx + 24 < x + w - 10:
+            d.poly(rect(wx, base - h * 0.75, wx + 22, base - h * 0.75 + 26), (70, 74, 84))
+    d.poly(rect(x + w * 0.4, base - h * 0.42, x + w * 0.4 + 28, base + 2), (84, 66, 50))
+
+
+def harbour_far(d):
+    rng = Rng(9103)
+    x0, x1 = span(0.85, 300)
+
+    def height(x):
+        return H_FAR + 140 + 700 * fbm(171, x / 1700.0) ** 1.6 + 90 * fbm(172, x / 240.0)
+
+    snowy_ridge(d, x0, x1, H_FAR, height, (172, 184, 198), (226, 232, 238), (36, 120, 50, 173))
+    # The old town along the far shore: stone houses, and now and then its tower.
+    x = x0
+    while x < x1:
+        w = rng.uniform(50, 110)
+        h = rng.uniform(40, 90)
+        c = rng.pick(((150, 150, 150), (140, 138, 136), (160, 156, 150)))
+        d.poly(rect(x, -H_FAR - h, x + w, -H_FAR + 20), c)
+        d.poly([(x - 4, -H_FAR - h), (x + w / 2, -H_FAR - h - w * 0.4), (x + w + 4, -H_FAR - h)], (120, 122, 130))
+        if rng.next() < 0.08:
+            d.poly(rect(x + w, -H_FAR - 230, x + w + 44, -H_FAR + 20), (134, 132, 130))
+            d.poly([(x + w - 4, -H_FAR - 230), (x + w + 22, -H_FAR - 300), (x + w + 48, -H_FAR - 230)], (110, 112, 122))
+            x += 44
+        x += w + (rng.uniform(0, 30) if rng.next() < 0.8 else rng.uniform(300, 900))
+    sea(d, rng, x0, x1, -H_FAR, -H_MID + 30, (140, 156, 170), (176, 190, 202))
+
+
+def stone_boat(d, x, water, w):
+    """One of the raiders' boats, built of stone blocks: a hull, a block deckhouse and a gun."""
+    d.poly([(x - w / 2, water - 40), (x + w / 2, water - 40), (x + w * 0.4, water + 8), (x - w * 0.4, water + 8)],
+           (112, 110, 106))
+    d.poly(rect(x - w * 0.3, water - 95, x + w * 0.25, water - 40), (140, 136, 128))
+    d.poly(rect(x - w * 0.3, water - 70, x + w * 0.25, water - 66), (104, 100, 96))
+    d.poly(rect(x - 12, water - 130, x + 12, water - 95), (58, 58, 64))
+    d.poly(rect(x + 12, water - 124, x + w * 0.35, water - 116), (58, 58, 64))
+
+
+def harbour_mid(d):
+    rng = Rng(9209)
+    x0, x1 = span(0.65, 300)
+    water = -H_NEAR + 30
+    sea(d, rng, x0, x1, -H_MID, water, (118, 138, 152), (156, 174, 188))
+    # The breakwater closes the basin along its far side, a beacon tower at each of its gaps.
+    top = -H_MID - 40
+    x = x0
+    while x < x1:
+        w = rng.uniform(2200, 3600)
+        masonry(d, rng, x, min(x1, x + w), top, -H_MID + 10, 70, 25, STONE_LIGHT, (128, 124, 118),
+                (STONE, (158, 152, 142)))
+        strips(d, [(x, top - 5), (min(x1, x + w), top - 5)], top + 2, SNOW)
+        bx = min(x1, x + w)
+        d.poly(rect(bx - 46, top - 210, bx - 6, top + 2), (150, 146, 140))
+        d.poly(rect(bx - 52, top - 232, bx, top - 210), (110, 108, 106))
+        d.ellipse(bx - 26, top - 246, 16, 16, (240, 214, 140))
+        d.poly([(bx - 54, top - 258), (bx - 26, top - 290), (bx + 2, top - 258)], (96, 92, 90))
+        x += w + rng.uniform(260, 420)
+    # The raiders' boats at their moorings, and floes drifting in the basin.
+    x = x0
+    while x < x1:
+        x += rng.uniform(700, 1500)
+        if rng.next() < 0.7:
+            stone_boat(d, x, -H_MID + 90, rng.uniform(200, 300))
+        else:
+            w = rng.uniform(80, 220)
+            d.poly([(x - w / 2, -H_MID + 104), (x - w * 0.4, -H_MID + 92), (x + w * 0.45, -H_MID + 90),
+                    (x + w / 2, -H_MID + 104)], (214, 224, 232))
+
+
+def harbour_near(d):
+    rng = Rng(9311)
+    x0, x1 = span(0.4, 300)
+    # On the quay, behind its parapet: cranes over the water, stacks of quarried stone, a whale's
+    # jaw raised as an arch, and here and there a storehouse.
+    x = x0
+    while x < x1:
+        pick = rng.next()
+        if pick < 0.32:
+            crane(d, x, -H_NEAR, rng.uniform(420, 560), rng.uniform(220, 320), rng.pick((-1, 1)))
+        elif pick < 0.62:
+            w = rng.uniform(180, 300)
+            for row in range(int(rng.uniform(2, 4))):
+                for k in range(int(w / 60) - row):
+                    bx = x + row * 30 + k * 60
+                    by = -H_NEAR - 40 * row
+                    d.poly(rect(bx + 2, by - 38, bx + 58, by), rng.pick((STONE_LIGHT, STONE, (156, 150, 140))))
+        elif pick < 0.8:
+            path = bezier((x, -H_NEAR + 10), (x + 140, -H_NEAR - 620), (x + 280, -H_NEAR + 10), 10)
+            d.poly(ribbon(path, [34, 30, 26, 22, 20, 20, 20, 22, 26, 30, 34]), (222, 214, 196))
+        else:
+            stone_house(d, x, -H_NEAR, rng.uniform(260, 420), rng.uniform(200, 300), STONE,
+                        rng.pick(((90, 88, 96), (104, 90, 84))))
+        x += rng.uniform(900, 1700)
+    # The parapet along the quay's edge, with its coping, down to the ground, and iron bollards.
+    masonry(d, rng, x0, x1, -H_NEAR - 10, 20, 110, 27, STONE, MORTAR, (STONE_DARK, (134, 128, 120)))
+    strips(d, [(x0, -H_NEAR - 24), (x1, -H_NEAR - 24)], -H_NEAR - 8, STONE_LIGHT)
+    strips(d, [(x0, -H_NEAR - 28), (x1, -H_NEAR - 28)], -H_NEAR - 22, SNOW)
+    x = x0
+    while x < x1:
+        d.poly([(x - 12, -H_NEAR - 24), (x - 14, -H_NEAR - 58), (x + 14, -H_NEAR - 58), (x + 12, -H_NEAR - 24)],
+               (54, 56, 62))
+        d.poly(rect(x - 18, -H_NEAR - 66, x + 18, -H_NEAR - 56), (54, 56, 62))
+        x += rng.uniform(400, 800)
+
+
+def harbour_ground(d):
+    rng = Rng(9413)
+    x0, x1 = span(0.0, 400)
+    y1 = VIEW_BOTTOM + 40
+    # The quay's body: courses of big dressed blocks below the paving.
+    masonry(d, rng, x0, x1, 0, y1, 90 * PIECE, 28 * PIECE, STONE_DARK, (86, 82, 78),
+            ((106, 102, 96), (128, 122, 114), (112, 110, 108)))
+    # The paving: flagstones whose top is the ground's top, y = 0, straight along the whole level.
+    top = sample(x0, x1, 60, lambda x: 0.0)
+    strips(d, top, 22, (150, 144, 134))
+    strips(d, [(x, 22) for x, _ in top], 28, (98, 94, 88))
+    x = x0
+    while x < x1:
+        w = rng.uniform(40, 70) * PIECE
+        d.poly(rect(x, 0, x + 3, 22), (112, 108, 100))
+        if rng.next() < 0.3:
+            d.poly(rect(x + 6, 3, x + w - 6, 19), rng.pick(((160, 154, 144), (138, 132, 124))))
+        x += w
+    # Snow swept into low drifts against the kerb, a little above it, behind whatever stands there.
+    x = x0
+    while x < x1:
+        w = rng.uniform(20, 50) * PIECE
+        h = rng.uniform(2, 6) * PIECE
+        d.poly([(x, 1)] + [(x + w * t, -h * math.sin(math.pi * t)) for t in (i / 6 for i in range(1, 6))] + [(x + w, 1)],
+               (236, 240, 244))
+        x += w + rng.uniform(120, 400) * PIECE
+
+
 WORLDS = (
     ("jungle", "the jungle of world 1", (("sky", jungle_sky), ("sun", jungle_sun), ("clouds", jungle_clouds),
                                           ("far", jungle_far), ("mid", jungle_mid), ("near", jungle_near),
@@ -605,6 +804,8 @@ WORLDS = (
     ("frozenCoast", "the frozen coast", (("sky", frozen_sky), ("sun", frozen_sun), ("clouds", frozen_clouds),
                                          ("far", frozen_far), ("mid", frozen_mid), ("near", frozen_near),
                                          ("ground", frozen_ground))),
+    ("stoneHarbour", "the frozen coast's walled stone harbour", (("far", harbour_far), ("mid", harbour_mid),
+                                                                  ("near", harbour_near), ("ground", harbour_ground))),
 )
 
 

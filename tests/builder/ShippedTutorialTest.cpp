@@ -1,9 +1,11 @@
 // The first level's tutorial over the game's own data, built as a first start does: its box
 // shows its wording, points at the gun bulb, and leaves the tray, the build space beside the ship
-// and the go button free for the pointer. Every hint box of the game holds its text's lines and
-// takes its outline and text along when a tutorial places it.
+// and the go button free for the pointer. Every step of every level's tutorial shows its box clear
+// of both ships and of the left bar. Every hint box of the game holds its text's lines and takes its
+// outline and text along when a tutorial places it.
 #include "app/MainLoop.h"
 #include "builder/CoBuilderLeftBar.h"
+#include "builder/CoBuilderSelectable.h"
 #include "builder/CoShipBuilder.h"
 #include "builder/CoTutorial.h"
 #include "core/CoPlacement.h"
@@ -13,11 +15,15 @@
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
 #include "core/WoThinker.h"
+#include "flow/CoDirector.h"
+#include "flow/CoLevelInfo.h"
 #include "effects/CoShapeRenderFill.h"
 #include "flow/CoCutscene.h"
 #include "flow/CoGame.h"
 #include "flow/LevelScript.h"
 #include "physical/CoShapeSource.h"
+#include "physical/ShapeConvexPoly.h"
+#include "physical/ShapeMulti.h"
 #include "platform/Config.h"
 #include "platform/Input.h"
 #include "platform/Localize.h"
@@ -26,6 +32,9 @@
 #include "render/Font.h"
 #include "render/RenderManager.h"
 #include "render/WoGraphical.h"
+#include "ship/CoShip.h"
+#include "ship/CoTeamOwned.h"
+#include "swf/CoSwfRender.h"
 #include "ui/CoTutorialBox.h"
 #include "ui/CoUiButton.h"
 #include "ui/CoUiDispatch.h"
@@ -37,7 +46,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -207,6 +219,201 @@ TEST_F(ShippedTutorialTest, TheFirstLevelsTutorialPointsTheWayAndBlocksNothing)
     think();
     EXPECT_EQ(dispatch->m_hoveredGo.get(), pea->slotGo.get());
     EXPECT_EQ(boxes(tutorial), std::vector<GameObject*>{bulbBox});
+    for (const std::string& m : errors.messages())
+        EXPECT_EQ(m.find("utorial"), std::string::npos) << m;
+}
+
+// Whether a convex polygon and a rectangle share more than an edge (separating axes: the
+// rectangle's two and the polygon's edge normals).
+bool polygonOverlaps(const std::vector<Vec2>& poly, const Rect& r)
+{
+    const float inset = 0.5f;
+    const Rect in(r.x0 + inset, r.y0 + inset, r.x1 - inset, r.y1 - inset);
+    const Vec2 corners[4] = {Vec2(in.x0, in.y0), Vec2(in.x1, in.y0), Vec2(in.x1, in.y1), Vec2(in.x0, in.y1)};
+    float lo[2] = {FLT_MAX, FLT_MAX}, hi[2] = {-FLT_MAX, -FLT_MAX};
+    for (const Vec2& v : poly)
+        for (int k = 0; k < 2; ++k) {
+            lo[k] = std::min(lo[k], v.m[k]);
+            hi[k] = std::max(hi[k], v.m[k]);
+        }
+    if (hi[0] < in.x0 || lo[0] > in.x1 || hi[1] < in.y0 || lo[1] > in.y1)
+        return false;
+    for (size_t i = 0; i < poly.size(); ++i) {
+        const Vec2 a = poly[i], b = poly[(i + 1) % poly.size()];
+        const Vec2 n(b.m[1] - a.m[1], a.m[0] - b.m[0]);
+        auto along = [&n](const Vec2& p) { return n.m[0] * p.m[0] + n.m[1] * p.m[1]; };
+        float pl = FLT_MAX, ph = -FLT_MAX, rl = FLT_MAX, rh = -FLT_MAX;
+        for (const Vec2& v : poly) {
+            pl = std::min(pl, along(v));
+            ph = std::max(ph, along(v));
+        }
+        for (const Vec2& c : corners) {
+            rl = std::min(rl, along(c));
+            rh = std::max(rh, along(c));
+        }
+        if (ph < rl || rh < pl)
+            return false;
+    }
+    return true;
+}
+
+std::string describe(const Rect& r)
+{
+    return "(" + std::to_string(int(r.x0)) + ", " + std::to_string(int(r.y0)) + ") - (" + std::to_string(int(r.x1)) +
+           ", " + std::to_string(int(r.y1)) + ")";
+}
+
+// Every step of every shipped level's tutorial, walked as a player walks it and seen where the game
+// puts the camera when the level's builder opens (its view is in design units, the same in a window
+// of 1280 x 720 and of 1920 x 1080): the box lies on the screen, clear of both ships and of the left
+// bar, and its pointers cross neither, except to reach their own target.
+TEST_F(ShippedTutorialTest, EveryStepsBoxStandsClearOfBothShipsAndTheLeftBar)
+{
+    ErrorCapture errors;
+    if (!g_currentEnv)
+        mainLoop().runFrame();
+    ASSERT_TRUE(game());
+    std::map<std::string, int> seen;
+    const size_t count = CoLevelInfo::levels(g_currentEnv.get()).size();
+    ASSERT_GE(count, 6u);
+    for (int level = 0; level < int(count); ++level) {
+        // As a restart enters it; a first start ends its intro with the camera at the same place.
+        g_skipIntro = true;
+        game()->startLevel(level, true);
+        mainLoop().runFrame();
+        Env* env = g_currentEnv.get();
+        for (int i = 0; i < 10 && !env->findGoWithComponent("shipBuilder"); ++i)
+            mainLoop().runFrame();
+        GameObject* builderGo = env->findGoWithComponent("shipBuilder");
+        ASSERT_NE(builderGo, nullptr) << level;
+        GameObject* barGo = env->findGoWithComponent("builderLeftBar");
+        ASSERT_NE(barGo, nullptr);
+        auto* bar = componentOf<CoBuilderLeftBar>(barGo);
+        WoGraphical* world = env->getWoGraphical("default");
+        const Vec2 parked = mousePosition = Vec2(1500, 40);
+
+        // The ships and the bar where the screen shows them, in "ui" units.
+        std::vector<std::pair<GameObject*, Rect>> ships;
+        for (const StrongPtr<GameObject>& go : env->gosWithComponent("ship")) {
+            const Rect b = componentOf<CoShip>(go.get())->getBounds();
+            ships.emplace_back(go.get(), Rect().merged(world->toSpace("ui", Vec2(b.x0, b.y0)))
+                                             .merged(world->toSpace("ui", Vec2(b.x1, b.y1))));
+        }
+        ASSERT_EQ(ships.size(), 2u) << level;
+        GameObject* back = barGo->findChild("back");
+        auto* backArt = back ? componentOf<CoSwfRender>(back) : nullptr;
+        ASSERT_NE(backArt, nullptr);
+        Rect barRect(0, 0, goPosition(back).m[0], 1080);
+        while (backArt->containsPoint(Vec2(barRect.x1 + 1, 540)))
+            barRect.x1 += 1;
+
+        GameObject* tutorial = env->findGo("/activeLevel/tutorial");
+        if (!tutorial)
+            continue;
+        const std::string name = componentOf<CoTutorial>(tutorial)->m_tutorialName;
+        // Held, so that no later box is taken for one already checked.
+        std::vector<StrongPtr<GameObject>> checked;
+        // The passes think without a frame: a frame would read the display's pointer over the
+        // player's one.
+        for (int pass = 0; pass < 400; ++pass) {
+            think();
+            if (!env->findGo("/activeLevel/tutorial"))
+                break;
+            std::vector<GameObject*> shownBoxes = boxes(tutorial);
+            if (shownBoxes.empty() || std::find(checked.begin(), checked.end(), shownBoxes[0]) != checked.end())
+                continue;
+            GameObject* boxGo = shownBoxes[0];
+            // Opened whole.
+            for (int i = 0; i < 12; ++i)
+                think();
+            const std::string step = boxGo->templName();
+            checked.emplace_back(boxGo);
+            ++seen[name + "/" + step];
+            SCOPED_TRACE(std::to_string(level) + " " + name + " " + step);
+            auto* box = componentOf<CoTutorialBox>(boxGo);
+            const Vec2 at = goPosition(boxGo);
+            const Rect drawn(at.m[0] - box->m_margin, at.m[1] - box->m_margin, at.m[0] + box->m_width + box->m_margin,
+                             at.m[1] + box->m_height + box->m_margin);
+            EXPECT_TRUE(drawn.x0 >= 0 && drawn.y0 >= 0 && drawn.x1 <= 1920 && drawn.y1 <= 1080)
+                << "the box " << describe(drawn) << " runs off the screen";
+            EXPECT_FALSE(drawn.overlaps(barRect)) << "the box " << describe(drawn) << " lies on the left bar";
+            for (const auto& [ship, screen] : ships)
+                EXPECT_FALSE(drawn.overlaps(screen)) << "the box " << describe(drawn) << " lies on the ship "
+                                                    << ship->templName() << " " << describe(screen);
+            // The pointers: every shape after the box's rectangle.
+            auto* source = componentOf<CoShapeSource>(boxGo);
+            auto* multi = dynamic_cast<ShapeMulti*>(source->shape());
+            ASSERT_NE(multi, nullptr);
+            for (size_t i = 1; i < multi->m_children.size(); ++i) {
+                auto* poly = dynamic_cast<ShapeConvexPoly*>(multi->m_children[i].get());
+                ASSERT_NE(poly, nullptr);
+                std::vector<Vec2> points;
+                for (const Vec2& v : poly->m_vertices)
+                    points.push_back(v + at);
+                GameObject* target = i - 1 < box->m_targets.size() ? box->m_targets[i - 1].get() : nullptr;
+                auto below = [target](GameObject* root) {
+                    for (GameObject* p = target; p; p = p->m_parent)
+                        if (p == root)
+                            return true;
+                    return false;
+                };
+                if (!below(barGo)) {
+                    EXPECT_FALSE(polygonOverlaps(points, barRect)) << "pointer " << i << " crosses the left bar";
+                }
+                for (const auto& [ship, screen] : ships) {
+                    if (!below(ship)) {
+                        EXPECT_FALSE(polygonOverlaps(points, screen))
+                            << "pointer " << i << " crosses the ship " << ship->templName() << " " << describe(screen);
+                    }
+                }
+            }
+
+            // What the box asks, done as a player does it.
+            auto pointAt = [&](GameObject* go, bool inWorld) {
+                ASSERT_NE(go, nullptr);
+                mousePosition = inWorld ? world->toSpace("ui", goPosition(go)) : goPosition(go);
+                // A piece is pointed at where it shows, not where a neighbour is drawn over it.
+                for (float dy = 0; inWorld && dy > -60; dy -= 5) {
+                    GameObject* picked = world->pick(CoBuilderSelectable::elementName(), goPosition(go) + Vec2(0, dy));
+                    if (picked && picked->findAncestorWithComponent("piece") == go) {
+                        mousePosition = world->toSpace("ui", goPosition(go) + Vec2(0, dy));
+                        break;
+                    }
+                }
+            };
+            if (step == "firstLevelIntro") {
+                GameObject* ship = env->findGo("/activeLevel/ship");
+                StrongPtr<GameObject> gun =
+                    env->findTempl("/templs/ship/pieces/guns/peaGunLv0")->instantiateChild(ship, false);
+                gun->getPlacement()->setTransform(makeTranslation(goPosition(ship) + Vec2(0, -100)));
+                gun->init();
+            } else if (step == "tierIntro") {
+                pointAt(barGo->findDescendant("resourceDisplay"), false);
+            } else if (step == "aimShipArrow" || step == "materialIntro") {
+                ADD_FAILURE() << "the builder's first view leaves the enemy out";
+                break;
+            } else if (step == "materialPiece") {
+                pointAt(env->findGo("/activeLevel/enemyShip000")->findDescendant("piece352"), true);
+            } else if (step == "materialPieceTip") {
+                mousePosition = parked;
+            } else if (step == "materialSelectGuns") {
+                bar->selectTab(1);
+            } else if (step == "materialGun") {
+                for (const auto& s : bar->m_slots)
+                    if (s.pieceGo->templName() == "peaGunLv0")
+                        pointAt(s.slotGo.get(), false);
+            }
+        }
+        mousePosition = parked;
+    }
+    // Every step of the shipped tutorials was seen.
+    // (The builder opens on the gun tab, so the step that asks for it ends in the pass that makes
+    // its box, and the box is never drawn; the enemy is in view from the start, so the steps that
+    // ask the player to scroll to it end at once.)
+    for (const char* step : {"firstLevel/firstLevelIntro", "firstLevel/firstLevelGunGui", "tier/tierIntro",
+                             "tier/tierTip", "aim/aimPiece", "material/materialPiece", "material/materialPieceTip",
+                             "material/materialGun", "material/materialGunTip"})
+        EXPECT_EQ(seen[step], 1) << step;
     for (const std::string& m : errors.messages())
         EXPECT_EQ(m.find("utorial"), std::string::npos) << m;
 }
