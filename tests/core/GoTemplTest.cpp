@@ -132,6 +132,41 @@ TEST_F(GoTemplTest, MissingParentsAreReportedUnderTheTemplatesLineAndSkipped)
     EXPECT_EQ(errorContextText(), "");
 }
 
+// A property text that is not a value of its type is reported once per file, with the template,
+// property and text; the template keeps the value it inherits.
+TEST(GoTemplDamage, ValuesThatAreNotNumbersAreToldOncePerFileAndInheritedValuesStand)
+{
+    TemplTestTree tree;
+    tree.put("proj/bin/data/objects/levels/odd/odd.xml",
+             "<gos><go name=\"fastOdd\" templs=\"/templs/base/fast\"><probeValues><speed>quick</speed>"
+             "<count>12</count></probeValues><go name=\"wheel\"><probeValues><count>1e999</count></probeValues></go>"
+             "</go></gos>");
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        StrongPtr<TemplDir> root(new TemplDir);
+        root->open("/objects/");
+        StrongPtr<Env> env(new Env(root));
+        ErrorCapture errors;
+        GameObject* odd = env->findGo("/levels/odd/fastOdd");
+        ASSERT_NE(odd, nullptr);
+        auto* values = odd->getComponentOrWarn<CoProbeValues>("probeValues");
+        EXPECT_FLOAT_EQ(values->m_speed, 5);
+        EXPECT_EQ(values->m_count, 12);
+        EXPECT_EQ(odd->findChild("wheel")->getComponentOrWarn<CoProbeValues>("probeValues")->m_count, 7);
+        if (load == 1) {
+            EXPECT_EQ(errors.count(), 0u) << "told once per file";
+            continue;
+        }
+        ASSERT_EQ(errors.count(), 1u);
+        EXPECT_EQ(errors.messages()[0],
+                  "The template file " + tree.objects("levels/odd/odd.xml") +
+                      " holds values that are not numbers where numbers belong. The game leaves each unset, so its "
+                      "template keeps the value it inherits:\n"
+                      "template fastOdd, probeValues.speed: \"quick\" is not a number\n"
+                      "template fastOdd.wheel, probeValues.count: \"1e999\" is not a number");
+    }
+}
+
 TEST_F(GoTemplTest, InheritanceCyclesAreReportedOnceAndBroken)
 {
     ErrorCapture errors;
