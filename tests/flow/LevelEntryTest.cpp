@@ -5,6 +5,7 @@
 #include "support/ErrorCapture.h"
 #include "support/RefusingMount.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -161,6 +162,62 @@ TEST_F(LevelEntryTest, ASavedShipThatCannotBeReadGivesWayToTheStartingShip)
         EXPECT_NE(g_currentEnv->findGo("/activeLevel/ship.mine"), nullptr);
         EXPECT_EQ(errors.count(), 1u);
     }
+}
+
+// A folder where the saved ship's file belongs (no copy could ever be written there): the level
+// starts with its starting ship, copied in its place, and the folder is kept aside, told once.
+TEST_F(LevelEntryTest, AFolderWhereTheSavedShipBelongsIsSetAside)
+{
+    const std::string file = shipCopy("alpha") + "/ship.xml";
+    std::filesystem::create_directories(tree.dir() + "/" + file + "/inside");
+    load();
+    ErrorCapture errors;
+    for (int start = 0; start < 2; ++start) {
+        game()->startLevel(0, true);
+        ASSERT_EQ(game()->m_nextLevel, levelPath("01_alpha") + "/level");
+        CoGame::tick();
+        EXPECT_NE(g_currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
+    }
+    ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+    EXPECT_EQ(errors.messages()[0], "Your saved ship for this level could not be read:\n" + tree.dir() + "/" + file +
+                                        "\nis damaged: it is a folder, not a file.\nIt was kept as " + tree.dir() + "/" +
+                                        file + ".unreadable.\nThe level starts with its starting ship.");
+    EXPECT_TRUE(std::filesystem::is_directory(tree.dir() + "/" + file + ".unreadable/inside"));
+    EXPECT_EQ(tree.get(file), tree.get(shipSource("01_alpha")));
+}
+
+// A save folder the player may only read takes no copy of the starting ship: the level starts
+// with the level's own ship, which is never written, and the player reads what that means once,
+// in words of their own (why each write failed is the log's).
+TEST_F(LevelEntryTest, AReadOnlySaveFolderStartsTheLevelWithItsOwnShipToldOnce)
+{
+    std::filesystem::remove_all(tree.dir() + "/save");
+    StrongPtr<RefusingMount> mount(new RefusingMount(tree.save()));
+    mount->m_readOnly = true;
+    fs::mount("/save", mount);
+    load();
+    ErrorCapture errors;
+    for (int start = 0; start < 2; ++start) {
+        game()->startLevel(0, true);
+        ASSERT_EQ(game()->m_nextLevel, levelPath("01_alpha") + "/level");
+        CoGame::tick();
+        GameObject* ship = g_currentEnv->findGo("/activeLevel/ship");
+        ASSERT_NE(ship, nullptr);
+        EXPECT_NE(g_currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
+        ship->templ()->getOrCreateChild("addedPiece");
+        EXPECT_FALSE(ship->templ()->save());
+    }
+    EXPECT_EQ(tree.get(shipSource("01_alpha")), gamelevels::kShipXml);
+    const std::string messages = ::testing::PrintToString(errors.messages());
+    EXPECT_TRUE(errors.contains("Your ship for this level cannot be saved in\n" + tree.save() +
+                                "/objects/playerShips/levelShip_alpha:\nthe level starts with its starting ship, and "
+                                "changes to it are not saved."))
+        << messages;
+    for (const std::string& m : errors.messages()) {
+        EXPECT_EQ(m.find("Bad File"), std::string::npos) << messages;
+        EXPECT_EQ(std::count(errors.messages().begin(), errors.messages().end(), m), 1) << messages;
+    }
+    fs::mount("/save", new fs::MountImplFopen(tree.save()));
 }
 
 TEST_F(LevelEntryTest, ALevelWithItsOwnShipKeepsIt)

@@ -590,8 +590,20 @@ bool GoTempl::save()
     if (auto* templDoc = dynamic_cast<TemplDoc*>(doc); templDoc && templDoc->m_standIn)
         return false;
     std::string path = doc->ValueStr();
-    if (!fs::saveXml(*doc, path))
+    // Saves happen at every change: a file that cannot be written is told once while it stays
+    // so, in the player's words (why the write failed goes to the log).
+    static std::set<std::string> s_unsaved;
+    HeldReports held;
+    const bool saved = fs::saveXml(*doc, path);
+    held.end();
+    if (!saved) {
+        if (s_unsaved.insert(path).second)
+            reportError(formatString("The game cannot save to the file %s:\nwhat it would keep there lasts only until "
+                                     "the game ends.",
+                                     fs::osPath(path)));
         return false;
+    }
+    s_unsaved.erase(path);
     if (s_templSavedHook)
         s_templSavedHook(path);
     return true;

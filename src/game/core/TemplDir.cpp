@@ -272,6 +272,25 @@ bool TemplDir::copyTo(TemplDir* source)
     return complete;
 }
 
+std::vector<std::string> TemplDir::foldersInFilePlaces() const
+{
+    std::vector<std::string> names;
+    for (const auto& [name, sub] : m_subdirs)
+        if (isTemplFileName(name))
+            names.push_back(name);
+    return names;
+}
+
+std::vector<StrongPtr<TemplDoc>> TemplDir::unreadDocs()
+{
+    load();
+    std::vector<StrongPtr<TemplDoc>> docs;
+    for (const StrongPtr<TemplDoc>& doc : m_docs)
+        if (doc->Error() && fs::modTime(doc->ValueStr()) != 0)
+            docs.push_back(doc);
+    return docs;
+}
+
 void TemplDir::forEachTempl(const std::function<void(const std::string& name, StrongPtr<GoTempl> templ)>& visitor)
 {
     load();

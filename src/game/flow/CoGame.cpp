@@ -179,18 +179,32 @@ std::string CoGame::ensurePlayerShip(const std::string& levelPath, const std::st
         return std::string();
     TemplDir* ships = root->getOrCreateDir("/save/playerShips");
     auto existing = ships->m_subdirs.find(name);
-    // A folder without template files is what an interrupted first copy leaves: copy again.
-    if (existing == ships->m_subdirs.end() || existing->second->m_files.empty()) {
+    // A folder without template files is what an interrupted first copy leaves: copy again. A
+    // folder standing in a file's place is the level load's to set aside (makePlayerShip).
+    if (existing == ships->m_subdirs.end() ||
+        (existing->second->m_files.empty() && existing->second->foldersInFilePlaces().empty())) {
         // The source first, so that a level without a ship leaves no empty copy behind.
         TemplDir* source = root->getSubdir(levelPath + "/playerShip");
         if (!source)
             return std::string();
         TemplDir* destination = root->getOrCreateDir(result);
-        destination->copyTo(source);
-        if (destination->m_files.empty()) {
-            reportError(formatString("The ship of %s could not be copied to %s", levelPath, result));
-            return std::string();
+        {
+            // Why the copy failed is the log's: the player is told below what it means.
+            HeldReports held;
+            destination->copyTo(source);
         }
+        // A save folder that takes no copy (no right to write there) would keep the player out of
+        // every level: the level's own files stand in for the copy and are never written. Told
+        // once a run, while it stays so.
+        static std::set<std::string> s_uncopied;
+        if (destination->m_files.empty()) {
+            if (s_uncopied.insert(result).second)
+                reportError(formatString("Your ship for this level cannot be saved in\n%s:\nthe level starts with its "
+                                         "starting ship, and changes to it are not saved.",
+                                         fs::osPath(destination->m_path)));
+            return levelPath + "/playerShip";
+        }
+        s_uncopied.erase(result);
     }
     if (CoPlayerData* data = CoPlayerData::of(e)) {
         data->m_lastShipName = name;
@@ -239,12 +253,12 @@ void CoGame::afterCutscene(int index)
 
 namespace {
 
-// The player's copy of a level's ship of which a file is damaged or cannot be read: the level
-// starts with its starting ship instead. Damaged files are kept aside and the starting ship is
-// copied in their place, to be built on and saved as before; a file that cannot be read at all
-// (or not kept aside) is left as it is, and the starting ship is used from the level's own folder
-// without ever being saved. Null when the copy has no such file or the level has no starting
-// ship.
+// The player's copy of a level's ship of which a file is damaged or cannot be read, or where a
+// folder stands in a file's place: the level starts with its starting ship instead. Damaged
+// files and such folders are kept aside and the starting ship is copied in their place, to be
+// built on and saved as before; a file that cannot be read at all (or not kept aside) is left as
+// it is, and the starting ship is used from the level's own folder without ever being saved.
+// Null when the copy has no such file or the level has no starting ship.
 GoTempl* startingShipInstead(Env* env, const std::string& shipPath, const std::string& levelPath)
 {
     static std::set<std::string> s_reported;
@@ -254,12 +268,12 @@ GoTempl* startingShipInstead(Env* env, const std::string& shipPath, const std::s
     TemplDir* start = saved ? root->findSubdir(startPath) : nullptr;
     if (!start || start->m_files.empty())
         return nullptr;
-    saved->load();
     // Each file with what is wrong with it.
     std::vector<std::pair<std::string, std::string>> damaged;
-    for (const StrongPtr<TemplDoc>& doc : saved->m_docs)
-        if (doc->Error() && fs::modTime(doc->ValueStr()) != 0)
-            damaged.emplace_back(doc->ValueStr(), fs::xmlFault(*doc, doc->ValueStr()));
+    for (const std::string& name : saved->foldersInFilePlaces())
+        damaged.emplace_back(saved->m_path + name, "it is a folder, not a file");
+    for (const StrongPtr<TemplDoc>& doc : saved->unreadDocs())
+        damaged.emplace_back(doc->ValueStr(), fs::xmlFault(*doc, doc->ValueStr()));
     // A file readable again is reported again should it become unreadable once more.
     const std::string folder = fs::osPath(saved->m_path);
     std::erase_if(s_reported, [&](const std::string& where) {
@@ -280,6 +294,7 @@ GoTempl* startingShipInstead(Env* env, const std::string& shipPath, const std::s
         std::string kept;
         if (!triedBefore && opens && fs::setAside(path, kept)) {
             files += formatString("\n%s\nis damaged: %s.\nIt was kept as %s.", where, what, fs::osPath(kept));
+            saved->m_subdirs.erase(path.substr(saved->m_path.size()));
             continue;
         }
         left = true;
@@ -320,8 +335,16 @@ void CoGame::makePlayerShip(Env* env, const std::string& shipPath, const std::st
         return;
     // A damaged file may still give a ship: the parser keeps what it read of it.
     GoTempl* ship = startingShipInstead(env, shipPath, levelPath);
-    if (!ship)
+    if (!ship) {
+        // Only the save folder takes the player's changes: a ship read from the game's own files
+        // (the save folder took no copy of it) is never written.
+        if (TemplDir* own = shipPath.rfind("/save/", 0) == 0 ? nullptr : env->m_rootTemplDir->findSubdir(shipPath)) {
+            own->load();
+            for (const StrongPtr<TemplDoc>& doc : own->m_docs)
+                doc->m_standIn = true;
+        }
         ship = env->findTempl("/playerShip/ship");
+    }
     if (!ship) {
         reportError("The player's ship folder has no template ship");
         return;
