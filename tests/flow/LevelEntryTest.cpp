@@ -1,7 +1,9 @@
 #include "GameLevels.h"
 
 #include "core/GoTempl.h"
+#include "base/Format.h"
 #include "flow/CoCutscene.h"
+#include "platform/Localize.h"
 #include "support/ErrorCapture.h"
 #include "support/RefusingMount.h"
 
@@ -218,6 +220,55 @@ TEST_F(LevelEntryTest, AReadOnlySaveFolderStartsTheLevelWithItsOwnShipToldOnce)
         EXPECT_EQ(std::count(errors.messages().begin(), errors.messages().end(), m), 1) << messages;
     }
     fs::mount("/save", new fs::MountImplFopen(tree.save()));
+}
+
+// A battle level whose ships or ground could not be built would start a battle that never ends:
+// it is not entered. The game says so once, with what went wrong, and loads the level select in
+// its place; the level select then starts a whole level as before.
+TEST_F(LevelEntryTest, ALevelThatCannotBeBuiltWholeIsNotEntered)
+{
+    const std::string folder = "proj/bin/data/objects/" + gamelevels::kWorld + "01_alpha/level/";
+    const std::string ground = "<gos><go name=\"ground\"><placement/><shapeSource><shape><convexPoly><vertices>"
+                               "<entry>0, 0</entry><entry>100, 0</entry><entry>%s</entry></vertices></convexPoly>"
+                               "</shape></shapeSource><body/></go></gos>";
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string xml;
+        std::string told;
+    } cases[] = {
+        {"the enemy's file cut short", "enemy.xml", "<gos><go name=\"enemy\"><placement/>",
+         tree.dir() + "/" + folder + "enemy.xml: it ends early"},
+        {"the enemy names a template that does not exist", "enemy.xml",
+         "<gos><go name=\"enemy\" templs=\"/templs/nosuch/raft\"><placement/></go></gos>",
+         "/" + gamelevels::kWorld + "01_alpha/level/enemy could not be built whole.\nParent templ /templs/nosuch/raft not found"},
+        {"a number of the ground's outline that is none", "ground.xml", formatString(ground, "nan, 100"),
+         "/" + gamelevels::kWorld + "01_alpha/level/ground could not be built whole."},
+    };
+    tree.templ("levels/levelSelectMenu/menu.xml", "<go name=\"menu\"/>");
+    // The strings file is read (or found missing) before the reports are counted.
+    loadStrings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(tree.dir() + "/save");
+        std::filesystem::remove_all(tree.dir() + "/" + folder);
+        tree.put(folder + "level.xml", "<gos><go name=\"01_alpha\"/></gos>");
+        tree.put(folder + c.file, c.xml);
+        load();
+        ErrorCapture errors;
+        game()->startLevel(0, true);
+        CoGame::tick();
+        EXPECT_EQ(g_currentEnv->getEnvDir("/activeLevel"), g_currentEnv->getEnvDir("/levels/levelSelectMenu"));
+        EXPECT_NE(g_currentEnv->findGo("/levels/levelSelectMenu/menu"), nullptr);
+        ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+        EXPECT_NE(errors.messages()[0].find("\n" + c.told), std::string::npos) << errors.messages()[0];
+        // Whole again, the level is entered.
+        tree.put(folder + c.file, "<gos/>");
+        game()->startLevel(0, true);
+        CoGame::tick();
+        EXPECT_NE(g_currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
+        EXPECT_NE(g_currentEnv->findGo("/activeLevel/01_alpha"), nullptr);
+    }
 }
 
 TEST_F(LevelEntryTest, ALevelWithItsOwnShipKeepsIt)

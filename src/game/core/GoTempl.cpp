@@ -159,6 +159,21 @@ GoTempl::GoTempl(TemplDir* dir, TiXmlElement* element)
 
 GoTempl::~GoTempl() = default;
 
+void GoTempl::reportMissingParent(const std::string& ref, EnvDir* refDir) const
+{
+    const TiXmlDocument* doc = m_element ? m_element->GetDocument() : nullptr;
+    const std::string message = formatString("Parent templ %s not found, named by %s in %s line %d", ref, fullName(),
+                                             doc ? fs::osPath(doc->ValueStr()) : std::string("(no file)"),
+                                             m_element ? m_element->Row() : 0);
+    // A folder with a file that could not be read has been reported by its file: the templates
+    // missing from it follow from that report.
+    TemplDir* folder = refDir ? refDir->templDir() : nullptr;
+    if (folder && folder->hasUnreadFile())
+        logFollowingError(message);
+    else
+        reportError(message);
+}
+
 std::string GoTempl::fullName() const
 {
     if (m_parent)
@@ -270,7 +285,8 @@ StrongPtr<GameObject> GoTempl::createStep(EnvDir* envDir, GameObject* parentGo, 
             EnvDir* d = nullptr;
             GoTempl* p = envDirContextStack.back()->findTempl(ref, &d, top ? top->templ() : nullptr);
             if (!p) {
-                reportError(formatString("Parent templ %s not found", ref));
+                reportMissingParent(ref, d);
+                o->m_builtIncomplete = true;
                 continue;
             }
             if (isAppliedOnto(p, o.get())) {

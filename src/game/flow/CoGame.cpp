@@ -21,10 +21,12 @@
 #include "fs/XmlFile.h"
 #include "platform/Config.h"
 #include "platform/Input.h"
+#include "platform/Localize.h"
 #include "render/CoRenderLayer.h"
 #include "render/CoTextRender.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -399,14 +401,117 @@ void CoGame::tick()
         now->checkDeveloperKeys();
 }
 
+namespace {
+
+bool isInLevel(const EnvDir* dir, const EnvDir* level)
+{
+    for (; dir; dir = dir->m_parent)
+        if (dir == level)
+            return true;
+    return false;
+}
+
+// The files of a level's folder that could not be read, by path, with what is wrong with each.
+void collectUnreadFiles(TemplDir* dir, std::vector<std::pair<std::string, std::string>>& out)
+{
+    if (!dir)
+        return;
+    for (const StrongPtr<TemplDoc>& doc : dir->unreadDocs())
+        out.emplace_back(fs::osPath(doc->ValueStr()), fs::xmlFault(*doc, doc->ValueStr()));
+    for (const auto& [name, sub] : dir->m_subdirs)
+        collectUnreadFiles(sub.get(), out);
+}
+
+// What of a battle level could not be built as its files say: the files of its folder that
+// could not be read (an enemy's ship, the ground), and its objects built incomplete (a template
+// they name is missing, a shape made no body), by the level's own object they belong to. Its
+// battle could not end as the level means it to; both empty when it is whole.
+struct UnbuiltParts {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> objects;
+    bool empty() const { return files.empty() && objects.empty(); }
+};
+
+UnbuiltParts unbuiltParts(Env* env)
+{
+    UnbuiltParts parts;
+    EnvDir* level = env->getEnvDir("/activeLevel");
+    collectUnreadFiles(level->templDir(), parts.files);
+    for (const StrongPtr<GameObject>& go : env->m_gos) {
+        if (!go || go->isDestroyed() || !go->m_builtIncomplete)
+            continue;
+        GameObject* top = go.get();
+        while (top->m_parent)
+            top = top->m_parent;
+        if (!isInLevel(top->m_envDir, level))
+            continue;
+        GoTempl* templ = top->templ();
+        const std::string name = templ ? templ->fullName() : std::string("an object");
+        if (std::find(parts.objects.begin(), parts.objects.end(), name) == parts.objects.end())
+            parts.objects.push_back(name);
+    }
+    return parts;
+}
+
+// The player's words for a level that is not entered, from the strings file, then what could not
+// be built and the reports its building raised (those that name a file already listed left out).
+std::string levelNotBuiltText(const UnbuiltParts& parts, const std::vector<std::string>& reports)
+{
+    char words[2000];
+    int length = 0;
+    expandText(words, length, int(sizeof(words)), "$(levelNotBuilt)", nullptr, loadStrings());
+    std::string text(words, size_t(length));
+    // The strings file may be what is damaged.
+    if (text.empty())
+        text = "This level could not be built from its files, so it is not started.";
+    std::vector<std::string> lines;
+    for (const auto& [path, what] : parts.files)
+        lines.push_back(formatString("%s: %s.", path, what));
+    for (const std::string& name : parts.objects)
+        lines.push_back(formatString("%s could not be built whole.", name));
+    for (const std::string& report : reports) {
+        const bool told = std::any_of(parts.files.begin(), parts.files.end(),
+                                       [&report](const auto& file) { return report.find(file.first) != std::string::npos; });
+        if (!told)
+            lines.push_back(report);
+    }
+    constexpr size_t kListed = 6;
+    for (size_t i = 0; i < lines.size() && i < kListed; ++i)
+        text += "\n" + lines[i];
+    if (lines.size() > kListed)
+        text += formatString("\nand %d more (the log has them all)", int(lines.size() - kListed));
+    return text;
+}
+
+} // namespace
+
 void CoGame::loadLevel(std::string path, Params params, Callback onLoaded)
 {
+    // A battle level (it comes with the player's ship) whose ships or ground could not be built
+    // would start with a battle that never ends: it is reported once, in the player's words with
+    // what its building reported, and the level select is loaded in its place.
+    const bool battle = params.count("/playerShip") != 0;
+    std::optional<HeldReports> held;
+    if (battle)
+        held.emplace();
     // The old environment's objects are killed and its physics world torn down first; the new
     // one's objects start while the old environment is still current.
     StrongPtr<Env> env = buildLevelEnv(g_currentEnv.get(), path, params);
     // After the level's own objects, before the callback.
-    if (params.count("/playerShip"))
+    if (battle) {
         makePlayerShip(env.get(), params.at("/playerShip"), path);
+        const UnbuiltParts parts = unbuiltParts(env.get());
+        const std::vector<std::string> reports = held->end();
+        if (!parts.empty()) {
+            logFormat("game", "level %s not entered: it could not be built whole", path);
+            env->killAll();
+            env = nullptr;
+            reportError(levelNotBuiltText(parts, reports));
+            loadLevel("/levels/levelSelectMenu", Params(), Callback());
+            return;
+        }
+        held->release();
+    }
     g_currentEnv = env;
     if (onLoaded)
         onLoaded();
