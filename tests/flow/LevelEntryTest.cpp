@@ -244,8 +244,13 @@ TEST_F(LevelEntryTest, ALevelThatCannotBeBuiltWholeIsNotEntered)
          "/" + gamelevels::kWorld + "01_alpha/level/enemy could not be built whole.\nParent templ /templs/nosuch/raft not found"},
         {"a number of the ground's outline that is none", "ground.xml", formatString(ground, "nan, 100"),
          "/" + gamelevels::kWorld + "01_alpha/level/ground could not be built whole."},
+        // The damaged file is named, though it is not the level's own.
+        {"the file of the enemy's template damaged", "enemy.xml",
+         "<gos><go name=\"enemy\" templs=\"/templs/kit/raft\"><placement/></go></gos>",
+         tree.dir() + "/proj/bin/data/objects/templs/kit/kit.xml: the XML parser stops at line 1"},
     };
     tree.templ("levels/levelSelectMenu/menu.xml", "<go name=\"menu\"/>");
+    tree.put("proj/bin/data/objects/templs/kit/kit.xml", "<gos><go name=\"raft\"></og></gos>");
     // The strings file is read (or found missing) before the reports are counted.
     loadStrings();
     for (const Case& c : cases) {

@@ -140,8 +140,11 @@ void TemplDir::load()
         const bool parsed = fs::loadXml(*doc, m_path + name);
         m_docs.push_back(doc);
         const bool own = isPlayersOwn(m_relPath);
-        if (!parsed && !own)
+        if (!parsed && !own) {
             reportDamaged(*doc, m_path + name);
+            if (m_root)
+                m_root->m_damagedFiles.push_back(doc);
+        }
         TiXmlElement* root = parsed || own ? doc->FirstChildElement() : nullptr;
         if (!root)
             continue;

@@ -425,10 +425,12 @@ void collectUnreadFiles(TemplDir* dir, std::vector<std::pair<std::string, std::s
 // What of a battle level could not be built as its files say: the files of its folder that
 // could not be read (an enemy's ship, the ground), and its objects built incomplete (a template
 // they name is missing, a shape made no body), by the level's own object they belong to. Its
-// battle could not end as the level means it to; both empty when it is whole.
+// battle could not end as the level means it to; both empty when it is whole. The damaged files
+// elsewhere that were read for it are the likely causes of its incomplete objects.
 struct UnbuiltParts {
     std::vector<std::pair<std::string, std::string>> files;
     std::vector<std::string> objects;
+    std::vector<std::pair<std::string, std::string>> causes;
     bool empty() const { return files.empty() && objects.empty(); }
 };
 
@@ -450,6 +452,14 @@ UnbuiltParts unbuiltParts(Env* env)
         if (std::find(parts.objects.begin(), parts.objects.end(), name) == parts.objects.end())
             parts.objects.push_back(name);
     }
+    if (parts.objects.empty())
+        return parts;
+    for (const StrongPtr<TemplDoc>& doc : env->m_rootTemplDir->m_damagedFiles) {
+        const std::string where = fs::osPath(doc->ValueStr());
+        const auto same = [&where](const auto& file) { return file.first == where; };
+        if (std::none_of(parts.files.begin(), parts.files.end(), same) && std::none_of(parts.causes.begin(), parts.causes.end(), same))
+            parts.causes.emplace_back(where, fs::xmlFault(*doc, doc->ValueStr()));
+    }
     return parts;
 }
 
@@ -467,11 +477,14 @@ std::string levelNotBuiltText(const UnbuiltParts& parts, const std::vector<std::
     std::vector<std::string> lines;
     for (const auto& [path, what] : parts.files)
         lines.push_back(formatString("%s: %s.", path, what));
+    for (const auto& [path, what] : parts.causes)
+        lines.push_back(formatString("%s: %s.", path, what));
     for (const std::string& name : parts.objects)
         lines.push_back(formatString("%s could not be built whole.", name));
     for (const std::string& report : reports) {
-        const bool told = std::any_of(parts.files.begin(), parts.files.end(),
-                                       [&report](const auto& file) { return report.find(file.first) != std::string::npos; });
+        const auto names = [&report](const auto& file) { return report.find(file.first) != std::string::npos; };
+        const bool told = std::any_of(parts.files.begin(), parts.files.end(), names) ||
+                          std::any_of(parts.causes.begin(), parts.causes.end(), names);
         if (!told)
             lines.push_back(report);
     }
