@@ -92,6 +92,16 @@ bool removeFile(const std::string& path)
     return unlink(path.c_str()) == 0;
 }
 
+bool renameToFreeName(const std::string& from, const std::string& to)
+{
+    struct stat st;
+    if (lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 std::vector<DirEntry> listDir(const std::string& path)
 {
     std::vector<DirEntry> out;

@@ -32,6 +32,10 @@ int64_t modTime(const std::string& path);
 // Unlinks a file; folders are never removed. False when nothing was removed.
 bool removeFile(const std::string& path);
 
+// Renames a folder (or a file) to a name where nothing is yet; false, with errno, when nothing
+// was renamed.
+bool renameToFreeName(const std::string& from, const std::string& to);
+
 struct DirEntry {
     std::string name;
     bool isDir = false;

@@ -18,6 +18,7 @@
 #include "flow/LevelScript.h"
 #include "os/Random.h"
 #include "platform/Config.h"
+#include "platform/Localize.h"
 #include "platform/LoopRequests.h"
 #include "ui/CoOptionsMenu.h"
 #include "ui/CoUiDispatch.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -48,10 +50,13 @@ namespace sfs = std::filesystem;
 const std::string kBase = HV_DAMAGED_BASE;
 
 CoCutscene* cutscene() { return componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base")); }
+// Only while the level select is the level running: looking its menu up in another level would
+// make one there.
 CoLevelSelectMenu* levelSelect()
 {
-    return g_currentEnv ? componentOf<CoLevelSelectMenu>(g_currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu"))
-                      : nullptr;
+    if (!g_currentEnv || g_currentEnv->getEnvDir("/activeLevel") != g_currentEnv->getEnvDir("/levels/levelSelectMenu"))
+        return nullptr;
+    return componentOf<CoLevelSelectMenu>(g_currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu"));
 }
 CoStartScreen* startScreen()
 {
@@ -128,36 +133,6 @@ void pressGoByKey()
     pressByKey(owner->findDescendant("buttonGo"));
 }
 
-std::string directorState()
-{
-    CoDirector* director = g_currentEnv ? CoDirector::find(g_currentEnv.get()) : nullptr;
-    return director && director->m_state ? director->m_state->name() : std::string();
-}
-
-// From a level, the way a player leaves it: through its dialogue by Enter, then the builder's
-// menu and its "Exit Level" button.
-void leaveLevelByItsMenu()
-{
-    for (int i = 0; i < 40 && directorState() != "build"; ++i) {
-        Player::enter();
-        Player::frames(10);
-    }
-    ASSERT_EQ(directorState(), "build");
-    GameObject* builder = g_currentEnv->findGoWithComponent("shipBuilder");
-    ASSERT_NE(builder, nullptr);
-    pressByKey(builder->findDescendant("buttonMenu"));
-    GameObject* exit = nullptr;
-    auto findExit = [&exit] {
-        for (const StrongPtr<GameObject>& go : g_currentEnv->m_gos)
-            if (!go->isDestroyed() && componentOf<CoOptionsMenu>(go.get()))
-                exit = go->findChild("buttonExitLevel");
-        return exit != nullptr;
-    };
-    ASSERT_TRUE(Player::framesUntil(findExit, 30));
-    Player::frames(5);
-    pressByKey(exit);
-}
-
 // The shared build, run once before the cases.
 TEST(DamagedDataBase, BuildsTheTreeTheCasesCopy)
 {
@@ -188,7 +163,7 @@ TEST(DamagedDataBase, BuildsTheTreeTheCasesCopy)
             sfs::remove_all(entry.path());
 }
 
-enum class Damage { CutShort, Noise, Missing };
+enum class Damage { CutShort, Noise, Missing, Edit };
 
 struct DamageCase {
     const char* name;
@@ -198,14 +173,22 @@ struct DamageCase {
     // What a report names, when the game tells: a cache that does not check out is made again
     // from its SWF without a word.
     const char* reportNames;
-    // Whether the case goes on into the first level, which reads the damaged file.
+    // Whether the case goes on into the first level, which reads the damaged file and so cannot
+    // be built whole.
     bool enterLevel = false;
     // Whether exactly one report names the damaged file by its own path (the copy in the data
     // folder, which the data build keeps because it is newer than its source), however often the
-    // game reads it.
+    // game reads it; a level that cannot be built because of it may name it again in its own
+    // report.
     bool namesTheFile = false;
     // The install folder as a player has it, without the data build (no "setup.py").
     bool installed = false;
+    // An edit: the first "from" in the file becomes "to".
+    const char* from = nullptr;
+    const char* to = nullptr;
+    // Whether every level shares the damaged file, so that the second level cannot be built
+    // either.
+    bool shared = false;
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
@@ -236,6 +219,10 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
         ASSERT_GT(bytes.size(), 16u);
         if (c.damage == Damage::CutShort) {
             bytes.resize(bytes.size() / 2);
+        } else if (c.damage == Damage::Edit) {
+            const size_t at = bytes.find(c.from);
+            ASSERT_NE(at, std::string::npos) << c.from;
+            bytes.replace(at, std::strlen(c.from), c.to);
         } else {
             std::mt19937 noise(1234);
             for (char& b : bytes)
@@ -274,31 +261,41 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
     Player::frames(30);
     pressGoByKey();
     ASSERT_TRUE(Player::framesUntil([] { return cutscenePlaying("1-1cutscene"); }, 60));
+    // The player's words for a level that cannot be built (the strings file may be what is
+    // damaged).
+    const std::string notBuilt = c.enterLevel ? localize("$(levelNotBuilt)", nullptr) : std::string("\x01");
     if (c.enterLevel) {
-        // Esc skips into the level, which runs on whatever of it could be read.
+        // Esc skips into the level, which cannot be built whole: it is not entered, the game says
+        // so once, in the player's words, and the level select is back and answers the keys.
+        ASSERT_FALSE(notBuilt.empty());
+        const size_t before = errors.count();
         Player::frames(5);
         Player::escape();
-        EXPECT_TRUE(Player::framesUntil([] { return g_currentEnv && g_currentEnv->findGo("/activeLevel/director"); }, 240));
-        Player::frames(30);
-        EXPECT_NE(g_currentEnv, nullptr);
-    }
-    if (c.enterLevel && c.installed) {
-        // A level that could not be built whole is left by its menu, and the level select takes
-        // the player into another level, which is whole.
-        leaveLevelByItsMenu();
         ASSERT_TRUE(Player::framesUntil([] { return levelSelect() && levelSelect()->m_lensOpen; }, 240));
+        EXPECT_EQ(g_currentEnv->findGo("/activeLevel/director"), nullptr);
+        ASSERT_EQ(errors.count(), before + 1) << ::testing::PrintToString(errors.messages());
+        EXPECT_EQ(errors.messages().back().rfind(notBuilt + "\n", 0), 0u) << errors.messages().back();
+        // What follows from the damage is the log's, not the player's.
+        EXPECT_EQ(errors.messages().back().find("Requested missing component"), std::string::npos) << errors.messages().back();
         Player::key(SDLK_RIGHT, SDL_SCANCODE_RIGHT);
+        EXPECT_EQ(levelSelect()->m_target, 1.0f);
         Player::frames(30);
         pressGoByKey();
-        // Esc skips the second level's cutscene; its ground is whole.
+        // Esc skips the second level's cutscene: a whole level is entered, with its ground.
         ASSERT_TRUE(Player::framesUntil([] { return cutscenePlaying("1-2cutscene"); }, 60));
         Player::frames(5);
         Player::escape();
-        EXPECT_TRUE(Player::framesUntil(
-            [] { return g_currentEnv && g_currentEnv->findGo("/activeLevel/director") && g_currentEnv->findGo("/activeLevel/ground"); },
-            240));
-        EXPECT_EQ(g_currentEnv->getEnvDir("/activeLevel"),
-                  g_currentEnv->getEnvDir("/levels/spLevels/production/01_jungle/02_bigFish/level"));
+        if (c.shared) {
+            ASSERT_TRUE(Player::framesUntil([] { return levelSelect() && levelSelect()->m_lensOpen; }, 240));
+            EXPECT_EQ(errors.count(), before + 2) << ::testing::PrintToString(errors.messages());
+        } else {
+            EXPECT_TRUE(Player::framesUntil(
+                [] { return g_currentEnv && g_currentEnv->findGo("/activeLevel/director") && g_currentEnv->findGo("/activeLevel/ground"); },
+                240));
+            EXPECT_EQ(g_currentEnv->getEnvDir("/activeLevel"),
+                      g_currentEnv->getEnvDir("/levels/spLevels/production/01_jungle/02_bigFish/level"));
+            EXPECT_EQ(errors.count(), before + 1) << ::testing::PrintToString(errors.messages());
+        }
     }
     if (*c.reportNames) {
         EXPECT_TRUE(errors.contains(c.reportNames)) << ::testing::PrintToString(errors.messages());
@@ -311,7 +308,7 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
                                      : target.string();
         size_t naming = 0;
         for (const std::string& m : errors.messages())
-            naming += m.find(path) != std::string::npos;
+            naming += m.find(path) != std::string::npos && m.rfind(notBuilt, 0) != 0;
         EXPECT_EQ(naming, 1u) << path << " " << ::testing::PrintToString(errors.messages());
     }
 
@@ -326,7 +323,10 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
 const DamageCase kCases[] = {
     HV_DAMAGE_BOTH("Level", "tree/install/data/objects/levels/spLevels/production/01_jungle/01_alpha/level/ground.xml",
                    "01_alpha/level/ground.xml", true, true),
-    HV_DAMAGE_BOTH("Template", "tree/install/data/objects/templs/level/ground.xml", "templs/level/ground.xml", true, true),
+    {.name = "TemplateCutShort", .file = "tree/install/data/objects/templs/level/ground.xml", .damage = Damage::CutShort,
+     .reportNames = "templs/level/ground.xml", .enterLevel = true, .namesTheFile = true, .shared = true},
+    {.name = "TemplateNoise", .file = "tree/install/data/objects/templs/level/ground.xml", .damage = Damage::Noise,
+     .reportNames = "templs/level/ground.xml", .enterLevel = true, .namesTheFile = true, .shared = true},
     HV_DAMAGE_BOTH("SpriteFile", "tree/install/data/assets/startScreen/sky.png", "startScreen/sky.png", false, true),
     // A SWF without its signature fails the reader's assertion, which is reported.
     {"SwfCutShort", "tree/install/data/assets/cutscenes/cutscenes.swf", Damage::CutShort, "cutscenes.swf", false},
@@ -337,11 +337,29 @@ const DamageCase kCases[] = {
     HV_DAMAGE_BOTH("Config", "save/config/config.xml", "config/config.xml\nis damaged: ", false, true),
     // A player's install folder reads its data as it is.
     {"InstalledLevelCutShort", "tree/install/data/objects/levels/spLevels/production/01_jungle/01_alpha/level/ground.xml",
-     Damage::CutShort, "01_alpha/level/ground.xml is damaged", true, true, true},
+     Damage::CutShort, "01_alpha/level/ground.xml: ", true, false, true},
     {"InstalledLevelNoise", "tree/install/data/objects/levels/spLevels/production/01_jungle/01_alpha/level/ground.xml",
-     Damage::Noise, "01_alpha/level/ground.xml is damaged", true, true, true},
+     Damage::Noise, "01_alpha/level/ground.xml: ", true, false, true},
     // The font's source is gone: the data build takes its copy away too.
     {"FontMissing", "tree/assets/fonts/DejaVuSans.ttf", Damage::Missing, "assets/fonts/DejaVuSans.ttf", false, true},
+    // The level's enemy: its file cut short, or naming a template that does not exist.
+    {.name = "EnemiesCutShort", .file = "tree/install/data/objects/levels/spLevels/production/01_jungle/01_alpha/level/enemyShip000.xml",
+     .damage = Damage::CutShort, .reportNames = "01_alpha/level/enemyShip000.xml: ", .enterLevel = true,
+     .namesTheFile = true},
+    {.name = "EnemyNamesAMissingTemplate",
+     .file = "tree/install/data/objects/levels/spLevels/production/01_jungle/01_alpha/level/enemyShip000.xml",
+     .damage = Damage::Edit, .reportNames = "Parent templ /templs/ship/enemies/noSuchRaft not found, named by "
+                                            "/levels/spLevels/production/01_jungle/01_alpha/level/enemyShip000",
+     .enterLevel = true, .from = "/templs/ship/enemies/raft", .to = "/templs/ship/enemies/noSuchRaft"},
+    // A number of the ground's outline that is not one: its body could not be made.
+    {.name = "GroundOutlineNaN", .file = "tree/install/data/objects/templs/level/ground.xml", .damage = Damage::Edit,
+     .reportNames = "/levels/spLevels/production/01_jungle/01_alpha/level/ground could not be built whole",
+     .enterLevel = true, .from = "<entry>-4000, 900</entry>", .to = "<entry>nan, 900</entry>", .shared = true},
+    // One bad end tag in the blocks every ship is made of: one report names the file, and what
+    // follows from it (pieces without their templates, lookups of what those gave) is logged.
+    {.name = "BlocksBadEndTag", .file = "tree/install/data/objects/templs/ship/pieces/blocks/blocks.xml",
+     .damage = Damage::Edit, .reportNames = "blocks/blocks.xml is damaged", .enterLevel = true, .namesTheFile = true,
+     .from = "</go>", .to = "</og>", .shared = true},
 };
 #undef HV_DAMAGE_BOTH
 
@@ -351,10 +369,11 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedDataTest, ::testing::ValuesIn(kCases),
 // The player's own files in the save folder: settings, progress and a saved ship, damaged
 // together in one run (the settings cut short and noise are among the cases above): cut short or
 // noise, whole but unreadable by the player (a mount that refuses to read them, which works for a
-// test run as root too), or a folder in the settings' place, which cannot be written. Each file is
+// test run as root too), or a folder in a file's place, which cannot be written. Each file is
 // reported once, by its path, in the player's words; the game goes on into the builder with the
-// defaults, fresh progress and the level's starting ship; a damaged file is kept aside, and
-// nothing is written beside or over a file that could not be read.
+// defaults, fresh progress and the level's starting ship; a damaged file, and a folder where the
+// progress or a ship belongs, is kept aside (a folder in the settings' place stays, and the
+// settings live in memory), and nothing is written beside or over a file that could not be read.
 enum class SaveDamage { CutShort, Noise, Unreadable, Folder };
 
 struct SaveFile {
@@ -463,7 +482,7 @@ TEST_P(DamagedSaveTest, TheGameGoesOn)
             naming += m.find(target.string()) != std::string::npos;
         EXPECT_EQ(naming, 1u) << messages;
         EXPECT_TRUE(errors.contains(target.string() + f.reported)) << messages;
-        if (f.damage == SaveDamage::Folder) {
+        if (f.damage == SaveDamage::Folder && std::string(f.file) == kConfig) {
             EXPECT_TRUE(sfs::is_directory(target / "inside"));
             EXPECT_EQ(std::count_if(errors.texts().begin(), errors.texts().end(),
                                     [](const std::string& t) { return t.find("cannot be saved") != std::string::npos; }),
@@ -473,7 +492,10 @@ TEST_P(DamagedSaveTest, TheGameGoesOn)
             EXPECT_EQ(std::distance(sfs::directory_iterator(target.parent_path()), sfs::directory_iterator()), 1)
                 << "a file beside " << target;
         } else {
-            EXPECT_EQ(readBytes(target.string() + ".unreadable"), bytes[i]);
+            if (f.damage == SaveDamage::Folder)
+                EXPECT_TRUE(sfs::is_directory(target.string() + ".unreadable/inside"));
+            else
+                EXPECT_EQ(readBytes(target.string() + ".unreadable"), bytes[i]);
             // The fresh progress or the starting ship took its place.
             EXPECT_TRUE(sfs::is_regular_file(target));
         }
@@ -491,6 +513,9 @@ const SaveCase kSaveCases[] = {
      {{kConfig, SaveDamage::Unreadable, "\ncannot be read."},
       {kProgress, SaveDamage::Unreadable, "\ncannot be read."},
       {kShip, SaveDamage::Unreadable, "\ncannot be read."}}},
+    {"Folders",
+     {{kProgress, SaveDamage::Folder, "\nis damaged: it is a folder, not a file.\nIt was kept as "},
+      {kShip, SaveDamage::Folder, "\nis damaged: it is a folder, not a file.\nIt was kept as "}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedSaveTest, ::testing::ValuesIn(kSaveCases),

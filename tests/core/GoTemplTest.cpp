@@ -6,6 +6,7 @@
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
 #include "support/ErrorCapture.h"
+#include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -115,9 +116,10 @@ TEST_F(GoTemplTest, MissingParentsAreReportedUnderTheTemplatesLineAndSkipped)
     EXPECT_EQ(values(orphan)->m_count, 1);
     ASSERT_TRUE(errors.contains("Parent templ /templs/nosuch/x not found"));
     ASSERT_TRUE(errors.contains("Parent templ nothere not found"));
-    EXPECT_EQ(errors.texts()[0],
-              "Loading GoTempl /templs/cycle/orphan : (/objects/templs/cycle/cycle.xml:8)\n"
-              "Parent templ /templs/nosuch/x not found");
+    // The message names the template and the file that ask for it, for the log's sake.
+    EXPECT_EQ(errors.texts()[0], "Loading GoTempl /templs/cycle/orphan : (/objects/templs/cycle/cycle.xml:8)\n"
+                                 "Parent templ /templs/nosuch/x not found, named by /templs/cycle/orphan in " +
+                                     tree.objects("templs/cycle/cycle.xml") + " line 8");
     // An inherited-value query passes over the reference through the missing folder.
     EXPECT_TRUE(orphan->templ()->hasCoTempl("probeValues"));
     EXPECT_FALSE(orphan->templ()->m_coTempls["probeLate"]->isSetInherited("x"));
@@ -130,6 +132,82 @@ TEST_F(GoTemplTest, MissingParentsAreReportedUnderTheTemplatesLineAndSkipped)
     EXPECT_TRUE(envDirContextStack.empty());
     EXPECT_TRUE(goContextStack.empty());
     EXPECT_EQ(errorContextText(), "");
+}
+
+// One damaged file, one report: its templates are missing, and what is made from them lacks
+// what they gave, which follows from that report and is only logged; a template missing from a
+// whole folder is still reported. Made over a tree of its own, the damage being there first.
+TEST(GoTemplDamage, WhatFollowsFromADamagedFileIsLoggedNotReported)
+{
+    TemplTestTree tree;
+    tree.put("proj/bin/data/objects/templs/kit/kit.xml", "<gos><go name=\"part\"><probeLate/></go></og></gos>");
+    tree.put("proj/bin/data/objects/levels/kit/kit.xml",
+             "<gos><go name=\"box\" templs=\"/templs/kit/part\"><go name=\"lid\" templs=\"/templs/kit/part\"/></go>"
+             "<go name=\"crate\" templs=\"/templs/base/nosuch\"/><go name=\"plain\"/></gos>");
+    StrongPtr<TemplDir> root(new TemplDir);
+    root->open("/objects/");
+    StrongPtr<Env> env(new Env(root));
+    LogRecorder log("zibError");
+    ErrorCapture errors;
+    GameObject* box = env->findGo("/levels/kit/box");
+    GameObject* crate = env->findGo("/levels/kit/crate");
+    GameObject* plain = env->findGo("/levels/kit/plain");
+    ASSERT_TRUE(box && crate && plain);
+    EXPECT_TRUE(box->m_builtIncomplete);
+    EXPECT_TRUE(box->findChild("lid")->m_builtIncomplete);
+    EXPECT_TRUE(crate->m_builtIncomplete);
+    EXPECT_FALSE(plain->m_builtIncomplete);
+    EXPECT_EQ(box->findChild("lid")->getComponentOrWarn<CoProbeLate>("probeLate"), nullptr);
+    EXPECT_EQ(crate->getComponentOrWarn<CoProbeLate>("probeLate"), nullptr);
+    EXPECT_EQ(plain->getComponentOrWarn<CoProbeLate>("probeLate"), nullptr);
+
+    // The file once; the template missing from a whole folder; the plain object's lookup.
+    const std::string kit = tree.objects("levels/kit/kit.xml");
+    ASSERT_EQ(errors.count(), 3u) << ::testing::PrintToString(errors.messages());
+    EXPECT_EQ(errors.messages()[0].rfind("The template file " + tree.objects("templs/kit/kit.xml") + " is damaged", 0), 0u);
+    EXPECT_EQ(errors.messages()[1], "Parent templ /templs/base/nosuch not found, named by /levels/kit/crate in " + kit + " line 1");
+    EXPECT_EQ(errors.messages()[2], "Requested missing component probeLate");
+    // The rest is in the log.
+    EXPECT_TRUE(log.contains("zibError: Parent templ /templs/kit/part not found, named by /levels/kit/box in " + kit + " line 1"));
+    EXPECT_TRUE(log.contains("zibError: Parent templ /templs/kit/part not found, named by /levels/kit/box.lid in " + kit +
+                             " line 1"));
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "zibError: Requested missing component probeLate"), 3);
+}
+
+// A property text that is not a value of its type is reported once per file, with the template,
+// property and text; the template keeps the value it inherits.
+TEST(GoTemplDamage, ValuesThatAreNotNumbersAreToldOncePerFileAndInheritedValuesStand)
+{
+    TemplTestTree tree;
+    tree.put("proj/bin/data/objects/levels/odd/odd.xml",
+             "<gos><go name=\"fastOdd\" templs=\"/templs/base/fast\"><probeValues><speed>quick</speed>"
+             "<count>12</count></probeValues><go name=\"wheel\"><probeValues><count>1e999</count></probeValues></go>"
+             "</go></gos>");
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        StrongPtr<TemplDir> root(new TemplDir);
+        root->open("/objects/");
+        StrongPtr<Env> env(new Env(root));
+        ErrorCapture errors;
+        GameObject* odd = env->findGo("/levels/odd/fastOdd");
+        ASSERT_NE(odd, nullptr);
+        auto* values = odd->getComponentOrWarn<CoProbeValues>("probeValues");
+        EXPECT_FLOAT_EQ(values->m_speed, 5);
+        EXPECT_EQ(values->m_count, 12);
+        EXPECT_EQ(odd->findChild("wheel")->getComponentOrWarn<CoProbeValues>("probeValues")->m_count, 7);
+        if (load == 1) {
+            EXPECT_EQ(errors.count(), 0u) << "told once per file";
+            continue;
+        }
+        ASSERT_EQ(errors.count(), 1u);
+        EXPECT_EQ(errors.messages()[0],
+                  "The template file " + tree.objects("levels/odd/odd.xml") +
+                      " holds values that are not numbers where numbers belong. The game leaves each unset, so its "
+                      "template keeps the value it inherits:\n"
+                      "template fastOdd, probeValues.speed: \"quick\" is not a number\n"
+                      "template fastOdd.wheel, probeValues.count: \"1e999\" is not a number");
+    }
 }
 
 TEST_F(GoTemplTest, InheritanceCyclesAreReportedOnceAndBroken)

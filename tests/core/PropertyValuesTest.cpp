@@ -3,6 +3,7 @@
 #include "core/CoTempl.h"
 #include "core/GoTempl.h"
 #include "core/PropertyValues.h"
+#include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -73,8 +74,9 @@ TEST(PropertyValues, Ints)
         {"12", 12, "<count>12</count>"},
         {"-4", -4, "<count>-4</count>"},
         {"", 0, "<count>0</count>"},
-        {"abc", 0, "<count>0</count>"},
-        {"3.9x", 3, "<count>3</count>"},
+        {" 5 ", 5, "<count>5</count>"},
+        // The digits before a fraction, as the format has always read it.
+        {"3.9", 3, "<count>3</count>"},
     };
     for (const Case& c : cases) {
         Parsed p(prop("count", c.text));
@@ -95,13 +97,62 @@ TEST(PropertyValues, Floats)
         {"1e2", 100.0f, "<speed>100.000000</speed>"},
         {"-0.125", -0.125f, "<speed>-0.125000</speed>"},
         {"", 0.0f, "<speed>0.000000</speed>"},
-        {"fast", 0.0f, "<speed>0.000000</speed>"},
+        {" 3 ", 3.0f, "<speed>3.000000</speed>"},
     };
     for (const Case& c : cases) {
         Parsed p(prop("speed", c.text));
         EXPECT_EQ(p.component->m_speed, c.value) << c.text;
         EXPECT_EQ(p.written("speed"), c.written) << c.text;
     }
+}
+
+// A number that is not a finite number of its type is not a value: the property is not set, so
+// the template keeps what it inherits (here the class default), and the report names the
+// property and the text.
+TEST(PropertyValues, TextsThatAreNotNumbersOfTheirTypeAreNotSet)
+{
+    struct Case {
+        const char* property;
+        const char* xml;
+        const char* quoted;
+    } cases[] = {
+        {"count", "<count>strong</count>", "\"strong\""},
+        {"count", "<count>3.9x</count>", "\"3.9x\""},
+        {"count", "<count>99999999999</count>", "\"99999999999\""},
+        {"count", "<count>nan</count>", "\"nan\""},
+        {"speed", "<speed>fast</speed>", "\"fast\""},
+        {"speed", "<speed>1e999</speed>", "\"1e999\""},
+        {"speed", "<speed>-1e39</speed>", "\"-1e39\""},
+        {"speed", "<speed>inf</speed>", "\"inf\""},
+        {"speed", "<speed>2.5 cm</speed>", "\"2.5 cm\""},
+        {"offset", "<offset>x, 4</offset>", "\"x, 4\""},
+        {"offset", "<offset>1, nan</offset>", "\"1, nan\""},
+        {"color", "<color>red</color>", "\"red\""},
+        {"color", "<color>1, 1, 1e999, 1</color>", "\"1, 1, 1e999, 1\""},
+        {"transform", "<transform><translate>1e999, 0</translate></transform>", "\"<translate>1e999, 0</translate>\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        ErrorCapture errors;
+        Parsed p(c.xml);
+        EXPECT_FALSE(p.templ->isSet(c.property));
+        EXPECT_EQ(p.written(c.property), "<missing>");
+        EXPECT_EQ(p.component->m_count, 7);
+        EXPECT_EQ(p.component->m_speed, 1.5f);
+        EXPECT_EQ(p.component->m_offset, Vec2(1, 2));
+        EXPECT_EQ(p.component->m_color, Vec4(1, 1, 1, 1));
+        EXPECT_EQ(p.component->m_transform, Mat3::identity());
+        ASSERT_EQ(errors.count(), 1u);
+        EXPECT_NE(errors.messages()[0].find(std::string("probeValues.") + c.property + ": " + c.quoted + " is not a number"),
+                  std::string::npos)
+            << errors.messages()[0];
+    }
+    // A map keeps its other entries.
+    ErrorCapture errors;
+    Parsed map("<counts><entry><key>a</key><val>strong</val></entry><entry><key>b</key><val>2</val></entry></counts>");
+    EXPECT_EQ(map.component->m_counts, (std::map<std::string, int>{{"b", 2}}));
+    EXPECT_TRUE(errors.contains("probeValues.counts: \"<entry><key>a</key><val>strong</val></en...\" is not a number"))
+        << ::testing::PrintToString(errors.messages());
 }
 
 TEST(PropertyValues, BoolsAreTrueOnlyForExactlyTrue)
@@ -149,7 +200,6 @@ TEST(PropertyValues, VectorsSplitAtCommasAndSpaces)
         {" ,, 1 ,  2 ", {1, 2}, "<offset>1.000000, 2.000000</offset>"},
         {"3", {3, 0}, "<offset>3.000000, 0.000000</offset>"},
         {"", {0, 0}, "<offset>0.000000, 0.000000</offset>"},
-        {"x, 4", {0, 4}, "<offset>0.000000, 4.000000</offset>"},
         // Only the first 50 characters count: the 7 is the last of them.
         {"                                                 7, 8", {7, 0}, "<offset>7.000000, 0.000000</offset>"},
         {"                                                  7, 8", {0, 0}, "<offset>0.000000, 0.000000</offset>"},
@@ -171,7 +221,6 @@ TEST(PropertyValues, Colours)
         {"0.1, 0.2, 0.3, 0.4", {0.1f, 0.2f, 0.3f, 0.4f}, "<color>0.100000, 0.200000, 0.300000, 0.400000</color>"},
         {"1, 0.5", {1, 0.5f, 0, 0}, "<color>1.000000, 0.500000, 0.000000, 0.000000</color>"},
         {"1 1 1 1 9", {1, 1, 1, 1}, "<color>1.000000, 1.000000, 1.000000, 1.000000</color>"},
-        {"red", {0, 0, 0, 0}, "<color>0.000000, 0.000000, 0.000000, 0.000000</color>"},
     };
     for (const Case& c : cases) {
         Parsed p(prop("color", c.text));

@@ -1,10 +1,13 @@
 #include "GameLevels.h"
 
 #include "core/GoTempl.h"
+#include "base/Format.h"
 #include "flow/CoCutscene.h"
+#include "platform/Localize.h"
 #include "support/ErrorCapture.h"
 #include "support/RefusingMount.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -160,6 +163,116 @@ TEST_F(LevelEntryTest, ASavedShipThatCannotBeReadGivesWayToTheStartingShip)
         CoGame::tick();
         EXPECT_NE(g_currentEnv->findGo("/activeLevel/ship.mine"), nullptr);
         EXPECT_EQ(errors.count(), 1u);
+    }
+}
+
+// A folder where the saved ship's file belongs (no copy could ever be written there): the level
+// starts with its starting ship, copied in its place, and the folder is kept aside, told once.
+TEST_F(LevelEntryTest, AFolderWhereTheSavedShipBelongsIsSetAside)
+{
+    const std::string file = shipCopy("alpha") + "/ship.xml";
+    std::filesystem::create_directories(tree.dir() + "/" + file + "/inside");
+    load();
+    ErrorCapture errors;
+    for (int start = 0; start < 2; ++start) {
+        game()->startLevel(0, true);
+        ASSERT_EQ(game()->m_nextLevel, levelPath("01_alpha") + "/level");
+        CoGame::tick();
+        EXPECT_NE(g_currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
+    }
+    ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+    EXPECT_EQ(errors.messages()[0], "Your saved ship for this level could not be read:\n" + tree.dir() + "/" + file +
+                                        "\nis damaged: it is a folder, not a file.\nIt was kept as " + tree.dir() + "/" +
+                                        file + ".unreadable.\nThe level starts with its starting ship.");
+    EXPECT_TRUE(std::filesystem::is_directory(tree.dir() + "/" + file + ".unreadable/inside"));
+    EXPECT_EQ(tree.get(file), tree.get(shipSource("01_alpha")));
+}
+
+// A save folder the player may only read takes no copy of the starting ship: the level starts
+// with the level's own ship, which is never written, and the player reads what that means once,
+// in words of their own (why each write failed is the log's).
+TEST_F(LevelEntryTest, AReadOnlySaveFolderStartsTheLevelWithItsOwnShipToldOnce)
+{
+    std::filesystem::remove_all(tree.dir() + "/save");
+    StrongPtr<RefusingMount> mount(new RefusingMount(tree.save()));
+    mount->m_readOnly = true;
+    fs::mount("/save", mount);
+    load();
+    ErrorCapture errors;
+    for (int start = 0; start < 2; ++start) {
+        game()->startLevel(0, true);
+        ASSERT_EQ(game()->m_nextLevel, levelPath("01_alpha") + "/level");
+        CoGame::tick();
+        GameObject* ship = g_currentEnv->findGo("/activeLevel/ship");
+        ASSERT_NE(ship, nullptr);
+        EXPECT_NE(g_currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
+        ship->templ()->getOrCreateChild("addedPiece");
+        EXPECT_FALSE(ship->templ()->save());
+    }
+    EXPECT_EQ(tree.get(shipSource("01_alpha")), gamelevels::kShipXml);
+    const std::string messages = ::testing::PrintToString(errors.messages());
+    EXPECT_TRUE(errors.contains("Your ship for this level cannot be saved in\n" + tree.save() +
+                                "/objects/playerShips/levelShip_alpha:\nthe level starts with its starting ship, and "
+                                "changes to it are not saved."))
+        << messages;
+    for (const std::string& m : errors.messages()) {
+        EXPECT_EQ(m.find("Bad File"), std::string::npos) << messages;
+        EXPECT_EQ(std::count(errors.messages().begin(), errors.messages().end(), m), 1) << messages;
+    }
+    fs::mount("/save", new fs::MountImplFopen(tree.save()));
+}
+
+// A battle level whose ships or ground could not be built would start a battle that never ends:
+// it is not entered. The game says so once, with what went wrong, and loads the level select in
+// its place; the level select then starts a whole level as before.
+TEST_F(LevelEntryTest, ALevelThatCannotBeBuiltWholeIsNotEntered)
+{
+    const std::string folder = "proj/bin/data/objects/" + gamelevels::kWorld + "01_alpha/level/";
+    const std::string ground = "<gos><go name=\"ground\"><placement/><shapeSource><shape><convexPoly><vertices>"
+                               "<entry>0, 0</entry><entry>100, 0</entry><entry>%s</entry></vertices></convexPoly>"
+                               "</shape></shapeSource><body/></go></gos>";
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string xml;
+        std::string told;
+    } cases[] = {
+        {"the enemy's file cut short", "enemy.xml", "<gos><go name=\"enemy\"><placement/>",
+         tree.dir() + "/" + folder + "enemy.xml: it ends early"},
+        {"the enemy names a template that does not exist", "enemy.xml",
+         "<gos><go name=\"enemy\" templs=\"/templs/nosuch/raft\"><placement/></go></gos>",
+         "/" + gamelevels::kWorld + "01_alpha/level/enemy could not be built whole.\nParent templ /templs/nosuch/raft not found"},
+        {"a number of the ground's outline that is none", "ground.xml", formatString(ground, "nan, 100"),
+         "/" + gamelevels::kWorld + "01_alpha/level/ground could not be built whole."},
+        // The damaged file is named, though it is not the level's own.
+        {"the file of the enemy's template damaged", "enemy.xml",
+         "<gos><go name=\"enemy\" templs=\"/templs/kit/raft\"><placement/></go></gos>",
+         tree.dir() + "/proj/bin/data/objects/templs/kit/kit.xml: the XML parser stops at line 1"},
+    };
+    tree.templ("levels/levelSelectMenu/menu.xml", "<go name=\"menu\"/>");
+    tree.put("proj/bin/data/objects/templs/kit/kit.xml", "<gos><go name=\"raft\"></og></gos>");
+    // The strings file is read (or found missing) before the reports are counted.
+    loadStrings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(tree.dir() + "/save");
+        std::filesystem::remove_all(tree.dir() + "/" + folder);
+        tree.put(folder + "level.xml", "<gos><go name=\"01_alpha\"/></gos>");
+        tree.put(folder + c.file, c.xml);
+        load();
+        ErrorCapture errors;
+        game()->startLevel(0, true);
+        CoGame::tick();
+        EXPECT_EQ(g_currentEnv->getEnvDir("/activeLevel"), g_currentEnv->getEnvDir("/levels/levelSelectMenu"));
+        EXPECT_NE(g_currentEnv->findGo("/levels/levelSelectMenu/menu"), nullptr);
+        ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+        EXPECT_NE(errors.messages()[0].find("\n" + c.told), std::string::npos) << errors.messages()[0];
+        // Whole again, the level is entered.
+        tree.put(folder + c.file, "<gos/>");
+        game()->startLevel(0, true);
+        CoGame::tick();
+        EXPECT_NE(g_currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
+        EXPECT_NE(g_currentEnv->findGo("/activeLevel/01_alpha"), nullptr);
     }
 }
 

@@ -171,7 +171,8 @@ TEST_F(PlayerDataTest, AFileThatCannotBeReadIsLeftAndReadAgainOnceItCanBe)
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(data->m_beatLevels, std::vector<std::string>{"beta"});
         const std::string messages = ::testing::PrintToString(errors.messages());
-        EXPECT_EQ(errors.count(), *c.refused ? 2u : 1u) << messages; // a failed copy says so first
+        // Once, in the player's words: why a copy failed is the log's.
+        EXPECT_EQ(errors.count(), 1u) << messages;
         EXPECT_TRUE(errors.contains(tree.save() + "/" + file + "\n" + c.reported)) << messages;
         EXPECT_EQ(tree.get(kFile), c.bytes);
         EXPECT_EQ(tree.list("save/objects/playerData"), std::vector<std::string>{"objects.xml"});
@@ -192,6 +193,71 @@ TEST_F(PlayerDataTest, AFileThatCannotBeReadIsLeftAndReadAgainOnceItCanBe)
         EXPECT_TRUE(data->save());
         EXPECT_NE(tree.get(kFile).find("gamma"), std::string::npos);
     }
+}
+
+// A folder where the progress file belongs could never be saved over: it is set aside like a
+// damaged file, told once, and fresh progress is saved in its place. When it cannot be renamed,
+// the run's progress lives in memory, told once and never written.
+TEST_F(PlayerDataTest, AFolderWhereTheFileBelongsIsSetAside)
+{
+    const std::string where = tree.dir() + "/" + kFile;
+    for (bool renames : {true, false}) {
+        SCOPED_TRACE(renames ? "set aside" : "cannot be renamed");
+        std::filesystem::remove_all(tree.save() + "/objects");
+        std::filesystem::create_directories(where + "/inside");
+        StrongPtr<RefusingMount> mount(new RefusingMount(tree.save()));
+        if (!renames)
+            mount->m_unwritable.insert("objects/playerData/objects.xml.unreadable");
+        fs::mount("/save", mount);
+
+        ErrorCapture errors;
+        CoPlayerData* data = CoPlayerData::of(newEnv());
+        ASSERT_NE(data, nullptr);
+        data->m_startedLevels = {"alpha"};
+        EXPECT_EQ(data->save(), renames);
+        data = CoPlayerData::of(newEnv());
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->m_startedLevels, std::vector<std::string>{"alpha"});
+        data->m_beatLevels = {"alpha"};
+        data->save();
+        ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+        if (renames) {
+            EXPECT_EQ(errors.messages()[0], "Your progress file " + where + "\nis damaged: it is a folder, not a file.\n"
+                                            "It was kept as " + where + ".unreadable,\nand the game starts from the beginning.");
+            EXPECT_TRUE(std::filesystem::is_directory(where + ".unreadable/inside"));
+            EXPECT_NE(tree.get(kFile).find("alpha"), std::string::npos);
+        } else {
+            EXPECT_EQ(errors.messages()[0].rfind("Your progress file " + where + "\nis damaged: it is a folder, not a "
+                                                 "file,\nand it could not be kept under another name.",
+                                                 0),
+                      0u)
+                << errors.messages()[0];
+            EXPECT_TRUE(std::filesystem::is_directory(where + "/inside"));
+            EXPECT_EQ(tree.list("save/objects/playerData"), std::vector<std::string>{"objects.xml"});
+        }
+        fs::mount("/save", new fs::MountImplFopen(tree.save()));
+    }
+}
+
+// A save that cannot be written is told once, in the player's words, while it stays so; why the
+// write failed is the log's.
+TEST_F(PlayerDataTest, ASaveThatCannotBeWrittenIsToldOnce)
+{
+    CoPlayerData* data = CoPlayerData::of(newEnv());
+    ASSERT_NE(data, nullptr);
+    StrongPtr<RefusingMount> mount(new RefusingMount(tree.save()));
+    mount->m_unwritable.insert("objects/playerData/objects.xml");
+    fs::mount("/save", mount);
+    ErrorCapture errors;
+    for (int i = 0; i < 3; ++i) {
+        data->m_lastLevel = i;
+        EXPECT_FALSE(data->save());
+    }
+    fs::mount("/save", new fs::MountImplFopen(tree.save()));
+    EXPECT_TRUE(data->save());
+    ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+    EXPECT_EQ(errors.messages()[0], "The game cannot save to the file " + tree.dir() + "/" + kFile +
+                                        ":\nwhat it would keep there lasts only until the game ends.");
 }
 
 TEST_F(PlayerDataTest, ARefusedWriteKeepsThePreviousFile)

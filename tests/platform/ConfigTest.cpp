@@ -185,8 +185,8 @@ TEST_F(ConfigTest, AFileThatCannotBeReadIsNeverWrittenOver)
         c->setInt("screenSize.x", 800);
         EXPECT_EQ(file(), k.bytes);
         EXPECT_EQ(m_tree.list("save/config"), std::vector<std::string>{"config.xml"});
-        const size_t reports = k.readable ? 2u : 1u; // the failed copy, then what it means
-        ASSERT_EQ(errors.count(), reports) << ::testing::PrintToString(errors.messages());
+        // One report, in the player's words: why the copy failed is the log's.
+        ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
         EXPECT_NE(errors.messages().back().find(k.reported), std::string::npos) << errors.messages().back();
         EXPECT_NE(errors.messages().back().find("not saved"), std::string::npos) << errors.messages().back();
     }
@@ -206,13 +206,10 @@ TEST_F(ConfigTest, ASaveThatFailsIsReportedOnce)
     }
     EXPECT_FALSE(c->getBool("sound.sfxOn", true));
     EXPECT_EQ(c->getInt("levels.7", 0), 7);
+    // The player reads the file and what it means; why the write failed is the log's.
     ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
-    EXPECT_NE(errors.messages()[0].find("/config/config.xml"), std::string::npos) << errors.messages()[0];
-    EXPECT_EQ(errors.texts()[0].rfind("The settings file " + m_tree.save() +
-                                          "/config/config.xml\ncannot be saved: settings changed now last until the game ends.\n",
-                                      0),
-              0u)
-        << errors.texts()[0];
+    EXPECT_EQ(errors.messages()[0], "The settings file " + m_tree.save() +
+                                        "/config/config.xml\ncannot be saved: settings changed now last until the game ends.");
     EXPECT_TRUE(std::filesystem::is_directory(m_tree.save() + "/config/config.xml"));
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(ErrorReport, ContextLinesPrecedeTheMessageAndOnlyTheMessageIsLogged)
+TEST(ErrorReport, TheContextIsLoggedBeforeTheMessage)
 {
     LogRecorder rec;
     ErrorCapture capture;
@@ -29,7 +29,9 @@ TEST(ErrorReport, ContextLinesPrecedeTheMessageAndOnlyTheMessageIsLogged)
     EXPECT_EQ(capture.texts()[0], "Loading GoTempl a : (f.xml:3)\nchild\nRequested missing component shape");
     EXPECT_EQ(capture.messages()[0], "Requested missing component shape");
     EXPECT_EQ(capture.texts()[1], "plain");
-    EXPECT_EQ(rec.lines(), (std::vector<std::string>{"zibError: Requested missing component shape", "zibError: plain"}));
+    EXPECT_EQ(rec.lines(), (std::vector<std::string>{"zibErrorContext: Loading GoTempl a : (f.xml:3)",
+                                                     "zibErrorContext: child",
+                                                     "zibError: Requested missing component shape", "zibError: plain"}));
 }
 
 TEST(ErrorReport, MultiLineMessageIsLoggedLineByLine)
@@ -60,14 +62,15 @@ TEST(ErrorReport, WithoutHookTheAutomaticRetryReturns)
     SUCCEED();
 }
 
-// The box belongs to the program, which registers it: it sees the full text, and only where
-// somebody may answer; Retry goes on, Cancel ends the process with status 0.
+// The box belongs to the program, which registers it: it shows the message (the context lines
+// are the log's), and only where somebody may answer; Retry goes on, Cancel ends the process with
+// status 0, the report being in the log either way.
 TEST(ErrorReport, TheRegisteredBoxIsAskedUnlessRetryIsAutomatic)
 {
     std::vector<std::string> asked;
     setErrorBox([&asked](const std::string& text) {
         asked.push_back(text);
-        return false;
+        return ErrorBoxAnswer::Retry;
     });
     const std::string automatic = std::getenv("HALVOREEN_AUTO_RETRY") ? std::getenv("HALVOREEN_AUTO_RETRY") : "";
     {
@@ -77,18 +80,67 @@ TEST(ErrorReport, TheRegisteredBoxIsAskedUnlessRetryIsAutomatic)
         reportError("asked");
         setenv("HALVOREEN_AUTO_RETRY", automatic.c_str(), 1);
     }
-    EXPECT_EQ(asked, std::vector<std::string>{"Loading GoTempl a\nasked"});
+    EXPECT_EQ(asked, std::vector<std::string>{"asked"});
 
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             unsetenv("HALVOREEN_AUTO_RETRY");
-            setErrorBox([](const std::string&) { return true; });
+            setErrorBox([](const std::string&) { return ErrorBoxAnswer::Cancel; });
             reportError("cancelled");
             std::abort();
         },
         ::testing::ExitedWithCode(0), "");
     setErrorBox(nullptr);
+}
+
+// A box that cannot be shown (no display, the window system refuses) answers Retry; the player
+// who started the game from a terminal still reads the report there, and the log says so.
+TEST(ErrorReport, AReportWhoseBoxCannotBeShownGoesToTheStandardErrorOutput)
+{
+    setErrorBox([](const std::string&) { return ErrorBoxAnswer::NotShown; });
+    const std::string automatic = std::getenv("HALVOREEN_AUTO_RETRY") ? std::getenv("HALVOREEN_AUTO_RETRY") : "";
+    unsetenv("HALVOREEN_AUTO_RETRY");
+    LogRecorder rec("zibError");
+    ::testing::internal::CaptureStderr();
+    reportError("The settings file /x/config.xml\ncannot be saved.");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    setenv("HALVOREEN_AUTO_RETRY", automatic.c_str(), 1);
+    setErrorBox(nullptr);
+    EXPECT_NE(err.find("The settings file /x/config.xml\ncannot be saved."), std::string::npos) << err;
+    EXPECT_TRUE(rec.contains("zibError: The report box could not be shown; the report answers Retry.")) << ::testing::PrintToString(rec.lines());
+}
+
+// Code that tells the player about a fault in its own words holds the reports its work raises:
+// they are logged as they come, never shown, and handed back (or shown after all) when it asks.
+TEST(ErrorReport, HeldReportsAreLoggedAndKeptForTheirHolder)
+{
+    LogRecorder rec("zibError");
+    ErrorCapture capture;
+    {
+        HeldReports outer;
+        reportError("outer one");
+        {
+            HeldReports inner;
+            reportError("Bad File at /save/x, 0 1 1: os path /home/x");
+            EXPECT_EQ(inner.end(), std::vector<std::string>{"Bad File at /save/x, 0 1 1: os path /home/x"});
+            reportError("after the inner one ended");
+        }
+        EXPECT_EQ(outer.messages(), (std::vector<std::string>{"outer one", "after the inner one ended"}));
+        EXPECT_EQ(capture.count(), 0u);
+        logFollowingError("follows");
+        outer.release();
+        reportError("after the hold");
+    }
+    EXPECT_EQ(capture.messages(), (std::vector<std::string>{"outer one", "after the inner one ended", "after the hold"}));
+    EXPECT_EQ(rec.texts(), (std::vector<std::string>{"outer one", "Bad File at /save/x, 0 1 1: os path /home/x",
+                                                     "after the inner one ended", "follows", "after the hold"}));
+    // A hold that ends is dropped, also out of order.
+    auto* first = new HeldReports;
+    HeldReports second;
+    delete first;
+    reportError("held by the second");
+    EXPECT_EQ(second.messages(), std::vector<std::string>{"held by the second"});
 }
 
 TEST(Paths, SplitPath)

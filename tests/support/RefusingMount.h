@@ -18,7 +18,7 @@ public:
 
     StrongPtr<fs::File> open(fs::Node* node, const std::string& rest, const fs::OpenOpts& opts) override
     {
-        if ((opts.m_read ? m_unreadable : m_unwritable).count(relative(node, rest))) {
+        if (opts.m_read ? m_unreadable.count(relative(node, rest)) != 0 : refusesWrite(node, rest)) {
             if (!opts.m_read || opts.m_reportErrors)
                 reportError(refusal(node, rest, opts.m_read, opts.m_textMode, opts.m_newFile));
             return StrongPtr<fs::File>();
@@ -28,18 +28,32 @@ public:
 
     bool writeAtomic(fs::Node* node, const std::string& rest, const void* data, int size, bool textMode) override
     {
-        if (m_unwritable.count(relative(node, rest))) {
+        if (refusesWrite(node, rest)) {
             reportError(refusal(node, rest, false, textMode, true));
             return false;
         }
         return MountImplFopen::writeAtomic(node, rest, data, size, textMode);
     }
 
+    // Renaming onto an unwritable name is refused too.
+    bool rename(fs::Node* node, const std::string& rest, const std::string& newRest) override
+    {
+        if (refusesWrite(node, newRest))
+            return false;
+        return MountImplFopen::rename(node, rest, newRest);
+    }
+
     // Paths below the mounted folder, without a leading "/": "config/config.xml".
     std::set<std::string> m_unreadable;
     std::set<std::string> m_unwritable;
+    // Every write refused, as in a folder the user may only read.
+    bool m_readOnly = false;
 
 private:
+    bool refusesWrite(const fs::Node* node, const std::string& rest) const
+    {
+        return m_readOnly || m_unwritable.count(relative(node, rest)) != 0;
+    }
     std::string relative(const fs::Node* node, const std::string& rest) const
     {
         std::string path = relativePath(node, rest);

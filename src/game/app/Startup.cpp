@@ -78,7 +78,17 @@ void startupDisplay(bool show)
 void gameMain()
 {
     // Reports ask the player in the window system's box; Cancel ends the game.
-    setErrorBox([](const std::string& text) { return os::showRetryCancelBox("fp", text) == os::BoxAnswer::Cancel; });
+    setErrorBox([](const std::string& text) {
+        switch (os::showRetryCancelBox("fp", text)) {
+        case os::BoxAnswer::Cancel:
+            return ErrorBoxAnswer::Cancel;
+        case os::BoxAnswer::NotShown:
+            return ErrorBoxAnswer::NotShown;
+        case os::BoxAnswer::Retry:
+            break;
+        }
+        return ErrorBoxAnswer::Retry;
+    });
     initPlatform();
     mainLoop().setFrameRate(g_config->getInt("maxFrameRate", 60));
     RenderManager::create();

@@ -3,6 +3,7 @@
 #include "base/Format.h"
 #include "base/Log.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -27,12 +28,47 @@ ErrorBox& box()
     return b;
 }
 
+HeldReports*& innermostHold()
+{
+    static HeldReports* h = nullptr;
+    return h;
+}
+
 // Set where nobody can answer a box (tests, CI, unattended runs): reports answer Retry by
 // themselves.
 bool autoRetry()
 {
     const char* v = std::getenv("HALVOREEN_AUTO_RETRY");
     return v && *v && std::strcmp(v, "0") != 0;
+}
+
+void logReport(const std::string& context, const std::string& message)
+{
+    if (!context.empty())
+        logFormat("zibErrorContext", "%s", context);
+    logFormat("zibError", "%s", message);
+}
+
+// The player is told: by the box, or where it cannot be shown, on the standard error output.
+void showReport(const std::string& fullText, const std::string& message)
+{
+    if (hook()) {
+        hook()(fullText, message);
+        return;
+    }
+    if (!box() || autoRetry())
+        return;
+    switch (box()(message)) {
+    case ErrorBoxAnswer::Cancel:
+        std::exit(0);
+    case ErrorBoxAnswer::NotShown:
+        logFormat("zibError", "%s", "The report box could not be shown; the report answers Retry.");
+        std::fprintf(stderr, "Halvoreen: %s\n", message.c_str());
+        std::fflush(stderr);
+        break;
+    case ErrorBoxAnswer::Retry:
+        break;
+    }
 }
 
 } // namespace
@@ -58,14 +94,17 @@ std::string errorContextText()
 
 void reportError(const std::string& message)
 {
-    std::string text = errorContextText() + message;
-    if (hook()) {
-        hook()(text, message);
-    } else if (box() && !autoRetry()) {
-        if (box()(text))
-            std::exit(0);
-    }
-    logFormat("zibError", "%s", message);
+    const std::string context = errorContextText();
+    logReport(context, message);
+    if (HeldReports* held = innermostHold())
+        held->keep(context + message, message);
+    else
+        showReport(context + message, message);
+}
+
+void logFollowingError(const std::string& message)
+{
+    logReport(errorContextText(), message);
 }
 
 ErrorReportHook setErrorReportHook(ErrorReportHook h)
@@ -78,6 +117,51 @@ ErrorReportHook setErrorReportHook(ErrorReportHook h)
 void setErrorBox(ErrorBox b)
 {
     box() = std::move(b);
+}
+
+HeldReports::HeldReports() : m_outer(innermostHold())
+{
+    innermostHold() = this;
+}
+
+HeldReports::~HeldReports()
+{
+    end();
+}
+
+std::vector<std::string> HeldReports::end()
+{
+    if (m_holding) {
+        m_holding = false;
+        // Holds end in the order they began; one that ends early leaves the chain whole.
+        HeldReports** link = &innermostHold();
+        while (*link && *link != this)
+            link = &(*link)->m_outer;
+        if (*link)
+            *link = m_outer;
+    }
+    return m_messages;
+}
+
+void HeldReports::release()
+{
+    end();
+    std::vector<std::string> texts = std::move(m_fullTexts);
+    std::vector<std::string> messages = std::move(m_messages);
+    m_fullTexts.clear();
+    m_messages.clear();
+    for (size_t i = 0; i < messages.size(); ++i) {
+        if (HeldReports* held = innermostHold())
+            held->keep(texts[i], messages[i]);
+        else
+            showReport(texts[i], messages[i]);
+    }
+}
+
+void HeldReports::keep(const std::string& fullText, const std::string& message)
+{
+    m_fullTexts.push_back(fullText);
+    m_messages.push_back(message);
 }
 
 void reportAssertion(const char* expression, const char* file, int line)

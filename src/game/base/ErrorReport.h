@@ -1,12 +1,17 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
-// Data errors are reported where they are found and the program goes on: the report shows the
-// error-context lines and the message in a box with Retry and Cancel. Cancel ends the process;
-// Retry (or no box) logs the message under "zibError" and returns, and the caller goes on with a
-// null or default result. The box belongs to the window system, which the program registers at
-// start-up (setErrorBox); until then, and in programs without one, reports are only logged.
+// Data errors are reported where they are found and the program goes on. A report is logged
+// first: its error-context lines under "zibErrorContext", then the message alone under
+// "zibError". Then the player is asked in a box with Retry and Cancel, which shows the message
+// alone: the context lines name the code's steps (the template being loaded, a lookup), which
+// are the developer's, and the log keeps them beside the message. Cancel ends the process; Retry
+// returns, and the caller goes on with a null or default result. The box belongs to the window
+// system, which the program registers at start-up (setErrorBox); until then, and in programs
+// without one, reports are only logged. A box that cannot be shown counts as Retry, and the
+// report goes to the standard error output too, with a log line saying so.
 
 void pushErrorContext(const std::string& line);
 void popErrorContext();
@@ -15,14 +20,48 @@ std::string errorContextText();
 
 void reportError(const std::string& message);
 
-// A hook that sees every report instead of the box (the report then answers Retry). Tests use it
-// to record reports. Returns the hook it replaces.
+// A data error that follows from one already reported (a template that is missing because its
+// file is damaged, and what lacks it): logged as a report is, never shown.
+void logFollowingError(const std::string& message);
+
+// A hook that sees every report instead of the box (the report then answers Retry), with the
+// context lines and the message, and the message alone. Tests use it to record reports. Returns
+// the hook it replaces.
 using ErrorReportHook = std::function<void(const std::string& fullText, const std::string& message)>;
 ErrorReportHook setErrorReportHook(ErrorReportHook hook);
 
-// Shows a report's full text and answers whether the player chose Cancel.
-using ErrorBox = std::function<bool(const std::string& fullText)>;
+// Shows a report's message and answers what the player chose.
+enum class ErrorBoxAnswer { Retry, Cancel, NotShown };
+using ErrorBox = std::function<ErrorBoxAnswer(const std::string& message)>;
 void setErrorBox(ErrorBox box);
+
+// Keeps the reports raised while it holds instead of showing them (each is still logged when it
+// is raised), for code that tells the player about a fault in a report of its own: the kept ones
+// are its details. Holds nest; the innermost keeps.
+class HeldReports {
+public:
+    HeldReports();
+    // Ends the hold; what it kept is dropped.
+    ~HeldReports();
+    HeldReports(const HeldReports&) = delete;
+    HeldReports& operator=(const HeldReports&) = delete;
+
+    // The messages kept so far, in order.
+    const std::vector<std::string>& messages() const { return m_messages; }
+    bool empty() const { return m_messages.empty(); }
+    // Stops holding (later reports go on as usual) and hands back what was kept.
+    std::vector<std::string> end();
+    // Stops holding and shows each kept report as it would have been shown.
+    void release();
+    // Keeps a report (reportError does, while this is the innermost hold).
+    void keep(const std::string& fullText, const std::string& message);
+
+private:
+    std::vector<std::string> m_messages;
+    std::vector<std::string> m_fullTexts;
+    HeldReports* m_outer = nullptr;
+    bool m_holding = true;
+};
 
 // Pushes a context line for the lifetime of the object.
 class ErrorContext {

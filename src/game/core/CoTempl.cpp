@@ -3,8 +3,68 @@
 #include "core/Component.h"
 #include "core/ComponentDef.h"
 #include "core/GoTempl.h"
+#include "core/PropertyValues.h"
+#include "base/ErrorReport.h"
+#include "base/Format.h"
+#include "core/TemplDoc.h"
+#include "fs/fileSystem.h"
 
 #include <tinyxml.h>
+
+namespace {
+
+UnreadValues* s_unreadValues = nullptr;
+
+// The template a component element belongs to, by the names of its "go" elements ("ship.hull").
+std::string templNameOf(const TiXmlElement* componentElement)
+{
+    std::string name;
+    for (const TiXmlNode* n = componentElement ? componentElement->Parent() : nullptr; n; n = n->Parent()) {
+        const TiXmlElement* go = n->ToElement();
+        if (!go || go->ValueStr() != "go")
+            break;
+        const char* own = go->Attribute("name");
+        name = std::string(own && *own ? own : "(unnamed)") + (name.empty() ? "" : "." + name);
+    }
+    return name.empty() ? "(none)" : name;
+}
+
+// The text of a property element as a report quotes it: its text, or for a value made of
+// child elements (a transform, a map) those elements as they are written.
+std::string valueTextOf(const TiXmlElement* e)
+{
+    const std::string text = elementText(e);
+    if (!text.empty() || !e->FirstChildElement())
+        return text;
+    TiXmlPrinter printer;
+    printer.SetIndent("");
+    printer.SetLineBreak("");
+    for (const TiXmlNode* child = e->FirstChild(); child; child = child->NextSibling())
+        child->Accept(&printer);
+    return printer.CStr();
+}
+
+// A text as a report quotes it: damaged data may hold anything.
+std::string quoted(const std::string& text)
+{
+    constexpr size_t kShown = 40;
+    std::string shown;
+    for (char c : text.substr(0, kShown))
+        shown += (static_cast<unsigned char>(c) < 32 || c == 127) ? '?' : c;
+    return "\"" + shown + (text.size() > kShown ? "...\"" : "\"");
+}
+
+} // namespace
+
+UnreadValues::UnreadValues() : m_outer(s_unreadValues)
+{
+    s_unreadValues = this;
+}
+
+UnreadValues::~UnreadValues()
+{
+    s_unreadValues = m_outer;
+}
 
 CoTemplProps::CoTemplProps(const ComponentDef* def) : m_def(def)
 {
@@ -22,8 +82,19 @@ void CoTemplProps::parse(const TiXmlElement* element)
         const TiXmlElement* e = element->FirstChildElement(props[i]->m_name.c_str());
         if (!e)
             continue;
-        m_values[i]->read(e);
-        m_values[i]->m_set = true;
+        const bool read = m_values[i]->read(e);
+        m_values[i]->m_set = read || m_values[i]->keepsWhatItRead();
+        if (read)
+            continue;
+        const std::string line = formatString("template %s, %s.%s: %s is not a number", templNameOf(element),
+                                              element->ValueStr(), props[i]->m_name, quoted(valueTextOf(e)));
+        if (s_unreadValues) {
+            s_unreadValues->m_lines.push_back(line);
+            continue;
+        }
+        const TemplDoc* doc = TemplDoc::of(const_cast<TiXmlElement*>(element));
+        reportError(formatString("The template file %s: %s; the template keeps the value it inherits",
+                                 doc ? fs::osPath(doc->ValueStr()) : std::string("(none)"), line));
     }
 }
 

@@ -32,7 +32,9 @@ public:
     explicit CoTemplProps(const ComponentDef* def);
     ~CoTemplProps() override;
 
-    // Reads the first child element of each property's name; sets m_inDocument.
+    // Reads the first child element of each property's name; sets m_inDocument. A property whose
+    // text is not a value of its type is not set here (so the template keeps what it inherits)
+    // and is reported (see UnreadValues).
     void parse(const TiXmlElement* element);
 
     void write(TiXmlElement* element) const override;
@@ -70,6 +72,23 @@ public:
 
     const ComponentDef* m_def;
     std::vector<std::unique_ptr<PropertyValue>> m_values;
+};
+
+// Gathers, while it lives, the property texts that component templates could not read, so that
+// a template file's are reported in one report (TemplDir reads a file inside one). Without one
+// each is reported where it is read. The innermost one gathers.
+class UnreadValues {
+public:
+    UnreadValues();
+    ~UnreadValues();
+    UnreadValues(const UnreadValues&) = delete;
+    UnreadValues& operator=(const UnreadValues&) = delete;
+
+    // One line per value: the template, the component's element name, the property and the text.
+    std::vector<std::string> m_lines;
+
+private:
+    UnreadValues* m_outer;
 };
 
 // The component template class of CoX; the component's header names it CoTemplCoX

@@ -190,7 +190,14 @@ void GameObject::warnMissingComponent(const std::string& elementName)
     GoTempl* t = templ();
     if (t)
         pushErrorContext(t->fullName() + "\n");
-    reportError(formatString("Requested missing component %s", elementName));
+    bool follows = false;
+    for (const GameObject* go = this; go && !follows; go = go->m_parent)
+        follows = go->m_builtIncomplete;
+    const std::string message = formatString("Requested missing component %s", elementName);
+    if (follows)
+        logFollowingError(message);
+    else
+        reportError(message);
     if (t)
         popErrorContext();
 }

@@ -83,6 +83,10 @@ public:
     bool m_killWithParent = true;
     GoEvent<CombinerBool, bool()> m_killed;
     StrongPtr<GoTempl> m_templ;
+    // Could not be built as its templates say (a template it names is missing, its shape made no
+    // body fixture), which was reported when it happened: what it lacks follows from that report,
+    // so a lookup of a missing component on it, or below it, is only logged.
+    bool m_builtIncomplete = false;
     int m_state = Created;
     // Creation number, unique in the process: sets of objects that are walked in order are
     // ordered by it, so that the order is the same from run to run.
@@ -90,7 +94,8 @@ public:
 
 private:
     Component* findComponent(const std::string& elementName) const;
-    // Reports "Requested missing component %s" under the template's name.
+    // Reports "Requested missing component %s" under the template's name; logs it only when the
+    // object or an ancestor was built incomplete.
     void warnMissingComponent(const std::string& elementName);
 };
 

@@ -159,6 +159,21 @@ GoTempl::GoTempl(TemplDir* dir, TiXmlElement* element)
 
 GoTempl::~GoTempl() = default;
 
+void GoTempl::reportMissingParent(const std::string& ref, EnvDir* refDir) const
+{
+    const TiXmlDocument* doc = m_element ? m_element->GetDocument() : nullptr;
+    const std::string message = formatString("Parent templ %s not found, named by %s in %s line %d", ref, fullName(),
+                                             doc ? fs::osPath(doc->ValueStr()) : std::string("(no file)"),
+                                             m_element ? m_element->Row() : 0);
+    // A folder with a file that could not be read has been reported by its file: the templates
+    // missing from it follow from that report.
+    TemplDir* folder = refDir ? refDir->templDir() : nullptr;
+    if (folder && folder->hasUnreadFile())
+        logFollowingError(message);
+    else
+        reportError(message);
+}
+
 std::string GoTempl::fullName() const
 {
     if (m_parent)
@@ -270,7 +285,8 @@ StrongPtr<GameObject> GoTempl::createStep(EnvDir* envDir, GameObject* parentGo, 
             EnvDir* d = nullptr;
             GoTempl* p = envDirContextStack.back()->findTempl(ref, &d, top ? top->templ() : nullptr);
             if (!p) {
-                reportError(formatString("Parent templ %s not found", ref));
+                reportMissingParent(ref, d);
+                o->m_builtIncomplete = true;
                 continue;
             }
             if (isAppliedOnto(p, o.get())) {
@@ -590,8 +606,20 @@ bool GoTempl::save()
     if (auto* templDoc = dynamic_cast<TemplDoc*>(doc); templDoc && templDoc->m_standIn)
         return false;
     std::string path = doc->ValueStr();
-    if (!fs::saveXml(*doc, path))
+    // Saves happen at every change: a file that cannot be written is told once while it stays
+    // so, in the player's words (why the write failed goes to the log).
+    static std::set<std::string> s_unsaved;
+    HeldReports held;
+    const bool saved = fs::saveXml(*doc, path);
+    held.end();
+    if (!saved) {
+        if (s_unsaved.insert(path).second)
+            reportError(formatString("The game cannot save to the file %s:\nwhat it would keep there lasts only until "
+                                     "the game ends.",
+                                     fs::osPath(path)));
         return false;
+    }
+    s_unsaved.erase(path);
     if (s_templSavedHook)
         s_templSavedHook(path);
     return true;

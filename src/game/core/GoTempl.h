@@ -107,6 +107,9 @@ private:
     void collectGrandchildParentsImpl(std::vector<GoTempl*>& out, const std::string& childName,
                                       const std::string& name, bool raise);
     GoTempl* resolveParent(const std::string& ref, bool raise);
+    // "Parent templ %s not found", with the file that names it; refDir is the folder the
+    // reference reached, when it exists.
+    void reportMissingParent(const std::string& ref, EnvDir* refDir) const;
 };
 
 // Offered every "swfSource" template before it is made into a component of the object; when it

@@ -14,8 +14,12 @@ class TiXmlElement;
 class PropertyValue {
 public:
     virtual ~PropertyValue() = default;
-    // Reads the value from the property's element; the caller sets the flag.
-    virtual void read(const TiXmlElement* element) = 0;
+    // Reads the value from the property's element; the caller sets the flag. False when the text
+    // is not a value of the type (a number that is not a finite number of its type).
+    virtual bool read(const TiXmlElement* element) = 0;
+    // Whether a value whose read answered false still holds what could be read (a map skips its
+    // damaged entries); otherwise it is not set at all.
+    virtual bool keepsWhatItRead() const { return false; }
     // Appends the value's text form to an emptied property element.
     virtual void write(TiXmlElement* element) const = 0;
     // Hands the value (paths resolved) to the component's setter.
@@ -68,7 +72,22 @@ public:
     using Traits = PropertyTraits<T>;
     explicit PropertyValueConcrete(const PropertyDefConcrete<T, CoX>* def) : m_def(def) {}
 
-    void read(const TiXmlElement* element) override { Traits::read(this->m_value, element); }
+    bool read(const TiXmlElement* element) override
+    {
+        if constexpr (std::is_same_v<decltype(Traits::read(this->m_value, element)), bool>) {
+            return Traits::read(this->m_value, element);
+        } else {
+            Traits::read(this->m_value, element);
+            return true;
+        }
+    }
+    bool keepsWhatItRead() const override
+    {
+        if constexpr (requires { Traits::keepsWhatItRead; })
+            return Traits::keepsWhatItRead;
+        else
+            return false;
+    }
     void write(TiXmlElement* element) const override { Traits::write(this->m_value, element); }
     void apply(Component* target) const override
     {

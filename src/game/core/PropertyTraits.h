@@ -20,7 +20,9 @@ GoTempl* findTemplInContext(const std::string& path, EnvDir** outDir);
 
 // How a property value type is kept in a component template, read, written, handed to the
 // setter and described for a schema. A value type without a specialisation cannot be used as
-// a property.
+// a property. A read that returns bool answers whether the text was a value of the type (the
+// template then counts a false one as not set); keepsWhatItRead marks a type whose damaged
+// parts are skipped while the rest of the value counts.
 template <class T>
 struct PropertyTraits;
 
@@ -54,10 +56,10 @@ inline std::unique_ptr<TiXmlElement> sequence(std::initializer_list<const char*>
 } // namespace propertySchema
 
 // Values handed to the setter as they are kept.
-template <class T, void (*Read)(T&, const TiXmlElement*), void (*Write)(T, TiXmlElement*)>
+template <class T, auto Read, void (*Write)(T, TiXmlElement*)>
 struct PlainPropertyTraits {
     using Stored = T;
-    static void read(Stored& out, const TiXmlElement* e) { Read(out, e); }
+    static auto read(Stored& out, const TiXmlElement* e) { return Read(out, e); }
     static void write(const Stored& v, TiXmlElement* e) { Write(v, e); }
     static const Stored& resolve(const Stored& v) { return v; }
     static std::unique_ptr<TiXmlElement> schema() { return propertySchema::simple(); }
@@ -82,7 +84,7 @@ struct PropertyTraits<bool> : PlainPropertyTraits<bool, parseBoolValue, writeBoo
 template <>
 struct PropertyTraits<Vec2> {
     using Stored = Vec2;
-    static void read(Stored& out, const TiXmlElement* e) { parseVec2Value(out, e); }
+    static bool read(Stored& out, const TiXmlElement* e) { return parseVec2Value(out, e); }
     static void write(const Stored& v, TiXmlElement* e) { writeVec2Value(v, e); }
     static const Stored& resolve(const Stored& v) { return v; }
     static std::unique_ptr<TiXmlElement> schema() { return propertySchema::simple(); }
@@ -91,7 +93,7 @@ struct PropertyTraits<Vec2> {
 template <>
 struct PropertyTraits<Vec4> {
     using Stored = Vec4;
-    static void read(Stored& out, const TiXmlElement* e) { parseVec4Value(out, e); }
+    static bool read(Stored& out, const TiXmlElement* e) { return parseVec4Value(out, e); }
     static void write(const Stored& v, TiXmlElement* e) { writeVec4Value(v, e); }
     static const Stored& resolve(const Stored& v) { return v; }
     static std::unique_ptr<TiXmlElement> schema() { return propertySchema::simple(); }
@@ -100,7 +102,7 @@ struct PropertyTraits<Vec4> {
 template <>
 struct PropertyTraits<Mat3> {
     using Stored = Mat3;
-    static void read(Stored& out, const TiXmlElement* e) { parseTransformValue(out, e); }
+    static bool read(Stored& out, const TiXmlElement* e) { return parseTransformValue(out, e); }
     static void write(const Stored& v, TiXmlElement* e) { writeTransformValue(v, e); }
     static const Stored& resolve(const Stored& v) { return v; }
     static std::unique_ptr<TiXmlElement> schema()
@@ -121,7 +123,8 @@ struct PropertyTraits<std::vector<std::string>> {
 template <>
 struct PropertyTraits<std::map<std::string, int>> {
     using Stored = std::map<std::string, int>;
-    static void read(Stored& out, const TiXmlElement* e) { parseIntMapValue(out, e); }
+    static constexpr bool keepsWhatItRead = true;
+    static bool read(Stored& out, const TiXmlElement* e) { return parseIntMapValue(out, e); }
     static void write(const Stored& v, TiXmlElement* e) { writeIntMapValue(v, e); }
     static const Stored& resolve(const Stored& v) { return v; }
     static std::unique_ptr<TiXmlElement> schema() { return propertySchema::sequence({"entry"}, true); }
@@ -130,7 +133,8 @@ struct PropertyTraits<std::map<std::string, int>> {
 template <>
 struct PropertyTraits<std::map<std::string, float>> {
     using Stored = std::map<std::string, float>;
-    static void read(Stored& out, const TiXmlElement* e) { parseFloatMapValue(out, e); }
+    static constexpr bool keepsWhatItRead = true;
+    static bool read(Stored& out, const TiXmlElement* e) { return parseFloatMapValue(out, e); }
     static void write(const Stored& v, TiXmlElement* e) { writeFloatMapValue(v, e); }
     static const Stored& resolve(const Stored& v) { return v; }
     static std::unique_ptr<TiXmlElement> schema() { return propertySchema::sequence({"entry"}, true); }

@@ -2,6 +2,8 @@
 
 #include <tinyxml.h>
 
+#include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -67,9 +69,62 @@ void writeBoolValue(bool value, TiXmlElement* element)
     appendText(element, value ? "true" : "false");
 }
 
-void parseIntValue(int& out, const TiXmlElement* element)
+namespace {
+
+bool isBlank(char c)
 {
-    out = std::atoi(elementText(element).c_str());
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// A text that is one number and nothing else but blanks around it, read as the C library reads
+// numbers. A blank text is the number 0.
+bool readNumberText(const char* text, double& out)
+{
+    while (isBlank(*text))
+        ++text;
+    if (!*text) {
+        out = 0;
+        return true;
+    }
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    if (end == text)
+        return false;
+    while (isBlank(*end))
+        ++end;
+    return *end == '\0';
+}
+
+bool readFloatChars(const char* text, float& out)
+{
+    double value = 0;
+    if (!readNumberText(text, value) || !std::isfinite(float(value)))
+        return false;
+    out = float(value);
+    return true;
+}
+
+} // namespace
+
+bool readIntText(const std::string& text, int& out)
+{
+    double value = 0;
+    if (!readNumberText(text.c_str(), value) || !(value >= double(INT_MIN) && value <= double(INT_MAX)))
+        return false;
+    // Whole numbers as the format has always read them: what comes after the digits (a
+    // fraction, an exponent) is left out.
+    out = int(std::strtol(text.c_str(), nullptr, 10));
+    return true;
+}
+
+bool readFloatText(const std::string& text, float& out)
+{
+    return readFloatChars(text.c_str(), out);
+}
+
+bool parseIntValue(int& out, const TiXmlElement* element)
+{
+    return readIntText(elementText(element), out);
 }
 
 void writeIntValue(int value, TiXmlElement* element)
@@ -77,9 +132,9 @@ void writeIntValue(int value, TiXmlElement* element)
     appendText(element, formatIntText(value));
 }
 
-void parseFloatValue(float& out, const TiXmlElement* element)
+bool parseFloatValue(float& out, const TiXmlElement* element)
 {
-    out = float(std::atof(elementText(element).c_str()));
+    return readFloatText(elementText(element), out);
 }
 
 void writeFloatValue(float value, TiXmlElement* element)
@@ -87,8 +142,10 @@ void writeFloatValue(float value, TiXmlElement* element)
     appendText(element, formatFloatText(value));
 }
 
-int splitNumbers(const std::string& text, float* out, int maxCount)
+int splitNumbers(const std::string& text, float* out, int maxCount, bool* allNumbers)
 {
+    if (allNumbers)
+        *allNumbers = true;
     // A fixed buffer: only the first 50 characters count.
     char buf[51];
     size_t len = text.size() < 50 ? text.size() : 50;
@@ -106,17 +163,29 @@ int splitNumbers(const std::string& text, float* out, int maxCount)
             ++i;
         char saved = buf[i];
         buf[i] = '\0';
-        out[count++] = float(std::atof(buf + start));
+        if (allNumbers) {
+            float v = 0;
+            if (readFloatChars(buf + start, v))
+                out[count] = v;
+            else
+                *allNumbers = false;
+            ++count;
+        } else {
+            out[count++] = float(std::atof(buf + start));
+        }
         buf[i] = saved;
     }
     return count;
 }
 
-void parseVec2Value(Vec2& out, const TiXmlElement* element)
+bool parseVec2Value(Vec2& out, const TiXmlElement* element)
 {
     float v[2] = {0, 0};
-    splitNumbers(elementText(element), v, 2);
-    out = Vec2(v[0], v[1]);
+    bool numbers = true;
+    splitNumbers(elementText(element), v, 2, &numbers);
+    if (numbers)
+        out = Vec2(v[0], v[1]);
+    return numbers;
 }
 
 void writeVec2Value(const Vec2& value, TiXmlElement* element)
@@ -124,11 +193,14 @@ void writeVec2Value(const Vec2& value, TiXmlElement* element)
     appendText(element, formatFloatText(value.m[0]) + ", " + formatFloatText(value.m[1]));
 }
 
-void parseVec4Value(Vec4& out, const TiXmlElement* element)
+bool parseVec4Value(Vec4& out, const TiXmlElement* element)
 {
     float v[4] = {0, 0, 0, 0};
-    splitNumbers(elementText(element), v, 4);
-    out = Vec4(v[0], v[1], v[2], v[3]);
+    bool numbers = true;
+    splitNumbers(elementText(element), v, 4, &numbers);
+    if (numbers)
+        out = Vec4(v[0], v[1], v[2], v[3]);
+    return numbers;
 }
 
 void writeVec4Value(const Vec4& value, TiXmlElement* element)
@@ -159,29 +231,36 @@ void writeIntListValue(const std::vector<int>& value, TiXmlElement* element)
 }
 
 template <class V, class Read>
-static void parseMap(std::map<std::string, V>& out, const TiXmlElement* element, Read read)
+static bool parseMap(std::map<std::string, V>& out, const TiXmlElement* element, Read read)
 {
     out.clear();
     if (!element)
-        return;
+        return true;
+    bool numbers = true;
     for (const TiXmlElement* e = element->FirstChildElement("entry"); e; e = e->NextSiblingElement("entry")) {
         const TiXmlElement* key = e->FirstChildElement("key");
         const TiXmlElement* val = e->FirstChildElement("val");
         // A damaged entry is skipped; the rest of the map still counts.
         if (!key || !val)
             continue;
-        out.emplace(elementText(key), read(elementText(val)));
+        V value{};
+        if (!read(elementText(val), value)) {
+            numbers = false;
+            continue;
+        }
+        out.emplace(elementText(key), value);
     }
+    return numbers;
 }
 
-void parseIntMapValue(std::map<std::string, int>& out, const TiXmlElement* element)
+bool parseIntMapValue(std::map<std::string, int>& out, const TiXmlElement* element)
 {
-    parseMap(out, element, [](const std::string& s) { return std::atoi(s.c_str()); });
+    return parseMap(out, element, readIntText);
 }
 
-void parseFloatMapValue(std::map<std::string, float>& out, const TiXmlElement* element)
+bool parseFloatMapValue(std::map<std::string, float>& out, const TiXmlElement* element)
 {
-    parseMap(out, element, [](const std::string& s) { return float(std::atof(s.c_str())); });
+    return parseMap(out, element, readFloatText);
 }
 
 template <class V, class Format>
@@ -205,19 +284,21 @@ void writeFloatMapValue(const std::map<std::string, float>& value, TiXmlElement*
     writeMap(value, element, formatFloatText);
 }
 
-void parseTransformValue(Mat3& out, const TiXmlElement* element)
+bool parseTransformValue(Mat3& out, const TiXmlElement* element)
 {
     Mat3 m = Mat3::identity();
+    bool numbers = true;
     if (element) {
         for (const TiXmlElement* step = element->FirstChildElement(); step; step = step->NextSiblingElement()) {
             const std::string name = step->Value() ? step->Value() : "";
+            bool stepNumbers = true;
             if (name == "translate") {
                 float v[2] = {0, 0};
-                splitNumbers(elementText(step), v, 2);
+                splitNumbers(elementText(step), v, 2, &stepNumbers);
                 m = m * makeTranslation(Vec2(v[0], v[1]));
             } else if (name == "rotate") {
                 float a = 0;
-                splitNumbers(elementText(step), &a, 1);
+                splitNumbers(elementText(step), &a, 1, &stepNumbers);
                 m = m * makeRotation(a);
             } else if (name == "xmirror") {
                 if (m.m[0] * m.m[4] - m.m[3] * m.m[1] >= 0) {
@@ -227,14 +308,17 @@ void parseTransformValue(Mat3& out, const TiXmlElement* element)
             } else if (name == "scale") {
                 // One number scales both axes alike; none leaves the scale alone.
                 float v[2] = {1, 1};
-                int n = splitNumbers(elementText(step), v, 2);
+                int n = splitNumbers(elementText(step), v, 2, &stepNumbers);
                 if (n == 1)
                     v[1] = v[0];
                 m = m * makeScale(v[0], v[1]);
             }
+            numbers = numbers && stepNumbers;
         }
     }
-    out = m;
+    if (numbers)
+        out = m;
+    return numbers;
 }
 
 void writeTransformValue(const Mat3& value, TiXmlElement* element)

@@ -9,7 +9,9 @@ class TiXmlElement;
 
 // The text forms of property values in template XML. Readers take the property's element (null
 // reads as an element without text); writers append the text form to an element the caller
-// has emptied.
+// has emptied. The readers of numbers answer whether every number they read is a finite number
+// of its type, alone between blanks ("12", " -3", "1.5", "1e3"; a blank text is 0): on false
+// the value is left as it was, and the template counts the property as not set.
 
 // The text of the element's first child when that child is a text node, else "".
 std::string elementText(const TiXmlElement* element);
@@ -21,35 +23,43 @@ void writeStringValue(const std::string& value, TiXmlElement* element);
 void parseBoolValue(bool& out, const TiXmlElement* element);
 void writeBoolValue(bool value, TiXmlElement* element);
 
-void parseIntValue(int& out, const TiXmlElement* element);
+// One number as the readers below take it; an int keeps only the digits before a fraction or
+// an exponent ("3.9" is 3), as the format has always read it, and must lie in the int range.
+bool readIntText(const std::string& text, int& out);
+bool readFloatText(const std::string& text, float& out);
+
+bool parseIntValue(int& out, const TiXmlElement* element);
 void writeIntValue(int value, TiXmlElement* element);
 
-void parseFloatValue(float& out, const TiXmlElement* element);
+bool parseFloatValue(float& out, const TiXmlElement* element);
 void writeFloatValue(float value, TiXmlElement* element);
 
 // Numbers separated by "," and " " in the first 50 characters; a missing number is 0.
-void parseVec2Value(Vec2& out, const TiXmlElement* element);
+bool parseVec2Value(Vec2& out, const TiXmlElement* element);
 void writeVec2Value(const Vec2& value, TiXmlElement* element);
-void parseVec4Value(Vec4& out, const TiXmlElement* element);
+bool parseVec4Value(Vec4& out, const TiXmlElement* element);
 void writeVec4Value(const Vec4& value, TiXmlElement* element);
 
 // Splits at most the first 50 characters of a text into numbers at "," and " "; returns how
-// many were found (at most maxCount). The numbers not found are left alone.
-int splitNumbers(const std::string& text, float* out, int maxCount);
+// many were found (at most maxCount). The numbers not found are left alone. With allNumbers,
+// each number is checked as readFloatText does: one that is not a finite float is left alone
+// too, and allNumbers tells whether there was any.
+int splitNumbers(const std::string& text, float* out, int maxCount, bool* allNumbers = nullptr);
 
 // Repeated "entry" children.
 void parseStringListValue(std::vector<std::string>& out, const TiXmlElement* element);
 void writeStringListValue(const std::vector<std::string>& value, TiXmlElement* element);
 void writeIntListValue(const std::vector<int>& value, TiXmlElement* element);
 
-// "entry" children holding "key" and "val"; the first entry of a key wins.
-void parseIntMapValue(std::map<std::string, int>& out, const TiXmlElement* element);
-void parseFloatMapValue(std::map<std::string, float>& out, const TiXmlElement* element);
+// "entry" children holding "key" and "val"; the first entry of a key wins. An entry whose value
+// is not a number is skipped (false), like one without a key or a value; the rest still counts.
+bool parseIntMapValue(std::map<std::string, int>& out, const TiXmlElement* element);
+bool parseFloatMapValue(std::map<std::string, float>& out, const TiXmlElement* element);
 void writeIntMapValue(const std::map<std::string, int>& value, TiXmlElement* element);
 void writeFloatMapValue(const std::map<std::string, float>& value, TiXmlElement* element);
 
 // Steps "translate", "rotate" (radians), "xmirror" and "scale", applied in document order.
-void parseTransformValue(Mat3& out, const TiXmlElement* element);
+bool parseTransformValue(Mat3& out, const TiXmlElement* element);
 void writeTransformValue(const Mat3& value, TiXmlElement* element);
 
 // Appends a child element holding a text node.

@@ -3,6 +3,7 @@
 #include "fs/XmlFile.h"
 #include "fs/fileSystem.h"
 #include "base/ErrorReport.h"
+#include "base/Format.h"
 #include "base/Log.h"
 #include "base/Paths.h"
 
@@ -46,6 +47,24 @@ void reportDamaged(const TemplDoc& doc, const std::string& path)
     reportError(formatString("The template file %s is damaged: %s. The game goes on without the templates of this "
                              "file, so what they make is missing.",
                              fs::osPath(path), what));
+}
+
+// Property values of a file that are not values of their type, in one report per file, told once
+// per run like a damaged file.
+void reportUnreadValues(const std::vector<std::string>& lines, const std::string& path)
+{
+    static std::set<std::pair<std::string, int64_t>> told;
+    if (lines.empty() || !told.insert({path, fs::modTime(path)}).second)
+        return;
+    constexpr size_t kListed = 10;
+    std::string listed;
+    for (size_t i = 0; i < lines.size() && i < kListed; ++i)
+        listed += "\n" + lines[i];
+    if (lines.size() > kListed)
+        listed += formatString("\nand %d more", int(lines.size() - kListed));
+    reportError(formatString("The template file %s holds values that are not numbers where numbers belong. The game "
+                             "leaves each unset, so its template keeps the value it inherits:%s",
+                             fs::osPath(path), listed));
 }
 
 // Cleared before the SWF templates are generated, so the directory that pass opens does not
@@ -121,11 +140,15 @@ void TemplDir::load()
         const bool parsed = fs::loadXml(*doc, m_path + name);
         m_docs.push_back(doc);
         const bool own = isPlayersOwn(m_relPath);
-        if (!parsed && !own)
+        if (!parsed && !own) {
             reportDamaged(*doc, m_path + name);
+            if (m_root)
+                m_root->m_damagedFiles.push_back(doc);
+        }
         TiXmlElement* root = parsed || own ? doc->FirstChildElement() : nullptr;
         if (!root)
             continue;
+        UnreadValues unread;
         for (TiXmlElement* e = root->FirstChildElement("go"); e; e = e->NextSiblingElement("go")) {
             StrongPtr<GoTempl> t(new GoTempl(this, e));
             if (e->Attribute("name"))
@@ -133,6 +156,7 @@ void TemplDir::load()
             else
                 m_unnamed.push_back(t);
         }
+        reportUnreadValues(unread.m_lines, m_path + name);
     }
 }
 
@@ -249,6 +273,25 @@ bool TemplDir::copyTo(TemplDir* source)
     for (const std::string& name : listFiles(m_path))
         onFile(name);
     return complete;
+}
+
+std::vector<std::string> TemplDir::foldersInFilePlaces() const
+{
+    std::vector<std::string> names;
+    for (const auto& [name, sub] : m_subdirs)
+        if (isTemplFileName(name))
+            names.push_back(name);
+    return names;
+}
+
+std::vector<StrongPtr<TemplDoc>> TemplDir::unreadDocs()
+{
+    load();
+    std::vector<StrongPtr<TemplDoc>> docs;
+    for (const StrongPtr<TemplDoc>& doc : m_docs)
+        if (doc->Error() && fs::modTime(doc->ValueStr()) != 0)
+            docs.push_back(doc);
+    return docs;
 }
 
 void TemplDir::forEachTempl(const std::function<void(const std::string& name, StrongPtr<GoTempl> templ)>& visitor)

@@ -49,6 +49,14 @@ public:
     // be read or a copy not written: the folder then keeps its old files (or whole new ones).
     bool copyTo(TemplDir* source);
 
+    // The documents of the folder's files that exist but could not be read or parsed (after
+    // reading the folder): the templates they held are missing.
+    std::vector<StrongPtr<TemplDoc>> unreadDocs();
+    bool hasUnreadFile() { return !unreadDocs().empty(); }
+    // The subfolders named like template files ("objects.xml"): folders standing where a file of
+    // this folder belongs, which the walk took for subdirectories.
+    std::vector<std::string> foldersInFilePlaces() const;
+
     // Every top-level template in load order; unnamed ones with the name "".
     void forEachTempl(const std::function<void(const std::string& name, StrongPtr<GoTempl> templ)>& visitor);
 
@@ -66,6 +74,9 @@ public:
     std::string m_relPath;
     TemplDir* m_root = nullptr;
     TemplDir* m_parent = nullptr;
+    // Kept on the root: the game's own files of the tree that were read and found damaged, in
+    // the order they were read.
+    std::vector<StrongPtr<TemplDoc>> m_damagedFiles;
 
 private:
     TemplDir* makeSubdir(const std::string& name);

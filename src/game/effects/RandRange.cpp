@@ -6,8 +6,8 @@
 
 namespace {
 
-void parseOne(float& out, const TiXmlElement* e) { parseFloatValue(out, e); }
-void parseOne(Vec4& out, const TiXmlElement* e) { parseVec4Value(out, e); }
+bool parseOne(float& out, const TiXmlElement* e) { return parseFloatValue(out, e); }
+bool parseOne(Vec4& out, const TiXmlElement* e) { return parseVec4Value(out, e); }
 std::string textOf(float v) { return formatFloatText(v); }
 std::string textOf(const Vec4& v)
 {
@@ -16,23 +16,28 @@ std::string textOf(const Vec4& v)
 }
 
 template <class T>
-void parseRange(RandRange<T>& out, const TiXmlElement* element)
+bool parseRange(RandRange<T>& out, const TiXmlElement* element)
 {
     if (!element)
-        return;
+        return true;
+    RandRange<T> range = out;
+    bool numbers = true;
     if (const TiXmlElement* lo = element->FirstChildElement("min")) {
-        parseOne(out.min, lo);
+        numbers = parseOne(range.min, lo);
         const TiXmlElement* hi = element->FirstChildElement("max");
         if (hi)
-            parseOne(out.max, hi);
+            numbers = parseOne(range.max, hi) && numbers;
         else
-            out.max = out.min;
+            range.max = range.min;
     } else {
-        parseOne(out.min, element);
-        out.max = out.min;
+        numbers = parseOne(range.min, element);
+        range.max = range.min;
     }
     if (const TiXmlElement* scale = element->FirstChildElement("androidScale"))
-        parseFloatValue(out.androidScale, scale);
+        numbers = parseFloatValue(range.androidScale, scale) && numbers;
+    if (numbers)
+        out = range;
+    return numbers;
 }
 
 template <class T>
@@ -50,7 +55,7 @@ void writeRange(const RandRange<T>& value, TiXmlElement* element)
 
 } // namespace
 
-void parseRandRangeValue(RandRange<float>& out, const TiXmlElement* element) { parseRange(out, element); }
-void parseRandRangeValue(RandRange<Vec4>& out, const TiXmlElement* element) { parseRange(out, element); }
+bool parseRandRangeValue(RandRange<float>& out, const TiXmlElement* element) { return parseRange(out, element); }
+bool parseRandRangeValue(RandRange<Vec4>& out, const TiXmlElement* element) { return parseRange(out, element); }
 void writeRandRangeValue(const RandRange<float>& value, TiXmlElement* element) { writeRange(value, element); }
 void writeRandRangeValue(const RandRange<Vec4>& value, TiXmlElement* element) { writeRange(value, element); }

@@ -28,16 +28,17 @@ struct RandRange {
 };
 
 // Template forms: one text for a single value, or "min" and "max" children; an optional
-// "androidScale" child either way. A "min" without "max" reads as the single value min.
-void parseRandRangeValue(RandRange<float>& out, const TiXmlElement* element);
-void parseRandRangeValue(RandRange<Vec4>& out, const TiXmlElement* element);
+// "androidScale" child either way. A "min" without "max" reads as the single value min. False,
+// with the range left as it was, when a number is not a finite number.
+bool parseRandRangeValue(RandRange<float>& out, const TiXmlElement* element);
+bool parseRandRangeValue(RandRange<Vec4>& out, const TiXmlElement* element);
 void writeRandRangeValue(const RandRange<float>& value, TiXmlElement* element);
 void writeRandRangeValue(const RandRange<Vec4>& value, TiXmlElement* element);
 
 template <class T>
 struct PropertyTraits<RandRange<T>> {
     using Stored = RandRange<T>;
-    static void read(Stored& out, const TiXmlElement* e) { parseRandRangeValue(out, e); }
+    static bool read(Stored& out, const TiXmlElement* e) { return parseRandRangeValue(out, e); }
     static void write(const Stored& v, TiXmlElement* e) { writeRandRangeValue(v, e); }
     static const Stored& resolve(const Stored& v) { return v; }
     static std::unique_ptr<TiXmlElement> schema()

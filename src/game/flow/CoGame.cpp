@@ -22,10 +22,12 @@
 #include "platform/Config.h"
 #include "platform/Input.h"
 #include "platform/InputFocusGroup.h"
+#include "platform/Localize.h"
 #include "render/CoRenderLayer.h"
 #include "render/CoTextRender.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -180,18 +182,32 @@ std::string CoGame::ensurePlayerShip(const std::string& levelPath, const std::st
         return std::string();
     TemplDir* ships = root->getOrCreateDir("/save/playerShips");
     auto existing = ships->m_subdirs.find(name);
-    // A folder without template files is what an interrupted first copy leaves: copy again.
-    if (existing == ships->m_subdirs.end() || existing->second->m_files.empty()) {
+    // A folder without template files is what an interrupted first copy leaves: copy again. A
+    // folder standing in a file's place is the level load's to set aside (makePlayerShip).
+    if (existing == ships->m_subdirs.end() ||
+        (existing->second->m_files.empty() && existing->second->foldersInFilePlaces().empty())) {
         // The source first, so that a level without a ship leaves no empty copy behind.
         TemplDir* source = root->getSubdir(levelPath + "/playerShip");
         if (!source)
             return std::string();
         TemplDir* destination = root->getOrCreateDir(result);
-        destination->copyTo(source);
-        if (destination->m_files.empty()) {
-            reportError(formatString("The ship of %s could not be copied to %s", levelPath, result));
-            return std::string();
+        {
+            // Why the copy failed is the log's: the player is told below what it means.
+            HeldReports held;
+            destination->copyTo(source);
         }
+        // A save folder that takes no copy (no right to write there) would keep the player out of
+        // every level: the level's own files stand in for the copy and are never written. Told
+        // once a run, while it stays so.
+        static std::set<std::string> s_uncopied;
+        if (destination->m_files.empty()) {
+            if (s_uncopied.insert(result).second)
+                reportError(formatString("Your ship for this level cannot be saved in\n%s:\nthe level starts with its "
+                                         "starting ship, and changes to it are not saved.",
+                                         fs::osPath(destination->m_path)));
+            return levelPath + "/playerShip";
+        }
+        s_uncopied.erase(result);
     }
     if (CoPlayerData* data = CoPlayerData::of(e)) {
         data->m_lastShipName = name;
@@ -240,12 +256,12 @@ void CoGame::afterCutscene(int index)
 
 namespace {
 
-// The player's copy of a level's ship of which a file is damaged or cannot be read: the level
-// starts with its starting ship instead. Damaged files are kept aside and the starting ship is
-// copied in their place, to be built on and saved as before; a file that cannot be read at all
-// (or not kept aside) is left as it is, and the starting ship is used from the level's own folder
-// without ever being saved. Null when the copy has no such file or the level has no starting
-// ship.
+// The player's copy of a level's ship of which a file is damaged or cannot be read, or where a
+// folder stands in a file's place: the level starts with its starting ship instead. Damaged
+// files and such folders are kept aside and the starting ship is copied in their place, to be
+// built on and saved as before; a file that cannot be read at all (or not kept aside) is left as
+// it is, and the starting ship is used from the level's own folder without ever being saved.
+// Null when the copy has no such file or the level has no starting ship.
 GoTempl* startingShipInstead(Env* env, const std::string& shipPath, const std::string& levelPath)
 {
     static std::set<std::string> s_reported;
@@ -255,12 +271,12 @@ GoTempl* startingShipInstead(Env* env, const std::string& shipPath, const std::s
     TemplDir* start = saved ? root->findSubdir(startPath) : nullptr;
     if (!start || start->m_files.empty())
         return nullptr;
-    saved->load();
     // Each file with what is wrong with it.
     std::vector<std::pair<std::string, std::string>> damaged;
-    for (const StrongPtr<TemplDoc>& doc : saved->m_docs)
-        if (doc->Error() && fs::modTime(doc->ValueStr()) != 0)
-            damaged.emplace_back(doc->ValueStr(), fs::xmlFault(*doc, doc->ValueStr()));
+    for (const std::string& name : saved->foldersInFilePlaces())
+        damaged.emplace_back(saved->m_path + name, "it is a folder, not a file");
+    for (const StrongPtr<TemplDoc>& doc : saved->unreadDocs())
+        damaged.emplace_back(doc->ValueStr(), fs::xmlFault(*doc, doc->ValueStr()));
     // A file readable again is reported again should it become unreadable once more.
     const std::string folder = fs::osPath(saved->m_path);
     std::erase_if(s_reported, [&](const std::string& where) {
@@ -281,6 +297,7 @@ GoTempl* startingShipInstead(Env* env, const std::string& shipPath, const std::s
         std::string kept;
         if (!triedBefore && opens && fs::setAside(path, kept)) {
             files += formatString("\n%s\nis damaged: %s.\nIt was kept as %s.", where, what, fs::osPath(kept));
+            saved->m_subdirs.erase(path.substr(saved->m_path.size()));
             continue;
         }
         left = true;
@@ -321,8 +338,16 @@ void CoGame::makePlayerShip(Env* env, const std::string& shipPath, const std::st
         return;
     // A damaged file may still give a ship: the parser keeps what it read of it.
     GoTempl* ship = startingShipInstead(env, shipPath, levelPath);
-    if (!ship)
+    if (!ship) {
+        // Only the save folder takes the player's changes: a ship read from the game's own files
+        // (the save folder took no copy of it) is never written.
+        if (TemplDir* own = shipPath.rfind("/save/", 0) == 0 ? nullptr : env->m_rootTemplDir->findSubdir(shipPath)) {
+            own->load();
+            for (const StrongPtr<TemplDoc>& doc : own->m_docs)
+                doc->m_standIn = true;
+        }
         ship = env->findTempl("/playerShip/ship");
+    }
     if (!ship) {
         reportError("The player's ship folder has no template ship");
         return;
@@ -377,16 +402,132 @@ void CoGame::tick()
         now->checkDeveloperKeys();
 }
 
+namespace {
+
+bool isInLevel(const EnvDir* dir, const EnvDir* level)
+{
+    for (; dir; dir = dir->m_parent)
+        if (dir == level)
+            return true;
+    return false;
+}
+
+// The files of a level's folder that could not be read, by path, with what is wrong with each.
+void collectUnreadFiles(TemplDir* dir, std::vector<std::pair<std::string, std::string>>& out)
+{
+    if (!dir)
+        return;
+    for (const StrongPtr<TemplDoc>& doc : dir->unreadDocs())
+        out.emplace_back(fs::osPath(doc->ValueStr()), fs::xmlFault(*doc, doc->ValueStr()));
+    for (const auto& [name, sub] : dir->m_subdirs)
+        collectUnreadFiles(sub.get(), out);
+}
+
+// What of a battle level could not be built as its files say: the files of its folder that
+// could not be read (an enemy's ship, the ground), and its objects built incomplete (a template
+// they name is missing, a shape made no body), by the level's own object they belong to. Its
+// battle could not end as the level means it to; both empty when it is whole. The damaged files
+// elsewhere that were read for it are the likely causes of its incomplete objects.
+struct UnbuiltParts {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> objects;
+    std::vector<std::pair<std::string, std::string>> causes;
+    bool empty() const { return files.empty() && objects.empty(); }
+};
+
+UnbuiltParts unbuiltParts(Env* env)
+{
+    UnbuiltParts parts;
+    EnvDir* level = env->getEnvDir("/activeLevel");
+    collectUnreadFiles(level->templDir(), parts.files);
+    for (const StrongPtr<GameObject>& go : env->m_gos) {
+        if (!go || go->isDestroyed() || !go->m_builtIncomplete)
+            continue;
+        GameObject* top = go.get();
+        while (top->m_parent)
+            top = top->m_parent;
+        if (!isInLevel(top->m_envDir, level))
+            continue;
+        GoTempl* templ = top->templ();
+        const std::string name = templ ? templ->fullName() : std::string("an object");
+        if (std::find(parts.objects.begin(), parts.objects.end(), name) == parts.objects.end())
+            parts.objects.push_back(name);
+    }
+    if (parts.objects.empty())
+        return parts;
+    for (const StrongPtr<TemplDoc>& doc : env->m_rootTemplDir->m_damagedFiles) {
+        const std::string where = fs::osPath(doc->ValueStr());
+        const auto same = [&where](const auto& file) { return file.first == where; };
+        if (std::none_of(parts.files.begin(), parts.files.end(), same) && std::none_of(parts.causes.begin(), parts.causes.end(), same))
+            parts.causes.emplace_back(where, fs::xmlFault(*doc, doc->ValueStr()));
+    }
+    return parts;
+}
+
+// The player's words for a level that is not entered, from the strings file, then what could not
+// be built and the reports its building raised (those that name a file already listed left out).
+std::string levelNotBuiltText(const UnbuiltParts& parts, const std::vector<std::string>& reports)
+{
+    char words[2000];
+    int length = 0;
+    expandText(words, length, int(sizeof(words)), "$(levelNotBuilt)", nullptr, loadStrings());
+    std::string text(words, size_t(length));
+    // The strings file may be what is damaged.
+    if (text.empty())
+        text = "This level could not be built from its files, so it is not started.";
+    std::vector<std::string> lines;
+    for (const auto& [path, what] : parts.files)
+        lines.push_back(formatString("%s: %s.", path, what));
+    for (const auto& [path, what] : parts.causes)
+        lines.push_back(formatString("%s: %s.", path, what));
+    for (const std::string& name : parts.objects)
+        lines.push_back(formatString("%s could not be built whole.", name));
+    for (const std::string& report : reports) {
+        const auto names = [&report](const auto& file) { return report.find(file.first) != std::string::npos; };
+        const bool told = std::any_of(parts.files.begin(), parts.files.end(), names) ||
+                          std::any_of(parts.causes.begin(), parts.causes.end(), names);
+        if (!told)
+            lines.push_back(report);
+    }
+    constexpr size_t kListed = 6;
+    for (size_t i = 0; i < lines.size() && i < kListed; ++i)
+        text += "\n" + lines[i];
+    if (lines.size() > kListed)
+        text += formatString("\nand %d more (the log has them all)", int(lines.size() - kListed));
+    return text;
+}
+
+} // namespace
+
 void CoGame::loadLevel(std::string path, Params params, Callback onLoaded)
 {
+    // A battle level (it comes with the player's ship) whose ships or ground could not be built
+    // would start with a battle that never ends: it is reported once, in the player's words with
+    // what its building reported, and the level select is loaded in its place.
+    const bool battle = params.count("/playerShip") != 0;
+    std::optional<HeldReports> held;
+    if (battle)
+        held.emplace();
     // The old environment's objects are killed and its physics world torn down first; the new
     // one's objects start while the old environment is still current.
     StrongPtr<Env> env = buildLevelEnv(g_currentEnv.get(), path, params);
     // The old level's objects are all killed by now.
     releaseDeadInputOwners();
     // After the level's own objects, before the callback.
-    if (params.count("/playerShip"))
+    if (battle) {
         makePlayerShip(env.get(), params.at("/playerShip"), path);
+        const UnbuiltParts parts = unbuiltParts(env.get());
+        const std::vector<std::string> reports = held->end();
+        if (!parts.empty()) {
+            logFormat("game", "level %s not entered: it could not be built whole", path);
+            env->killAll();
+            env = nullptr;
+            reportError(levelNotBuiltText(parts, reports));
+            loadLevel("/levels/levelSelectMenu", Params(), Callback());
+            return;
+        }
+        held->release();
+    }
     g_currentEnv = env;
     if (onLoaded)
         onLoaded();

@@ -33,44 +33,61 @@ namespace {
 
 // Progress files that exist but give no progress. One that was read but does not parse is moved
 // to a name the template loader skips, so that the fresh progress does not land beside it and the
-// bad file is not read again at every start; the player can still recover it by hand. The folder
-// is then read again without it. One that cannot be read at all, or not copied aside, is left as
-// it is, reported once while it stays so, and gives no templates (the parser keeps what it read
-// of a damaged file): new progress then stands in for it in memory, never saved (see
-// GoTempl::createDerived), and the file is read again by the next environment.
+// bad file is not read again at every start; the player can still recover it by hand. A folder
+// standing where the progress file belongs (where no save could ever be written) is renamed the
+// same way. The folder is then read again without them. One that cannot be read at all, or not
+// set aside, is left as it is, reported once while it stays so, and gives no templates (the
+// parser keeps what it read of a damaged file): new progress then stands in for it in memory,
+// never saved (see GoTempl::createDerived), and the file is read again by the next environment.
 void setAsideUnreadable(TemplDir* dir)
 {
     static std::set<std::string> s_reported;
-    dir->load();
-    std::vector<StrongPtr<TemplDoc>> unreadable;
-    for (const StrongPtr<TemplDoc>& doc : dir->m_docs)
-        if (doc->Error() && fs::modTime(doc->ValueStr()) != 0)
-            unreadable.push_back(doc);
+    std::vector<StrongPtr<TemplDoc>> unreadable = dir->unreadDocs();
+    std::vector<std::string> folders = dir->foldersInFilePlaces();
     // A file readable again is reported again should it become unreadable once more.
-    std::erase_if(s_reported, [&unreadable](const std::string& where) {
+    std::erase_if(s_reported, [&](const std::string& where) {
         return std::none_of(unreadable.begin(), unreadable.end(),
-                            [&where](const StrongPtr<TemplDoc>& doc) { return fs::osPath(doc->ValueStr()) == where; });
+                            [&where](const StrongPtr<TemplDoc>& doc) { return fs::osPath(doc->ValueStr()) == where; }) &&
+               std::none_of(folders.begin(), folders.end(),
+                            [&](const std::string& name) { return fs::osPath(dir->m_path + name) == where; });
     });
+    // Each bad place: its path, what is wrong with it, and the document read from it (none for
+    // a folder).
+    struct Bad {
+        std::string path;
+        std::string what;
+        StrongPtr<TemplDoc> doc;
+    };
+    std::vector<Bad> bad;
+    for (const std::string& name : folders)
+        bad.push_back({dir->m_path + name, "it is a folder, not a file", nullptr});
+    for (const StrongPtr<TemplDoc>& doc : unreadable)
+        bad.push_back({doc->ValueStr(), fs::xmlFault(*doc, doc->ValueStr()), doc});
     std::vector<std::string> keptAside;
-    for (const StrongPtr<TemplDoc>& doc : unreadable) {
-        const std::string path = doc->ValueStr();
-        const std::string where = fs::osPath(path);
-        const bool opens = !fs::existsButCannotBeRead(path);
-        const std::string what = fs::xmlFault(*doc, path);
+    for (const Bad& b : bad) {
+        const std::string where = fs::osPath(b.path);
+        const bool opens = !b.doc || !fs::existsButCannotBeRead(b.path);
         std::string kept;
         // A copy that failed is not tried (and reported) again at every level.
-        if (opens && !s_reported.count(where) && fs::setAside(path, kept)) {
+        if (opens && !s_reported.count(where) && fs::setAside(b.path, kept)) {
             reportError(formatString("Your progress file %s\nis damaged: %s.\nIt was kept as %s,\nand the game starts "
                                      "from the beginning.",
-                                     where, what, fs::osPath(kept)));
-            keptAside.push_back(path);
+                                     where, b.what, fs::osPath(kept)));
+            keptAside.push_back(b.path);
             continue;
         }
         if (s_reported.insert(where).second)
             reportError(formatString("Your progress file %s\n%s.\nThe game goes on from the beginning, saves no progress "
                                      "while it is so,\nand leaves the file as it is.",
-                                     where, opens ? "is damaged: " + what + ",\nand it could not be kept under another name"
+                                     where, opens ? "is damaged: " + b.what + ",\nand it could not be kept under another name"
                                                   : std::string("cannot be read")));
+        StrongPtr<TemplDoc> doc = b.doc;
+        if (!doc) {
+            // Nothing was read from the folder: an empty document takes its place, never saved.
+            doc = new TemplDoc(b.path);
+            doc->LinkEndChild(new TiXmlElement("gos"));
+            dir->m_docs.insert(dir->m_docs.begin(), doc);
+        }
         // What the parser kept of it is not progress, and the document is never saved over it.
         std::erase_if(dir->m_templs, [&doc](const auto& named) { return TemplDoc::of(named.second->m_element) == doc.get(); });
         std::erase_if(dir->m_unnamed, [&doc](const StrongPtr<GoTempl>& t) { return TemplDoc::of(t->m_element) == doc.get(); });
@@ -78,8 +95,11 @@ void setAsideUnreadable(TemplDir* dir)
     }
     if (keptAside.empty())
         return;
-    for (const std::string& path : keptAside)
-        std::erase(dir->m_files, path.substr(dir->m_path.size()));
+    for (const std::string& path : keptAside) {
+        const std::string name = path.substr(dir->m_path.size());
+        std::erase(dir->m_files, name);
+        dir->m_subdirs.erase(name);
+    }
     dir->m_docs.clear();
     dir->m_templs.clear();
     dir->m_unnamed.clear();

@@ -23,6 +23,11 @@ public:
     // Seconds since 1970 UTC; 0 when there is no such file.
     virtual int64_t modTime(Node* node, const std::string& rest) { return 0; }
     virtual void remove(Node* node, const std::string& rest) {}
+    // Whether a folder stands at the path (not a file). The default serves no folders.
+    virtual bool isFolder(Node* node, const std::string& rest) { return false; }
+    // Renames what is at rest to newRest (both below the node) when nothing is there yet; false
+    // when nothing was renamed. The default cannot rename.
+    virtual bool rename(Node* node, const std::string& rest, const std::string& newRest) { return false; }
     // folder is relative to the node: "/" for the node itself, "/a/" below it.
     virtual void walk(Node* node, const WalkInfo& info, const std::string& folder) {}
     // Replaces the file with the bytes in one step: afterwards it holds either its old or its new

@@ -116,6 +116,23 @@ void MountImplFopen::remove(Node* node, const std::string& rest)
         os::removeFile(path);
 }
 
+bool MountImplFopen::isFolder(Node* node, const std::string& rest)
+{
+    std::string path;
+    return osFilePath(node, rest, path) && os::isDirectory(path);
+}
+
+bool MountImplFopen::rename(Node* node, const std::string& rest, const std::string& newRest)
+{
+    std::string from, to;
+    if (!osFilePath(node, rest, from) || !osFilePath(node, newRest, to))
+        return false;
+    if (os::renameToFreeName(from, to))
+        return true;
+    logFormat("fs", "rename failed %s to %s: %s", from, to, os::lastErrorText());
+    return false;
+}
+
 void MountImplFopen::walk(Node* node, const WalkInfo& info, const std::string& folder)
 {
     if (info.skips())

@@ -13,6 +13,8 @@ public:
     StrongPtr<File> open(Node* node, const std::string& rest, const OpenOpts& opts) override;
     int64_t modTime(Node* node, const std::string& rest) override;
     void remove(Node* node, const std::string& rest) override;
+    bool isFolder(Node* node, const std::string& rest) override;
+    bool rename(Node* node, const std::string& rest, const std::string& newRest) override;
     void walk(Node* node, const WalkInfo& info, const std::string& folder) override;
     // Temporary file in the target's folder, put on the disk, renamed over the target.
     bool writeAtomic(Node* node, const std::string& rest, const void* data, int size, bool textMode) override;

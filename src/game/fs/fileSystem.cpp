@@ -198,11 +198,26 @@ bool existsButCannotBeRead(const std::string& path)
     return false;
 }
 
+bool isFolder(const std::string& path)
+{
+    Node::Resolved r = resolve(path, false);
+    return r.node->nearestMount()->isFolder(r.node.get(), r.rest);
+}
+
 bool setAside(const std::string& path, std::string& keptOut)
 {
     keptOut = path + ".unreadable";
-    for (int n = 2; modTime(keptOut) != 0; ++n)
+    for (int n = 2; modTime(keptOut) != 0 || isFolder(keptOut); ++n)
         keptOut = formatString("%s.unreadable%d", path, n);
+    if (isFolder(path)) {
+        Node::Resolved from = resolve(path, false);
+        Node::Resolved to = resolve(keptOut, false);
+        MountImpl* mount = from.node->nearestMount();
+        return from.node == to.node && mount->rename(from.node.get(), from.rest, to.rest);
+    }
+    // The caller tells the player what became of the file: the copy's own failure is detail,
+    // for the log.
+    HeldReports held;
     if (!copyFile(keptOut, path))
         return false;
     remove(path);

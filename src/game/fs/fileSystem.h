@@ -40,10 +40,14 @@ void remove(const std::string& path);
 // cannot be opened for reading, as when the user has no right to read it. Reports nothing.
 bool existsButCannotBeRead(const std::string& path);
 
+// Whether a folder stands at the path.
+bool isFolder(const std::string& path);
+
 // Moves a damaged file out of the way, so that nothing is written over it and it is not read
 // again: it is copied to the first free name of path + ".unreadable", ".unreadable2", ... and then
-// removed. The kept name goes to keptOut. False when the copy could not be made (the copy's
-// failure has been reported); the file then stays where it is.
+// removed. The kept name goes to keptOut. False when the copy could not be made; the file then
+// stays where it is. A folder standing where a file belongs is renamed to that name instead.
+// Failures are logged, not shown: the caller tells the player what became of the file.
 bool setAside(const std::string& path, std::string& keptOut);
 
 // Reads the source whole and writes it over the destination with writeFileAtomic, so copying a

@@ -337,6 +337,10 @@ void CoBody::rebuildFixtures()
 void CoBody::createFixtures(const Shape* shape)
 {
     ZIB_ASSERT(shape);
+    // A shape (or a piece of it) that makes no fixture was reported where it was refused: the
+    // object is not what its template says, which a level checks before it is played.
+    if (!shape && m_owner)
+        m_owner->m_builtIncomplete = true;
     if (!shape || !m_body)
         return;
     switch (shape->kind()) {
@@ -345,6 +349,8 @@ void CoBody::createFixtures(const Shape* shape)
         int n = int(poly.m_vertices.size());
         if (n < 3 || n > ph_maxPolygonVertices) {
             reportError(formatString("Convex polygon of %d vertices makes no fixture (3 to %d)", n, ph_maxPolygonVertices));
+            if (m_owner)
+                m_owner->m_builtIncomplete = true;
             return;
         }
         bool mirrored = m_offset.isMirrored();
@@ -357,8 +363,11 @@ void CoBody::createFixtures(const Shape* shape)
         if (phCross(b - a, c - a) <= 0.0f)
             return;
         phPolygonShape engineShape;
-        if (!engineShape.Set(vertices, n))
+        if (!engineShape.Set(vertices, n)) {
+            if (m_owner)
+                m_owner->m_builtIncomplete = true;
             return;
+        }
         // Reversing the vertices turns vertex i into vertex n-1-i and edge i (from vertex i to
         // i+1) into edge n-2-i.
         for (int i = 0; i < n; ++i) {

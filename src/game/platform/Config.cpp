@@ -138,12 +138,17 @@ void Config::save()
     TiXmlDocument& doc = document();
     if (m_keepFile || m_saveFailed)
         return;
-    // Every setting is saved as it changes: a file that cannot be written is reported once, and
-    // the document in memory keeps this session's changes.
-    ErrorContext context(formatString("The settings file %s\ncannot be saved: settings changed now last until the game ends.\n",
-                                      fs::osPath(m_path)));
-    if (!fs::saveXml(doc, m_path))
-        m_saveFailed = true;
+    // Every setting is saved as it changes: a file that cannot be written is reported once, in
+    // the player's words (why the write failed goes to the log), and the document in memory
+    // keeps this session's changes.
+    HeldReports held;
+    const bool saved = fs::saveXml(doc, m_path);
+    held.end();
+    if (saved)
+        return;
+    m_saveFailed = true;
+    reportError(formatString("The settings file %s\ncannot be saved: settings changed now last until the game ends.",
+                             fs::osPath(m_path)));
 }
 
 const char* Config::text(const std::string& key)
