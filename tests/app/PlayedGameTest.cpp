@@ -401,7 +401,7 @@ const Design kBuilderGo{1780, 70};
 const Design kFastForward{1740, 70};
 const Design kVictoryGo{960, 700};
 // The pea gun's slot in the builder's tray, and the spot of level 1-1's build screen where the gun,
-// held where it was pressed, lands on the block beside the root (root + (41, -31)).
+// held where it was pressed, lands on the block beside the root (root + (102.5, -77.5)).
 const Design kPeaGunSlot{65, 150};
 const Design kBesideRoot{1013.75f, 887.5f};
 
@@ -1016,7 +1016,7 @@ bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
     const std::string saved = findFolder(m_home + "/halvoreen/save", "levelShip_alpha");
     const size_t gunsBefore = savedGuns(saved).size();
     // Where the gun lands on the ship, beside the root.
-    const Design onShip{41, -31};
+    const Design onShip{102.5f, -77.5f};
     auto onShipAsAimed = [&](std::string& why) {
         for (const SavedGun& g : savedGuns(saved))
             if (std::abs(g.x - onShip.x) <= 12 && std::abs(g.y - onShip.y) <= 12) {
@@ -1024,9 +1024,12 @@ bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
                     return true;
                 why = "the gun " + g.name + " is not welded";
             }
-        if (why.empty())
+        if (why.empty()) {
             why = std::to_string(savedGuns(saved).size() - gunsBefore) + " new guns, none at (" +
-                  std::to_string(onShip.x) + ", " + std::to_string(onShip.y) + ") on the ship";
+                  std::to_string(onShip.x) + ", " + std::to_string(onShip.y) + ") on the ship:";
+            for (const SavedGun& g : savedGuns(saved))
+                why += " " + g.name + " at (" + std::to_string(g.x) + ", " + std::to_string(g.y) + ")";
+        }
         return false;
     };
     for (int attempt = 0; attempt < 3; ++attempt) {
