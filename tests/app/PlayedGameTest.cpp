@@ -1139,17 +1139,16 @@ bool enterThroughDialogue(WindowPlayer& game, const std::function<bool()>& done)
 
 // A ship's own pixels: the dark outlines of its guns, wheels and crew, and the wood and brass of
 // its structure, none of which the levels' hazy scenery, nor a fire's bright yellows, have.
+bool woodOrBrass(const Rgb& c) { return c.r >= 130 && c.r <= 225 && c.r >= c.g && c.r - c.b >= 60 && c.g - c.b >= 15; }
 bool shipPixel(const Rgb& c)
 {
     const int high = std::max({c.r, c.g, c.b}), low = std::min({c.r, c.g, c.b});
-    const bool outline = high < 80 && high - low <= 24;
-    const bool woodOrBrass = c.r >= 130 && c.r <= 225 && c.r >= c.g && c.r - c.b >= 60 && c.g - c.b >= 15;
-    return outline || woodOrBrass;
+    return (high < 80 && high - low <= 24) || woodOrBrass(c);
 }
 
 // A ship found on the window: its box in window pixels and how many of its pixels were seen.
 struct ShipSeen {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0, pixels = 0;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0, pixels = 0, wood = 0;
     int width() const { return x1 - x0; }
     int centreX() const { return (x0 + x1) / 2; }
     std::string text() const
@@ -1164,12 +1163,12 @@ struct ShipSeen {
 // outlines). The window is cut into cells of 6 x 6 pixels; a cell with a few ship pixels belongs
 // to a ship, and cells up to eight apart to the same one, so that a ship's pieces hold together
 // across its grey iron, which the scenery's greys hide, while two ships, far apart, stay apart.
-// A cluster its pixels fill more than half of is a floating mine, not a ship.
+// A cluster without wood or brass, all dark, is a floating mine, not a ship.
 std::vector<ShipSeen> shipsSeen(const WindowPlayer& game, const std::vector<Area>& hidden)
 {
     constexpr int kCell = 6, kLeast = 5, kReach = 8;
     const int cols = game.width() / kCell, rows = game.height() / kCell;
-    std::vector<int> counts(size_t(cols) * size_t(rows), 0);
+    std::vector<int> counts(size_t(cols) * size_t(rows), 0), woods(counts.size(), 0);
     std::vector<std::array<int, 4>> hiddenPixels;
     for (const Area& a : hidden) {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -1183,8 +1182,11 @@ std::vector<ShipSeen> shipsSeen(const WindowPlayer& game, const std::vector<Area
             const bool isHidden = std::any_of(hiddenPixels.begin(), hiddenPixels.end(), [&](const std::array<int, 4>& h) {
                 return x >= h[0] && x < h[2] && y >= h[1] && y < h[3];
             });
-            if (!isHidden)
-                ++counts[size_t(y / kCell) * size_t(cols) + size_t(x / kCell)];
+            const size_t cell = size_t(y / kCell) * size_t(cols) + size_t(x / kCell);
+            if (!isHidden) {
+                ++counts[cell];
+                woods[cell] += woodOrBrass(game.pixel(x, y)) ? 1 : 0;
+            }
         }
     std::vector<ShipSeen> found;
     std::vector<char> seen(counts.size(), 0);
@@ -1203,6 +1205,7 @@ std::vector<ShipSeen> shipsSeen(const WindowPlayer& game, const std::vector<Area
             ship.x1 = std::max(ship.x1, (cx + 1) * kCell);
             ship.y1 = std::max(ship.y1, (cy + 1) * kCell);
             ship.pixels += counts[at];
+            ship.wood += woods[at];
             for (int ny = std::max(cy - kReach, 0); ny <= std::min(cy + kReach, rows - 1); ++ny)
                 for (int nx = std::max(cx - kReach, 0); nx <= std::min(cx + kReach, cols - 1); ++nx) {
                     const size_t next = size_t(ny) * size_t(cols) + size_t(nx);
@@ -1216,7 +1219,7 @@ std::vector<ShipSeen> shipsSeen(const WindowPlayer& game, const std::vector<Area
     }
     std::sort(found.begin(), found.end(), [](const ShipSeen& a, const ShipSeen& b) { return a.pixels > b.pixels; });
     // A ship shows hundreds of its pixels; a shell, a spark or a loose piece far fewer.
-    std::erase_if(found, [](const ShipSeen& s) { return s.pixels < 300 || 2 * s.pixels > s.width() * (s.y1 - s.y0); });
+    std::erase_if(found, [](const ShipSeen& s) { return s.pixels < 300 || s.wood < 30; });
     if (found.size() > 2)
         found.resize(2);
     std::sort(found.begin(), found.end(), [](const ShipSeen& a, const ShipSeen& b) { return a.x0 < b.x0; });
