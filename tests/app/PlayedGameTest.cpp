@@ -9,12 +9,15 @@
 // of times, with the reason in the test's output. Waits are counted in the game's own frames (its
 // statistics line comes every 100), so that a loaded machine only makes the test slower. The
 // second start runs in a window the player made smaller, switched to full screen and back twice.
+// The ships are measured on the window as a player sees them: at the builder's first view each at
+// least 120 pixels wide, clear of the tutorial's box, and in battle larger under the mouse wheel.
 #include "support/DevTreeCopy.h"
 #include "support/GameWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -398,10 +401,14 @@ const Design kLevelSelectGo{1700, 700};
 // The level select's Menu button (objects/levels/levelSelectMenu).
 const Design kLevelSelectMenu{190, 70};
 const Design kBuilderGo{1780, 70};
+// The builder's left bar's Menu button (objects/templs/builder/shipBuilder: the bar at (120, 540),
+// the button 58 left of it and 490 below).
+const Design kBuilderMenu{62, 1030};
 const Design kFastForward{1740, 70};
+const Design kBattleStop{1400, 70};
 const Design kVictoryGo{960, 700};
 // The pea gun's slot in the builder's tray, and the spot of level 1-1's build screen where the gun,
-// held where it was pressed, lands on the block beside the root (root + (41, -31)).
+// held where it was pressed, lands on the block beside the root (root + (102.5, -77.5)).
 const Design kPeaGunSlot{65, 150};
 const Design kBesideRoot{1013.75f, 887.5f};
 
@@ -439,6 +446,9 @@ protected:
     std::string configText() const { return readAll(m_home + "/halvoreen/save/config/config.xml"); }
     std::string setting(const std::string& key) const;
     void expectBattleOpensOnBothShips(WindowPlayer& game);
+    void expectBattleFramed(WindowPlayer& game, const std::string& level, size_t battleStart);
+    void expectBattleWheelZooms(WindowPlayer& game);
+    void expectLevelsBattleFramed(WindowPlayer& game, const std::string& level);
     void expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game);
 
     std::string m_home, m_tree;
@@ -815,14 +825,20 @@ void expectCreditsReadable(WindowPlayer& game, const std::filesystem::path& shot
                       << game.keepScreenshot((shots / "3_credits.ppm").string());
 }
 
+// The tutorial's hint box on the last screenshot (its cream face, without the pointer's tail), or
+// an empty area: the rows of the face first, then its columns over those rows alone, which the
+// tail below the face would widen.
+Area hintBox(const WindowPlayer& game)
+{
+    const Area rows = areaOf(game, hintCream, Area{240, 0, 1920, 1080}, 60);
+    return rows.empty() ? rows : areaOf(game, hintCream, Area{240, rows.y0, 1920, rows.y1}, 60);
+}
+
 // A tutorial hint right of the builder's left bar: a box, with its text inside it, the box's margin
 // clear of the text.
 std::string hintHoldsItsText(const WindowPlayer& game)
 {
-    // The rows of the face first, then its columns over those rows alone: the pointer's tail
-    // below the face would widen them.
-    const Area rows = areaOf(game, hintCream, Area{240, 0, 1920, 1080}, 60);
-    const Area box = rows.empty() ? rows : areaOf(game, hintCream, Area{240, rows.y0, 1920, rows.y1}, 60);
+    const Area box = hintBox(game);
     if (box.empty() || box.width() < 300 || box.height() < 80)
         return "no hint box (" + box.text() + ")\n";
     std::string wrong;
@@ -1016,7 +1032,7 @@ bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
     const std::string saved = findFolder(m_home + "/halvoreen/save", "levelShip_alpha");
     const size_t gunsBefore = savedGuns(saved).size();
     // Where the gun lands on the ship, beside the root.
-    const Design onShip{41, -31};
+    const Design onShip{102.5f, -77.5f};
     auto onShipAsAimed = [&](std::string& why) {
         for (const SavedGun& g : savedGuns(saved))
             if (std::abs(g.x - onShip.x) <= 12 && std::abs(g.y - onShip.y) <= 12) {
@@ -1024,9 +1040,12 @@ bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
                     return true;
                 why = "the gun " + g.name + " is not welded";
             }
-        if (why.empty())
+        if (why.empty()) {
             why = std::to_string(savedGuns(saved).size() - gunsBefore) + " new guns, none at (" +
-                  std::to_string(onShip.x) + ", " + std::to_string(onShip.y) + ") on the ship";
+                  std::to_string(onShip.x) + ", " + std::to_string(onShip.y) + ") on the ship:";
+            for (const SavedGun& g : savedGuns(saved))
+                why += " " + g.name + " at (" + std::to_string(g.x) + ", " + std::to_string(g.y) + ")";
+        }
         return false;
     };
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -1114,6 +1133,225 @@ bool enterThroughDialogue(WindowPlayer& game, const std::function<bool()>& done)
     }
     game.screenshot();
     return done();
+}
+
+// ---- The ships as the player sees them ----
+
+// A ship's own pixels: the dark outlines of its guns, wheels and crew, and the wood and brass of
+// its structure, none of which the levels' hazy scenery, nor a fire's bright yellows, have.
+bool woodOrBrass(const Rgb& c) { return c.r >= 130 && c.r <= 225 && c.r >= c.g && c.r - c.b >= 60 && c.g - c.b >= 15; }
+bool shipPixel(const Rgb& c)
+{
+    const int high = std::max({c.r, c.g, c.b}), low = std::min({c.r, c.g, c.b});
+    return (high < 80 && high - low <= 24) || woodOrBrass(c);
+}
+
+// A ship found on the window: its box in window pixels and how many of its pixels were seen.
+struct ShipSeen {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0, pixels = 0, wood = 0;
+    int width() const { return x1 - x0; }
+    int centreX() const { return (x0 + x1) / 2; }
+    std::string text() const
+    {
+        return std::to_string(width()) + " px wide at (" + std::to_string(x0) + ", " + std::to_string(y0) + ")-(" +
+               std::to_string(x1) + ", " + std::to_string(y1) + ")";
+    }
+};
+
+// The ships on the last screenshot, left to right: the two largest clusters of ship pixels outside
+// the hidden areas (the game's own panels, whose frames and text are as dark as a ship's
+// outlines). The window is cut into cells of 6 x 6 pixels; a cell with a few ship pixels belongs
+// to a ship, and cells up to eight apart to the same one, so that a ship's pieces hold together
+// across its grey iron, which the scenery's greys hide, while two ships, far apart, stay apart.
+// A cluster without wood or brass, all dark, is a floating mine, not a ship.
+std::vector<ShipSeen> shipsSeen(const WindowPlayer& game, const std::vector<Area>& hidden)
+{
+    constexpr int kCell = 6, kLeast = 5, kReach = 8;
+    const int cols = game.width() / kCell, rows = game.height() / kCell;
+    std::vector<int> counts(size_t(cols) * size_t(rows), 0), woods(counts.size(), 0);
+    std::vector<std::array<int, 4>> hiddenPixels;
+    for (const Area& a : hidden) {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        game.windowRect(Design{a.x0, a.y0}, Design{a.x1, a.y1}, x0, y0, x1, y1);
+        hiddenPixels.push_back({x0, y0, x1, y1});
+    }
+    for (int y = 0; y < rows * kCell; ++y)
+        for (int x = 0; x < cols * kCell; ++x) {
+            if (!shipPixel(game.pixel(x, y)))
+                continue;
+            const bool isHidden = std::any_of(hiddenPixels.begin(), hiddenPixels.end(), [&](const std::array<int, 4>& h) {
+                return x >= h[0] && x < h[2] && y >= h[1] && y < h[3];
+            });
+            const size_t cell = size_t(y / kCell) * size_t(cols) + size_t(x / kCell);
+            if (!isHidden) {
+                ++counts[cell];
+                woods[cell] += woodOrBrass(game.pixel(x, y)) ? 1 : 0;
+            }
+        }
+    std::vector<ShipSeen> found;
+    std::vector<char> seen(counts.size(), 0);
+    for (size_t start = 0; start < counts.size(); ++start) {
+        if (seen[start] || counts[start] < kLeast)
+            continue;
+        ShipSeen ship{game.width(), game.height(), 0, 0, 0};
+        std::vector<size_t> open{start};
+        seen[start] = 1;
+        while (!open.empty()) {
+            const size_t at = open.back();
+            open.pop_back();
+            const int cx = int(at % size_t(cols)), cy = int(at / size_t(cols));
+            ship.x0 = std::min(ship.x0, cx * kCell);
+            ship.y0 = std::min(ship.y0, cy * kCell);
+            ship.x1 = std::max(ship.x1, (cx + 1) * kCell);
+            ship.y1 = std::max(ship.y1, (cy + 1) * kCell);
+            ship.pixels += counts[at];
+            ship.wood += woods[at];
+            for (int ny = std::max(cy - kReach, 0); ny <= std::min(cy + kReach, rows - 1); ++ny)
+                for (int nx = std::max(cx - kReach, 0); nx <= std::min(cx + kReach, cols - 1); ++nx) {
+                    const size_t next = size_t(ny) * size_t(cols) + size_t(nx);
+                    if (!seen[next] && counts[next] >= kLeast) {
+                        seen[next] = 1;
+                        open.push_back(next);
+                    }
+                }
+        }
+        found.push_back(ship);
+    }
+    std::sort(found.begin(), found.end(), [](const ShipSeen& a, const ShipSeen& b) { return a.pixels > b.pixels; });
+    // A ship shows hundreds of its pixels; a shell, a spark or a loose piece far fewer.
+    std::erase_if(found, [](const ShipSeen& s) { return s.pixels < 300 || s.wood < 30; });
+    if (found.size() > 2)
+        found.resize(2);
+    std::sort(found.begin(), found.end(), [](const ShipSeen& a, const ShipSeen& b) { return a.x0 < b.x0; });
+    return found;
+}
+
+// The builder's first view of a level: the player's ship (left) and the enemy (right) each at
+// least 120 pixels wide in the 1280 x 720 window, and a tutorial box shown there clear of both.
+// The left bar, the go button and the boxes themselves are not searched for ships.
+std::string shipsBigAtTheBuildersFirstView(const WindowPlayer& game, std::string& figures)
+{
+    std::vector<Area> hidden{Area{0, 0, 365, 1080}, Area{1650, 0, 1920, 130}};
+    const Area box = hintBox(game);
+    // The box's dark frame lies round its face.
+    if (!box.empty())
+        hidden.push_back(box.shrunk(-16));
+    const Area info = areaOf(game, infoFace, kWholeScreen, 60);
+    if (!info.empty())
+        hidden.push_back(info.shrunk(-16));
+    const std::vector<ShipSeen> ships = shipsSeen(game, hidden);
+    if (ships.size() < 2)
+        return std::to_string(ships.size()) + " ship(s) seen\n";
+    figures = "player's ship " + ships[0].text() + ", enemy " + ships[1].text();
+    std::string wrong;
+    const char* names[] = {"the player's ship", "the enemy"};
+    for (size_t i = 0; i < 2; ++i) {
+        if (ships[i].width() < 120)
+            wrong += std::string(names[i]) + " is " + ships[i].text() + ", under 120\n";
+        // Clear of the box: a ship the box covers shows up to its frame.
+        int bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;
+        game.toWindow(Design{box.x0 - 24, box.y0 - 24}, bx0, by0);
+        game.toWindow(Design{box.x1 + 24, box.y1 + 24}, bx1, by1);
+        if (!box.empty() && ships[i].x0 < bx1 && bx0 < ships[i].x1 && ships[i].y0 < by1 && by0 < ships[i].y1)
+            wrong += "the tutorial box " + box.text() + " is not clear of " + names[i] + " (" + ships[i].text() + ")\n";
+    }
+    return wrong;
+}
+
+// The builder's first view of a level judged on the settled screen, its figures in the output.
+void expectShipsBigAtTheBuildersFirstView(WindowPlayer& game, const std::filesystem::path& shots, const std::string& level)
+{
+    std::string figures;
+    expectLayout(game, shots, level + "_firstView", 30,
+                 [&](const WindowPlayer& g) { return shipsBigAtTheBuildersFirstView(g, figures); });
+    std::printf("[played game] %s, the builder's first view: %s\n", level.c_str(), figures.c_str());
+    std::fflush(stdout);
+}
+
+// The battle's controls and its arrow to a ship out of view are not searched for ships.
+const std::vector<Area> kBattleHud{Area{1000, 0, 1920, 130}};
+
+// The battle's first 10 s of the game's time (600 of its frames from the battle's start): on every
+// screenshot both ships are in view and the one nearer the view's centre is at least 200 pixels
+// wide in the 1280 x 720 window. The first screenshot that shows otherwise is kept.
+void PlayedGameTest::expectBattleFramed(WindowPlayer& game, const std::string& level, size_t battleStart)
+{
+    std::string wrong;
+    int screenshots = 0, narrowest = game.width();
+    game.waitProgress(
+        [&] {
+            if (!game.screenshot())
+                return false;
+            ++screenshots;
+            const std::vector<ShipSeen> ships = shipsSeen(game, kBattleHud);
+            std::string now;
+            if (ships.size() < 2) {
+                now = std::to_string(ships.size()) + " ship(s) in view";
+            } else {
+                const int middle = game.width() / 2;
+                const ShipSeen& nearer = std::abs(ships[0].centreX() - middle) <= std::abs(ships[1].centreX() - middle)
+                                             ? ships[0]
+                                             : ships[1];
+                narrowest = std::min(narrowest, nearer.width());
+                if (nearer.width() < 200)
+                    now = "the ship nearer the view's centre is " + nearer.text() + ", under 200 (the other " +
+                          (&nearer == &ships[0] ? ships[1] : ships[0]).text() + ")";
+            }
+            if (!now.empty() && wrong.empty())
+                wrong = "screenshot " + std::to_string(screenshots) + ": " + now + "; kept as " +
+                        game.keepScreenshot((m_shots / (level + "_battle.ppm")).string());
+            // A few screenshots a second leave the machine to the game.
+            WindowPlayer::sleepMs(250);
+            return false;
+        },
+        battleStart, 600, 900);
+    std::printf("[played game] %s, the battle's first 10 s: %d screenshots, the nearer ship at least %d px wide\n",
+                level.c_str(), screenshots, narrowest);
+    std::fflush(stdout);
+    EXPECT_TRUE(wrong.empty()) << level << ", the battle's first 10 s: " << wrong;
+    EXPECT_GE(screenshots, 3) << level << ": too few screenshots of the battle's first 10 s";
+}
+
+// The mouse wheel in battle: two steps in over the larger ship make it show at least a fifth
+// wider; a step the game did not take is made again.
+void PlayedGameTest::expectBattleWheelZooms(WindowPlayer& game)
+{
+    auto widest = [&] {
+        game.screenshot();
+        int most = 0;
+        for (const ShipSeen& s : shipsSeen(game, kBattleHud))
+            most = std::max(most, s.width());
+        return most;
+    };
+    std::vector<ShipSeen> ships;
+    game.waitProgress(
+        [&] {
+            game.screenshot();
+            ships = shipsSeen(game, kBattleHud);
+            return !ships.empty();
+        },
+        game.logEnd());
+    ASSERT_FALSE(ships.empty()) << "no ship in the battle's view; screenshot " << shot(game, "5c_battleZoom");
+    const ShipSeen larger = *std::max_element(ships.begin(), ships.end(),
+                                              [](const ShipSeen& a, const ShipSeen& b) { return a.width() < b.width(); });
+    const int before = larger.width();
+    game.moveTo(game.toDesign(larger.centreX(), (larger.y0 + larger.y1) / 2));
+    int after = before;
+    for (int attempt = 0; attempt < 3 && after < before * 6 / 5; ++attempt) {
+        if (attempt > 0)
+            noteRetry("the wheel zoomed the battle from " + std::to_string(before) + " to " + std::to_string(after) + " px");
+        game.wheel(true);
+        game.wheel(true);
+        game.waitProgress(
+            [&] {
+                after = widest();
+                return after >= before * 6 / 5;
+            },
+            game.logEnd());
+    }
+    std::printf("[played game] the wheel in battle: the larger ship from %d to %d px wide\n", before, after);
+    std::fflush(stdout);
+    EXPECT_GE(after, before * 6 / 5) << "the wheel did not zoom the battle; screenshot " << shot(game, "5c_battleZoom");
 }
 
 // ---- The stages of those checks in the played game ----
@@ -1209,9 +1447,7 @@ void checkOptionsAndCredits(WindowPlayer& game, const std::filesystem::path& sho
 // exit; Esc closes it.
 void checkOptionsFromTheBuilder(WindowPlayer& game, const std::filesystem::path& shots)
 {
-    // The left bar's Menu button (objects/templs/builder/shipBuilder: the bar at (120, 540), the
-    // button 58 left of it and 490 below).
-    EXPECT_TRUE(clickUntil(game, Design{62, 1030}, [&] { return optionsShown(game); }, "builder's options menu"))
+    EXPECT_TRUE(clickUntil(game, kBuilderMenu, [&] { return optionsShown(game); }, "builder's options menu"))
         << "no options menu";
     expectLayout(game, shots, "4_options", 30, [](const WindowPlayer& g) { return optionsMenuWhole(g, true); });
     game.key(XK_Escape);
@@ -1344,6 +1580,7 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     ASSERT_TRUE(pressUntilLogged(*game, XK_Escape, "music start builder", at)) << game->log().substr(at);
     EXPECT_TRUE(enterThroughDialogue(*game, [&] { return game->share(Design{1700, 40}, Design{1860, 100}, buttonGreen) > 0.5f; }))
         << "no builder after the first level's dialogue";
+    expectShipsBigAtTheBuildersFirstView(*game, m_shots, "1-1");
     // The ground's earth right of the builder's left bar.
     expectScreen("4_build", {{{400, 1000}, {1920, 1080}, groundEarth, 0.9f}, {{1700, 40}, {1860, 100}, buttonGreen, 0.5f}});
     expectLayout(*game, m_shots, "4_buildHint", 30, hintHoldsItsText);
@@ -1362,6 +1599,7 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     expectBattleOpensOnBothShips(*game);
     expectScreen("5_battle", {{{1260, 40}, {1540, 100}, hudGrey, 0.5f}, {{0, 1000}, {1920, 1080}, groundEarth, 0.9f}});
     expectLayout(*game, m_shots, "5_battleControls", 20, battleControlsWhole);
+    expectBattleWheelZooms(*game);
     // Fast-forward held until the battle is decided.
     game->moveTo(kFastForward);
     WindowPlayer::sleepMs(600);
@@ -1435,6 +1673,104 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     EXPECT_EQ(game->log().find("zibError"), std::string::npos) << game->log();
     // Every text the game shows is in its strings file.
     EXPECT_EQ(game->log().find("[strings]"), std::string::npos) << game->log();
+}
+
+// Every level, from a save that has every level open (written as the game writes its progress:
+// all six beaten, the first started, the level select on the first): each one's builder at its
+// first view and its battle's first 10 s, fought with the level's starting ship, then left through
+// the battle's stop button and the builder's menu. Run by hand (--gtest_also_run_disabled_tests):
+// it takes ten minutes, and the battle camera does not yet show the ship nearer the view's centre
+// 200 pixels wide through the first 10 s of 1-1, 1-2 and 1-3.
+TEST_F(PlayedGameTest, DISABLED_EveryLevelShowsItsShipsAtTheBuildersFirstViewAndInBattle)
+{
+    const std::vector<std::string> levels{"1-1", "1-2", "1-3", "2-1", "2-2", "2-3"};
+    std::filesystem::create_directories(m_home + "/halvoreen/save/objects/playerData");
+    std::ofstream(m_home + "/halvoreen/save/objects/playerData/objects.xml", std::ios::binary)
+        << "<gos>\n    <go templs=\"/templs/playerData/playerData\" name=\"playerData\">\n        <playerData>\n"
+           "            <startedLevels>\n                <entry>alpha</entry>\n            </startedLevels>\n"
+           "            <beatLevels>\n"
+        << [] {
+               std::string entries;
+               for (const char* key : {"alpha", "bigFish", "canopy", "iceFloe", "stoneHarbour", "driftMines"})
+                   entries += std::string("                <entry>") + key + "</entry>\n";
+               return entries;
+           }()
+        << "            </beatLevels>\n            <lastLevel>0</lastLevel>\n            <lastMaxLevel>5</lastMaxLevel>\n"
+           "        </playerData>\n    </go>\n</gos>\n";
+    std::unique_ptr<WindowPlayer> game = start("levels.log");
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(game->attach(120)) << game->log();
+    ASSERT_NE(game->waitLog("music start menu", 400), std::string::npos) << game->log();
+    size_t at = game->logEnd();
+    game->moveTo(Design{960, 540});
+    // The first level begun: Enter goes straight to the level select.
+    ASSERT_TRUE(pressUntilLogged(*game, XK_Return, "music start menu", at)) << game->log().substr(at);
+    const std::string progress = m_home + "/halvoreen/save/objects/playerData/objects.xml";
+    for (size_t i = 0; i < levels.size(); ++i) {
+        const std::string& level = levels[i];
+        SCOPED_TRACE(level);
+        at = game->logEnd();
+        if (i == 0) {
+            ASSERT_TRUE(clickUntilLogged(*game, kLevelSelectGo, "music start builder", at)) << game->log().substr(at);
+            expectShipsBigAtTheBuildersFirstView(*game, m_shots, level);
+            expectLevelsBattleFramed(*game, level);
+            continue;
+        }
+        // The wheel turned a step on to the next level: the level's papers change.
+        const Area papers{700, 740, 1780, 1080};
+        bool turned = false;
+        for (int attempt = 0; attempt < 3 && !turned; ++attempt) {
+            if (attempt > 0)
+                noteRetry(level + ": the level select did not turn on the key Right");
+            // The level select settled before the key: no change between two screenshots.
+            std::vector<Rgb> still;
+            game->waitProgress(
+                [&] {
+                    game->screenshot();
+                    const bool settled = !still.empty() && changedShare(still, *game, papers) < 0.01f;
+                    still = game->pixels();
+                    WindowPlayer::sleepMs(300);
+                    return settled;
+                },
+                game->logEnd());
+            game->key(XK_Right);
+            turned = game->waitProgress(
+                [&] {
+                    game->screenshot();
+                    return changedShare(still, *game, papers) > 0.05f;
+                },
+                game->logEnd());
+        }
+        ASSERT_TRUE(turned) << "the level select stays; screenshot " << shot(*game, level + "_levelSelect");
+        at = game->logEnd();
+        ASSERT_TRUE(clickUntilLogged(*game, kLevelSelectGo, "music start cutscene", at)) << game->log().substr(at);
+        at = game->logEnd();
+        ASSERT_TRUE(pressUntilLogged(*game, XK_Escape, "music start builder", at)) << game->log().substr(at);
+        // The level the wheel was turned to: the game saves it as the last one started.
+        ASSERT_NE(readAll(progress).find("<lastLevel>" + std::to_string(i) + "</lastLevel>"), std::string::npos)
+            << readAll(progress);
+        ASSERT_TRUE(enterThroughDialogue(*game, [&] { return game->share(Design{1700, 40}, Design{1860, 100}, buttonGreen) > 0.5f; }))
+            << "no builder after the dialogue; screenshot " << shot(*game, level + "_builder");
+        expectShipsBigAtTheBuildersFirstView(*game, m_shots, level);
+        expectLevelsBattleFramed(*game, level);
+    }
+    EXPECT_EQ(game->closeAndWait(60), 0) << game->log();
+    EXPECT_EQ(game->log().find("zibError"), std::string::npos) << game->log();
+}
+
+// From the builder: the battle's first 10 s, then out of the battle to the builder and out of the
+// level by the builder's menu.
+void PlayedGameTest::expectLevelsBattleFramed(WindowPlayer& game, const std::string& level)
+{
+    size_t at = game.logEnd();
+    ASSERT_TRUE(clickUntilLogged(game, kBuilderGo, "music start battle", at)) << game.log().substr(at);
+    expectBattleFramed(game, level, game.waitLogProgress("[levelogic] startBattle", at));
+    at = game.logEnd();
+    ASSERT_TRUE(clickUntilLogged(game, kBattleStop, "music start builder", at)) << game.log().substr(at);
+    ASSERT_TRUE(clickUntil(game, kBuilderMenu, [&] { return optionsShown(game); }, "builder's options menu"))
+        << "no options menu; screenshot " << shot(game, level + "_options");
+    at = game.logEnd();
+    ASSERT_TRUE(clickUntilLogged(game, optionsWidget("buttonExitLevel"), "music start menu", at)) << game.log().substr(at);
 }
 
 } // namespace
