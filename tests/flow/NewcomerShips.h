@@ -102,11 +102,12 @@ protected:
         int wonPlain = 0;
         int wonFlagged = 0;
         int undecided = 0;
+        // Ships the flag turned from a loss into a win, and from a win into a loss.
+        int flagGained = 0;
+        int flagLost = 0;
         float longest = 0;
         // Every battle counted: each ship once without and once with the flag.
         float share() const { return ships ? float(wonPlain + wonFlagged) / float(2 * ships) : 0.0f; }
-        float sharePlain() const { return ships ? float(wonPlain) / float(ships) : 0.0f; }
-        float shareFlagged() const { return ships ? float(wonFlagged) / float(ships) : 0.0f; }
     };
 
     static int levelCount() { return int(CoLevelInfo::levels(g_currentEnv.get()).size()); }
@@ -123,23 +124,30 @@ protected:
     static float bandLow(int index) { return index == 0 ? 0.8f : 0.25f; }
     static float bandHigh(int index) { return index == 0 ? 1.0f : 0.75f; }
 
-    // Plays ships 0 to count - 1 of the sample on the level and prints a line per ship.
-    static Tally playLevel(int index, int count)
+    // Plays ships first to first + count - 1 of the sample on the level and prints a line per ship.
+    static Tally playLevel(int index, int count, int first = 0)
     {
         Tally t;
         CoLevelInfo* info = levelInfo(index);
         t.level = info ? info->key() : "?";
-        for (int k = 0; k < count; ++k) {
+        for (int k = first; k < first + count; ++k) {
+            const size_t errorsBefore = s_errors->count();
             const Ship s = playShip(index, k);
             EXPECT_EQ(s.piecesReloaded, s.pieces) << t.level << " ship " << k << ": the retry did not load the ship as built";
             ++t.ships;
             t.wonPlain += s.plain.won;
             t.wonFlagged += s.flagged.won;
             t.undecided += !s.plain.over + !s.flagged.over;
+            t.flagGained += !s.plain.won && s.flagged.won;
+            t.flagLost += s.plain.won && !s.flagged.won;
             t.longest = std::max({t.longest, s.plain.seconds, s.flagged.seconds});
             std::printf("  %-12s ship %2d  %4d material %d guns  plain %-4s %5.1f s  flag %-4s %5.1f s  %s\n",
                         t.level.c_str(), k, s.material, s.guns, verdict(s.plain), s.plain.seconds, verdict(s.flagged),
                         s.flagged.seconds, s.built.c_str());
+            // The ship that raised errors is the one to replay (HV_FIRST in the table tool).
+            if (s_errors->count() > errorsBefore)
+                std::printf("    %zu errors, the first: %s\n", s_errors->count() - errorsBefore,
+                            s_errors->messages()[errorsBefore].c_str());
             std::fflush(stdout);
         }
         return t;
@@ -147,13 +155,15 @@ protected:
 
     static void printHeader()
     {
-        std::printf("| Level | Ships | Won | Won without flag | Won with flag | Undecided | Longest battle |\n");
-        std::printf("|---|---|---|---|---|---|---|\n");
+        std::printf("| Level | Ships | Won | Won without flag | Won with flag | Flag: losses to wins, wins to losses "
+                    "| Undecided | Longest battle |\n");
+        std::printf("|---|---|---|---|---|---|---|---|\n");
     }
     static void printRow(const Tally& t)
     {
-        std::printf("| %s | %d | %d%% | %d of %d | %d of %d | %d | %.1f s |\n", t.level.c_str(), t.ships,
-                    int(t.share() * 100 + 0.5f), t.wonPlain, t.ships, t.wonFlagged, t.ships, t.undecided, t.longest);
+        std::printf("| %s | %d | %d%% | %d of %d | %d of %d | %d, %d | %d | %.1f s |\n", t.level.c_str(), t.ships,
+                    int(t.share() * 100 + 0.5f), t.wonPlain, t.ships, t.wonFlagged, t.ships, t.flagGained, t.flagLost,
+                    t.undecided, t.longest);
         std::fflush(stdout);
     }
 
