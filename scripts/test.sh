@@ -21,8 +21,10 @@ python3 scripts/check_layers.py
 # The benchmarks are built by the optimised pass below, the build they are timed in.
 cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVOREEN_SANITIZE=ON -DHALVOREEN_BENCH=OFF -DHALVOREEN_WERROR=ON
 cmake --build build/ci -j "$jobs"
+# The newcomer's curve plays hundreds of battles: it judges shares of wins, which need the
+# optimised pass's speed, not the sanitizers' view of the code the other tests already cover.
 xvfb-run -a -s "-screen 0 1280x720x24" \
-  ctest --test-dir build/ci --output-on-failure -j "$jobs" --timeout 600
+  ctest --test-dir build/ci --output-on-failure -j "$jobs" --timeout 600 -LE curve
 
 # A plain optimised build: no sanitizer pads objects or holds freed memory back from reuse, so a
 # test that leans on either fails here.

@@ -121,7 +121,7 @@ TEST(BattleAi, ShippedShipsCarryTheirAis)
 {
     ShipLevel level;
     for (const char* file : {"templs/ship/pieces/base/base.xml", "templs/ship/pieces/guns/guns.xml",
-                             "templs/ship/pieces/blocks/blocks.xml", "templs/ship/pieces/wheels/wheels.xml",
+                             "templs/ship/pieces/guns/rifle.xml", "templs/ship/pieces/blocks/blocks.xml", "templs/ship/pieces/wheels/wheels.xml",
                              "templs/ship/weld.xml", "templs/weapons/charges.xml", "templs/vfx/cannon.xml",
                              "templs/vfx/simpleExplosion.xml", "templs/game/game.xml",
                              "templs/ship/sample/sample.xml", "templs/ship/enemies/enemies.xml"})

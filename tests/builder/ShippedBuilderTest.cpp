@@ -313,11 +313,11 @@ TEST_F(ShippedBuilderTest, TheFirstLevelsGunTrayOffersThePeaGunAndASlotPressMake
         EXPECT_NE(componentOf<CoBuilderTrayPiece>(s.pieceGo.get())->getPieceTempl(), nullptr)
             << s.pieceGo->templName();
     }
-    // The resource display is set up: a bulb for each of the level's three guns.
+    // The resource display is set up: a bulb for each of the level's four guns.
     auto* display = componentOf<CoBuilderResourceDisplay>(barGo->findChild("resourceDisplay"));
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->m_ship.get(), ship);
-    EXPECT_EQ(display->m_bulbs.size(), 3u);
+    EXPECT_EQ(display->m_bulbs.size(), 4u);
 
     // Pressing the slot makes a pea gun under the pointer, selected and dragged.
     mousePosition = goPosition(pea->slotGo.get());

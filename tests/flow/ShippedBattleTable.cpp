@@ -19,10 +19,7 @@ protected:
     static void SetUpTestSuite()
     {
         const char* tree = std::getenv("HV_TREE");
-        s_tree = new MountedDevTreeCopy(tree ? tree : HV_SOURCE_DIR);
-        s_errors = new ErrorCapture;
-        startGl({.dataBuild = true, .show = false});
-        mainLoop().runFrame();
+        startShippedGame(false, tree ? tree : HV_SOURCE_DIR);
     }
     static std::vector<GameObject*> liveShips()
     {

@@ -112,9 +112,9 @@ TEST(PowerScenario, ThePlayersShipChecksEveryTrayPieceAgainstTheFirstLevel)
     EXPECT_EQ(rm->m_usedMaterial, 90);
     EXPECT_EQ(rm->m_usedGuns, 1);
 
-    // The first level allows 600 material and three guns.
+    // The first level allows 600 material and four guns.
     EXPECT_EQ(limits->m_maxMaterial, 600);
-    EXPECT_EQ(limits->m_maxGuns, 3);
+    EXPECT_EQ(limits->m_maxGuns, 4);
 
     // Every tray piece fits the sample ship now; with 10 material left only the pieces costing
     // at most that do.
@@ -141,7 +141,7 @@ TEST(PowerScenario, ThePlayersShipChecksEveryTrayPieceAgainstTheFirstLevel)
         EXPECT_EQ(rm->checkCost(level.env->findTempl(r.path)), r.nearlyFull) << r.path;
     rm->m_usedMaterial = 90;
     // Filling the ship up to the first level's limits locks the guns, then everything.
-    rm->m_usedGuns = 3;
+    rm->m_usedGuns = 4;
     EXPECT_EQ(rm->checkCost(level.env->findTempl("/templs/ship/pieces/guns/gunMount")), "Requires 1 more gun slot");
     EXPECT_EQ(rm->checkCost(level.env->findTempl("/templs/ship/pieces/blocks/woodBlock")), "");
     rm->m_usedMaterial = 600;

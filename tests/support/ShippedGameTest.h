@@ -36,9 +36,11 @@ class ShippedGameTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { startShippedGame(false); }
     // A suite whose window is shown (show) reads the display's pointer as a player's.
-    static void startShippedGame(bool show)
+    static void startShippedGame(bool show) { startShippedGame(show, HV_SOURCE_DIR); }
+    // The same over another tree's "objects" and "assets" (a variant of the data).
+    static void startShippedGame(bool show, const std::string& sourceDir)
     {
-        s_tree = new MountedDevTreeCopy(HV_SOURCE_DIR);
+        s_tree = new MountedDevTreeCopy(sourceDir);
         s_errors = new ErrorCapture;
         startGl({.dataBuild = true, .show = show});
         mainLoop().runFrame();
