@@ -10,9 +10,9 @@ namespace {
 
 class NewcomerCurveTest : public NewcomerShips {
 protected:
-    // Ships per level, each fought twice: 20 battles keep an entry near a minute in the sanitizer
-    // build; the table tool plays 40 ships for the figures themselves.
-    static constexpr int kShips = 10;
+    // Ships per level, each fought twice: 40 battles, the first half of the table tool's sample,
+    // so that one battle more or less won moves a level's share by 2.5 points, not 5.
+    static constexpr int kShips = 20;
 };
 
 TEST_F(NewcomerCurveTest, TheLevelsShareOfWinningNewcomersKeepsToItsBand)

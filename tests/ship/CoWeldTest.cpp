@@ -1,10 +1,13 @@
 #include "ShipLevel.h"
 
+#include "core/CoPlacement.h"
 #include "core/GoTempl.h"
 #include "physical/CoWeldJoint.h"
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace shipTest;
 
@@ -103,4 +106,24 @@ TEST(CoWeld, RivetTargetIsThePartWhoseShapeCoversThePoint)
     };
     for (const Row& r : rows)
         EXPECT_EQ(CoWeld::findRivetTarget(r.object, r.point), r.expected) << r.name;
+}
+
+TEST(CoWeld, PiecesJoinedOnlyThroughTheAnchorDoNotPushEachOtherApart)
+{
+    // a and b overlap where the weld holds them; c is drawn highest, so each is joined to c alone.
+    for (const char* templ : {"weld", "peg"}) {
+        ShipLevel level;
+        level.loadShip(part("a", "block", 0, 0) + part("b", "block", 20, 0) + part("c", "block", 10, 30) +
+                       weldOf("w", templ, 10, 15, {"c", "a", "b"}));
+        ASSERT_EQ(level.weld("w")->m_joints.size(), 2u) << templ;
+        const Vec2 start = goPosition(level.part("b")) - goPosition(level.part("a"));
+        level.run(180);
+        const Vec2 a = goPosition(level.part("a"));
+        const Vec2 b = goPosition(level.part("b"));
+        ASSERT_TRUE(std::isfinite(a.m[0]) && std::isfinite(a.m[1]) && std::isfinite(b.m[0]) && std::isfinite(b.m[1]))
+            << templ;
+        const Vec2 d = b - a;
+        EXPECT_NEAR(std::hypot(d.m[0], d.m[1]), std::hypot(start.m[0], start.m[1]), 1.0f) << templ;
+        EXPECT_FALSE(CoWeld::mayTouch(level.part("a"), level.part("b"))) << templ;
+    }
 }

@@ -543,6 +543,14 @@ void CoBody::setFilterGroup(int group)
     }
 }
 
+void CoBody::refilterContacts()
+{
+    if (!m_body)
+        return;
+    for (phContactEdge* edge = m_body->GetContactList(); edge; edge = edge->next)
+        edge->contact->FlagForFiltering();
+}
+
 void CoBody::setCollideWith(unsigned mask)
 {
     m_collideWith = mask;

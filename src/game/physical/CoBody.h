@@ -55,6 +55,9 @@ public:
     void setCollideWith(unsigned mask);
     void setCollideWithBits(const CollisionBits& bits) { setCollideWith(CollisionBits::apply(bits, m_collideWith)); }
     void setCollideBelongBits(const CollisionBits& bits) { m_collideBelong = CollisionBits::apply(bits, m_collideBelong); }
+    // Every contact of the engine body asks the collide rule and the pair filter again at its
+    // next update: what the filter answers for this object changed.
+    void refilterContacts();
 
     // Carries this component's fixtures on another engine body from now on, keeping the object
     // where it is; used by weld merging.

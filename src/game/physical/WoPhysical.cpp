@@ -86,6 +86,32 @@ void registerPreSolve(Component& component)
         e->woPhysical()->addStepListener(&component);
 }
 
+namespace {
+
+FixturePairFilter s_fixturePairFilter = nullptr;
+
+// The collide rule, then the game's own say over the two objects.
+class GameContactFilter : public phContactFilter {
+public:
+    bool ShouldCollide(phFixture* fixtureA, phFixture* fixtureB) override
+    {
+        if (!phContactFilter::ShouldCollide(fixtureA, fixtureB))
+            return false;
+        FixturePairFilter filter = s_fixturePairFilter;
+        return !filter || filter(static_cast<GameObject*>(fixtureA->GetUserData()),
+                                 static_cast<GameObject*>(fixtureB->GetUserData()));
+    }
+};
+
+GameContactFilter s_gameContactFilter;
+
+} // namespace
+
+void WoPhysical::setFixturePairFilter(FixturePairFilter filter)
+{
+    s_fixturePairFilter = filter;
+}
+
 WoPhysical::WoPhysical()
 {
     phSetReportFunction(&reportEngine);
@@ -93,6 +119,7 @@ WoPhysical::WoPhysical()
     m_world->m_continuousPhysics = false;
     m_world->m_preSolveCallback = &WoPhysical::preSolveHook;
     m_world->m_preSolveUserData = this;
+    m_world->SetContactFilter(&s_gameContactFilter);
 }
 
 WoPhysical::~WoPhysical()

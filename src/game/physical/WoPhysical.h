@@ -31,6 +31,10 @@ struct CircleQueryHit {
     GameObject* object;
 };
 
+// Whether the fixtures of two objects may touch, asked once the collide rule lets them. The
+// contact workers call it while the main thread waits: it must only read.
+using FixturePairFilter = bool (*)(GameObject* a, GameObject* b);
+
 // The physics layer of an environment: owns the engine world, steps it once per simulation pass,
 // runs the body pre-steps and, inside every step, the step listeners, and answers ray casts and
 // circle queries in design units.
@@ -70,6 +74,9 @@ public:
     void onKillAll() override { destroyWorld(); }
     bool hasWorld() const { return m_world != nullptr; }
     bool isActive() const { return m_active; }
+
+    // Every world asks it from then on; a higher area sets it at start-up.
+    static void setFixturePairFilter(FixturePairFilter filter);
 
     // "physicsSteps": read from the configuration on the first step of the process, then kept.
     static int iterationCount();

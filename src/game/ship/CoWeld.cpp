@@ -10,12 +10,30 @@
 #include "physical/CoRevoluteJoint.h"
 #include "physical/CoShapeSource.h"
 #include "physical/CoWeldJoint.h"
+#include "physical/WoPhysical.h"
 #include "render/CoRenderLayer.h"
 #include "ship/CoBuilderSaveable.h"
 #include "ship/CoPiece.h"
 #include "core/ComponentOf.h"
 
 #include <algorithm>
+
+namespace {
+
+const bool s_weldPairFilterRegistered = [] {
+    WoPhysical::setFixturePairFilter(&CoWeld::mayTouch);
+    return true;
+}();
+
+CoPiece* owningPiece(GameObject* go)
+{
+    for (; go; go = go->m_parent)
+        if (auto* piece = componentOf<CoPiece>(go))
+            return piece;
+    return nullptr;
+}
+
+} // namespace
 
 HV_DEFINE_COMPONENT(CoWeld)
 {
@@ -27,6 +45,23 @@ HV_DEFINE_COMPONENT(CoWeld)
     addProperty("pieces", &CoWeld::m_pieces);
     addProperty("isPeg", &CoWeld::m_isPeg);
     addProperty("jointTempl", &CoWeld::setJointTempl);
+}
+
+bool CoWeld::mayTouch(GameObject* a, GameObject* b)
+{
+    CoPiece* pa = owningPiece(a);
+    CoPiece* pb = owningPiece(b);
+    if (!pa || !pb || pa == pb)
+        return true;
+    // Only reads: the contact workers ask while the main thread waits.
+    for (const StrongPtr<GameObject>& weld : pa->m_welds) {
+        if (!weld || weld->isDestroyed())
+            continue;
+        for (const StrongPtr<GameObject>& other : pb->m_welds)
+            if (other.get() == weld.get())
+                return false;
+    }
+    return true;
 }
 
 void CoWeld::setJointTempl(GoTempl* templ)
@@ -169,6 +204,10 @@ void CoWeld::makeJoint(GameObject* other)
         weldJoint->setBody0(go0);
         weldJoint->setBody1(go1);
     }
+    // A contact the pieces made before they shared this weld goes at its next update.
+    for (GameObject* go : {go0.get(), go1.get()})
+        if (auto* body = componentOf<CoBody>(go))
+            body->refilterContacts();
     if (CoPlacement* placement = joint->getPlacement())
         placement->setTransform(m_placement ? m_placement->parallaxedTransform() : Mat3::identity());
     joint->init();

@@ -34,6 +34,11 @@ public:
 
     void setJointTempl(GoTempl* templ);
 
+    // False when the pieces owning the two objects share a living weld: only the anchor is joined
+    // to each piece, and two others overlapping at the weld point would push against the joints
+    // (a wheel on a block under a gun's weld) until the solve blows up.
+    static bool mayTouch(GameObject* a, GameObject* b);
+
     CoPlacement* m_placement = nullptr;
     CoBuilderSaveable* m_builderSaveable = nullptr;
     CoRenderLayer* m_renderLayer = nullptr;

@@ -47,6 +47,11 @@ phWorld::~phWorld()
 	m_contactManager.shutdown();
 }
 
+void phWorld::SetContactFilter(phContactFilter* filter)
+{
+	m_contactManager.m_contactFilter = filter != nullptr ? filter : &ph_defaultFilter;
+}
+
 phBody* phWorld::CreateBody(const phBodyDef* def)
 {
 	if (IsLocked())

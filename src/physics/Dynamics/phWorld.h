@@ -71,6 +71,10 @@ public:
 	// instead of the stepping thread (0: every update goes to the workers).
 	void SetMinWorkerContacts(int32 contacts) { m_contactManager.m_minWorkerContacts = contacts; }
 
+	// Decides which fixture pairs get a contact; null restores the collide rule alone. The filter
+	// must outlive the world and be safe to call from the contact workers.
+	void SetContactFilter(phContactFilter* filter);
+
 	void SetGravity(const phVec2& gravity) { m_gravity = gravity; }
 	phVec2 GetGravity() const { return m_gravity; }
 
