@@ -1163,7 +1163,6 @@ struct ShipSeen {
 // outlines). The window is cut into cells of 6 x 6 pixels; a cell with a few ship pixels belongs
 // to a ship, and cells up to eight apart to the same one, so that a ship's pieces hold together
 // across its grey iron, which the scenery's greys hide, while two ships, far apart, stay apart.
-// A cluster without wood or brass, all dark, is a floating mine, not a ship.
 std::vector<ShipSeen> shipsSeen(const WindowPlayer& game, const std::vector<Area>& hidden)
 {
     constexpr int kCell = 6, kLeast = 5, kReach = 8;
@@ -1218,8 +1217,15 @@ std::vector<ShipSeen> shipsSeen(const WindowPlayer& game, const std::vector<Area
         found.push_back(ship);
     }
     std::sort(found.begin(), found.end(), [](const ShipSeen& a, const ShipSeen& b) { return a.pixels > b.pixels; });
-    // A ship shows hundreds of its pixels; a shell, a spark or a loose piece far fewer.
-    std::erase_if(found, [](const ShipSeen& s) { return s.pixels < 300 || s.wood < 30; });
+    // A ship shows hundreds of its pixels; a shell, a spark or a loose piece far fewer. A floating
+    // mine is a dark disc with a glowing eye: it fills near half its box with dark pixels, and a
+    // twentieth of them has the colours of wood; a ship's outlines fill far less of its box, or
+    // its wood and brass fill it.
+    std::erase_if(found, [](const ShipSeen& s) {
+        const int area = (s.x1 - s.x0) * (s.y1 - s.y0);
+        const bool mine = s.pixels * 10 >= area * 4 && s.wood * 100 < s.pixels * 15;
+        return s.pixels < 300 || s.wood < 30 || mine;
+    });
     if (found.size() > 2)
         found.resize(2);
     std::sort(found.begin(), found.end(), [](const ShipSeen& a, const ShipSeen& b) { return a.x0 < b.x0; });
@@ -1678,9 +1684,10 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
 // Every level, from a save that has every level open (written as the game writes its progress:
 // all six beaten, the first started, the level select on the first): each one's builder at its
 // first view and its battle's first 10 s, fought with the level's starting ship, then left through
-// the battle's stop button and the builder's menu. Run by hand (--gtest_also_run_disabled_tests):
-// it takes ten minutes, and the battle camera does not yet show the ship nearer the view's centre
-// 200 pixels wide through the first 10 s of 1-1, 1-2 and 1-3.
+// the battle's stop button and the builder's menu. Run by hand (--gtest_also_run_disabled_tests,
+// four minutes): the ships it finds are their dark outlines and wood and brass, so a steel-sided
+// ship counts narrower than it is drawn (1-3's enemy, about 280 px wide, counts as 192), and a
+// drift mine hit by a shell, wreathed in fire, counts as a ship.
 TEST_F(PlayedGameTest, DISABLED_EveryLevelShowsItsShipsAtTheBuildersFirstViewAndInBattle)
 {
     const std::vector<std::string> levels{"1-1", "1-2", "1-3", "2-1", "2-2", "2-3"};
@@ -1718,29 +1725,26 @@ TEST_F(PlayedGameTest, DISABLED_EveryLevelShowsItsShipsAtTheBuildersFirstViewAnd
         }
         // The wheel turned a step on to the next level: the level's papers change.
         const Area papers{700, 740, 1780, 1080};
-        bool turned = false;
-        for (int attempt = 0; attempt < 3 && !turned; ++attempt) {
-            if (attempt > 0)
-                noteRetry(level + ": the level select did not turn on the key Right");
-            // The level select settled before the key: no change between two screenshots.
-            std::vector<Rgb> still;
-            game->waitProgress(
-                [&] {
-                    game->screenshot();
-                    const bool settled = !still.empty() && changedShare(still, *game, papers) < 0.01f;
-                    still = game->pixels();
-                    WindowPlayer::sleepMs(300);
-                    return settled;
-                },
-                game->logEnd());
-            game->key(XK_Right);
-            turned = game->waitProgress(
-                [&] {
-                    game->screenshot();
-                    return changedShare(still, *game, papers) > 0.05f;
-                },
-                game->logEnd());
-        }
+        // The level select settled: no change between two screenshots.
+        std::vector<Rgb> still;
+        game->waitProgress(
+            [&] {
+                game->screenshot();
+                const bool same = !still.empty() && changedShare(still, *game, papers) < 0.01f;
+                still = game->pixels();
+                WindowPlayer::sleepMs(300);
+                return same;
+            },
+            game->logEnd());
+        // One press, waited for as long as the loaded game needs: a press made again after a key
+        // the game took late would turn the wheel two levels on.
+        game->key(XK_Right);
+        const bool turned = game->waitProgress(
+            [&] {
+                game->screenshot();
+                return changedShare(still, *game, papers) > 0.05f;
+            },
+            game->logEnd(), 600);
         ASSERT_TRUE(turned) << "the level select stays; screenshot " << shot(*game, level + "_levelSelect");
         at = game->logEnd();
         ASSERT_TRUE(clickUntilLogged(*game, kLevelSelectGo, "music start cutscene", at)) << game->log().substr(at);

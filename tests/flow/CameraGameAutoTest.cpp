@@ -104,8 +104,8 @@ void expectRect(const Rect& a, const Rect& b, const char* what)
 
 TEST_F(CameraGameAuto, FramesBothShipsOrKeepsThePlayerOnItsSideWithTheDistanceArrow)
 {
-    // Close ships: both blocks grown by 500 and widened to 16:9, 2040 x 1147.5 units.
-    const Rect closeRight(-520, kY - 573.75f, 1520, kY + 573.75f);
+    // Close ships: both blocks grown by 200 and widened to 16:9, 1440 x 810 units.
+    const Rect closeRight(-220, kY - 405, 1220, kY + 405);
     const struct {
         const char* what;
         float enemyX;

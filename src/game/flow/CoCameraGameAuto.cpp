@@ -168,7 +168,9 @@ void CoCameraGameAuto::think(float)
 Rect CoCameraGameAuto::framing(const Rect& ships, const Vec2& centre, const Vec2& viewSize)
 {
     const Rect fitted = CoCamera::fitToView(
-        Rect(ships.x0 - kMargin, ships.y0 - kMargin, ships.x1 + kMargin, ships.y1 + kMargin), viewSize);
+        Rect(ships.x0 - kFramingMargin, ships.y0 - kFramingMargin, ships.x1 + kFramingMargin,
+             ships.y1 + kFramingMargin),
+        viewSize);
     // Never wider than the framing zoom's view, the one the centre and the arrow are worked out for.
     const Rect widest = CoCamera::viewRect(centre, viewSize, kZoom);
     if (fitted.width() > widest.width())

@@ -14,6 +14,10 @@ public:
     // The view is treated as 1 / kZoom times its view size wide.
     static constexpr float kViewScale = 2.857143f;
     static constexpr float kMargin = 500.0f;
+    // Room left around the two ships when both fit in a closer view: enough for a gun's barrel
+    // and the first arc of its shells, little enough that a ship of a few pieces on either side
+    // of a level's usual gap still fills a sixth of the screen.
+    static constexpr float kFramingMargin = 200.0f;
     static constexpr float kLeftArrowInset = 200.0f;
     static constexpr float kMetresPerUnit = 0.01f;
     // Pieces cut loose count this many seconds longer.
@@ -28,7 +32,7 @@ public:
     // included; empty without any.
     static Rect shipBounds(GameObject* ship);
     // The view it springs the camera to: the smallest of the view's aspect that holds the ships
-    // with the margin, but no wider than a view at kZoom, centred on centre.
+    // with the framing margin, but no wider than a view at kZoom, centred on centre.
     static Rect framing(const Rect& ships, const Vec2& centre, const Vec2& viewSize);
 
     void showArrow();
