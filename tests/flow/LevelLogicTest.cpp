@@ -5,6 +5,7 @@
 #include "flow/CoDirector.h"
 #include "flow/CoLevelLogic.h"
 #include "platform/Sound.h"
+#include "ship/CoPiece.h"
 #include "ship/CoResourceManager.h"
 #include "support/ErrorCapture.h"
 #include "support/LogRecorder.h"
@@ -197,6 +198,29 @@ TEST_F(LevelLogicTest, TheFirstThinkMarksTheLevelStartedAndTheBattleStartCapture
     logic->captureShipCosts();
     EXPECT_EQ(logic->m_materialUsed, 200);
     EXPECT_EQ(logic->m_gunsUsed, 2);
+}
+
+TEST_F(LevelLogicTest, AtTheBattlesStartAPieceJoinedToNoWeldIsCutLooseAndAGunlessShipStaysWhole)
+{
+    // A piece with a body and hit points; the ship's victory piece is welded to nothing either.
+    auto piece = [](const std::string& name, float x, const std::string& more) {
+        return "<go name=\"" + name + "\"><placement><childOffset><translate>" + std::to_string(x) +
+               ", 0</translate></childOffset></placement><shapeSource><shape><circle><radius>20</radius></circle>"
+               "</shape></shapeSource><body/><renderLayer/><builderSaveable/><health><maxHp>100</maxHp></health>"
+               "<piece/>" + more + "</go>";
+    };
+    battle("<go name=\"director\"><director/></go><go name=\"own\"><placement/><ship/><teamOwned><teamId>0"
+           "</teamId></teamOwned><resourceManager/>" + piece("core", 0, "<victoryPiece/>") + piece("stray", 300, "") +
+           "</go>");
+    think(0.1f);
+    GameObject* own = level("own");
+    auto* core = own->findChild("core")->getComponentOrWarn<CoPiece>();
+    auto* stray = own->findChild("stray")->getComponentOrWarn<CoPiece>();
+    EXPECT_TRUE(stray->isAttached());
+    level("director")->getComponentOrWarn<CoDirector>()->m_battleRunning = true;
+    think(0.1f);
+    EXPECT_FALSE(stray->isAttached());
+    EXPECT_TRUE(core->isAttached()) << "a ship without a gun is not taken apart at the start";
 }
 
 TEST_F(LevelLogicTest, AnAttractBattleMarksAndRecordsNothingAndHandsOverToTheNext)

@@ -377,10 +377,13 @@ private:
         GameObject* s = ship();
         if (!bar || !tool || !s)
             return false;
-        mouseButtons |= 1;
+        // The button held as the frame loop's input poll reports it ("buildSelect" is the first
+        // mouse button): without it the grab tool drops what it holds at its first think, where
+        // the piece came out of the tray.
+        buttonStates["buildSelect"] = true;
         bar->onTrayPiecePressed(trayPiece);
         if (tool->m_state != CoBuilderToolGrab::kMoving || tool->m_grabbed.empty()) {
-            mouseButtons &= ~1;
+            buttonStates["buildSelect"] = false;
             return false;
         }
         StrongPtr<GameObject> held = tool->m_grabbed.front();
@@ -399,7 +402,7 @@ private:
             kept = dragTo(tool, held.get(), spot.origin);
             side = spot.side;
         }
-        mouseButtons &= ~1;
+        buttonStates["buildSelect"] = false;
         if (kept)
             tool->think(kDt);
         else

@@ -32,6 +32,7 @@
 #include "platform/Localize.h"
 #include "ship/CoHealth.h"
 #include "ship/CoPiece.h"
+#include "weapons/CoGunManager.h"
 #include "ship/CoTeamOwned.h"
 #include "ship/CoWeld.h"
 #include "weapons/CoGun.h"
@@ -855,15 +856,18 @@ TEST_F(ShippedDataTest, TheIceGunIcesWhatItStrikes)
     ASSERT_NE(core, nullptr);
     GameObject* floor = ground();
     ASSERT_NE(floor, nullptr);
-    // Standing on the ground: a gun piece is 40 units tall.
-    StrongPtr<GameObject> gun = place(iceGun, ship, Vec2(goPosition(core).m[0] - kShotDistance, boxOf(floor).y0 - 20));
-    ASSERT_TRUE(gun);
-
     os::srand(66);
     DirectorPhases::setPhase(g_currentEnv.get(), "battleIntro");
     for (int i = 0; i < 30; ++i)
         simulationPass(*g_currentEnv, kDt);
     DirectorPhases::setPhase(g_currentEnv.get(), "battle");
+    // Put in once the battle runs, and its guns started again with it: welded to nothing, it would
+    // be cut loose at the battle's start.
+    simulationPass(*g_currentEnv, kDt);
+    // Standing on the ground: a gun piece is 40 units tall.
+    StrongPtr<GameObject> gun = place(iceGun, ship, Vec2(goPosition(core).m[0] - kShotDistance, boxOf(floor).y0 - 20));
+    ASSERT_TRUE(gun);
+    componentOf<CoGunManager>(ship)->m_gunsStarted = false;
     std::vector<GameObject*> enemyPieces;
     core->m_parent->collectWithComponent("piece", enemyPieces);
     GameObject* iced = nullptr;

@@ -168,12 +168,15 @@ TEST(CoShip, ConnectivityCheckCutsLooseWhatNoLongerReachesAGunByWelds)
         const char* name;
         bool gunOnA;
         bool killWab;
+        bool keepGunless;
         std::vector<bool> attached; // v, a, b
     };
     const Case cases[] = {
-        {"all joined with a gun", true, false, {true, true, true}},
-        {"b cut off", true, true, {true, true, false}},
-        {"no gun", false, false, {false, false, false}},
+        {"all joined with a gun", true, false, false, {true, true, true}},
+        {"b cut off", true, true, false, {true, true, false}},
+        {"no gun", false, false, false, {false, false, false}},
+        {"no gun, kept whole", false, false, true, {true, true, true}},
+        {"no gun, kept whole, b cut off", false, true, true, {true, true, false}},
     };
     for (const Case& c : cases) {
         ShipLevel level;
@@ -183,9 +186,13 @@ TEST(CoShip, ConnectivityCheckCutsLooseWhatNoLongerReachesAGunByWelds)
         if (c.killWab)
             level.part("wab")->kill();
         level.env->m_time = 3.5f;
-        level.coShip()->m_connectivityDirty = true;
-        level.coShip()->think(1.0f / 60);
-        EXPECT_FALSE(level.coShip()->m_connectivityDirty);
+        if (c.keepGunless) {
+            level.coShip()->checkConnectivity(true);
+        } else {
+            level.coShip()->m_connectivityDirty = true;
+            level.coShip()->think(1.0f / 60);
+            EXPECT_FALSE(level.coShip()->m_connectivityDirty);
+        }
         const char* names[] = {"v", "a", "b"};
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(level.piece(names[i])->m_attached, c.attached[i]) << c.name << " " << names[i];

@@ -13,6 +13,7 @@
 #include "ship/CoCrewMan.h"
 #include "ship/CoPiece.h"
 #include "ship/CoResourceManager.h"
+#include "ship/CoShip.h"
 #include "ship/CoTeamOwned.h"
 #include "ui/CoUiButton.h"
 #include "ui/CoUiVictoryMenu.h"
@@ -60,6 +61,14 @@ void CoLevelLogic::think(float dt)
         logFormat("levelogic", "startBattle");
         m_battleStarted = true;
         captureUsage(false);
+        // A piece the builder let stand apart (a gun dropped above a block, short of its rivets)
+        // is no part of its ship: cut loose now, as a piece whose last weld goes is, it neither
+        // fires for the ship nor holds the battle open. A gunless starting ship stays whole, and
+        // a ship without a core has nothing to be joined to.
+        for (const StrongPtr<GameObject>& ship : e->gosWithComponent("ship"))
+            if (auto* s = ship && !ship->isDestroyed() ? componentOf<CoShip>(ship.get()) : nullptr)
+                if (s->m_victoryPiece && !s->m_victoryPiece->isDestroyed())
+                    s->checkConnectivity(true);
     }
     if (m_endTime > 0 && float(m_endTime) <= e->m_time) {
         m_endTime = 0;

@@ -85,14 +85,14 @@ const Rect& CoShip::getBounds()
     return m_bounds;
 }
 
-void CoShip::checkConnectivity()
+void CoShip::checkConnectivity(bool keepGunless)
 {
     PieceSet reached;
     std::vector<GameObject*> victory;
     m_owner->collectWithComponent("victoryPiece", victory);
     if (!victory.empty() && victory[0])
         collectConnected(reached, victory[0]);
-    bool hasGun = containsGun(reached);
+    bool hasGun = keepGunless || containsGun(reached);
 
     std::vector<GameObject*> found;
     m_owner->collectWithComponent(CoPiece::elementName(), found);

@@ -29,7 +29,10 @@ public:
     // out at most once per pass.
     const Rect& getBounds();
 
-    void checkConnectivity();
+    // Cuts loose every attached piece that no chain of welds joins to the victory piece, and,
+    // when none of the joined ones is a gun, every piece (a ship left without a gun is beaten)
+    // unless keepGunless.
+    void checkConnectivity(bool keepGunless = false);
     // Adds o and every piece reached from it over welds; prunes the killed welds on the way.
     void collectConnected(PieceSet& reached, GameObject* o);
     static bool containsGun(const PieceSet& reached);
