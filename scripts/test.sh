@@ -23,8 +23,10 @@ cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVOREEN_SA
 cmake --build build/ci -j "$jobs"
 # The newcomer's curve plays hundreds of battles: it judges shares of wins, which need the
 # optimised pass's speed, not the sanitizers' view of the code the other tests already cover.
+# Likewise the walk through every level's builder and battle in the real window ("levels"): the
+# played-game entry still takes the first level through the same screens under the sanitizers.
 xvfb-run -a -s "-screen 0 1280x720x24" \
-  ctest --test-dir build/ci --output-on-failure -j "$jobs" --timeout 600 -LE curve
+  ctest --test-dir build/ci --output-on-failure -j "$jobs" --timeout 600 -LE 'curve|levels'
 
 # A plain optimised build: no sanitizer pads objects or holds freed memory back from reuse, so a
 # test that leans on either fails here.

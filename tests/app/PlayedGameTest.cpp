@@ -1217,15 +1217,14 @@ std::vector<ShipSeen> shipsSeen(const WindowPlayer& game, const std::vector<Area
         found.push_back(ship);
     }
     std::sort(found.begin(), found.end(), [](const ShipSeen& a, const ShipSeen& b) { return a.pixels > b.pixels; });
-    // A ship shows hundreds of its pixels; a shell, a spark or a loose piece far fewer. A floating
-    // mine is a dark disc with a glowing eye: it fills near half its box with dark pixels, and a
-    // twentieth of them has the colours of wood; a ship's outlines fill far less of its box, or
-    // its wood and brass fill it.
-    std::erase_if(found, [](const ShipSeen& s) {
-        const int area = (s.x1 - s.x0) * (s.y1 - s.y0);
-        const bool mine = s.pixels * 10 >= area * 4 && s.wood * 100 < s.pixels * 15;
-        return s.pixels < 300 || s.wood < 30 || mine;
-    });
+    // A ship shows hundreds of its pixels; a shell, a spark or a loose piece far fewer.
+    std::erase_if(found, [](const ShipSeen& s) { return s.pixels < 300 || s.wood < 30; });
+    // The ships stand on the ground; a cluster whose foot is far above the lowest one's is a
+    // floating mine (burning, when a shell struck it, with the colours of wood), not a ship.
+    int lowest = 0;
+    for (const ShipSeen& s : found)
+        lowest = std::max(lowest, s.y1);
+    std::erase_if(found, [&](const ShipSeen& s) { return s.y1 < lowest - game.height() / 7; });
     if (found.size() > 2)
         found.resize(2);
     std::sort(found.begin(), found.end(), [](const ShipSeen& a, const ShipSeen& b) { return a.x0 < b.x0; });
@@ -1282,40 +1281,48 @@ const std::vector<Area> kBattleHud{Area{1000, 0, 1920, 130}};
 // wide in the 1280 x 720 window. The first screenshot that shows otherwise is kept.
 void PlayedGameTest::expectBattleFramed(WindowPlayer& game, const std::string& level, size_t battleStart)
 {
+    // The first 10 s of the battle: 600 of the game's frames.
+    game.waitProgress([] { return false; }, battleStart, 600, 900);
+    const std::string log = game.log().substr(battleStart);
+    // Judged on the view the game drew and the ships' boxes, as its automatic camera logs them
+    // once a second: the ships' steel and ice look like the scenery to a judge of pixels.
+    const char* kLine = "[camera] framed view ";
     std::string wrong;
-    int screenshots = 0, narrowest = game.width();
-    game.waitProgress(
-        [&] {
-            if (!game.screenshot())
-                return false;
-            ++screenshots;
-            const std::vector<ShipSeen> ships = shipsSeen(game, kBattleHud);
-            std::string now;
-            if (ships.size() < 2) {
-                now = std::to_string(ships.size()) + " ship(s) in view";
-            } else {
-                const int middle = game.width() / 2;
-                const ShipSeen& nearer = std::abs(ships[0].centreX() - middle) <= std::abs(ships[1].centreX() - middle)
-                                             ? ships[0]
-                                             : ships[1];
-                narrowest = std::min(narrowest, nearer.width());
-                if (nearer.width() < 200)
-                    now = "the ship nearer the view's centre is " + nearer.text() + ", under 200 (the other " +
-                          (&nearer == &ships[0] ? ships[1] : ships[0]).text() + ")";
-            }
-            if (!now.empty() && wrong.empty())
-                wrong = "screenshot " + std::to_string(screenshots) + ": " + now + "; kept as " +
-                        game.keepScreenshot((m_shots / (level + "_battle.ppm")).string());
-            // A few screenshots a second leave the machine to the game.
-            WindowPlayer::sleepMs(250);
-            return false;
-        },
-        battleStart, 600, 900);
-    std::printf("[played game] %s, the battle's first 10 s: %d screenshots, the nearer ship at least %d px wide\n",
-                level.c_str(), screenshots, narrowest);
+    int lines = 0;
+    float narrowest = float(game.width());
+    // The first line comes with the battle's first frame, then one a second: eleven lines span
+    // its first 10 s.
+    for (size_t at = log.find(kLine); at != std::string::npos && lines < 11; at = log.find(kLine, at + 1)) {
+        float v[4], ship[2][4];
+        if (std::sscanf(log.c_str() + at, "[camera] framed view %f %f %f %f player %f %f %f %f target %f %f %f %f", &v[0],
+                        &v[1], &v[2], &v[3], &ship[0][0], &ship[0][1], &ship[0][2], &ship[0][3], &ship[1][0], &ship[1][1],
+                        &ship[1][2], &ship[1][3]) != 12)
+            continue;
+        ++lines;
+        const float pixels = float(game.width()) / (v[2] - v[0]);
+        // The part of a ship's box inside the view, in window pixels across.
+        auto shown = [&](const float* b) {
+            const bool overlaps = b[1] < v[3] && b[3] > v[1];
+            return overlaps ? std::max(0.0f, std::min(b[2], v[2]) - std::max(b[0], v[0])) * pixels : 0.0f;
+        };
+        const float middle = (v[0] + v[2]) / 2;
+        const int near = std::abs((ship[0][0] + ship[0][2]) / 2 - middle) <= std::abs((ship[1][0] + ship[1][2]) / 2 - middle) ? 0 : 1;
+        std::string now;
+        for (int i = 0; i < 2; ++i)
+            if (shown(ship[i]) < 0.5f * (ship[i][2] - ship[i][0]) * pixels)
+                now += std::string(i ? "the enemy" : "the player's ship") + " is mostly out of view; ";
+        narrowest = std::min(narrowest, shown(ship[near]));
+        if (shown(ship[near]) < 200)
+            now += "the ship nearer the view's centre shows " + std::to_string(int(shown(ship[near]))) + " px wide";
+        if (!now.empty() && wrong.empty())
+            wrong = "second " + std::to_string(lines) + ": " + now + " (" + log.substr(at, log.find('\n', at) - at) + ")";
+    }
+    std::printf("[played game] %s, the battle's first 10 s: %d framings logged, the nearer ship at least %d px wide\n",
+                level.c_str(), lines, int(narrowest));
     std::fflush(stdout);
-    EXPECT_TRUE(wrong.empty()) << level << ", the battle's first 10 s: " << wrong;
-    EXPECT_GE(screenshots, 3) << level << ": too few screenshots of the battle's first 10 s";
+    EXPECT_TRUE(wrong.empty()) << level << ", the battle's first 10 s: " << wrong << "; screenshot "
+                               << game.keepScreenshot((m_shots / (level + "_battle.ppm")).string());
+    EXPECT_GE(lines, 5) << level << ": too few framings logged in the battle's first 10 s";
 }
 
 // The mouse wheel in battle: two steps in over the larger ship make it show at least a fifth
@@ -1684,11 +1691,8 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
 // Every level, from a save that has every level open (written as the game writes its progress:
 // all six beaten, the first started, the level select on the first): each one's builder at its
 // first view and its battle's first 10 s, fought with the level's starting ship, then left through
-// the battle's stop button and the builder's menu. Run by hand (--gtest_also_run_disabled_tests,
-// four minutes): the ships it finds are their dark outlines and wood and brass, so a steel-sided
-// ship counts narrower than it is drawn (1-3's enemy, about 280 px wide, counts as 192), and a
-// drift mine hit by a shell, wreathed in fire, counts as a ship.
-TEST_F(PlayedGameTest, DISABLED_EveryLevelShowsItsShipsAtTheBuildersFirstViewAndInBattle)
+// the battle's stop button and the builder's menu.
+TEST_F(PlayedGameTest, EveryLevelShowsItsShipsAtTheBuildersFirstViewAndInBattle)
 {
     const std::vector<std::string> levels{"1-1", "1-2", "1-3", "2-1", "2-2", "2-3"};
     std::filesystem::create_directories(m_home + "/halvoreen/save/objects/playerData");
@@ -1723,28 +1727,17 @@ TEST_F(PlayedGameTest, DISABLED_EveryLevelShowsItsShipsAtTheBuildersFirstViewAnd
             expectLevelsBattleFramed(*game, level);
             continue;
         }
-        // The wheel turned a step on to the next level: the level's papers change.
-        const Area papers{700, 740, 1780, 1080};
-        // The level select settled: no change between two screenshots.
-        std::vector<Rgb> still;
-        game->waitProgress(
-            [&] {
-                game->screenshot();
-                const bool same = !still.empty() && changedShare(still, *game, papers) < 0.01f;
-                still = game->pixels();
-                WindowPlayer::sleepMs(300);
-                return same;
-            },
-            game->logEnd());
-        // One press, waited for as long as the loaded game needs: a press made again after a key
-        // the game took late would turn the wheel two levels on.
-        game->key(XK_Right);
-        const bool turned = game->waitProgress(
-            [&] {
-                game->screenshot();
-                return changedShare(still, *game, papers) > 0.05f;
-            },
-            game->logEnd(), 600);
+        // The wheel turned a step on to the next level, as the level select logs it. A key the
+        // opening level select let pass is pressed again, never one it took.
+        const std::string turnedTo = "[levelSelect] target " + std::to_string(i);
+        bool turned = false;
+        for (int attempt = 0; attempt < 3 && !turned; ++attempt) {
+            if (attempt > 0)
+                noteRetry(level + ": the level select did not turn on the key Right");
+            const size_t pressedAt = game->logEnd();
+            game->key(XK_Right);
+            turned = game->waitProgress([&] { return game->log().find(turnedTo, at) != std::string::npos; }, pressedAt, 300);
+        }
         ASSERT_TRUE(turned) << "the level select stays; screenshot " << shot(*game, level + "_levelSelect");
         at = game->logEnd();
         ASSERT_TRUE(clickUntilLogged(*game, kLevelSelectGo, "music start cutscene", at)) << game->log().substr(at);

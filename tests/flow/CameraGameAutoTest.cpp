@@ -104,8 +104,8 @@ void expectRect(const Rect& a, const Rect& b, const char* what)
 
 TEST_F(CameraGameAuto, FramesBothShipsOrKeepsThePlayerOnItsSideWithTheDistanceArrow)
 {
-    // Close ships: both blocks grown by 200 and widened to 16:9, 1440 x 810 units.
-    const Rect closeRight(-220, kY - 405, 1220, kY + 405);
+    // Close ships: both blocks grown by 100 and widened to 16:9, 1240 x 697.5 units.
+    const Rect closeRight(-120, kY - 348.75f, 1120, kY + 348.75f);
     const struct {
         const char* what;
         float enemyX;

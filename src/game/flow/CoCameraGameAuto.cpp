@@ -2,6 +2,7 @@
 
 #include "base/ErrorReport.h"
 #include "base/Format.h"
+#include "base/Log.h"
 #include "core/CoPlacement.h"
 #include "core/ComponentOf.h"
 #include "core/Env.h"
@@ -162,6 +163,14 @@ void CoCameraGameAuto::think(float)
     if (m_firstThink) {
         m_firstThink = false;
         world->m_center = p;
+    }
+    // Once a second, the view drawn last and the two ships' boxes (design units, y down): the log
+    // tells how the battle was framed without judging pixels.
+    if (e->m_time >= m_nextLogTime) {
+        m_nextLogTime = e->m_time + 1.0f;
+        const Rect v = CoCamera::viewRect(world->m_center, world->viewSize(), world->m_zoom);
+        logFormat("camera", "framed view %.0f %.0f %.0f %.0f player %.0f %.0f %.0f %.0f target %.0f %.0f %.0f %.0f",
+                  v.x0, v.y0, v.x1, v.y1, pb.x0, pb.y0, pb.x1, pb.y1, eb.x0, eb.y0, eb.x1, eb.y1);
     }
 }
 

@@ -14,10 +14,11 @@ public:
     // The view is treated as 1 / kZoom times its view size wide.
     static constexpr float kViewScale = 2.857143f;
     static constexpr float kMargin = 500.0f;
-    // Room left around the two ships when both fit in a closer view: enough for a gun's barrel
-    // and the first arc of its shells, little enough that a ship of a few pieces on either side
-    // of a level's usual gap still fills a sixth of the screen.
-    static constexpr float kFramingMargin = 200.0f;
+    // Room left around the two ships when both fit in a closer view: a block's width, enough for
+    // a gun's barrel (the view's height leaves the shells' arcs room above), little enough that
+    // a ship of a few pieces on either side of a level's usual gap still fills a sixth of the
+    // screen while the two ships back off.
+    static constexpr float kFramingMargin = 100.0f;
     static constexpr float kLeftArrowInset = 200.0f;
     static constexpr float kMetresPerUnit = 0.01f;
     // Pieces cut loose count this many seconds longer.
@@ -40,6 +41,8 @@ public:
 
     StrongPtr<GameObject> m_arrow;
     bool m_firstThink = false;
+    // The environment's clock at which the framing is next logged.
+    float m_nextLogTime = 0;
 
 private:
     bool m_arrowTemplMissing = false;

@@ -2,6 +2,7 @@
 
 #include "base/ErrorReport.h"
 #include "base/Format.h"
+#include "base/Log.h"
 #include "core/AnimPlayParams.h"
 #include "core/CoAnimator.h"
 #include "core/CoPlacement.h"
@@ -657,7 +658,10 @@ void CoLevelSelectMenu::bindControls()
 
 void CoLevelSelectMenu::moveTarget(int direction)
 {
+    const float before = m_target;
     m_target = std::max(std::min(m_target + float(direction), float(m_maxLevel)), 0.0f);
+    if (m_target != before)
+        logFormat("levelSelect", "target %d", int(m_target));
 }
 
 void CoLevelSelectMenu::step(int direction, bool pressed)
