@@ -12,11 +12,8 @@ namespace {
 
 class NewcomerCurveTable : public NewcomerShips {
 protected:
-    static void SetUpTestSuite()
-    {
-        const char* tree = std::getenv("HV_TREE");
-        startShippedGame(false, tree ? tree : HV_SOURCE_DIR);
-    }
+    // HV_TREE names another tree to take "objects" and "assets" from (a variant of the data).
+    static void SetUpTestSuite() { startShippedGameOverTreeOfEnv(); }
 };
 
 TEST_F(NewcomerCurveTable, Play)

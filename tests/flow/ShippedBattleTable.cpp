@@ -16,11 +16,7 @@ namespace {
 class ShippedBattleTable : public ShippedBattles {
 protected:
     // HV_TREE names another tree to take "objects" and "assets" from (a variant of the data).
-    static void SetUpTestSuite()
-    {
-        const char* tree = std::getenv("HV_TREE");
-        startShippedGame(false, tree ? tree : HV_SOURCE_DIR);
-    }
+    static void SetUpTestSuite() { startShippedGameOverTreeOfEnv(); }
     static std::vector<GameObject*> liveShips()
     {
         std::vector<GameObject*> ships;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,6 +45,12 @@ protected:
         s_errors = new ErrorCapture;
         startGl({.dataBuild = true, .show = show});
         mainLoop().runFrame();
+    }
+    // For the tuning aids: over the tree HV_TREE names when it is set, else over the source tree.
+    static void startShippedGameOverTreeOfEnv()
+    {
+        const char* tree = std::getenv("HV_TREE");
+        startShippedGame(false, tree ? tree : HV_SOURCE_DIR);
     }
     static void TearDownTestSuite()
     {

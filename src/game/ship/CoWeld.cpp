@@ -204,10 +204,10 @@ void CoWeld::makeJoint(GameObject* other)
         weldJoint->setBody0(go0);
         weldJoint->setBody1(go1);
     }
-    // A contact the pieces made before they shared this weld goes at its next update.
-    for (GameObject* go : {go0.get(), go1.get()})
-        if (auto* body = componentOf<CoBody>(go))
-            body->refilterContacts();
+    // A contact this piece made with another of the weld's before they shared it goes at its next
+    // update; its contact with the anchor goes as the joint is made.
+    if (auto* body = componentOf<CoBody>(go1.get()))
+        body->refilterContacts();
     if (CoPlacement* placement = joint->getPlacement())
         placement->setTransform(m_placement ? m_placement->parallaxedTransform() : Mat3::identity());
     joint->init();
