@@ -1284,6 +1284,8 @@ void PlayedGameTest::expectBattleFramed(WindowPlayer& game, const std::string& l
     // The first 10 s of the battle: 600 of the game's frames.
     game.waitProgress([] { return false; }, battleStart, 600, 900);
     const std::string log = game.log().substr(battleStart);
+    ASSERT_FALSE(game.gone()) << level << ": the game ended in the battle's first 10 s; its log from the battle's start:\n"
+                              << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
     // Judged on the view the game drew and the ships' boxes, as its automatic camera logs them
     // once a second: the ships' steel and ice look like the scenery to a judge of pixels.
     const char* kLine = "[camera] framed view ";
