@@ -1,10 +1,12 @@
 #include "os/Window.h"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace os {
@@ -69,7 +71,69 @@ void setIcon(SDL_Window* w)
     }
 }
 
+// A compatibility-profile format: 24-bit colour, 16-bit depth, double buffered, and 4 samples
+// when asked for.
+void setGlAttributes(bool multisample)
+{
+    // The renderer uses fixed-function state and client-side index arrays: a legacy
+    // (compatibility) context, no version asked for.
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? 4 : 0);
+}
+
 } // namespace
+
+bool glRendererNameIsSoftware(const char* renderer)
+{
+    if (!renderer)
+        return false;
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer"})
+        if (std::strstr(renderer, name))
+            return true;
+    return false;
+}
+
+bool currentGlRendererAccelerated()
+{
+    // GLX_MESA_query_renderer's GLX_RENDERER_ACCELERATED_MESA. A driver without the query answers
+    // false (the dispatcher's stub) and leaves the value alone.
+    using QueryInteger = int (*)(int attribute, unsigned int* value);
+    constexpr int kRendererAccelerated = 0x8186;
+    auto query = reinterpret_cast<QueryInteger>(SDL_GL_GetProcAddress("glXQueryCurrentRendererIntegerMESA"));
+    unsigned int accelerated = 0;
+    if (query && query(kRendererAccelerated, &accelerated))
+        return accelerated != 0;
+    using GetString = const GLubyte* (*)(GLenum name);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const GLubyte* renderer = getString ? getString(GL_RENDERER) : nullptr;
+    return renderer && !glRendererNameIsSoftware(reinterpret_cast<const char*>(renderer));
+}
+
+bool glRendererAccelerated()
+{
+    setGlAttributes(false);
+    SDL_Window* window = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window)
+        return false;
+    bool accelerated = false;
+    if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
+        accelerated = currentGlRendererAccelerated();
+        // The game's context, if any, is current again.
+        SDL_GL_MakeCurrent(g_window, g_context);
+        SDL_GL_DeleteContext(context);
+    }
+    SDL_DestroyWindow(window);
+    return accelerated;
+}
 
 bool videoInit(std::string* error)
 {
@@ -84,19 +148,7 @@ bool videoInit(std::string* error)
 
 bool createGlWindow(const GlWindowParams& params, std::string* error)
 {
-    // The renderer uses fixed-function state and client-side index arrays: a legacy
-    // (compatibility) context, no version asked for.
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, params.multisample ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, params.multisample ? 4 : 0);
+    setGlAttributes(params.multisample);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
     flags |= params.show ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;

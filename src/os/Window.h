@@ -17,6 +17,15 @@ struct GlWindowParams {
     bool multisample = true; // 4 samples; the caller retries without when this fails
 };
 
+// Whether the GL renderer draws on graphics hardware, asked of a plain context in a hidden window
+// of its own that is gone again on return. False when no context can be made.
+bool glRendererAccelerated();
+// The same question of the current context. Mesa answers it for each of its renderers, software
+// ones included; a driver that cannot say is taken at its renderer's name.
+bool currentGlRendererAccelerated();
+// Whether a renderer name (GL_RENDERER) is one of Mesa's software rasterisers.
+bool glRendererNameIsSoftware(const char* renderer);
+
 // Creates the window and a compatibility-profile context (24-bit colour, 16-bit depth, double
 // buffered) and makes the context current. False (nothing left behind) with the reason.
 bool createGlWindow(const GlWindowParams& params, std::string* error);

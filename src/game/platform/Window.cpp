@@ -88,10 +88,14 @@ void initDisplay(bool show)
         warningBox("Register window class failed");
     }
     startupLog("createWindow");
-    if (createGameWindow(show, true))
-        return;
-    // The display has no multisampled format: the plain one.
-    startupLog("wgl choose pixel format failed");
+    // Multisampling only where the renderer is accelerated: a software rasteriser would grant it
+    // and spend most of every frame on it.
+    if (os::glRendererAccelerated()) {
+        if (createGameWindow(show, true))
+            return;
+        // The display has no multisampled format: the plain one.
+        startupLog("wgl choose pixel format failed");
+    }
     if (createGameWindow(show, false))
         return;
     warningBox("Create window failed");

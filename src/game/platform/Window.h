@@ -6,8 +6,9 @@ struct Event;
 
 // The game's window and its GL context, and the per-frame message pump.
 
-// Creates the window and the GL context (multisampled when the display offers it). Start-up
-// cannot go on without them: a failure shows a warning box and ends the program.
+// Creates the window and the GL context (multisampled when the renderer is accelerated and the
+// display offers it). Start-up cannot go on without them: a failure shows a warning box and ends
+// the program.
 void initDisplay(bool show);
 // One window with its current GL context; multisample false uses the plain format.
 bool createGameWindow(bool show, bool multisample);
