@@ -73,9 +73,11 @@ TEST_F(SwfDamageTest, EveryTruncationIsReportedOnceOrReadsWhole)
 {
     std::vector<uint8_t> file = richFile();
     {
+        // Whole, it reads; its lines are told as not drawn.
         ErrorCapture errors;
         StrongPtr<Swf> whole = loadBytes(file);
-        EXPECT_EQ(errors.count(), 0u);
+        ASSERT_EQ(errors.count(), 1u);
+        EXPECT_TRUE(errors.contains("lines (3, not drawn")) << errors.messages()[0];
         ASSERT_NE(spriteAt(whole.get(), 40), nullptr);
         EXPECT_EQ(spriteAt(whole.get(), 40)->m_anims.size(), 1u);
     }
@@ -85,7 +87,7 @@ TEST_F(SwfDamageTest, EveryTruncationIsReportedOnceOrReadsWhole)
         std::vector<uint8_t> cut(file.begin(), file.begin() + std::ptrdiff_t(n));
         ErrorCapture errors;
         StrongPtr<Swf> swf = loadBytes(cut, "/cut.swf");
-        if (errors.count() == 0)
+        if (!errors.contains("damaged") && !errors.contains("cannot be read"))
             continue;  // cut on a tag border: what came before reads as it is
         ++reported;
         ASSERT_EQ(errors.count(), 1u) << n;
@@ -112,8 +114,8 @@ TEST_F(SwfDamageTest, BadHeadersAndLengths)
         const char* report;
     } cases[] = {
         {"bad signature", compressed, "FWS"},
-        {"shorter than its header", std::vector<uint8_t>(file.begin(), file.begin() + 10), "damaged at byte"},
-        {"length past the end", longLength, "damaged at byte 27"},
+        {"shorter than its header", std::vector<uint8_t>(file.begin(), file.begin() + 10), "header is cut short"},
+        {"length past the end", longLength, "damaged at byte 21: a SetBackgroundColor tag there"},
     };
     for (const Case& c : cases) {
         ErrorCapture errors;
@@ -155,7 +157,8 @@ TEST_F(SwfDamageTest, NestingDeeperThan64IsDamage)
     for (int levels : {64, 65}) {
         ErrorCapture errors;
         StrongPtr<Swf> swf = loadBytes(fileOf(nested(levels, 1)));
-        EXPECT_EQ(errors.count(), levels == 64 ? 0u : 1u);
+        ASSERT_EQ(errors.count(), 1u);
+        EXPECT_TRUE(errors.contains(levels == 64 ? "exports no sprite" : "nested more than 64 deep"));
         EXPECT_EQ(swf->m_chars.size(), levels == 64 ? 65u : 0u);
     }
 }
@@ -262,7 +265,8 @@ TEST_F(SwfDamageTest, DeclaredFramesCostNothingUntilUsed)
     EXPECT_LT(file.size(), 6000u);
     ErrorCapture errors;
     StrongPtr<Swf> swf = loadBytes(file);
-    EXPECT_EQ(errors.count(), 0u);
+    ASSERT_EQ(errors.count(), 1u);  // nothing exported
+    EXPECT_TRUE(errors.contains("exports no sprite"));
     EXPECT_EQ(swf->m_chars.size(), 65536u);
     for (int i = 1; i <= 300; ++i) {
         EXPECT_EQ(spriteAt(swf.get(), i)->frameCount(), 65535);
@@ -320,8 +324,10 @@ TEST_F(SwfDamageTest, FuzzInputsReplay)
             size_t reportsBefore = errors.count();
             fuzz::SwfExerciseResult r = fuzz::exerciseSwf(bytes.data(), bytes.size());
             if (std::string(dir).ends_with("seeds/swf")) {
-                // the writer's seeds are sound files
-                EXPECT_EQ(errors.count(), reportsBefore) << e.path();
+                // the writer's seeds are sound files: at most told as drawn in part
+                for (size_t i = reportsBefore; i < errors.count(); ++i)
+                    EXPECT_EQ(errors.messages()[i].find(" damaged "), std::string::npos) << errors.messages()[i];
+                EXPECT_LE(errors.count(), reportsBefore + 1) << e.path();
                 EXPECT_GT(r.chars, 0u) << e.path();
             }
             ++n;
@@ -348,4 +354,179 @@ TEST_F(SwfDamageTest, ASpriteRedefinedFromInsideItselfIsReadToItsEnd)
     ASSERT_GT(swf->m_chars.size(), 8u);
     EXPECT_NE(swf->m_chars[8].get(), nullptr);
     fuzz::exerciseSwf(bytes.data(), bytes.size()); // walks every character that is left
+}
+
+namespace {
+
+// A file whose exported sprite "art" holds the given tags, after a solid shape 1 it places.
+std::vector<uint8_t> exportedArt(const swfw::Tags& top, const swfw::Tags& inner)
+{
+    swfw::Tags t = top;
+    t.defineShape(32, 1, rectShape(0, 0, 100, 100));
+    swfw::Tags sprite = inner;
+    sprite.placeObject2(placeChar(1, 1));
+    sprite.showFrame();
+    sprite.end();
+    t.defineSprite(10, 1, sprite);
+    t.exportAssets({{10, "art"}});
+    return fileOf(t);
+}
+
+swfw::Tags shapeTags(int code, const swfw::Shape& s)
+{
+    swfw::Tags t;
+    t.defineShape(code, 2, s);
+    return t;
+}
+
+swfw::Shape styled(swfw::FillStyle fill, bool withLine = false)
+{
+    swfw::Shape s = rectShape(0, 0, 50, 50);
+    s.fills = {fill};
+    if (withLine) {
+        s.lines.push_back(swfw::LineStyle{40, rgba(0, 0, 0)});
+        s.records[0] = swfw::ShapeRecord::styles(0, 1, 1);
+    }
+    return s;
+}
+
+} // namespace
+
+// Each file that reads but is not drawn as it stands is told once, naming the file and what is
+// left out; a file the reader cannot take at all says why.
+TEST_F(SwfDamageTest, WhatIsNotDrawnIsToldOncePerFile)
+{
+    std::vector<uint8_t> clean = exportedArt({}, {});
+    auto withSignature = [&](const char* sig) {
+        std::vector<uint8_t> f = clean;
+        std::copy(sig, sig + 3, f.begin());
+        return f;
+    };
+    swfw::Bytes shape4;
+    shape4.u16(3);
+    swfw::writeRect(shape4, {0, 10, 0, 10});
+    swfw::Tags shape4Tag;
+    shape4Tag.tag(83, shape4);
+    swfw::Bytes morph;
+    morph.u16(4);
+    swfw::Tags morphTag;
+    morphTag.tag(46, morph);
+    swfw::FillStyle radial = swfw::FillStyle::linear(swfw::Matrix::translate(0, 0), {{0, rgba(1, 2, 3)}});
+    radial.type = 0x12;
+    swfw::FillStyle bitmap;
+    bitmap.type = 0x41;
+    swfw::Shape lineOnly = styled(swfw::FillStyle::solid(rgba(9, 9, 9)), true);
+    lineOnly.records[0] = swfw::ShapeRecord::styles(0, 0, 1);
+    swfw::Tags clip;
+    swfw::Place mask = placeChar(2, 1);
+    mask.clipDepth = 5;
+    clip.placeObject2(mask);
+    swfw::Tags oldPlace;
+    swfw::Bytes po;
+    po.u16(1);
+    po.u16(3);
+    swfw::writeMatrix(po, swfw::Matrix::translate(0, 0));
+    oldPlace.tag(4, po);
+    swfw::Tags po3;
+    swfw::Bytes po3Body;
+    po3Body.u8(0x02);  // HasCharacter
+    po3Body.u8(0);
+    po3Body.u16(3);
+    po3Body.u16(1);
+    po3.tag(70, po3Body);
+    swfw::Tags script;
+    swfw::Bytes action;
+    action.u8(0x07);  // stop
+    action.u8(0);
+    script.tag(12, action);
+    swfw::Tags unexported;
+    unexported.defineShape(32, 1, rectShape(0, 0, 100, 100));
+    swfw::Tags onlyPlaced;
+    onlyPlaced.placeObject2(placeChar(1, 1));
+    onlyPlaced.showFrame();
+    onlyPlaced.end();
+    unexported.defineSprite(10, 1, onlyPlaced);
+    swfw::Tags twoClips;
+    twoClips.placeObject2(mask);
+    swfw::Place mask2 = mask;
+    mask2.depth = 3;
+    twoClips.placeObject2(mask2);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* report;  // null: no report
+    } cases[] = {
+        {"a clean file", clean, nullptr},
+        {"zlib-compressed", withSignature("CWS"), "compressed (zlib)"},
+        {"LZMA-compressed", withSignature("ZWS"), "compressed (LZMA)"},
+        {"not an SWF file", withSignature("GIF"), "does not begin as an SWF file does"},
+        {"DefineShape4", exportedArt(shape4Tag, {}), "DefineShape4 shapes (1, not drawn)"},
+        {"a morph shape", exportedArt(morphTag, {}), "morph shapes (1, not drawn)"},
+        {"a radial gradient", exportedArt(shapeTags(32, styled(radial)), {}), "radial gradients (1, drawn flat"},
+        {"a bitmap fill", exportedArt(shapeTags(32, styled(bitmap)), {}), "bitmap fills (1, not drawn)"},
+        {"line-only art", exportedArt(shapeTags(32, lineOnly), {}), "lines (1, not drawn, only fills are)"},
+        {"a clip layer", exportedArt({}, clip), "clip layers (1, left out"},
+        {"two clip layers", exportedArt({}, twoClips), "clip layers (2, left out"},
+        {"PlaceObject", exportedArt({}, oldPlace), "PlaceObject placements (1, not read)"},
+        {"PlaceObject3", exportedArt({}, po3), "PlaceObject3 placements (1, read as PlaceObject2"},
+        {"a script", exportedArt({}, script), "scripts (1, not run)"},
+        {"nothing exported", fileOf(unexported), "exports no sprite"},
+    };
+    for (const Case& c : cases) {
+        ErrorCapture errors;
+        StrongPtr<Swf> swf = loadBytes(c.bytes, "/mods/art.swf");
+        if (!c.report) {
+            EXPECT_EQ(errors.count(), 0u) << c.what;
+            continue;
+        }
+        ASSERT_EQ(errors.count(), 1u) << c.what;
+        EXPECT_TRUE(errors.contains("/assets/mods/art.swf")) << c.what << ": " << errors.messages()[0];
+        EXPECT_TRUE(errors.contains(c.report)) << c.what << ": " << errors.messages()[0];
+        TearDown();
+    }
+}
+
+TEST_F(SwfDamageTest, AClipLayerIsLeftOutAndWhatItClipsStays)
+{
+    swfw::Tags inner;
+    swfw::Place mask = placeChar(1, 1);
+    mask.clipDepth = 3;
+    inner.placeObject2(mask);
+    inner.placeObject2(placeChar(2, 1));
+    StrongPtr<Swf> swf = loadBytes(exportedArt({}, inner));
+    SwfSprite* art = spriteAt(swf.get(), 10);
+    ASSERT_NE(art, nullptr);
+    ASSERT_EQ(art->frame(0).size(), 2u);
+    EXPECT_EQ(art->frame(0)[0].m_depth, 2);
+    EXPECT_EQ(art->frame(0)[1].m_depth, 1);
+    EXPECT_EQ(art->displayList(0).size(), 2u);
+}
+
+// The damage is told at the record that failed: a shape whose outline runs off the end of the
+// file is named by its tag's first byte, not by the file's last.
+TEST_F(SwfDamageTest, DamageIsToldAtTheRecordThatFailed)
+{
+    swfw::Bytes body;
+    body.u16(1);
+    swfw::Shape s = rectShape(0, 0, 100, 100);
+    swfw::writeRect(body, s.bounds);
+    swfw::writeFillStyles(body, s.fills, 32);
+    swfw::writeLineStyles(body, s.lines, 32);
+    swfw::writeShapeRecords(body, s, 32);
+    body.flush();
+    body.data().resize(body.size() - 6);
+    swfw::Tags t;
+    swfw::Bytes bg;
+    bg.u8(1);
+    bg.u8(2);
+    bg.u8(3);
+    t.tag(9, bg);  // bytes 21 to 25
+    t.tag(32, body);
+    std::vector<uint8_t> file = fileOf(t, false);
+    ErrorCapture errors;
+    StrongPtr<Swf> swf = loadBytes(file, "/cut.swf");
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_TRUE(errors.contains("damaged at byte 26: a DefineShape3 tag there cannot be read")) << errors.messages()[0];
+    EXPECT_TRUE(swf->m_chars.empty());
 }

@@ -150,7 +150,8 @@ TEST_F(SwfReaderTest, FillStyleCountsAndSolidAlpha)
         t.defineShape(c.code, 1, s);
         ErrorCapture errors;
         StrongPtr<Swf> swf = loadBytes(fileOf(t));
-        EXPECT_EQ(errors.count(), 0u);
+        ASSERT_EQ(errors.count(), 1u);  // a shape alone: nothing exported
+        EXPECT_TRUE(errors.contains("exports no sprite"));
         SwfShape* shape = shapeAt(swf.get(), 1);
         ASSERT_NE(shape, nullptr) << c.code;
         ASSERT_EQ(int(shape->m_fillStyles.size()), c.expectedCount);
@@ -327,6 +328,7 @@ TEST_F(SwfReaderTest, SceneDataAndBackgroundAreReadAndSkipped)
     t.defineShape(32, 1, rectShape(0, 0, 10, 10));
     ErrorCapture errors;
     StrongPtr<Swf> swf = loadBytes(fileOf(t));
-    EXPECT_EQ(errors.count(), 0u);
+    ASSERT_EQ(errors.count(), 1u);  // a shape alone: nothing exported
+    EXPECT_TRUE(errors.contains("exports no sprite"));
     EXPECT_NE(shapeAt(swf.get(), 1), nullptr);
 }

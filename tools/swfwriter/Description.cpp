@@ -5,6 +5,8 @@
 //   shape ID [code 2|22|32]            a shape; its bounds are those of its points
 //     fill solid R G B [A]             a fill style (1-based in order of appearance)
 //     fill linear SX R0 R1 SY TX TY stop RATIO R G B A [stop ...]
+//     fill radial ...                  as linear, a radial gradient
+//     fill bitmap                      a clipped bitmap fill of no bitmap
 //     line WIDTH R G B [A]
 //     use FILL0 FILL1 [LINE]           selects styles for the edges that follow
 //     move X Y | to X Y | curve CX CY X Y
@@ -13,11 +15,14 @@
 //   end
 //   sprite ID frames N
 //     place DEPTH ID [at X Y] [matrix SX R0 R1 SY TX TY] [name NAME] [color MR MG MB MA AR AG AB AA]
+//           [clip DEPTH]               a clip layer up to DEPTH
 //     modify DEPTH [at X Y] [matrix ...] [color ...]
 //     remove DEPTH
 //     show
 //   end
 //   export ID NAME
+//   tag CODE [BYTE ...]                a tag of any code with the given bytes (0 to 255), at the top
+//                                      or in a sprite
 #include "SwfWriter.h"
 
 #include <algorithm>
@@ -137,6 +142,16 @@ struct ShapeBuild {
     }
 };
 
+// A tag of any code, with the bytes that follow on the line.
+void rawTag(Parser& p, Tags& tags)
+{
+    int code = p.ranged(0, 1023);
+    Bytes body;
+    while (p.more())
+        body.u8(unsigned(p.ranged(0, 255)));
+    tags.tag(code, body);
+}
+
 void placeOptions(Parser& p, Place& pl)
 {
     while (p.more()) {
@@ -150,6 +165,8 @@ void placeOptions(Parser& p, Place& pl)
             pl.matrix = p.matrix();
         } else if (w == "name") {
             pl.name = p.word();
+        } else if (w == "clip") {
+            pl.clipDepth = p.ranged(1, 65535);
         } else if (w == "color") {
             pl.hasCxForm = true;
             pl.cxform.hasMult = pl.cxform.hasAdd = true;
@@ -197,7 +214,11 @@ std::vector<uint8_t> swfFromDescription(const std::string& text)
                 std::string kind = p.word();
                 if (kind == "solid") {
                     s.shape.fills.push_back(FillStyle::solid(p.color()));
-                } else if (kind == "linear") {
+                } else if (kind == "bitmap") {
+                    FillStyle b;
+                    b.type = 0x41;
+                    s.shape.fills.push_back(b);
+                } else if (kind == "linear" || kind == "radial") {
                     Matrix m = p.matrix();
                     std::vector<GradientRecord> stops;
                     while (p.more()) {
@@ -211,6 +232,8 @@ std::vector<uint8_t> swfFromDescription(const std::string& text)
                     if (stops.empty() || stops.size() > 15)
                         p.fail("a gradient has 1 to 15 stops");
                     s.shape.fills.push_back(FillStyle::linear(m, stops));
+                    if (kind == "radial")
+                        s.shape.fills.back().type = 0x12;
                 } else {
                     p.fail("unknown fill " + kind);
                 }
@@ -279,6 +302,8 @@ std::vector<uint8_t> swfFromDescription(const std::string& text)
                 spriteTags.placeObject2(pl);
             } else if (cmd == "remove") {
                 spriteTags.removeObject2(p.ranged(1, 65535));
+            } else if (cmd == "tag") {
+                rawTag(p, spriteTags);
             } else if (cmd == "show") {
                 spriteTags.showFrame();
             } else if (cmd == "end") {
@@ -321,6 +346,8 @@ std::vector<uint8_t> swfFromDescription(const std::string& text)
             if (p.word() != "frames")
                 p.fail("expected frames");
             spriteFrames = p.ranged(0, 65535);
+        } else if (cmd == "tag") {
+            rawTag(p, top);
         } else if (cmd == "export") {
             int id = p.ranged(1, 65535);
             exports.emplace_back(id, p.word());

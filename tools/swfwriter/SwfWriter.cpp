@@ -370,7 +370,7 @@ void Tags::placeObject2(const Place& p)
 {
     Bytes b;
     b.ub(0, 1);  // clip actions
-    b.ub(0, 1);  // clip depth
+    b.ub(p.clipDepth != 0, 1);
     b.ub(!p.name.empty(), 1);
     b.ub(p.hasRatio, 1);
     b.ub(p.hasCxForm, 1);
@@ -388,6 +388,8 @@ void Tags::placeObject2(const Place& p)
         b.u16(p.ratio);
     if (!p.name.empty())
         b.str(p.name);
+    if (p.clipDepth)
+        b.u16(p.clipDepth);
     tag(26, b);
 }
 

@@ -140,6 +140,7 @@ struct Place {
     int ratio = 0;
     std::string name;  // written when not empty
     bool move = false;
+    int clipDepth = 0;  // a clip layer up to this depth when not 0
 };
 
 // A stream of tags: the body of the file or of a DefineSprite.

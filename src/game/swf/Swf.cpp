@@ -83,12 +83,22 @@ void Swf::loadImage(const uint8_t* data, size_t size, SwfReader* given)
 {
     SwfReader own(this, data, size);
     SwfReader& reader = given ? *given : own;
-    if (size > 0 && !readImage(data, size, reader)) {
+    bool read = size > 0 && readImage(data, size, reader);
+    if (size > 0 && !read) {
         m_chars.clear();
         m_exports.clear();
     }
     processExports();
+    if (read)
+        reportUnread(reader);
     m_cacheStale = reader.m_cacheNeeded;
+}
+
+std::string Swf::fileLabel() const
+{
+    std::string path = "/assets" + m_name;
+    std::string os = fs::osPath(path);
+    return os.empty() ? path : os;
 }
 
 bool Swf::readImage(const uint8_t* data, size_t size, SwfReader& reader)
@@ -97,24 +107,65 @@ bool Swf::readImage(const uint8_t* data, size_t size, SwfReader& reader)
     for (char& c : sig)
         c = char(reader.readU8());
     if (reader.damaged()) {
-        reportError(formatString("SWF file %s is damaged at byte %d", m_name, int(reader.damageOffset())));
+        reportError(formatString("SWF file %s cannot be read: it is %d bytes long, shorter than an SWF header.",
+                                 fileLabel(), int(size)));
         return false;
     }
-    ZIB_ASSERT(memcmp(sig, "FWS", 3) == 0);
-    if (memcmp(sig, "FWS", 3) != 0)
+    if (memcmp(sig, "FWS", 3) != 0) {
+        // The game reads uncompressed files only; a compressed one is told as such, so that it can
+        // be saved again without compression.
+        std::string why = memcmp(sig, "CWS", 3) == 0   ? "it is compressed (zlib)"
+                          : memcmp(sig, "ZWS", 3) == 0 ? "it is compressed (LZMA)"
+                                                       : "it does not begin as an SWF file does";
+        reportError(formatString("SWF file %s cannot be read: %s; the game reads uncompressed SWF files only "
+                                 "(signature FWS).",
+                                 fileLabel(), why));
         return false;
+    }
     reader.readU8();   // version
     reader.readU32();  // file length
     reader.readRect();
     reader.readU16();  // frame rate
     reader.readU16();  // frame count
-    if (!reader.damaged())
-        reader.readTags();
     if (reader.damaged()) {
-        reportError(formatString("SWF file %s is damaged at byte %d", m_name, int(reader.damageOffset())));
+        reportError(formatString("SWF file %s cannot be read: its header is cut short.", fileLabel()));
+        return false;
+    }
+    reader.readTags();
+    if (reader.damaged()) {
+        const char* tag = swfFormatTagName(reader.damageTag());
+        std::string record = reader.damageTag() < 0 ? std::string("a tag header")
+                             : tag                  ? formatString("a %s tag", tag)
+                                                    : formatString("a tag of code %d", reader.damageTag());
+        reportError(formatString("SWF file %s is damaged at byte %d: %s there cannot be read (%s). Nothing of "
+                                 "the file is used.",
+                                 fileLabel(), int(reader.damageOffset()), record, reader.damageReason()));
         return false;
     }
     return true;
+}
+
+void Swf::reportUnread(const SwfReader& reader)
+{
+    std::string parts;
+    for (const auto& [key, count] : reader.m_unread) {
+        size_t bar = key.find('|');
+        parts += formatString("%s%s (%d, %s)", parts.empty() ? "" : "; ", key.substr(0, bar), count, key.substr(bar + 1));
+    }
+    bool exported = false;
+    for (const auto& [name, id] : m_exports) {
+        SwfChar* c = charAt(id);
+        exported = exported || (c && c->isSprite());
+    }
+    std::string message;
+    if (!parts.empty())
+        message = formatString("SWF file %s is shown only in part: %s.", fileLabel(), parts);
+    if (!exported)
+        message += formatString("%sSWF file %s exports no sprite: the game shows only exported sprites, so none of "
+                                "its art is used.",
+                                message.empty() ? "" : " ", fileLabel());
+    if (!message.empty())
+        reportError(message);
 }
 
 void Swf::processExports()

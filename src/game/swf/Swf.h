@@ -29,8 +29,11 @@ public:
     // Reads "/assets" + name. A missing file gives an empty Swf without a report.
     void load(const std::string& name);
     // Reads an image as this file's content: the header, the tags, then the naming, marker
-    // removal and animation linking of the exported sprites. A damaged image is reported once
-    // (file name and byte offset) and leaves the Swf empty.
+    // removal and animation linking of the exported sprites. An image that cannot be read (not
+    // an uncompressed SWF, or damaged: the report gives the tag record that failed) is reported
+    // once and leaves the Swf empty; one that reads is reported once when it holds what is not
+    // drawn as it stands (line styles, clip layers, DefineShape4, morph shapes, ...) or exports
+    // no sprite.
     void loadImage(const uint8_t* data, size_t size, SwfReader* reader = nullptr);
 
     // Tessellates one shape's fills into its vertices and index lists (callers mark it
@@ -63,6 +66,11 @@ public:
 
 private:
     bool readImage(const uint8_t* data, size_t size, SwfReader& reader);
+    // Tells, in one report, what a file that read whole holds that is not drawn as it stands, and
+    // that it exports nothing.
+    void reportUnread(const SwfReader& reader);
+    // The file's path for reports.
+    std::string fileLabel() const;
     void processExports();
 };
 

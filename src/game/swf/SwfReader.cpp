@@ -2,6 +2,7 @@
 
 #include "swf/Swf.h"
 #include "swf/SwfShapeWithStyle.h"
+#include "swf/SwfShape.h"
 #include "swf/SwfSprite.h"
 
 #include <cstring>
@@ -40,18 +41,69 @@ const TagRegistration regSprite({39}, "sprite", &SwfReader::handleDefineSprite);
 const TagRegistration regExport({56}, "exportSymbol", &SwfReader::handleExport);
 const TagRegistration regScene({86}, "sceneDef", &SwfReader::handleSceneDef);
 
+// What a skipped tag holds that the game then does not show, as "what|what becomes of it"; null
+// for tags that change nothing a player sees (file attributes, metadata, labels, fonts, which
+// only text uses).
+const char* skippedTagNote(int code)
+{
+    switch (code) {
+    case 5: return "RemoveObject commands|not read";
+    case 6: case 8: case 20: case 21: case 35: case 36: case 90: return "bitmap images|not drawn";
+    case 7: case 34: case 17: case 23: return "buttons|not drawn";
+    case 11: case 33: case 37: return "text|not drawn";
+    case 12: case 59: case 72: case 82: return "scripts|not run";
+    case 14: case 15: case 18: case 19: case 45: case 89: return "sounds|not played";
+    case 46: case 84: return "morph shapes|not drawn";
+    case 57: case 71: return "imported symbols|not loaded";
+    case 60: case 61: return "video|not played";
+    case 78: return "scaling grids|not used";
+    default: break;
+    }
+    return swfFormatTagName(code) ? nullptr : "tags of kinds the format does not define|skipped";
+}
+
 } // namespace
+
+const char* swfFormatTagName(int code)
+{
+    static const std::map<int, const char*> names = {
+        {0, "End"}, {1, "ShowFrame"}, {2, "DefineShape"}, {4, "PlaceObject"}, {5, "RemoveObject"},
+        {6, "DefineBits"}, {7, "DefineButton"}, {8, "JPEGTables"}, {9, "SetBackgroundColor"},
+        {10, "DefineFont"}, {11, "DefineText"}, {12, "DoAction"}, {13, "DefineFontInfo"},
+        {14, "DefineSound"}, {15, "StartSound"}, {17, "DefineButtonSound"}, {18, "SoundStreamHead"},
+        {19, "SoundStreamBlock"}, {20, "DefineBitsLossless"}, {21, "DefineBitsJPEG2"},
+        {22, "DefineShape2"}, {23, "DefineButtonCxform"}, {24, "Protect"}, {26, "PlaceObject2"},
+        {28, "RemoveObject2"}, {32, "DefineShape3"}, {33, "DefineText2"}, {34, "DefineButton2"},
+        {35, "DefineBitsJPEG3"}, {36, "DefineBitsLossless2"}, {37, "DefineEditText"},
+        {39, "DefineSprite"}, {41, "ProductInfo"}, {43, "FrameLabel"}, {45, "SoundStreamHead2"},
+        {46, "DefineMorphShape"}, {48, "DefineFont2"}, {56, "ExportAssets"}, {57, "ImportAssets"},
+        {58, "EnableDebugger"}, {59, "DoInitAction"}, {60, "DefineVideoStream"}, {61, "VideoFrame"},
+        {62, "DefineFontInfo2"}, {63, "DebugID"}, {64, "EnableDebugger2"}, {65, "ScriptLimits"},
+        {66, "SetTabIndex"}, {69, "FileAttributes"}, {70, "PlaceObject3"}, {71, "ImportAssets2"},
+        {72, "DoABC"}, {73, "DefineFontAlignZones"}, {74, "CSMTextSettings"}, {75, "DefineFont3"},
+        {76, "SymbolClass"}, {77, "Metadata"}, {78, "DefineScalingGrid"}, {82, "DoABC"},
+        {83, "DefineShape4"}, {84, "DefineMorphShape2"}, {86, "DefineSceneAndFrameLabelData"},
+        {87, "DefineBinaryData"}, {88, "DefineFontName"}, {89, "StartSound2"}, {90, "DefineBitsJPEG4"},
+        {91, "DefineFont4"}, {93, "EnableTelemetry"},
+    };
+    auto it = names.find(code);
+    return it == names.end() ? nullptr : it->second;
+}
 
 SwfReader::SwfReader(Swf* owner, const uint8_t* data, size_t size)
     : m_owner(owner), m_begin(data), m_cursor(data), m_end(data + size)
 {
 }
 
-void SwfReader::fail()
+void SwfReader::fail(const char* why)
 {
     if (!m_damaged) {
         m_damaged = true;
-        m_damageOffset = offset();
+        m_damageReason = why;
+        // The record that failed, not the byte the failed read reached: a cut tag is told by
+        // where it starts.
+        m_damageOffset = m_tagStarts.empty() ? offset() : m_tagStarts.back();
+        m_damageTag = m_readingCodes.empty() ? -1 : m_readingCodes.back();
     }
 }
 
@@ -239,6 +291,15 @@ void SwfReader::readTags()
 
 void SwfReader::readTag()
 {
+    m_tagStarts.push_back(offset());
+    m_readingCodes.push_back(-1);
+    readTagRecord();
+    m_tagStarts.pop_back();
+    m_readingCodes.pop_back();
+}
+
+void SwfReader::readTagRecord()
+{
     int header = readU16();
     int code = header >> 6;
     uint32_t length = uint32_t(header & 63);
@@ -246,6 +307,7 @@ void SwfReader::readTag()
         length = readU32();
     if (m_damaged)
         return;
+    m_readingCodes.back() = code;
     const uint8_t* start = m_cursor;
     if (size_t(m_end - start) < length) {
         fail();
@@ -260,6 +322,8 @@ void SwfReader::readTag()
         m_tagCodes.pop_back();
         m_tagLengths.pop_back();
         m_tagEnds.pop_back();
+    } else if (const char* what = skippedTagNote(code)) {
+        note(what);
     }
     if (!m_damaged)
         m_cursor = start + length;
@@ -280,8 +344,12 @@ void SwfReader::handleDefineShape(SwfReader& r)
     int code = r.tagCode();
     int id = r.readU16();
     r.readRect();
-    if (code >= 83 || r.m_damaged)
+    if (r.m_damaged)
         return;
+    if (code >= 83) {
+        r.note("DefineShape4 shapes|not drawn");
+        return;
+    }
     StrongPtr<SwfShapeWithStyle> shape(new SwfShapeWithStyle);
     shape->m_owner = r.m_owner;
     shape->m_id = id;
@@ -290,17 +358,24 @@ void SwfReader::handleDefineShape(SwfReader& r)
         return;
     r.m_owner->setChar(id, shape.get());
     r.readCachedShape(*shape);
+    r.noteStylesNotDrawn(*shape);
 }
 
 void SwfReader::handlePlaceObject(SwfReader& r)
 {
     SwfSprite* sprite = r.currentSprite();
-    if (!sprite || r.tagCode() == 4)
+    if (!sprite)
         return;
+    if (r.tagCode() == 4) {
+        r.note("PlaceObject placements|not read");
+        return;
+    }
+    if (r.tagCode() == 70)
+        r.note("PlaceObject3 placements|read as PlaceObject2, so they may be misplaced");
     SwfPlace c;
     r.m_bitsLeft = 0;
     r.readBits(1);  // clip actions
-    r.readBits(1);  // clip depth
+    int hasClipDepth = r.readBits(1);
     int hasName = r.readBits(1);
     int hasRatio = r.readBits(1);
     int hasColorTransform = r.readBits(1);
@@ -324,6 +399,12 @@ void SwfReader::handlePlaceObject(SwfReader& r)
         r.skip(2);
     if (hasName)
         c.m_name = r.readString();
+    // A clip layer masks the depths above it; drawn as it stands it would cover them as a solid
+    // shape. It is left out, and what it clips is drawn whole.
+    if (hasClipDepth) {
+        r.note("clip layers|left out, and what they clip is drawn whole");
+        return;
+    }
     if (!r.m_damaged)
         sprite->addCommand(r.currentFrame(), c);
 }
@@ -345,7 +426,7 @@ void SwfReader::handleRemoveObject(SwfReader& r)
 void SwfReader::handleDefineSprite(SwfReader& r)
 {
     if (r.m_sprites.size() >= size_t(maxNesting)) {
-        r.fail();
+        r.fail("its sprites are nested more than 64 deep");
         return;
     }
     StrongPtr<SwfSprite> sprite(new SwfSprite);
@@ -409,6 +490,26 @@ void SwfReader::handleSceneDef(SwfReader& r)
         r.readEncodedU32();
         r.readString();
     }
+}
+
+void SwfReader::noteStylesNotDrawn(const SwfShape& shape)
+{
+    bool radial = false, bitmap = false, lines = false;
+    for (const SwfPath& p : shape.m_paths) {
+        for (const SwfFillStyle* f : {p.m_fill0, p.m_fill1}) {
+            if (!f)
+                continue;
+            radial = radial || f->m_type == 0x12 || f->m_type == 0x13;
+            bitmap = bitmap || f->m_type >= 0x40;
+        }
+        lines = lines || (p.m_line && p.m_line->m_width > 0 && p.m_points.size() >= 2);
+    }
+    if (radial)
+        note("radial gradients|drawn flat in their first colour");
+    if (bitmap)
+        note("bitmap fills|not drawn");
+    if (lines)
+        note("lines|not drawn, only fills are");
 }
 
 void SwfReader::applyCachedScale(SwfSprite& sprite)

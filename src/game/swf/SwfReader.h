@@ -7,6 +7,7 @@
 #include "swf/Vec4U8.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -42,11 +43,15 @@ public:
     void readTag();
 
     bool damaged() const { return m_damaged; }
-    // The byte position (from the image start) of the first read that failed.
+    // Where the damage is: the byte position (from the image start) of the tag record that could
+    // not be read (its header), or of the failed read when no tag was being read (the file
+    // header); and that tag's code, -1 for none or a header cut short.
     size_t damageOffset() const { return m_damageOffset; }
+    int damageTag() const { return m_damageTag; }
     size_t offset() const { return size_t(m_cursor - m_begin); }
-    // Marks the reading damaged at the cursor.
-    void fail();
+    // Marks the reading damaged at the record being read, for the reason given.
+    void fail(const char* why = "it runs past the end of its data");
+    const std::string& damageReason() const { return m_damageReason; }
     // The deepest DefineSprite nesting read; deeper is damage.
     static constexpr int maxNesting = 64;
 
@@ -67,6 +72,11 @@ public:
     StrongPtr<SwfMeshPool> m_cachePool;
     bool m_cacheNeeded = true;
 
+    // What the file holds that the game reads past or draws otherwise, by kind (a phrase for the
+    // report) and how often; the loader tells them once, in one report.
+    std::map<std::string, int> m_unread;
+    void note(const std::string& what) { ++m_unread[what]; }
+
     // The handlers.
     static void handleEnd(SwfReader& r);
     static void handleShowFrame(SwfReader& r);
@@ -82,9 +92,12 @@ public:
     // (0.05 when the cache has none).
     void readCachedShape(SwfShape& shape);
     void applyCachedScale(SwfSprite& sprite);
+    // Notes the fills and lines of a shape just read that are drawn otherwise or not at all.
+    void noteStylesNotDrawn(const SwfShape& shape);
 
 private:
     bool have(size_t n);
+    void readTagRecord();
 
     const uint8_t* m_begin;
     const uint8_t* m_cursor;
@@ -94,6 +107,11 @@ private:
     int m_bitsLeft = 0;
     bool m_damaged = false;
     size_t m_damageOffset = 0;
+    int m_damageTag = -1;
+    std::string m_damageReason;
+    // The start (header) of each tag being read, innermost last, and its code once known.
+    std::vector<size_t> m_tagStarts;
+    std::vector<int> m_readingCodes;
     std::vector<int> m_frameNumbers;
     std::vector<int> m_tagCodes;
     std::vector<int> m_tagLengths;
@@ -107,3 +125,6 @@ using SwfTagHandler = void (*)(SwfReader&);
 // The handler of every tag code (null: skipped), and its name.
 std::vector<SwfTagHandler>& swfTagHandlers();
 std::vector<std::string>& swfTagNames();
+// The format's own name of a tag code ("DefineShape3"), or null for a code the format does not
+// define.
+const char* swfFormatTagName(int code);
