@@ -232,33 +232,105 @@ TEST_F(FontFaceTest, MonochromeGlyphsAreFullyOnOrOff)
     EXPECT_GT(on, 10);
 }
 
-TEST_F(FontFaceTest, AMissingOrBrokenFileGivesNoFontAndGoesOn)
+TEST_F(FontFaceTest, AMissingOrBrokenFileIsToldOnceAndItsTextUsesTheGamesFont)
 {
-    // Missing: told once, by the file's path, however many texts ask; its fonts draw nothing.
+    // Missing: told once, by the file's path, however many texts ask; its text is drawn in the
+    // game's own face.
     ErrorCapture errors;
     FontFace* missing = FontFace::find("/fonts/missing.ttf");
-    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing, face);
     Font* font = findFont("/fonts/missing.ttf", 12, true, false, Vec4(1, 1, 1, 1), Vec4(1, 1, 1, 1), 0);
     ASSERT_NE(font, nullptr);
-    EXPECT_EQ(FontFace::find("/fonts/missing.ttf"), missing);
+    EXPECT_EQ(FontFace::find("/fonts/missing.ttf"), face);
     ASSERT_EQ(errors.count(), 1u);
     EXPECT_EQ(errors.messages()[0], "The font file " + tree.install() +
-                                        "data/assets/fonts/missing.ttf is missing or cannot be read: the game goes on "
-                                        "without the text drawn in this font.");
+                                        "data/assets/fonts/missing.ttf cannot be used: it is missing or cannot be "
+                                        "opened. Its text is drawn in the game's own font instead.");
     EXPECT_EQ(errors.texts()[0].rfind("FontFace::find /fonts/missing.ttf\n", 0), 0u) << errors.texts()[0];
-    FontFace::Atlas none = missing->renderAtlas(key(12), 1);
-    EXPECT_TRUE(std::none_of(none.glyphs.begin(), none.glyphs.end(), [](const Glyph& g) { return g.valid; }));
+}
 
-    // Not a font: FreeType's refusal is reported, and the face renders no glyph.
-    errors.clear();
-    tree.put("proj/bin/data/assets/fonts/broken.ttf", "not a font at all");
-    FontFace* broken = FontFace::find("/fonts/broken.ttf");
-    ASSERT_NE(broken, nullptr);
-    EXPECT_TRUE(errors.contains("!error"));
-    FontFace::Atlas a = broken->renderAtlas(key(12), 1);
-    EXPECT_EQ(a.glyphs.size(), 340u);
-    EXPECT_TRUE(std::none_of(a.glyphs.begin(), a.glyphs.end(), [](const Glyph& g) { return g.valid; }));
-    EXPECT_EQ(a.side, 1);
+namespace {
+
+uint32_t be32(const std::string& b, size_t at)
+{
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
+           uint32_t(uint8_t(b[at + 3]));
+}
+
+void putBe16(std::string& b, size_t at, unsigned v)
+{
+    b[at] = char(v >> 8);
+    b[at + 1] = char(v);
+}
+
+// DejaVu with its character map replaced, in place, by one that maps only U+0416 (a Cyrillic
+// letter): a sound, sizable face without a single Latin letter.
+std::string withoutLatin(std::string font)
+{
+    const unsigned tables = unsigned(uint8_t(font[4])) << 8 | uint8_t(font[5]);
+    for (unsigned i = 0; i < tables; ++i) {
+        const size_t entry = 12 + 16 * i;
+        if (font.compare(entry, 4, "cmap") != 0)
+            continue;
+        const size_t at = be32(font, entry + 8);
+        // version 0, one table (platform 3, encoding 1) at 12; then a format 4 table of 32 bytes:
+        // two segments (U+0416, and the closing 0xffff), ends, pad, starts, deltas (U+0416 to
+        // glyph 3), range offsets.
+        const unsigned header[] = {0, 1, 3, 1, 0, 12};
+        const unsigned format4[] = {4, 32, 0, 4, 4, 1, 0, 0x416, 0xffff, 0, 0x416, 0xffff,
+                                    (0x10000u + 3 - 0x416) & 0xffff, 1, 0, 0};
+        for (size_t k = 0; k < std::size(header); ++k)
+            putBe16(font, at + 2 * k, header[k]);
+        for (size_t k = 0; k < std::size(format4); ++k)
+            putBe16(font, at + 12 + 2 * k, format4[k]);
+        font[entry + 12] = font[entry + 13] = font[entry + 14] = 0;
+        font[entry + 15] = char(12 + 32);
+    }
+    return font;
+}
+
+// A bitmap font of one 8-pixel strike: it opens, but has no outlines to size.
+const char* const kBitmapOnly = "STARTFONT 2.1\nFONT -hv-fixture-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+                                "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 4\nFONT_ASCENT 8\n"
+                                "FONT_DESCENT 0\nCHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\n"
+                                "ENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 8 0\n"
+                                "BBX 8 8 0 0\nBITMAP\n18\n24\n42\n7E\n42\n42\n42\n00\nENDCHAR\nENDFONT\n";
+
+} // namespace
+
+// Each font file the game cannot use is told once, by its path and why, and its text is drawn in
+// the game's own face instead of vanishing.
+TEST_F(FontFaceTest, EachUnusableFaceIsToldOnceWithItsReason)
+{
+    const std::string dejaVu = readOsFile(kDejaVu);
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0');
+    const struct {
+        const char* file;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"empty.ttf", "", "the file is empty"},
+        {"cut.ttf", dejaVu.substr(0, 4000), "it is damaged or cut short"},
+        {"text.ttf", "not a font at all", "it is not a font file"},
+        {"image.ttf", png, "it is a PNG image, not a font"},
+        {"bitmaps.bdf", kBitmapOnly, "it holds only bitmaps of fixed sizes, so it cannot be sized"},
+        {"cyrillic.ttf", withoutLatin(dejaVu), "it lacks the glyphs of 72 of the letters, digits and marks"},
+    };
+    for (const auto& c : cases) {
+        tree.put(std::string("proj/bin/data/assets/fonts/") + c.file, c.bytes);
+        const std::string name = std::string("/fonts/") + c.file;
+        ErrorCapture errors;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(FontFace::find(name), face) << c.file;
+        for (int size : {12, 31})
+            EXPECT_TRUE(FontFace::find(name)->renderAtlas(key(size, true), 1).glyphs['A'].valid) << c.file;
+        ASSERT_EQ(errors.count(), 1u) << c.file;
+        EXPECT_TRUE(errors.contains(tree.install() + "data/assets/fonts/" + c.file + " cannot be used: " + c.reason))
+            << errors.messages()[0];
+        EXPECT_TRUE(errors.contains("Its text is drawn in the game's own font instead.")) << c.file;
+    }
+    // The game's own face passes the same checks.
+    EXPECT_EQ(face->unusableReason(), "");
 }
 
 } // namespace

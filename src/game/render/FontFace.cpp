@@ -137,21 +137,72 @@ FontFace* FontFace::find(const std::string& name)
     ErrorContext context(formatString("FontFace::find %s\n", name));
     auto it = registry().find(name);
     if (it != registry().end())
-        return it->second.get();
+        return it->second->m_fallback ? it->second->m_fallback : it->second.get();
     fs::OpenOpts opts("assets" + name);
     opts.m_reportErrors = false;
     StrongPtr<fs::File> file = opts.open();
-    if (!file) {
-        // Every text of the face looks it up: the missing file is told once, and the empty face
-        // it leaves draws nothing in its place.
-        reportError(formatString("The font file %s is missing or cannot be read: the game goes on without the text "
-                                 "drawn in this font.",
-                                 fs::osPath("/assets" + name)));
-    }
     StrongPtr<FontFace> face = file ? load(file) : StrongPtr<FontFace>(new FontFace());
     face->m_name = name;
     registry()[name] = face;
-    return face.get();
+    const std::string why = file ? face->unusableReason() : std::string("it is missing or cannot be opened");
+    if (why.empty())
+        return face.get();
+    // Every text of the face looks it up: the file is told once, and its text is drawn in the
+    // game's own font rather than left out (unless that is the font that failed).
+    FontFace* fallback = name != kShippedFontFace ? find(kShippedFontFace) : nullptr;
+    if (fallback && !fallback->m_face)
+        fallback = nullptr;
+    face->m_fallback = fallback;
+    reportError(formatString("The font file %s cannot be used: %s. %s", fs::osPath("/assets" + name), why,
+                             fallback ? "Its text is drawn in the game's own font instead."
+                                      : "The game goes on without the text drawn in this font."));
+    return fallback ? fallback : face.get();
+}
+
+std::string FontFace::unusableReason() const
+{
+    if (!m_face) {
+        if (m_bytes.empty())
+            return "the file is empty";
+        // The library's error does not tell a cut font from another kind of file: the first bytes do.
+        static const struct {
+            const char* start;
+            size_t size;
+            const char* what;
+        } kinds[] = {
+            {"\x00\x01\x00\x00", 4, nullptr}, {"true", 4, nullptr}, {"OTTO", 4, nullptr},
+            {"ttcf", 4, nullptr}, {"wOFF", 4, nullptr}, {"wOF2", 4, nullptr},
+            {"STARTFONT", 9, nullptr}, {"\x01" "fcp", 4, nullptr}, {"%!PS-AdobeFont", 14, nullptr},
+            {"\x89PNG", 4, "it is a PNG image, not a font"}, {"\xff\xd8\xff", 3, "it is a JPEG image, not a font"},
+            {"GIF8", 4, "it is a GIF image, not a font"},
+        };
+        for (const auto& k : kinds)
+            if (m_bytes.compare(0, k.size, k.start, k.size) == 0)
+                return k.what ? k.what : "it is damaged or cut short";
+        return "it is not a font file (it is in no format the font library reads)";
+    }
+    if (!FT_IS_SCALABLE(m_face))
+        return "it holds only bitmaps of fixed sizes, so it cannot be sized";
+    if (FT_Set_Char_Size(m_face, 16 * 64, 16 * 64, 96, 96) != 0)
+        return "it cannot be sized";
+    std::string missing, damaged;
+    for (char c : std::string(kFontNeededCharacters)) {
+        FT_UInt index = FT_Get_Char_Index(m_face, FT_ULong(c));
+        if (index == 0)
+            missing += c;
+        else if (FT_Load_Glyph(m_face, index, FT_LOAD_NO_BITMAP) != 0 || m_face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+            damaged += c;
+    }
+    auto sample = [](const std::string& chars) {
+        return chars.size() > 12 ? chars.substr(0, 12) + "..." : chars;
+    };
+    if (!missing.empty())
+        return formatString("it lacks the glyphs of %d of the letters, digits and marks the game's text needs (%s)",
+                            int(missing.size()), sample(missing));
+    if (!damaged.empty())
+        return formatString("it is damaged: the glyphs of %d characters cannot be read (%s)", int(damaged.size()),
+                            sample(damaged));
+    return {};
 }
 
 StrongPtr<FontFace> FontFace::load(const StrongPtr<fs::File>& file)
@@ -171,8 +222,8 @@ StrongPtr<FontFace> FontFace::load(const StrongPtr<fs::File>& file)
     FT_Error error = g_library ? FT_New_Memory_Face(g_library, reinterpret_cast<const FT_Byte*>(face->m_bytes.data()),
                                                     FT_Long(face->m_bytes.size()), 0, &ftFace)
                                : FT_Err_Invalid_Library_Handle;
-    ZIB_ASSERT(!error);
-    // A face that cannot be opened stays empty: its fonts have no glyphs.
+    // A face that cannot be opened stays empty: its fonts have no glyphs. The finder tells why.
+    face->m_loadError = error;
     face->m_face = error ? nullptr : ftFace;
     return face;
 }
@@ -209,8 +260,9 @@ FontFace::Atlas FontFace::renderAtlas(const FontKey& key, float scale)
     // and never so large that a single glyph could not fit the largest atlas.
     float scaled = std::ceil(float(key.size) * scale);
     int pixels = scaled >= 1.0f ? int(std::min(scaled, float(kMaxAtlasSide / 4))) : 1;
+    // A face that cannot be sized was told when it was found (and its text went to the game's
+    // own font); what fails here for one glyph is left out of the atlas.
     FT_Error error = FT_Set_Char_Size(m_face, pixels * 64, pixels * 64, 96, 96);
-    ZIB_ASSERT(!error);
     if (error) {
         atlas.pixels.assign(4, 0);
         return atlas;
@@ -241,18 +293,15 @@ FontFace::Atlas FontFace::renderAtlas(const FontKey& key, float scale)
         Glyph& g = atlas.glyphs[c];
         FT_UInt index = FT_Get_Char_Index(m_face, c);
         error = FT_Load_Glyph(m_face, index, loadFlags);
-        ZIB_ASSERT(!error);
         if (error)
             continue;
         FT_GlyphSlot slot = m_face->glyph;
-        ZIB_ASSERT(slot->format == FT_GLYPH_FORMAT_OUTLINE);
         if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
             continue;
 
         // The fill.
         FT_Glyph fillGlyph = nullptr;
         error = FT_Get_Glyph(slot, &fillGlyph);
-        ZIB_ASSERT(!error);
         if (error)
             continue;
         FT_Glyph_To_Bitmap(&fillGlyph, mode, nullptr, 1);
@@ -273,7 +322,6 @@ FontFace::Atlas FontFace::renderAtlas(const FontKey& key, float scale)
         // The outline: the outside border stroked at the outline radius, under the fill.
         FT_Glyph outlineGlyph = nullptr;
         error = FT_Get_Glyph(slot, &outlineGlyph);
-        ZIB_ASSERT(!error);
         if (error)
             continue;
         if (stroker)

@@ -24,9 +24,12 @@ public:
     ~FontFace() override;
 
     // The registered face of that name, loaded from "assets" + name on the first request. A file
-    // that cannot be opened is reported once, by its path, and leaves an empty face, whose fonts
-    // draw nothing.
+    // that cannot be used (missing, unreadable, damaged, not sizable, or lacking the glyphs the
+    // game's text needs) is reported once, by its path and the reason, and its name then gives
+    // the game's own face; only when that one fails too is the face empty, drawing nothing.
     static FontFace* find(const std::string& name);
+    // Why the loaded face cannot draw the game's text; empty when it can.
+    std::string unusableReason() const;
     // Reads the whole file and opens it as a FreeType face.
     static StrongPtr<FontFace> load(const StrongPtr<fs::File>& file);
 
@@ -65,11 +68,21 @@ public:
     std::string m_name;
     // FreeType reads the face from these bytes for as long as it is open.
     std::string m_bytes;
+    // What opening the face gave (0 when it opened).
+    int m_loadError = 0;
+    // The face that draws this one's text when this file cannot be used.
+    FontFace* m_fallback = nullptr;
 };
 
 // The face of the name, then its font for the key made of the other arguments.
 Font* findFont(const std::string& faceName, int size, bool antialiased, bool colored, const Vec4& fillColor,
                const Vec4& outlineColor, float outlineSize);
+
+// The game's own face, which draws the text of a face that cannot be used.
+inline const char* const kShippedFontFace = "/fonts/DejaVuSans.ttf";
+// The characters every face must have: the letters, digits and marks of the game's text.
+inline const char* const kFontNeededCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.,:;!?'()-";
 
 // The code points every font renders: 0 to 255, then 338 and 339.
 const std::vector<unsigned>& fontCharacterSet();
