@@ -60,11 +60,26 @@ bool audioAvailable()
 
 AudioSound::AudioSound(const void* data, size_t size)
 {
-    if (!g_open || !data || size == 0)
+    if (!g_open)
         return;
+    if (!data || size == 0) {
+        m_error = "the file is empty";
+        return;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
     if (rw)
         m_chunk = Mix_LoadWAV_RW(rw, 1);
+    if (m_chunk && static_cast<Mix_Chunk*>(m_chunk)->alen == 0) {
+        // A file cut after its header decodes to nothing: as silent as one that does not decode.
+        Mix_FreeChunk(static_cast<Mix_Chunk*>(m_chunk));
+        m_chunk = nullptr;
+        m_error = "it holds no samples (it ends after its header)";
+        return;
+    }
+    if (!m_chunk) {
+        const char* why = Mix_GetError();
+        m_error = why && *why ? why : "the sound library cannot decode it";
+    }
 }
 
 AudioSound::~AudioSound()

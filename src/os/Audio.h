@@ -16,7 +16,8 @@ bool audioAvailable();
 // A decoded sound (.wav, .mp3, .ogg, ... detected from the data).
 class AudioSound {
 public:
-    // Decodes a copy of the file image; valid() is false when it could not be decoded.
+    // Decodes a copy of the file image; valid() is false when it could not be decoded, and then
+    // error() says why (empty when nothing was tried: there is no audio device).
     AudioSound(const void* data, size_t size);
     ~AudioSound();
     AudioSound(const AudioSound&) = delete;
@@ -27,9 +28,11 @@ public:
     void setLooping(bool looping) { m_looping = looping; }
     bool looping() const { return m_looping; }
     void* chunk() const { return m_chunk; }
+    const std::string& error() const { return m_error; }
 
 private:
     void* m_chunk = nullptr;
+    std::string m_error;
     bool m_looping = false;
 };
 

@@ -1,9 +1,11 @@
 #include "platform/Sound.h"
 
+#include "base/ErrorReport.h"
+#include "base/Format.h"
+#include "base/Log.h"
 #include "fs/fileSystem.h"
 #include "os/Audio.h"
 #include "platform/Config.h"
-#include "base/Log.h"
 
 #include <vector>
 
@@ -137,6 +139,12 @@ StrongPtr<PlatformSound> createPlatformSound(const std::string& path, bool loopi
         return nullptr;
     // The mixer decodes its own copy, so the file image goes right away.
     auto sound = std::make_unique<os::AudioSound>(bytes.data(), bytes.size());
+    if (!sound->valid() && !sound->error().empty()) {
+        // Told once, as the file is found; the event then plays its other variants, if any.
+        reportError(formatString("The sound file %s cannot be played: %s. The game goes on without it.",
+                                 fs::osPath(path), sound->error()));
+        return nullptr;
+    }
     sound->setLooping(looping);
     return StrongPtr<PlatformSound>(new MixerPlatformSound(std::move(sound)));
 }
