@@ -287,7 +287,7 @@ TEST_F(SpriteFileWriterTest, BadSourcesAreReportedAndUnreadableSettingsKept)
     buildSpriteData();
     // The missing frame 1 names the folder itself.
     EXPECT_TRUE(errors.contains("Can't find TextureFile /assetsSrc/")) << errors.count();
-    EXPECT_TRUE(errors.contains("Can't find TextureFile /assetsSrc/y.png"));
+    EXPECT_TRUE(errors.contains("y.png cannot be decoded: it is not a PNG image."));
     // A settings file with a mistake in it is not replaced; the sprite still gets its centre.
     EXPECT_EQ(DevTree::read(tree.assets("x.png.xml")), "<settings><scale>2</scal");
     EXPECT_EQ(readData("/x.png").image.registrationX, 2);

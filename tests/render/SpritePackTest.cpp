@@ -1,5 +1,6 @@
 #include "render/PackNode.h"
 #include "render/PackSprite.h"
+#include "render/SourceImage.h"
 #include "render/SpriteFileWriter.h"
 #include "render/SpritePackBuilder.h"
 #include "render/SubSprite.h"
@@ -196,9 +197,65 @@ TEST_F(SpritePackTest, AnUndecodableImageIsReportedAndPackingGoesOn)
     ErrorCapture errors;
     gatherSpriteSources();
     buildSpritePacks();
-    EXPECT_TRUE(errors.contains("Can't find TextureFile /bad.png"));
+    EXPECT_TRUE(errors.contains("bad.png cannot be decoded: it is not a PNG image."));
     ASSERT_EQ(builtSpritePacks().size(), 1u);
     EXPECT_TRUE(builtSpritePacks()[0]->m_subSprites->find("/good.png"));
+}
+
+// An image file that exists but cannot be decoded is told so, with the reason, and gives what a
+// missing file gives; one larger than the bound is refused from its header, before decoding.
+TEST_F(SpritePackTest, AnImageThatCannotBeDecodedSaysWhy)
+{
+    writePng(tree.assets("good.png"), 3, 2, rgba(1, 2, 3, 255));
+    const std::string good = DevTree::read(tree.assets("good.png"));
+    auto withIhdrSize = [&](uint32_t w, uint32_t h) {
+        std::string b = good;
+        for (int i = 0; i < 4; ++i) {
+            b[size_t(16 + i)] = char(w >> (24 - 8 * i));
+            b[size_t(20 + i)] = char(h >> (24 - 8 * i));
+        }
+        const uint32_t crc = pngCrc(reinterpret_cast<const uint8_t*>(b.data()) + 12, 17);
+        for (int i = 0; i < 4; ++i)
+            b[size_t(29 + i)] = char(crc >> (24 - 8 * i));
+        return b;
+    };
+    std::string badCrc = good;
+    const size_t idat = good.find("IDAT") + 6;  // inside the image data
+    badCrc[idat] = char(badCrc[idat] ^ 0x55);
+    const SourceImage missing("/assetsSrc/none.png");
+    const struct {
+        const char* file;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"jpeg.png", std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00", 11), "it is a JPEG image, not a PNG"},
+        {"icon.png", std::string("\x00\x00\x01\x00\x01\x00\x10\x10", 8), "it is an icon (ICO), not a PNG"},
+        {"empty.png", "", "the file is empty"},
+        {"cut.png", good.substr(0, good.size() / 2), "it is cut short"},
+        {"crc.png", badCrc, "it is damaged (the checksum of its IDAT chunk does not match)"},
+        {"huge.png", withIhdrSize(16384, 16384), "it is 16384 x 16384 pixels, larger than the game takes"},
+        {"wide.png", withIhdrSize(9000, 1), "it is 9000 x 1 pixels"},
+    };
+    for (const auto& c : cases) {
+        DevTree::write(tree.assets(c.file), c.bytes);
+        const SourceImage image(std::string("/assetsSrc/") + c.file);
+        EXPECT_FALSE(image.m_decoded) << c.file;
+        EXPECT_EQ(image.m_width, missing.m_width) << c.file;
+        EXPECT_EQ(image.m_height, missing.m_height) << c.file;
+        ErrorCapture errors;
+        image.report();
+        ASSERT_EQ(errors.count(), 1u) << c.file;
+        EXPECT_TRUE(errors.contains(std::string(c.file) + " cannot be decoded: " + c.reason)) << errors.messages()[0];
+    }
+    // Within the bound, a sound file decodes without a word.
+    ErrorCapture errors;
+    const SourceImage image("/assetsSrc/good.png");
+    EXPECT_TRUE(image.m_decoded);
+    EXPECT_EQ(image.m_width, 3);
+    image.report();
+    missing.report();
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_EQ(errors.messages()[0], "Can't find TextureFile /assetsSrc/none.png");
 }
 
 } // namespace

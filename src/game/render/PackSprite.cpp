@@ -7,8 +7,7 @@
 PackSprite::PackSprite(const std::string& key) : m_key(key)
 {
     SourceImage image("/assetsSrc" + key);
-    if (!image.m_decoded)
-        reportError(formatString("Can't find TextureFile %s", key));
+    image.report();
     m_width = image.m_width;
     m_height = image.m_height;
     m_pixels = std::move(image.m_pixels);

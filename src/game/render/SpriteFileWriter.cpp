@@ -100,8 +100,7 @@ void makeFrameRecord(const std::string& imagePath, const SpriteConfig& settings,
     frame.pack = packed == table.end() ? std::string() : packed->second;
 
     SourceImage image(imagePath);
-    if (!image.m_decoded)
-        reportError(formatString("Can't find TextureFile %s", imagePath));
+    image.report();
     const int width = image.m_width;
     const int height = image.m_height;
     frame.width = width;
@@ -208,8 +207,7 @@ std::vector<uint8_t> buildAlphaMask(const std::string& imagePath)
 void readImageSize(const std::string& imagePath, int& width, int& height)
 {
     SourceImage image(imagePath);
-    if (!image.m_decoded)
-        reportError(formatString("Can't find TextureFile %s", imagePath));
+    image.report();
     width = image.m_width;
     height = image.m_height;
 }
