@@ -2,6 +2,7 @@
 // What the SWF fuzzer does with one input (an SWF image); the unit tests replay saved inputs
 // through it. Loads the image and walks every character: display lists of every frame, slot
 // counts, scale propagation, used marks and bounds.
+#include "base/ErrorReport.h"
 #include "swf/Swf.h"
 #include "swf/SwfShape.h"
 #include "swf/SwfSprite.h"
@@ -10,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace fuzz {
 
@@ -45,7 +48,22 @@ inline SwfExerciseResult exerciseSwf(const uint8_t* data, size_t size)
     long long walksBefore = SwfSprite::s_walkSteps;
     StrongPtr<Swf> swf(new Swf);
     swf->m_name = "/fuzz.swf";
+    // Each file is told at most once: unreadable (and then empty), or drawn in part.
+    std::vector<std::string> reports;
+    ErrorReportHook outer;
+    outer = setErrorReportHook([&](const std::string& full, const std::string& message) {
+        reports.push_back(message);
+        if (outer)
+            outer(full, message);
+    });
     swf->loadImage(data, size);
+    setErrorReportHook(outer);
+    checkSwf(reports.size() <= 1, "more than one report for one file");
+    if (!reports.empty() && reports[0].find("/fuzz.swf") == std::string::npos)
+        checkSwf(false, "a report that does not name the file");
+    if (!reports.empty() && (reports[0].find(" damaged ") != std::string::npos ||
+                             reports[0].find("cannot be read") != std::string::npos))
+        checkSwf(swf->m_chars.empty() && swf->m_exports.empty(), "an unreadable file that is not empty");
     for (const auto& c : swf->m_chars) {
         if (!c)
             continue;

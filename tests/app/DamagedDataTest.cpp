@@ -328,9 +328,9 @@ const DamageCase kCases[] = {
     {.name = "TemplateNoise", .file = "tree/install/data/objects/templs/level/ground.xml", .damage = Damage::Noise,
      .reportNames = "templs/level/ground.xml", .enterLevel = true, .namesTheFile = true, .shared = true},
     HV_DAMAGE_BOTH("SpriteFile", "tree/install/data/assets/startScreen/sky.png", "startScreen/sky.png", false, true),
-    // A SWF without its signature fails the reader's assertion, which is reported.
-    {"SwfCutShort", "tree/install/data/assets/cutscenes/cutscenes.swf", Damage::CutShort, "cutscenes.swf", false},
-    {"SwfNoise", "tree/install/data/assets/cutscenes/cutscenes.swf", Damage::Noise, "\"FWS\"", false},
+    // A SWF without its signature is told as not an SWF file.
+    {"SwfCutShort", "tree/install/data/assets/cutscenes/cutscenes.swf", Damage::CutShort, "cutscenes.swf is damaged at byte ", false, true},
+    {"SwfNoise", "tree/install/data/assets/cutscenes/cutscenes.swf", Damage::Noise, "cutscenes.swf cannot be read: ", false, true},
     HV_DAMAGE_BOTH("SwfCache", "tree/install/data/swfCache/ui/levelSelect.swf", "", false, false),
     HV_DAMAGE_BOTH("Pack", "tree/install/data/assets/spritePack/startScreen/pack.png", "startScreen/pack.png", false, true),
     HV_DAMAGE_BOTH("Strings", "tree/install/data/assets/text/enStrings.txt", "text/enStrings.txt", false, true),
@@ -340,6 +340,9 @@ const DamageCase kCases[] = {
      Damage::CutShort, "01_alpha/level/ground.xml: ", true, false, true},
     {"InstalledLevelNoise", "tree/install/data/objects/levels/spLevels/production/01_jungle/01_alpha/level/ground.xml",
      Damage::Noise, "01_alpha/level/ground.xml: ", true, false, true},
+    // The game's own font damaged: told once, however many texts ask for it, and the game goes on.
+    HV_DAMAGE_BOTH("Font", "tree/install/data/assets/fonts/DejaVuSans.ttf", "fonts/DejaVuSans.ttf cannot be used: ",
+                   false, true),
     // The font's source is gone: the data build takes its copy away too.
     {"FontMissing", "tree/assets/fonts/DejaVuSans.ttf", Damage::Missing, "assets/fonts/DejaVuSans.ttf", false, true},
     // The level's enemy: its file cut short, or naming a template that does not exist.
