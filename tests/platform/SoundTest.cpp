@@ -207,38 +207,6 @@ TEST_F(SoundTest, MusicLoopsAndSwitchesByName)
 
 } // namespace
 
-namespace {
-
-// A WAV image of the given RIFF id, format tag, sample size and data, with its data chunk's
-// length as given (longer than the data for a file cut after its header).
-std::string wavOf(const char* riff, int formatTag, int bits, const std::string& data, uint32_t dataLength)
-{
-    std::string out;
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(char(v >> (8 * i)));
-    };
-    auto u16 = [&](unsigned v) {
-        out.push_back(char(v));
-        out.push_back(char(v >> 8));
-    };
-    out += riff;
-    u32(uint32_t(36 + data.size()));
-    out += "WAVEfmt ";
-    u32(16);
-    u16(unsigned(formatTag));
-    u16(1);
-    u32(22050);
-    u32(uint32_t(22050 * bits / 8));
-    u16(unsigned(bits / 8));
-    u16(unsigned(bits));
-    out += "data";
-    u32(dataLength);
-    return out + data;
-}
-
-} // namespace
-
 // A sound file the mixer cannot decode is told once, by its path and the mixer's reason, and is
 // left out of its event rather than kept as a silent variant.
 TEST_F(SoundTest, ASoundThatCannotBeDecodedIsToldAndLeftOut)
@@ -251,11 +219,11 @@ TEST_F(SoundTest, ASoundThatCannotBeDecodedIsToldAndLeftOut)
         const char* file;
         std::string bytes;
     } cases[] = {
-        {"float64.wav", wavOf("RIFF", 3, 64, std::string(64, '\0'), 64)},
-        {"rf64.wav", wavOf("RF64", 1, 16, std::string(64, '\0'), 64)},
+        {"float64.wav", wavFileImage("RIFF", 3, 64, std::string(64, '\0'), 64)},
+        {"rf64.wav", wavFileImage("RF64", 1, 16, std::string(64, '\0'), 64)},
         {"wave64.wav", wave64},
-        {"headerOnly.wav", wavOf("RIFF", 1, 16, "", 44100)},
-        {"noData.wav", wavOf("RIFF", 1, 16, "", 0).substr(0, 36)},
+        {"headerOnly.wav", wavFileImage("RIFF", 1, 16, "", 44100)},
+        {"noData.wav", wavFileImage("RIFF", 1, 16, "", 0).substr(0, 36)},
         {"empty.wav", ""},
         {"text.wav", "not a sound at all"},
     };

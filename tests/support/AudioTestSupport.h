@@ -9,36 +9,45 @@
 #include <cstdint>
 #include <string>
 
-// A mono 16-bit PCM WAV file image of the given length at 22050 Hz.
-inline std::string wavImage(int milliseconds)
+// A mono WAV file image at 22050 Hz: its RIFF id, format tag and sample size, then the data
+// chunk's length as given (past the data for a file cut after its header) and the data.
+inline std::string wavFileImage(const char* riff, int formatTag, int bits, const std::string& data, uint32_t dataLength)
 {
-    const int rate = 22050;
-    const int samples = rate * milliseconds / 1000;
-    const uint32_t dataBytes = uint32_t(samples) * 2;
     std::string out;
     auto u32 = [&](uint32_t v) {
         for (int i = 0; i < 4; ++i)
             out.push_back(char(v >> (8 * i)));
     };
-    auto u16 = [&](uint16_t v) {
+    auto u16 = [&](unsigned v) {
         out.push_back(char(v));
         out.push_back(char(v >> 8));
     };
-    out += "RIFF";
-    u32(36 + dataBytes);
+    out += riff;
+    u32(uint32_t(36 + data.size()));
     out += "WAVEfmt ";
     u32(16);
+    u16(unsigned(formatTag));
     u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
+    u32(22050);
+    u32(uint32_t(22050 * bits / 8));
+    u16(unsigned(bits / 8));
+    u16(unsigned(bits));
     out += "data";
-    u32(dataBytes);
-    for (int i = 0; i < samples; ++i)
-        u16(uint16_t(int16_t((i % 50) * 400 - 10000)));
-    return out;
+    u32(dataLength);
+    return out + data;
+}
+
+// A mono 16-bit PCM WAV file image of the given length at 22050 Hz.
+inline std::string wavImage(int milliseconds)
+{
+    const int samples = 22050 * milliseconds / 1000;
+    std::string data;
+    for (int i = 0; i < samples; ++i) {
+        const auto v = uint16_t(int16_t((i % 50) * 400 - 10000));
+        data.push_back(char(v));
+        data.push_back(char(v >> 8));
+    }
+    return wavFileImage("RIFF", 1, 16, data, uint32_t(data.size()));
 }
 
 // Counts, from the mixer's own thread, the audio the mixer takes from one channel while it lives.

@@ -4,6 +4,7 @@
 #include "fs/OpenOpts.h"
 #include "fs/fileSystem.h"
 #include "base/ErrorReport.h"
+#include "base/FileKind.h"
 #include "base/Format.h"
 #include "platform/Screen.h"
 #include "render/Font.h"
@@ -165,20 +166,11 @@ std::string FontFace::unusableReason() const
         if (m_bytes.empty())
             return "the file is empty";
         // The library's error does not tell a cut font from another kind of file: the first bytes do.
-        static const struct {
-            const char* start;
-            size_t size;
-            const char* what;
-        } kinds[] = {
-            {"\x00\x01\x00\x00", 4, nullptr}, {"true", 4, nullptr}, {"OTTO", 4, nullptr},
-            {"ttcf", 4, nullptr}, {"wOFF", 4, nullptr}, {"wOF2", 4, nullptr},
-            {"STARTFONT", 9, nullptr}, {"\x01" "fcp", 4, nullptr}, {"%!PS-AdobeFont", 14, nullptr},
-            {"\x89PNG", 4, "it is a PNG image, not a font"}, {"\xff\xd8\xff", 3, "it is a JPEG image, not a font"},
-            {"GIF8", 4, "it is a GIF image, not a font"},
-        };
-        for (const auto& k : kinds)
-            if (m_bytes.compare(0, k.size, k.start, k.size) == 0)
-                return k.what ? k.what : "it is damaged or cut short";
+        const FileKind* kind = fileKindOf(m_bytes);
+        if (kind && kind->font)
+            return "it is damaged or cut short";
+        if (kind)
+            return formatString("it is %s, not a font", kind->what);
         return "it is not a font file (it is in no format the font library reads)";
     }
     if (!FT_IS_SCALABLE(m_face))

@@ -1,6 +1,7 @@
 #include "render/SourceImage.h"
 
 #include "base/ErrorReport.h"
+#include "base/FileKind.h"
 #include "base/Format.h"
 #include "fs/fileSystem.h"
 
@@ -41,21 +42,9 @@ std::string pngProblem(const std::string& text)
     const size_t size = text.size();
     if (size == 0)
         return "the file is empty";
-    static const struct {
-        const char* start;
-        size_t size;
-        const char* what;
-    } others[] = {
-        {"\xff\xd8\xff", 3, "it is a JPEG image, not a PNG"},
-        {"GIF8", 4, "it is a GIF image, not a PNG"},
-        {"BM", 2, "it is a BMP image, not a PNG"},
-        {"\x00\x00\x01\x00", 4, "it is an icon (ICO), not a PNG"},
-        {"RIFF", 4, "it is not a PNG (a RIFF file: WebP or another kind)"},
-    };
     if (text.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) != 0) {
-        for (const auto& o : others)
-            if (text.compare(0, o.size, o.start, o.size) == 0)
-                return o.what;
+        if (const FileKind* kind = fileKindOf(text))
+            return formatString("it is %s, not a PNG", kind->what);
         return size < 8 ? "it is cut short" : "it is not a PNG image";
     }
     // The chunks, each length, type, data and checksum, from IHDR to IEND.

@@ -135,7 +135,7 @@ bool Swf::readImage(const uint8_t* data, size_t size, SwfReader& reader)
     if (reader.damaged()) {
         const char* tag = swfFormatTagName(reader.damageTag());
         std::string record = reader.damageTag() < 0 ? std::string("a tag header")
-                             : tag                  ? formatString("a %s tag", tag)
+                             : tag ? formatString("%s %s tag", std::strchr("AEIOU", tag[0]) ? "an" : "a", tag)
                                                     : formatString("a tag of code %d", reader.damageTag());
         reportError(formatString("SWF file %s is damaged at byte %d: %s there cannot be read (%s). Nothing of "
                                  "the file is used.",
