@@ -48,11 +48,13 @@ inline SwfExerciseResult exerciseSwf(const uint8_t* data, size_t size)
     long long walksBefore = SwfSprite::s_walkSteps;
     StrongPtr<Swf> swf(new Swf);
     swf->m_name = "/fuzz.swf";
-    // Each file is told at most once: unreadable (and then empty), or drawn in part.
+    // Each file is told at most once: unreadable (and then empty), or drawn in part. (An
+    // animation whose owner is missing is told on its own, as each is linked.)
     std::vector<std::string> reports;
     ErrorReportHook outer;
     outer = setErrorReportHook([&](const std::string& full, const std::string& message) {
-        reports.push_back(message);
+        if (message.rfind("swfLoad owner ", 0) != 0)
+            reports.push_back(message);
         if (outer)
             outer(full, message);
     });
