@@ -78,7 +78,8 @@ AudioSound::AudioSound(const void* data, size_t size)
     }
     if (!m_chunk) {
         const char* why = Mix_GetError();
-        m_error = why && *why ? why : "the sound library cannot decode it";
+        m_error = why && *why ? std::string("the sound library cannot decode it (") + why + ")"
+                              : std::string("the sound library cannot decode it");
     }
 }
 
