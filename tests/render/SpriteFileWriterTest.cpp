@@ -15,6 +15,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -283,8 +284,16 @@ TEST_F(SpriteFileWriterTest, BadSourcesAreReportedAndUnreadableSettingsKept)
     writePng(tree.assets("x_run_2.png"), 4, 4, rgba(1, 2, 3, 255));
     DevTree::write(tree.assets("x.png.xml"), "<settings><scale>2</scal");
     DevTree::write(tree.assets("y.png"), "not an image");
+    DevTree::write(tree.assets("packed.png"), "");
+    DevTree::write(tree.assets("spritePackWindows.csv"), "/packed.png,q\n");
     ErrorCapture errors;
     buildSpriteData();
+    // Each image that cannot be decoded is told once, though the build reads it more than once.
+    for (const char* image : {"y.png cannot be decoded", "packed.png cannot be decoded: the file is empty"})
+        EXPECT_EQ(std::count_if(errors.messages().begin(), errors.messages().end(),
+                                [&](const std::string& m) { return m.find(image) != std::string::npos; }),
+                  1)
+            << image;
     // The missing frame 1 names the folder itself.
     EXPECT_TRUE(errors.contains("Can't find TextureFile /assetsSrc/")) << errors.count();
     EXPECT_TRUE(errors.contains("y.png cannot be decoded: it is not a PNG image."));

@@ -100,7 +100,9 @@ void makeFrameRecord(const std::string& imagePath, const SpriteConfig& settings,
     frame.pack = packed == table.end() ? std::string() : packed->second;
 
     SourceImage image(imagePath);
-    image.report();
+    // A packed image was told by the pack's build, which reads it first.
+    if (frame.pack.empty())
+        image.report();
     const int width = image.m_width;
     const int height = image.m_height;
     frame.width = width;
@@ -206,8 +208,8 @@ std::vector<uint8_t> buildAlphaMask(const std::string& imagePath)
 
 void readImageSize(const std::string& imagePath, int& width, int& height)
 {
+    // Not told here: the frame record of the same image, made next, tells it.
     SourceImage image(imagePath);
-    image.report();
     width = image.m_width;
     height = image.m_height;
 }

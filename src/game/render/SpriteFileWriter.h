@@ -22,7 +22,8 @@ void buildSpriteFile(const std::string& name, const SubSpriteMap* subSprites, co
 void writeFrameRecord(ByteBuffer& buffer, const std::string& imagePath, const SpriteConfig& settings);
 // One bit per pixel, row-major, least significant bit first: set where alpha is above 0.
 std::vector<uint8_t> buildAlphaMask(const std::string& imagePath);
-// The decoded size; an image that cannot be decoded is reported.
+// The decoded size, that of a missing image when it cannot be decoded (not told here: the frame
+// record of the same image tells it).
 void readImageSize(const std::string& imagePath, int& width, int& height);
 // The path up to and including its last "/" or "\".
 std::string dirOf(const std::string& path);
