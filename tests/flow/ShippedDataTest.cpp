@@ -23,6 +23,7 @@
 #include "flow/CoDirector.h"
 #include "flow/CoLevelInfo.h"
 #include "flow/CoLevelLogic.h"
+#include "flow/LevelScript.h"
 #include "flow/StateDisplayUnlocks.h"
 #include "os/Random.h"
 #include "physical/CoRevoluteJoint.h"
@@ -792,6 +793,79 @@ TEST_F(ShippedDataTest, TheLevelsOfTwoWorldsUnlockEveryTrayPieceUnderAShownName)
     }
     EXPECT_GT(trayPieces, 15);
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// Entering each level of a fresh save, the unlock messages shown between its dialogue and the
+// builder, one click each: never more than four in a level.
+TEST_F(ShippedDataTest, NoLevelShowsMoreThanFourUnlockMessages)
+{
+    const int count = int(CoLevelInfo::levels(g_currentEnv.get()).size());
+    int shownInAll = 0;
+    for (int index = 0; index < count; ++index) {
+        ASSERT_NE(enterLevel(index), nullptr) << index;
+        CoDirector* director = CoDirector::find(g_currentEnv.get());
+        ASSERT_NE(director, nullptr) << index;
+        ASSERT_TRUE(director->setStateByName("displayUnlocks")) << index;
+        // With nothing to show the state hands over to the builder at once.
+        auto* unlocks = dynamic_cast<StateDisplayUnlocks*>(director->m_state.get());
+        const size_t shown = unlocks ? unlocks->m_unlocks.size() : 0;
+        shownInAll += int(shown);
+        EXPECT_LE(shown, 4u) << CoLevelInfo::levels(g_currentEnv.get())[size_t(index)]->templName() << " shows "
+                             << shown << " unlock messages in a row";
+    }
+    EXPECT_GT(shownInAll, 0);
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// The words that tell of a piece the crew gets come right before the messages that unlock it: in
+// the level's own dialogue, or in the closing dialogue of the level before it (the last thing a
+// player reads before the next level's messages).
+TEST_F(ShippedDataTest, TheDialogueThatTellsOfAPieceComesWithTheLevelThatUnlocksIt)
+{
+    const struct {
+        const char* script;
+        const char* words;
+        const char* piece;
+    } tellings[] = {
+        {"1-2", "Brass will keep our core alive", "brass"},
+        {"1-2end", "lend us their balloons", "balloon"},
+        {"1-3", "Balloons to lift our guns", "balloon"},
+        {"1-3", "steel below to take the hits", "steel"},
+        {"2-1end", "I pulled their ice gun out of the water", "ice"},
+        {"2-2end", "Load the stone", "stone"},
+        {"2-2end", "left their bones in the yard", "bone"},
+    };
+    const std::vector<StrongPtr<GameObject>>& levels = CoLevelInfo::levels(g_currentEnv.get());
+    for (const auto& t : tellings) {
+        SCOPED_TRACE(std::string(t.script) + ": " + t.words);
+        LevelScript* script = findLevelScript(t.script);
+        ASSERT_NE(script, nullptr);
+        std::string text;
+        for (const StrongPtr<LevelScriptBlock>& block : script->m_blocks)
+            text += block->m_text;
+        EXPECT_NE(text.find(t.words), std::string::npos) << "the dialogue no longer says so";
+        // The level whose messages follow: this one, or after a closing dialogue the next.
+        const std::string name = t.script;
+        const bool closing = name.size() > 3 && name.compare(name.size() - 3, 3, "end") == 0;
+        const std::string level = closing ? name.substr(0, name.size() - 3) : name;
+        auto at = std::find_if(levels.begin(), levels.end(),
+                               [&](const StrongPtr<GameObject>& go) { return go->templName() == level; });
+        ASSERT_NE(at, levels.end());
+        if (closing)
+            ++at;
+        ASSERT_NE(at, levels.end()) << "no level follows " << level;
+        auto* info = componentOf<CoLevelInfo>(at->get());
+        ASSERT_NE(info, nullptr);
+        const std::vector<std::string>& pieces = info->newPieceList();
+        EXPECT_NE(std::find(pieces.begin(), pieces.end(), t.piece), pieces.end())
+            << (*at)->templName() << " does not unlock " << t.piece;
+        for (auto before = levels.begin(); before != at; ++before) {
+            auto* earlier = componentOf<CoLevelInfo>(before->get());
+            const std::vector<std::string>& had = earlier->newPieceList();
+            EXPECT_EQ(std::find(had.begin(), had.end(), t.piece), had.end())
+                << (*before)->templName() << " unlocks " << t.piece << " already";
+        }
+    }
 }
 
 // In every level each gun piece that aims answers a score shot at the enemy's core from a battle's
