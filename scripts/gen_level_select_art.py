@@ -181,7 +181,7 @@ w("sprite 196 frames 1\n  place 1 96\n  place 2 97\n  place 3 98 at -5400 0\n  p
   "  place 5 151 at 0 -200 name labelStars\n  place 6 195 at 0 1500 name buttonSkip\n  show\nend")
 export(196, "starGateInfoBox")
 # Star count holder.
-w("sprite 197 frames 1\n  place 1 98\n  place 2 151 at 1200 0 name labelStars\n  show\nend")
+w("sprite 197 frames 1\n  place 1 98\n  place 2 151 at 1900 0 name labelStars\n  show\nend")
 export(197, "starCount")
 w("")
 out.extend(exports)

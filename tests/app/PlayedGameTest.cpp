@@ -940,29 +940,29 @@ std::string battleControlsWhole(const WindowPlayer& game)
 // with the level's number beside it, not drawn over it.
 std::string bubbleClearOfItsNumber(const WindowPlayer& game)
 {
-    const Area bubble{932, 642, 988, 698};
+    const Area bubble{932, 612, 988, 668};
     return shareIn(game, bubble, textWhite) > 0.01f ? "the level's number is drawn over its bubble\n" : std::string();
 }
 
 // The first level's number once the wheel has turned it a step (45 degrees) round from the bottom:
-// on its bubble's outer side (the bubble at (768, 590), the number below left of it) and upright,
+// on its bubble's outer side (the bubble at (769, 561), the number below left of it) and upright,
 // wider than high, as a number turned with the wheel is not.
 std::string turnedNumberUpright(const WindowPlayer& game)
 {
-    const Area number = areaOf(game, textWhite, Area{650, 610, 790, 680}, 1);
+    const Area number = areaOf(game, textWhite, Area{650, 580, 790, 660}, 1);
     if (number.empty())
         return "no number beside the first level's bubble\n";
     return number.width() < 1.4f * number.height() ? "the first level's number " + number.text() + " stands at a slant\n"
                                                    : std::string();
 }
 
-// The gold halo round the first level's bubble (at (768, 590) once the wheel has turned a step),
+// The gold halo round the first level's bubble (at (769, 561) once the wheel has turned a step),
 // seen on its left, where neither its medal nor its number is: shown exactly while the pointer is
 // over the bubble.
 std::function<std::string(const WindowPlayer&)> firstBubbleHalo(bool hovered)
 {
     return [hovered](const WindowPlayer& game) {
-        const float share = shareIn(game, Area{706, 580, 716, 602}, medalGold);
+        const float share = shareIn(game, Area{706, 550, 716, 572}, medalGold);
         if (hovered && share < 0.5f)
             return std::string("no halo round the bubble under the pointer\n");
         if (!hovered && share > 0.05f)
@@ -1639,12 +1639,12 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     game->moveTo(Design{1860, 300});
     ASSERT_TRUE(enterThroughDialogue(*game, [&] { return game->log().find("music start menu", at) != std::string::npos; }))
         << game->log().substr(at);
-    expectScreen("7_levelSelectWon", {{{645, 375}, {705, 435}, wheelBrown, 0.3f}, {{795, 570}, {835, 610}, medalGold, 0.1f}});
+    expectScreen("7_levelSelectWon", {{{645, 375}, {705, 435}, wheelBrown, 0.3f}, {{795, 540}, {835, 580}, medalGold, 0.1f}});
     expectLayout(*game, m_shots, "7_levelSelectWonPrevious", 30, previousLevelButtonShown);
     expectLayout(*game, m_shots, "7_levelSelectWonNumber", 30, turnedNumberUpright);
     expectLayout(*game, m_shots, "7_levelSelectNoHalo", 30, firstBubbleHalo(false));
     // The pointer on the bubble's middle, over its world image.
-    game->moveTo(Design{769, 591});
+    game->moveTo(Design{769, 561});
     expectLayout(*game, m_shots, "7_levelSelectHalo", 30, firstBubbleHalo(true));
     game->moveTo(Design{1860, 300});
     expectLayout(*game, m_shots, "7_levelSelectHaloGone", 30, firstBubbleHalo(false));
@@ -1680,7 +1680,7 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     game->moveTo(Design{960, 540});
     ASSERT_TRUE(pressUntilLogged(*game, XK_Return, "music start menu", at)) << game->log().substr(at);
     EXPECT_EQ(game->log().find("music start cutscene"), std::string::npos);
-    expectScreen("8_secondRun", {{{645, 375}, {705, 435}, wheelBrown, 0.3f}, {{795, 570}, {835, 610}, medalGold, 0.1f}});
+    expectScreen("8_secondRun", {{{645, 375}, {705, 435}, wheelBrown, 0.3f}, {{795, 540}, {835, 580}, medalGold, 0.1f}});
     checkFullScreenSwitches(*game);
     checkSecondLevelsOpening(*game, m_shots);
     expectUnlockMessagesOfTheSecondLevel(*game);

@@ -132,7 +132,11 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     EXPECT_EQ(menu->m_lensArt->templName(), "jungle");
     // The bottom tile sits on the wheel's rim below its centre (to the rounding of the path's
     // summed segment lengths).
-    EXPECT_LT(length(goPosition(menu->m_tiles[0].get()) - Vec2(960, 670)), 0.01f) << goPosition(menu->m_tiles[0].get());
+    GameObject* wheel = g_currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu")->findChild("wheel");
+    ASSERT_NE(wheel, nullptr);
+    const Vec2 rimBottom = goPosition(wheel->findChild("attachBubbleBottom"));
+    EXPECT_EQ(rimBottom.x(), goPosition(wheel).x());
+    EXPECT_LT(length(goPosition(menu->m_tiles[0].get()) - rimBottom), 0.01f) << goPosition(menu->m_tiles[0].get());
     for (const std::string& m : errors.messages())
         ADD_FAILURE() << m;
 

@@ -665,23 +665,63 @@ bool overlaps(const Disc& a, const Disc& b)
 {
     return length(a.centre - b.centre) < a.radius + b.radius;
 }
-bool overlaps(const Disc& d, const Box& b)
-{
-    const float x = std::clamp(d.centre.m[0], b.rect.x0, b.rect.x1);
-    const float y = std::clamp(d.centre.m[1], b.rect.y0, b.rect.y1);
-    return length(d.centre - Vec2(x, y)) < d.radius;
-}
 bool overlaps(const Box& a, const Box& b)
 {
     return a.rect.x0 < b.rect.x1 && b.rect.x0 < a.rect.x1 && a.rect.y0 < b.rect.y1 && b.rect.y0 < a.rect.y1;
 }
 
+// Where a text is drawn: a box centred on its object's position, turned as the object is turned
+// (a text drawn with its object's whole transform); empty without a font or a text.
+struct TextArea {
+    std::string what;
+    Vec2 centre{0, 0};
+    Vec2 half{0, 0};
+    Vec2 axis{1, 0};
+    bool empty() const { return half.x() <= 0; }
+    // The upright box round it, for checks against other boxes.
+    Box box() const
+    {
+        const float w = std::abs(axis.x()) * half.x() + std::abs(axis.y()) * half.y();
+        const float h = std::abs(axis.y()) * half.x() + std::abs(axis.x()) * half.y();
+        return {what, empty() ? Rect() : Rect(centre.x() - w, centre.y() - h, centre.x() + w, centre.y() + h)};
+    }
+};
+
+// The area of a text object's text, with that text in place of its own when one is given.
+TextArea textArea(const std::string& what, GameObject* go, const std::string& shown = "")
+{
+    TextArea area{what};
+    auto* text = go ? componentOf<CoTextRender>(go) : nullptr;
+    const std::string s = shown.empty() && text ? localize(text->m_text, nullptr) : shown;
+    if (!text || !text->m_font || s.empty())
+        return area;
+    area.centre = goPosition(go);
+    area.half = text->m_font->measure(s, false) * 0.5f;
+    if (!text->m_posOnly) {
+        const Mat3 t = go->getPlacement()->parallaxedTransform();
+        const Vec2 x(t.m[0], t.m[1]);
+        if (length(x) > 0)
+            area.axis = x * (1.0f / length(x));
+    }
+    return area;
+}
+
+bool overlaps(const Disc& d, const TextArea& t)
+{
+    const Vec2 p = d.centre - t.centre;
+    const float u = p.x() * t.axis.x() + p.y() * t.axis.y(), v = -p.x() * t.axis.y() + p.y() * t.axis.x();
+    const Vec2 nearest(std::clamp(u, -t.half.x(), t.half.x()), std::clamp(v, -t.half.y(), t.half.y()));
+    return length(Vec2(u, v) - nearest) < d.radius;
+}
+
 // What the wheel shows of each level at one position: its bubble, its number and its medal, and
-// the gears of the art behind them; the faults where one covers another or leaves the screen.
+// the gears of the art behind them; the faults where one covers another, is cut by a scroll or
+// leaves the screen. The lens names the level it shows within its housing, apart from every
+// number, and the star count reads clear of its star, however many stars it counts.
 std::vector<std::string> wheelFaults(CoLevelSelectMenu& menu, GameObject* menuGo)
 {
     std::vector<Disc> bubbles, medals, gears;
-    std::vector<Box> numbers;
+    std::vector<TextArea> numbers;
     for (size_t i = 0; i < menu.m_tiles.size(); ++i) {
         GameObject* tile = menu.m_tiles[i].get();
         const std::string level = menu.m_levels[i]->templName();
@@ -694,21 +734,19 @@ std::vector<std::string> wheelFaults(CoLevelSelectMenu& menu, GameObject* menuGo
             if (kind == "none" || kind == "bronze" || kind == "silver" || kind == "gold")
                 medals.push_back({"medal " + level, goPosition(child.get()), artReach(child.get())});
         }
-        GameObject* label = tile->findChild("labelIndex");
-        auto* text = label ? componentOf<CoTextRender>(label) : nullptr;
-        if (text && text->m_font && !text->m_text.empty()) {
-            const Vec2 size = text->m_font->measure(localize(text->m_text, nullptr), false);
-            const Vec2 c = goPosition(label);
-            numbers.push_back({"number " + level, Rect(c.m[0] - size.m[0] * 0.5f, c.m[1] - size.m[1] * 0.5f,
-                                                       c.m[0] + size.m[0] * 0.5f, c.m[1] + size.m[1] * 0.5f)});
-        }
+        const TextArea number = textArea("number " + level, tile->findChild("labelIndex"));
+        if (!number.empty())
+            numbers.push_back(number);
     }
+    std::vector<Box> papers;
+    for (size_t i = 0; i < menu.m_papers.size(); ++i)
+        if (menu.m_papers[i]->m_active)
+            papers.push_back({"scroll " + menu.m_levels[i]->templName(), drawnBox(menu.m_papers[i].get(), 240, 8)});
     for (const char* name : {"bigGear0", "bigGear1", "bigGear2", "smallGear0", "smallGear1", "smallGear2", "logoGear"})
         if (GameObject* gear = menuGo->findDescendant(name))
             gears.push_back({name, goPosition(gear), artReach(gear)});
 
     std::vector<std::string> faults;
-    auto owner = [](const std::string& what) { return what.substr(what.find(' ') + 1); };
     // The bubbles in level order trace the path round the wheel: each step bends the way on by at
     // most the rim's own bend (an eighth of a turn) and a little, never doubling back or turning
     // off sideways to park a bubble away from the wheel.
@@ -737,29 +775,59 @@ std::vector<std::string> wheelFaults(CoLevelSelectMenu& menu, GameObject* menuGo
             faults.push_back(b.what + " leaves the screen");
     }
     for (size_t i = 0; i < numbers.size(); ++i) {
-        const Box& n = numbers[i];
+        const Box n = numbers[i].box();
         for (const Disc& b : bubbles)
-            if (owner(b.what) != owner(n.what) && overlaps(b, n))
-                faults.push_back(n.what + " under " + b.what);
+            if (overlaps(b, numbers[i]))
+                faults.push_back(n.what + " on " + b.what);
         for (const Disc& m : medals)
-            if (owner(m.what) != owner(n.what) && overlaps(m, n))
-                faults.push_back(n.what + " under " + m.what);
+            if (overlaps(m, numbers[i]))
+                faults.push_back(n.what + " on " + m.what);
         for (size_t j = i + 1; j < numbers.size(); ++j)
-            if (overlaps(n, numbers[j]))
+            if (overlaps(n, numbers[j].box()))
                 faults.push_back(n.what + " on " + numbers[j].what);
         for (const Disc& gear : gears)
-            if (overlaps(gear, n))
+            if (overlaps(gear, numbers[i]))
                 faults.push_back(n.what + " on " + gear.what);
         if (n.rect.x0 < 0 || n.rect.x1 > 1920 || n.rect.y0 < 0 || n.rect.y1 > 1080)
             faults.push_back(n.what + " leaves the screen");
+        // The scrolls are drawn over the wheel: a number is either clear of them or wholly behind.
+        for (const Box& p : papers)
+            if (overlaps(n, p) && !(n.rect.x0 >= p.rect.x0 && n.rect.x1 <= p.rect.x1 && n.rect.y0 >= p.rect.y0 &&
+                                    n.rect.y1 <= p.rect.y1))
+                faults.push_back(n.what + " cut by " + p.what);
     }
+
+    const Box lens = textArea("the lens's label", menuGo->findDescendant("magIndexLabel")).box();
+    const Rect housing = drawnBox(menuGo->findDescendant("lenseHousing"), 300, 6);
+    if (lens.rect.isEmpty())
+        faults.push_back("the lens names no level");
+    else if (lens.rect.x0 < housing.x0 || lens.rect.x1 > housing.x1 || lens.rect.y0 < housing.y0 ||
+             lens.rect.y1 > housing.y1)
+        faults.push_back("the lens's label lies outside the lens");
+    for (const TextArea& n : numbers)
+        if (!lens.rect.isEmpty() && overlaps(lens, n.box()))
+            faults.push_back(n.what + " on " + lens.what);
+
+    GameObject* count = menuGo->findDescendant("starCount");
+    const std::string most = std::to_string(3 * menu.m_levels.size());
+    const Box stars =
+        textArea("the star count", count ? count->findChild("labelStars") : nullptr, most + "/" + most).box();
+    const Rect star = drawnBox(count, 100, 2);
+    if (stars.rect.isEmpty() || star.isEmpty())
+        faults.push_back("no star count");
+    else if (overlaps(stars, Box{"its star", star}))
+        faults.push_back("the star count on its star");
+    else if (stars.rect.x1 > 1920 || stars.rect.y0 < 0)
+        faults.push_back("the star count leaves the screen");
     return faults;
 }
 
 // The wheel of the level select, stopped on each level in turn, before any level is won and once
 // every level is: the bubbles of both worlds, their numbers and medals stand apart from each other
-// and from the gears behind them, all on screen. The path around the wheel is long enough that
-// the level farthest from the current one still rides it instead of being parked at its start.
+// and from the gears behind them, all on screen; no number lies on a bubble, its own either; the
+// lens names its level inside the lens, and the star count reads clear of its star. The path
+// around the wheel is long enough that the level farthest from the current one still rides it
+// instead of being parked at its start.
 TEST_F(ShippedPresentationTest, TheLevelSelectsBubblesNumbersAndMedalsStandApartWhereverTheWheelStops)
 {
     game()->gotoLevelSelect(false);
