@@ -28,6 +28,7 @@
 #include "platform/LoopRequests.h"
 #include "physical/CoShapeSource.h"
 #include "physical/Shape.h"
+#include "physical/ShapeConvexPoly.h"
 #include "platform/Sound.h"
 #include "render/CoTextRender.h"
 #include "render/WoGraphical.h"
@@ -207,7 +208,7 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     }
     // One unmirrored arrow serves both edges: its art lies within the 70 interface units left of
     // its spot, which is the right edge, or 200 battle units in from the left edge at the widest
-    // zoom.
+    // zoom; its label, whatever distance of one or two digits it shows, lies wholly on its art.
     {
         StrongPtr<GameObject> arrow = g_currentEnv->findTempl("/templs/ship/enemyIndicator/arrow")->instantiateChild(ship, true);
         auto* art = componentOf<CoShapeSource>(arrow.get());
@@ -215,6 +216,18 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
         const Rect box = art->shape()->bounds(Mat3::identity());
         EXPECT_GE(box.x0, -CoCameraGameAuto::kLeftArrowInset * CoCameraGameAuto::kZoom);
         EXPECT_LE(box.x1, 0.0f);
+        auto* tag = dynamic_cast<const ShapeConvexPoly*>(art->shape());
+        auto* text = componentOf<CoTextRender>(arrow->findChild("textLabel"));
+        ASSERT_TRUE(tag && text && text->m_font);
+        const Vec2 at = goPosition(arrow->findChild("textLabel")) - goPosition(arrow.get());
+        for (const char* shown : {"0m", "88m"}) {
+            const Vec2 half = text->m_font->measure(shown, false) * 0.5f;
+            for (const Vec2& corner : {Vec2(-1, -1), Vec2(1, -1), Vec2(1, 1), Vec2(-1, 1)}) {
+                const Vec2 p = at + Vec2(corner.x() * half.x(), corner.y() * half.y());
+                EXPECT_TRUE(shapeMath::pointInRing(p, tag->m_vertices))
+                    << "\"" << shown << "\" reaches past the arrow's art at " << p.x() << ", " << p.y();
+            }
+        }
         arrow->kill();
     }
 
