@@ -1,5 +1,7 @@
 #include "os/Events.h"
 
+#include "os/Window.h"
+
 #include <SDL.h>
 
 namespace os {
@@ -149,6 +151,7 @@ Event translateEvent(const SDL_Event& e)
             out.button = b;
             out.x = e.button.x;
             out.y = e.button.y;
+            windowToDrawable(e.button.windowID, out.x, out.y);
         }
         break;
     }
@@ -166,6 +169,7 @@ Event translateEvent(const SDL_Event& e)
         out.type = EventType::MouseMove;
         out.x = e.motion.x;
         out.y = e.motion.y;
+        windowToDrawable(e.motion.windowID, out.x, out.y);
         break;
     default:
         break;

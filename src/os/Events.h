@@ -13,10 +13,10 @@ enum class EventType {
     Resize,       // x, y: the new drawable size in pixels
     KeyDown,      // key; repeat is set for auto-repeats
     KeyUp,        // key
-    MouseDown,    // button 1 left, 2 middle, 3 right
-    MouseUp,      // button
+    MouseDown,    // button 1 left, 2 middle, 3 right; x, y where it happened, in drawable pixels
+    MouseUp,      // button; x, y
     Wheel,        // button 4 (away from the user) or 5 (towards)
-    MouseMove,    // x, y in window pixels
+    MouseMove,    // x, y in drawable pixels (the window's pixels on most displays)
     PointerEnter, // the pointer came over the client area
     PointerLeave,
 };

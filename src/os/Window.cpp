@@ -288,19 +288,24 @@ void captureMouse(bool capture)
     SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
 }
 
+void windowToDrawable(unsigned windowId, int& x, int& y)
+{
+    SDL_Window* w = windowId ? SDL_GetWindowFromID(windowId) : g_window;
+    if (!w)
+        return;
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(w, &ww, &wh);
+    SDL_GL_GetDrawableSize(w, &dw, &dh);
+    if (ww > 0 && wh > 0 && (ww != dw || wh != dh)) {
+        x = int(int64_t(x) * dw / ww);
+        y = int(int64_t(y) * dh / wh);
+    }
+}
+
 void mousePosition(int& x, int& y)
 {
     SDL_GetMouseState(&x, &y);
-    // Window coordinates to drawable pixels (they differ on high-density displays).
-    if (g_window) {
-        int ww = 0, wh = 0, dw = 0, dh = 0;
-        SDL_GetWindowSize(g_window, &ww, &wh);
-        SDL_GL_GetDrawableSize(g_window, &dw, &dh);
-        if (ww > 0 && wh > 0 && (ww != dw || wh != dh)) {
-            x = int(int64_t(x) * dw / ww);
-            y = int(int64_t(y) * dh / wh);
-        }
-    }
+    windowToDrawable(0, x, y);
 }
 
 } // namespace os

@@ -56,5 +56,8 @@ int systemCursorShowCount();
 void captureMouse(bool capture);
 // The pointer in client pixels (may lie outside the window while captured).
 void mousePosition(int& x, int& y);
+// A point in the coordinates of a window (by SDL window id; 0: the game's window) to drawable
+// pixels, which differ on high-density displays.
+void windowToDrawable(unsigned windowId, int& x, int& y);
 
 } // namespace os

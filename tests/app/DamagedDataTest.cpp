@@ -18,10 +18,10 @@
 #include "flow/LevelScript.h"
 #include "os/Random.h"
 #include "platform/Config.h"
+#include "platform/Input.h"
 #include "platform/Localize.h"
 #include "platform/LoopRequests.h"
 #include "ui/CoOptionsMenu.h"
-#include "ui/CoUiDispatch.h"
 
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
@@ -105,23 +105,18 @@ void startAndReachLevelSelect(bool& sawStartScreen, bool& reachedLevelSelect)
 }
 
 // Enter with a button under the pointer: the cases leave the display's pointer to the tests that
-// show their window, so the button is made the hovered one of its screen's dispatcher directly,
-// as the pointer resting on it makes it; the key then takes the game's own way to the button.
+// show their window, so the game's pointer is put on the button as the poll leaves it, where the
+// key's press then counts; the key takes the game's own way to the button.
 void pressByKey(GameObject* button)
 {
     ASSERT_NE(button, nullptr);
     StrongPtr<GameObject> keep(button);
-    StrongPtr<GameObject> screen;
-    for (GameObject* go = button; go && !screen; go = go->m_parent)
-        if (componentOf<CoUiDispatch>(go))
-            screen = go;
-    ASSERT_TRUE(screen) << "no dispatcher above the button";
-    // The input poll of the key's frame comes before the dispatcher's think looks at the pointer.
-    componentOf<CoUiDispatch>(screen.get())->m_hoveredGo = keep;
+    Vec2 on;
+    ASSERT_TRUE(pointOn(button, on)) << "the button is not drawn";
+    mousePosition = on;
     Player::keyEvent(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN);
     Player::frames(1);
-    if (CoUiDispatch* dispatch = componentOf<CoUiDispatch>(screen.get()))
-        dispatch->m_hoveredGo = keep;
+    // The release goes to the button the press landed on, wherever the pointer is.
     Player::keyEvent(SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN);
     Player::frames(1);
 }

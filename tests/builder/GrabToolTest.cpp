@@ -332,6 +332,22 @@ TEST_F(GrabTool, APressOnEmptySpaceDeselectsAndPansTheCameraUntilTheRelease)
     EXPECT_TRUE(sounds.m_played.empty());
 }
 
+// The pointer comes from empty space onto the root and presses in the same frame: the press takes
+// the root, where it was pressed, instead of panning from where the last frame found the pointer.
+TEST_F(GrabTool, APressTakesThePieceWhereThePointerCameInTheSameFrame)
+{
+    loadLevel();
+    aimAt(kOnRoot);
+    frame(Vec2(0, -140));
+    ASSERT_EQ(builder->m_hovered.get(), nullptr);
+    onPointerMove(cursor);
+    onMouseDown(1);
+    frame();
+    EXPECT_EQ(builder->m_selected.get(), part("root"));
+    EXPECT_EQ(tool()->m_state, CoBuilderToolGrab::kPressed);
+    release(Vec2(0, 0));
+}
+
 TEST_F(GrabTool, ThePressLogsTheWholeAddressOfTheTarget)
 {
     loadLevel();

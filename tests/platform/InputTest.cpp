@@ -4,12 +4,14 @@
 #include "platform/Input.h"
 #include "platform/InputButtonHandler.h"
 #include "platform/InputFocusGroup.h"
+#include "platform/Screen.h"
 #include "platform/Window.h"
 #include "render/CoSpriteRender.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,15 +105,75 @@ TEST_F(InputTest, OneKeySendsEveryActionItIsBoundTo)
     EXPECT_FALSE(inputButton("fire"));
 }
 
-TEST_F(InputTest, PressAndReleaseBetweenPollsAreBothDeliveredButTheStateReadsReleased)
+// A tap between two frames (a touch screen's, or a quick click) is a press the frame reads held,
+// and a release the next frame reads; its events are both delivered in the first.
+TEST_F(InputTest, APressReleasedBeforeThePollReadsHeldForThatPollOnly)
 {
     StrongPtr<InputFocusGroup> group(new InputFocusGroup(owner.get()));
     StrongPtr<InputButtonHandler> fire(new InputButtonHandler("fire", group.get(), owner.get(), rec.on("fire"), false));
-    pushKey(SDL_KEYDOWN, SDLK_j, SDL_SCANCODE_J);
-    pushKey(SDL_KEYUP, SDLK_j, SDL_SCANCODE_J);
+    const std::function<void(Uint32)> taps[] = {
+        [](Uint32 type) { pushKey(type, SDLK_j, SDL_SCANCODE_J); },
+        [](Uint32 type) { pushButton(type, SDL_BUTTON_LEFT); },
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "the J key" : "the left button");
+        rec.calls.clear();
+        taps[i](i == 0 ? SDL_KEYDOWN : SDL_MOUSEBUTTONDOWN);
+        taps[i](i == 0 ? SDL_KEYUP : SDL_MOUSEBUTTONUP);
+        frame();
+        EXPECT_EQ(rec.calls, (std::vector<std::string>{"fire+", "fire-"}));
+        EXPECT_TRUE(inputButton("fire"));
+        EXPECT_EQ(getKeyStates()[106], 0);
+        EXPECT_EQ(mouseButtons, 0);
+        frame();
+        EXPECT_FALSE(inputButton("fire"));
+        EXPECT_EQ(rec.calls.size(), 2u);
+    }
+}
+
+// The pointer moves, presses, moves on and a key is pressed, all between two frames: each handler
+// call reads the pointer where its event happened, not where the frame finds it.
+TEST_F(InputTest, EachQueuedCallReadsThePointerOfItsEvent)
+{
+    const ViewportRect saved = viewportRect;
+    viewportRect = ViewportRect{0, 0, float(kDesignWidth), float(kDesignHeight)};
+    StrongPtr<InputFocusGroup> group(new InputFocusGroup(owner.get()));
+    std::vector<Vec2> seen;
+    StrongPtr<InputButtonHandler> select(new InputButtonHandler(
+        "buildSelect", group.get(), owner.get(), [&](bool) { seen.push_back(inputMouse()); }, false));
+    auto pointerEvent = [](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        SDL_PushEvent(&e);
+    };
+    pointerEvent(SDL_MOUSEMOTION, 100, 200);
+    pointerEvent(SDL_MOUSEBUTTONDOWN, 100, 200);
+    pointerEvent(SDL_MOUSEBUTTONUP, 300, 400);
+    pointerEvent(SDL_MOUSEMOTION, 500, 600);
+    pushKey(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN);
     frame();
-    EXPECT_EQ(rec.calls, (std::vector<std::string>{"fire+", "fire-"}));
-    EXPECT_FALSE(inputButton("fire"));
+    ASSERT_EQ(seen.size(), 3u);
+    const Vec2 expected[] = {Vec2(100, 200), Vec2(300, 400), Vec2(500, 600)};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_LT(length(seen[i] - expected[i]), 1e-3f) << i;
+    // Out of the handlers, the pointer is the frame's.
+    EXPECT_EQ(inputMouse(), cursorPos());
+
+    // Without a mouse event since the last poll, a press reads the pointer that poll read.
+    seen.clear();
+    mousePosition = Vec2(7, 8);
+    pushKey(SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN);
+    frame();
+    EXPECT_EQ(seen, (std::vector<Vec2>{Vec2(7, 8)}));
+    viewportRect = saved;
 }
 
 TEST_F(InputTest, MouseButtonsAndKeysShareAnAction)

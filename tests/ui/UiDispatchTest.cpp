@@ -89,6 +89,35 @@ TEST_F(UiTest, ReleaseGoesToThePressedTargetAfterItWasLeft)
     EXPECT_EQ(log, (std::vector<std::string>{"s/a hover+", "s/a press+", "s/a hover-", "s/b hover+", "s/a press-"}));
 }
 
+// The pointer comes onto a target and taps it between two frames (a touch screen's tap, a quick
+// click after a fast move): the press lands where the pointer was pressed, not on what the last
+// think found under it.
+TEST_F(UiTest, APressLandsWhereThePointerWasPressedThoughItCameThereInTheSameFrame)
+{
+    const struct {
+        Vec2 from;
+        std::vector<std::string> log;
+    } cases[] = {
+        {kA, {"s/a hover+", "s/a hover-", "s/b hover+", "s/b press+", "s/b press-"}},
+        {kNowhere, {"s/b hover+", "s/b press+", "s/b press-"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log.front());
+        load(screen("s", target("a", 200, 200) + target("b", 600, 200)));
+        log.clear();
+        watch("s/a");
+        watch("s/b");
+        frame(c.from);
+        onPointerMove(kB);
+        press();
+        release();
+        frame(kB);
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(co<CoUiDispatch>("s")->m_hoveredGo.get(), go("s/b"));
+        EXPECT_EQ(co<CoUiDispatch>("s")->m_pressedGo.get(), nullptr);
+    }
+}
+
 TEST_F(UiTest, HoverStaysWhileAnotherGroupHasTheFocus)
 {
     load(screen("s", target("a", 200, 200) + target("b", 600, 200)) + "<go name=\"top\" instance=\"false\"><focusGroup/></go>");

@@ -24,7 +24,7 @@ void CoBuilderToolDelete::onPress(bool pressed)
     CoShipBuilder* builder = CoShipBuilder::find(env());
     if (!builder)
         return;
-    StrongPtr<GameObject> candidate = builder->m_hovered;
+    StrongPtr<GameObject> candidate(builder->hoverUnderPointer());
     GameObject* ship = builder->m_ship.get();
     if (!candidate || candidate->isDestroyed() || !ship || ship->isDestroyed())
         return;

@@ -25,7 +25,7 @@ void CoBuilderToolEnemyEdit::onPress(bool pressed)
     if (!pressed)
         return;
     CoShipBuilder* builder = CoShipBuilder::find(env());
-    GameObject* candidate = builder ? builder->m_hovered.get() : nullptr;
+    GameObject* candidate = builder ? builder->hoverUnderPointer() : nullptr;
     if (!candidate || candidate->isDestroyed() || CoTeamOwned::teamOf(candidate) == 0)
         return;
     GameObject* ship = candidate->findAncestorWithComponent(CoShip::elementName());

@@ -186,7 +186,8 @@ void CoBuilderToolGrab::onPress(bool pressed)
         return;
     }
 
-    GameObject* h = b ? b->m_hovered.get() : nullptr;
+    // What lies under the pointer where it was pressed (it may have come there this frame).
+    GameObject* h = b ? b->hoverUnderPointer() : nullptr;
     logFormat("btg", "target %x", static_cast<uint64_t>(reinterpret_cast<uintptr_t>(h)));
     if (!h) {
         if (b)

@@ -325,21 +325,28 @@ void CoShipBuilder::updateHover()
     Env* e = env();
     if (!e)
         return;
-    WoGraphical* ui = e->getWoGraphical("ui");
-    WoGraphical* world = e->getWoGraphical("default");
-    Vec2 point = ui->toSpace("default", inputMouse());
+    GameObject* target = hoverUnderPointer();
+    GameObject* piece = target ? target->findAncestorWithComponent("piece") : nullptr;
+    m_infoAsked = m_infoAsked || piece;
+    if (piece && piece != m_infoSubject.get()) {
+        StrongPtr<GameObject> panel = makePieceInfo(piece->templ(), m_owner);
+        replaceInfoBox(panel, piece);
+    }
+}
+
+GameObject* CoShipBuilder::hoverUnderPointer()
+{
+    Env* e = env();
+    if (!e)
+        return nullptr;
+    Vec2 point = e->getWoGraphical("ui")->toSpace("default", inputMouse());
     GameObject* target = nullptr;
-    if (GameObject* picked = world->pick(CoBuilderSelectable::elementName(), point)) {
+    if (GameObject* picked = e->getWoGraphical("default")->pick(CoBuilderSelectable::elementName(), point)) {
         GameObject* piece = picked->findAncestorWithComponent("piece");
-        GameObject* flag = picked->findAncestorWithComponent("targetFlag");
-        target = piece ? piece : flag;
-        m_infoAsked = m_infoAsked || piece;
-        if (piece && piece != m_infoSubject.get()) {
-            StrongPtr<GameObject> panel = makePieceInfo(piece->templ(), m_owner);
-            replaceInfoBox(panel, piece);
-        }
+        target = piece ? piece : picked->findAncestorWithComponent("targetFlag");
     }
     hover(target);
+    return target;
 }
 
 void CoShipBuilder::hover(GameObject* obj)

@@ -47,6 +47,9 @@ public:
     void findShip();
     // Marks the selectable object under the pointer as hovered; a piece also gets the info box.
     void updateHover();
+    // Hovers the piece or flag under the pointer (inputMouse) now and returns it: the tools ask
+    // for it when a press comes, which may come with the pointer's move in the same frame.
+    GameObject* hoverUnderPointer();
     // A tool action was pressed: sets the tool unless another held tool is active.
     void onToolAction(const std::string& toolName, const std::string& heldAction);
 

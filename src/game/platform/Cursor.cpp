@@ -29,9 +29,11 @@ bool mouseMessage(const os::Event& event)
 {
     switch (event.type) {
     case os::EventType::MouseDown:
+        onPointerMove(windowToDesign(Vec2(float(event.x), float(event.y))));
         press(event.button);
         return true;
     case os::EventType::MouseUp:
+        onPointerMove(windowToDesign(Vec2(float(event.x), float(event.y))));
         release(event.button);
         return true;
     case os::EventType::Wheel:

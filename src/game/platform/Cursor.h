@@ -12,8 +12,9 @@ namespace os {
 struct Event;
 }
 
-// A mouse event from the window: presses and releases of buttons 1 to 3, and a wheel notch
-// (button 4 or 5: a press at once followed by a release). False for events it does not handle.
+// A mouse event from the window: presses and releases of buttons 1 to 3 (each where the event puts
+// the pointer), and a wheel notch (button 4 or 5: a press at once followed by a release). False for
+// events it does not handle.
 bool mouseMessage(const os::Event& event);
 int mouseCaptureCount();
 

@@ -13,6 +13,17 @@ Vec2 mousePosition;
 std::map<std::string, bool> buttonStates;
 InputQueue inputQueue;
 
+namespace {
+// Keys and mouse buttons pressed since the last poll, released or not.
+unsigned char g_keysTapped[kNumKeyCodes];
+int g_buttonsTapped = 0;
+// Where the last mouse event since the last poll put the pointer.
+Vec2 g_eventPointer;
+bool g_pointerMoved = false;
+// Wheel notches (buttons 4 and 5) are clicks, never held.
+constexpr int kHeldButtons = 0x7;
+} // namespace
+
 const std::vector<ButtonBinding>& buttonBindings()
 {
     static const std::vector<ButtonBinding> table = {
@@ -81,6 +92,8 @@ void keyEvent(int key, bool down)
     if (key < 0 || key >= kNumKeyCodes)
         return;
     keyStates[key] = down ? 1 : 0;
+    if (down)
+        g_keysTapped[key] = 1;
     for (const ButtonBinding& row : buttonBindings())
         if (row.key == key)
             dispatchAction(row.action, down);
@@ -90,10 +103,12 @@ void mouseEvent(int button, bool down)
 {
     if (button < 1 || button > 31)
         return;
-    if (down)
+    if (down) {
         mouseButtons |= 1 << (button - 1);
-    else
+        g_buttonsTapped |= (1 << (button - 1)) & kHeldButtons;
+    } else {
         mouseButtons &= ~(1 << (button - 1));
+    }
     for (const ButtonBinding& row : buttonBindings())
         if (row.mouseButton == button)
             dispatchAction(row.action, down);
@@ -106,6 +121,8 @@ void initInput()
     enumerateJoypads();
     printJoypadNames();
     std::memset(keyStates, 0, sizeof keyStates);
+    std::memset(g_keysTapped, 0, sizeof g_keysTapped);
+    g_buttonsTapped = 0;
     for (const ButtonBinding& row : buttonBindings())
         buttonStates[row.action] = false;
 }
@@ -130,26 +147,47 @@ void onMouseUp(int button)
     mouseEvent(button, false);
 }
 
+void onPointerMove(const Vec2& design)
+{
+    g_eventPointer = design;
+    g_pointerMoved = true;
+}
+
+Vec2 eventPointer()
+{
+    return g_pointerMoved ? g_eventPointer : mousePosition;
+}
+
 void pollInput()
 {
+    // The frame reads the keys and buttons once, so a press that came and went since the last
+    // poll is read as held now, and as released at the next poll.
     const std::vector<ButtonBinding>& table = buttonBindings();
     for (const ButtonBinding& row : table)
         buttonStates[row.action] = false;
     for (const ButtonBinding& row : table)
-        if (row.key != kNoKey && keyStates[row.key] == 1)
+        if (row.key != kNoKey && (keyStates[row.key] == 1 || g_keysTapped[row.key]))
             buttonStates[row.action] = true;
-    mousePosition = cursorPos();
+    const Vec2 pointer = cursorPos();
+    const int buttons = mouseButtons | g_buttonsTapped;
     for (const ButtonBinding& row : table)
-        if (row.mouseButton != -1 && (mouseButtons & (1 << (row.mouseButton - 1))))
+        if (row.mouseButton != -1 && (buttons & (1 << (row.mouseButton - 1))))
             buttonStates[row.action] = true;
+    std::memset(g_keysTapped, 0, sizeof g_keysTapped);
+    g_buttonsTapped = 0;
+    g_pointerMoved = false;
 
     // A callback may press on (open a menu, kill its owner, queue more input): run a swapped-out
     // batch, so entries queued while it runs wait for the next poll instead of being lost.
     InputQueue batch;
     batch.swap(inputQueue);
-    for (auto& [handler, pressed] : batch)
-        if (handler->isLiveAndActive())
-            handler->call(pressed);
+    for (QueuedInput& input : batch) {
+        if (!input.handler->isLiveAndActive())
+            continue;
+        mousePosition = input.pointer;
+        input.handler->call(input.pressed);
+    }
+    mousePosition = pointer;
 }
 
 bool inputButton(const std::string& action)

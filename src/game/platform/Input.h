@@ -25,13 +25,21 @@ struct ButtonBinding {
     int mouseButton; // -1: none
 };
 
-using InputQueue = std::vector<std::pair<StrongPtr<InputButtonHandler>, bool>>;
+// A handler call waiting for the next pollInput, with the pointer (design units) where the event
+// that queued it happened.
+struct QueuedInput {
+    StrongPtr<InputButtonHandler> handler;
+    bool pressed = false;
+    Vec2 pointer;
+};
+using InputQueue = std::vector<QueuedInput>;
 
 // 1 while the key is down.
 extern unsigned char keyStates[kNumKeyCodes];
 // Bit (b - 1) is set while mouse button b is down.
 extern int mouseButtons;
-// The pointer in design units as of the last pollInput.
+// The pointer in design units as of the last pollInput; while pollInput runs a queued handler
+// call, the pointer of the event that queued it.
 extern Vec2 mousePosition;
 // Every action's state as of the last pollInput.
 extern std::map<std::string, bool> buttonStates;
@@ -47,7 +55,17 @@ void onKeyDown(int key);
 void onKeyUp(int key);
 void onMouseDown(int button);
 void onMouseUp(int button);
-// Recomputes the action states and runs the queued handler calls.
+// The pointer moved there (design units), as a mouse event from the window says; the action
+// events that follow are queued with it.
+void onPointerMove(const Vec2& design);
+// Where the events so far put the pointer: the last onPointerMove since the last pollInput, else
+// the pointer that poll read (mousePosition).
+Vec2 eventPointer();
+// Recomputes the action states and runs the queued handler calls, each with the pointer of its
+// event as inputMouse, so that a press counts where the pointer was when it was pressed, even
+// when the pointer came there in the same frame. A key or mouse button pressed since the last
+// poll reads held for this poll even when it was released meanwhile: a tap between two frames is
+// a press in one and a release in the next (a wheel notch is never held).
 void pollInput();
 // Held as of the last pollInput; a name that no row carries reads false.
 bool inputButton(const std::string& action);

@@ -49,7 +49,7 @@ void queueLive(InputHandlerList& list, bool pressed, InputQueue& queue)
     InputHandlerList copy = list;
     for (const auto& h : copy)
         if (!h->m_pressOnly || pressed)
-            queue.emplace_back(h, pressed);
+            queue.push_back(QueuedInput{h, pressed, eventPointer()});
 }
 
 } // namespace

@@ -127,6 +127,7 @@ void handleWindowEvent(const os::Event& e)
         mouseMessage(e);
         break;
     case os::EventType::MouseMove:
+        onPointerMove(windowToDesign(Vec2(float(e.x), float(e.y))));
         // The pointer moving over the client area asks after the cursor object, as the window
         // does whenever it sets the pointer shape.
         if (g_pointerOverClient)

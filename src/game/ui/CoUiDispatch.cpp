@@ -71,7 +71,11 @@ void CoUiDispatch::think(float dt)
         return;
     // Hover handlers may kill this screen: it stays alive until the think is over.
     StrongPtr<GameObject> self = holdWhileHandling(m_owner);
+    updateHover();
+}
 
+void CoUiDispatch::updateHover()
+{
     std::vector<GameObject*> found;
     m_owner->collectWithComponent(CoUiTarget::elementName(), found);
     if (m_owner->hasComponent(CoUiTarget::elementName()))
@@ -140,6 +144,12 @@ void CoUiDispatch::onSelect(bool pressed)
     // A press handler may kill this screen (a close button): keep it until the handling ends.
     StrongPtr<GameObject> self = holdWhileHandling(m_owner);
     if (pressed) {
+        // The press lands on what lies under the pointer where it was pressed: the pointer may
+        // have come there since the last think, in the same frame as the press.
+        if (m_focusGroup && m_focusGroup->m_group && m_focusGroup->m_group->hasFocus())
+            updateHover();
+        if (m_owner->isDestroyed())
+            return;
         StrongPtr<GameObject> hovered = m_hoveredGo;
         if (hovered) {
             if (CoUiTarget* target = componentOf<CoUiTarget>(hovered.get())) {

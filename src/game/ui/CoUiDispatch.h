@@ -19,8 +19,9 @@ public:
     // subscribers.
     void onKill() override;
 
-    // "buildSelect": a press lands on the hovered object; the release goes to the object the
-    // press landed on, wherever the pointer is by then.
+    // "buildSelect": a press lands on the object under the pointer where it was pressed (hovered
+    // from then on); the release goes to the object the press landed on, wherever the pointer is
+    // by then.
     void onSelect(bool pressed);
     // "buildAlt": fires m_altEvent on press.
     void onAlt(bool pressed);
@@ -33,6 +34,8 @@ public:
 private:
     // The candidate's hit, or -1 when it cannot be tested (reported once, then skipped).
     int hitTest(GameObject* candidate, bool& inDefault, const Vec2& pointer, const Vec2& pointerInDefault);
+    // Hovers the topmost target under the pointer (inputMouse).
+    void updateHover();
     void setHovered(GameObject* go);
 
     // Candidates whose data error was reported, by object serial: each is reported once.
