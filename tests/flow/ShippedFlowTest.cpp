@@ -111,8 +111,8 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
     EXPECT_TRUE(caption->m_font);
     EXPECT_FALSE(caption->m_text.empty());
     // The box and its caption sit along the bottom of the screen.
-    EXPECT_EQ(goPosition(cutscene()->m_textBox.get()), Vec2(960, 920));
-    EXPECT_EQ(goPosition(label), Vec2(200, 836));
+    EXPECT_EQ(goPosition(cutscene()->m_textBox.get()), Vec2(960, 965));
+    EXPECT_EQ(goPosition(label), Vec2(200, 878));
     skip();
     EXPECT_EQ(game()->m_nextLevel, "/levels/levelSelectMenu");
     mainLoop().runFrame();
