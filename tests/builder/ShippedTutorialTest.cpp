@@ -40,6 +40,7 @@
 #include "ui/CoUiDispatch.h"
 
 #include "support/DevTreeCopy.h"
+#include "support/DrawnRects.h"
 #include "support/ErrorCapture.h"
 #include "support/GlStart.h"
 #include "support/GameTeardown.h"
@@ -366,6 +367,19 @@ TEST_F(ShippedTutorialTest, EveryStepsBoxStandsClearOfBothShipsAndTheLeftBar)
                             << "pointer " << i << " crosses the ship " << ship->templName() << " " << describe(screen);
                     }
                 }
+            }
+
+            // The builder's info box, when it shows: the hint's box lies clear of it, and no pointer
+            // runs across its text (a pointer at one of its icons comes in from beside the text).
+            if (GameObject* info = componentOf<CoShipBuilder>(env->findGoWithComponent("shipBuilder"))->m_infoBox.get()) {
+                const Rect panel = ::drawn::treeOnScreen(info);
+                const Rect text = info->findChild("label") ? ::drawn::onScreen(info->findChild("label")) : Rect();
+                const ::drawn::Hint hint = ::drawn::hintOnScreen(boxGo);
+                EXPECT_FALSE(::drawn::cover(hint.box, panel))
+                    << "the box " << describe(hint.box) << " lies on the info box " << describe(panel);
+                for (size_t i = 0; i < hint.pointers.size(); ++i)
+                    EXPECT_LE(::drawn::areaInside(hint.pointers[i], text), 1.0f)
+                        << "pointer " << i << " runs across the info box's text " << describe(text);
             }
 
             // What the box asks, done as a player does it.
