@@ -2,7 +2,8 @@
 // a line per ship and the table of the levels. HV_SHIPS sets the ships per level (40 by default),
 // HV_FIRST the first ship of the sample to play (0 by default, to replay one ship), HV_LEVELS the
 // level indexes (separated by commas; every level by default), HV_TREE another tree to take
-// "objects" and "assets" from (a variant of the data).
+// "objects" and "assets" from (a variant of the data), HV_STATES the seconds between lines that
+// give both ships' states through each battle. An undecided battle always says what it ended in.
 #include "NewcomerShips.h"
 
 #include <cstdlib>

@@ -36,9 +36,16 @@
 #include "physical/SimulationPass.h"
 #include "platform/Input.h"
 #include "render/WoGraphical.h"
+#include "ai/CoEnemyShipAi.h"
+#include "physical/CoBody.h"
+#include "ship/CoHealth.h"
 #include "ship/CoPiece.h"
+#include "ship/CoPowerManager.h"
 #include "ship/CoResourceManager.h"
 #include "ship/CoShip.h"
+#include "ship/CoTeamOwned.h"
+#include "weapons/CoGun.h"
+#include "weapons/ScoreShotInfo.h"
 #include "ui/CoUiButton.h"
 
 #include "support/ShippedGameTest.h"
@@ -46,8 +53,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -84,6 +93,8 @@ protected:
         bool won = false;
         // Game time from the battle's start to the decision (or to the bound).
         float seconds = 0;
+        // What an undecided battle ended in: the ships' distance and states.
+        std::string end;
     };
     struct Ship {
         // What the newcomer added, in order ("cannon top", "woodBlock front", ...).
@@ -145,6 +156,9 @@ protected:
                         t.level.c_str(), k, s.material, s.guns, verdict(s.plain), s.plain.seconds, verdict(s.flagged),
                         s.flagged.seconds, s.built.c_str());
             // The ship that raised errors is the one to replay (HV_FIRST in the table tool).
+            for (const Battle* b : {&s.plain, &s.flagged})
+                if (!b->over)
+                    std::printf("    undecided %s: %s\n", b == &s.plain ? "plain" : "flag", b->end.c_str());
             if (s_errors->count() > errorsBefore)
                 std::printf("    %zu errors, the first: %s\n", s_errors->count() - errorsBefore,
                             s_errors->messages()[errorsBefore].c_str());
@@ -476,14 +490,99 @@ private:
         CoDirector::changeState(g_currentEnv.get(), "battleIntro");
         int passes = 0;
         const int limit = int(kBattleLimit / kDt);
+        // HV_STATES prints the ships' states every so many seconds of the battle (for a replay).
+        const char* statesText = std::getenv("HV_STATES");
+        const int every = statesText ? std::max(1, int(std::atof(statesText) / kDt)) : 0;
         while (!logic->m_battleOver && passes < limit) {
             simulationPass(*g_currentEnv, kDt);
             if (CoDirector::isBattleRunning(g_currentEnv.get()))
                 ++passes;
+            if (every && passes % every == 0 && CoDirector::isBattleRunning(g_currentEnv.get()))
+                std::printf("    %5.1f s: %s\n", float(passes) * kDt, stalemate().c_str());
         }
         b.over = logic->m_battleOver;
         b.won = b.over && logic->m_loserTeam != 0;
         b.seconds = float(passes) * kDt;
+        if (!b.over)
+            b.end = stalemate();
         return b;
+    }
+
+    // The two ships as an undecided battle leaves them: the distance between their cores and
+    // between their boxes, and each ship's state.
+    static std::string stalemate()
+    {
+        GameObject* ships[2] = {nullptr, nullptr};
+        for (const StrongPtr<GameObject>& go : g_currentEnv->gosWithComponent("ship"))
+            if (alive(go.get()))
+                ships[CoTeamOwned::teamOf(go.get()) == 0 ? 0 : 1] = go.get();
+        if (!ships[0] || !ships[1])
+            return ships[0] ? "no enemy ship" : "no player ship";
+        GameObject* cores[2];
+        Rect boxes[2];
+        for (int i = 0; i < 2; ++i) {
+            cores[i] = componentOf<CoShip>(ships[i])->m_victoryPiece.get();
+            boxes[i] = componentOf<CoShip>(ships[i])->getBounds();
+        }
+        const float gap = std::max(boxes[0].x0, boxes[1].x0) - std::min(boxes[0].x1, boxes[1].x1);
+        char text[160];
+        std::snprintf(text, sizeof text, "cores %.0f apart in x, boxes %.0f apart", goPosition(cores[1]).m[0] - goPosition(cores[0]).m[0],
+                      gap);
+        std::string out = text;
+        for (int i = 0; i < 2; ++i)
+            out += (i ? "; enemy " : "; player ") + shipState(ships[i], cores[i], cores[1 - i]);
+        return out;
+    }
+
+    // The kind of a piece: the last name of the template its own template derives from.
+    static std::string kindOf(GameObject* piece)
+    {
+        GoTempl* t = piece->m_templ.get();
+        if (!t || t->m_templs.empty())
+            return t ? t->m_name : "?";
+        const std::string& parent = t->m_templs.front();
+        return parent.substr(parent.find_last_of('/') + 1);
+    }
+
+    // A ship's core (place, tilt from upright, speed, hit points), its guns (attached, and how
+    // many a score shot finds able to reach the other's core), its wheels' throttle and its AI.
+    static std::string shipState(GameObject* ship, GameObject* core, GameObject* otherCore)
+    {
+        char text[400];
+        if (!alive(core))
+            return "without a core";
+        const Vec2 at = goPosition(core);
+        const Mat3& m = componentOf<CoPlacement>(core)->parallaxedTransform();
+        // The tilt of the core's up axis from the world's up, in degrees (90: on its side).
+        const float tilt = std::atan2(-m.m[3], m.m[4]) * 180.0f / 3.14159265f;
+        auto* body = componentOf<CoBody>(core);
+        const Vec2 v = body ? body->getLinearVelocity() : Vec2(0, 0);
+        auto* health = componentOf<CoHealth>(core);
+        int guns = 0, reach = 0;
+        std::string names;
+        std::vector<GameObject*> gunGos;
+        ship->collectWithComponent("gun", gunGos);
+        for (GameObject* g : gunGos) {
+            auto* piece = componentOf<CoPiece>(g);
+            if (!alive(g) || !piece || !piece->isAttached())
+                continue;
+            ++guns;
+            ScoreShotInfo shot;
+            if (alive(otherCore))
+                componentOf<CoGun>(g)->requestScoreShot(otherCore, shot);
+            const bool reaches = !shot.m_hits.empty() && shot.m_hits.back().m_go.get() == otherCore;
+            reach += reaches;
+            names += (names.empty() ? "" : ", ") + kindOf(g) + (reaches ? "" : " (no reach)");
+        }
+        auto* power = componentOf<CoPowerManager>(ship);
+        std::string ai;
+        if (auto* enemyAi = componentOf<CoEnemyShipAi>(ship))
+            ai = " enemy AI state " + std::to_string(enemyAi->m_state);
+        std::snprintf(text, sizeof text, "core at (%.0f, %.0f) tilted %.0f deg, speed %.0f, hp %.0f of %.0f; guns %d attached, %d reach; "
+                      "throttle %.2f sign %.0f;%s [%s]",
+                      at.m[0], at.m[1], tilt, std::hypot(v.m[0], v.m[1]), health ? health->m_hp : 0.0f,
+                      health ? health->m_maxHp : 0.0f, guns, reach, power ? power->m_throttle : 0.0f,
+                      power ? power->m_throttleSign : 0.0f, ai.c_str(), names.c_str());
+        return text;
     }
 };
