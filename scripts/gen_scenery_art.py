@@ -10,7 +10,10 @@ Each world exports one sprite per depth layer, back to front: sky, sun, clouds, 
 ground. The stone harbour lies on the frozen coast and shares its sky, sun and clouds: it exports
 only the four nearer layers. The templates in objects/templs/level/scenery give every layer its parallax plane (see
 the table there); the layout below assumes them. Coordinates are design units, drawn at 20 twips
-a unit, y growing downward; the ground's top, where the ships stand, is y = 0.
+a unit, y growing downward; the battlefield's floor, where the ships stand, is y = 0.
+
+The ground layer draws the outline of the levels' ground body, which it reads from
+objects/templs/level/ground.xml: the floor, and the bank that rises at each end of it to a shelf.
 
 The distant layers follow the camera sideways only (their parallax is on x), so each stands at a
 fixed height behind the battlefield and hides the foot of the one behind it: every layer stops
@@ -30,6 +33,7 @@ Only python3's standard library; the same input always writes the same bytes.
 import argparse
 import math
 import os
+import xml.etree.ElementTree as ET
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 T = 20  # twips per design unit
@@ -109,6 +113,8 @@ class Doc:
         self.out = [header]
         self.next_id = 1
         self.layer = None
+        # Added to the y of everything drawn: things drawn standing on y = 0 stand on a shelf.
+        self.raise_by = 0.0
 
     # Shapes, each added to the layer being built. Overlapping parts of one fill would cancel out
     # (fills are odd-winding), so every piece is a shape of its own.
@@ -123,10 +129,9 @@ class Doc:
         self.layer.append(sid)
         return sid
 
-    @staticmethod
-    def _path(pts):
+    def _path(self, pts):
         """A closed outline; long edges are cut into pieces an SWF edge record can hold."""
-        tw = [(int(round(x * T)), int(round(y * T))) for x, y in pts]
+        tw = [(int(round(x * T)), int(round((y + self.raise_by) * T))) for x, y in pts]
         clean = [tw[0]]
         for p in tw[1:]:
             if p != clean[-1]:
@@ -146,7 +151,8 @@ class Doc:
 
     def ellipse(self, cx, cy, rx, ry, c):
         self._shape(["fill solid " + colour(c)],
-                    ["ellipse %d %d %d %d" % (round(cx * T), round(cy * T), max(1, round(rx * T)), max(1, round(ry * T)))])
+                    ["ellipse %d %d %d %d" % (round(cx * T), round((cy + self.raise_by) * T), max(1, round(rx * T)),
+                                               max(1, round(ry * T)))])
 
     def vgrad_poly(self, pts, stops):
         """A polygon shaded from top to bottom: stops are (y, colour) in increasing y."""
@@ -273,6 +279,115 @@ def cloud(d, rng, cx, cy, w, light, shade):
         t = (k + 1) / n
         r = w * rng.uniform(0.12, 0.19) * (1.0 - 0.7 * abs(t - 0.5))
         d.ellipse(cx - w / 2 + w * t + rng.uniform(-20, 20), cy - r * 0.9, r, r * 0.85, light)
+
+
+def ground_top():
+    """The top of the levels' ground body, left to right: the corners of its convex pieces above
+    their common bottom, as objects/templs/level/ground.xml gives them."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "objects", "templs", "level", "ground.xml")
+    pts = [tuple(float(v) for v in e.text.replace(",", " ").split())
+           for e in ET.parse(path).findall(".//shapeSource/shape/multi/entry/convexPoly/vertices/entry")]
+    bottom = max(y for _, y in pts)
+    top = {}
+    for x, y in pts:
+        if y < bottom:
+            top[x] = min(y, top.get(x, y))
+    return sorted(top.items())
+
+
+GROUND_TOP = ground_top()
+
+
+def ground_at(x):
+    """The height of the ground's top at x: the floor is 0, the banks rise from it."""
+    pts = GROUND_TOP
+    if x <= pts[0][0]:
+        return pts[0][1]
+    for (xa, ya), (xb, yb) in zip(pts, pts[1:]):
+        if x <= xb:
+            return ya + (yb - ya) * (x - xa) / (xb - xa) if xb > xa else yb
+    return pts[-1][1]
+
+
+def ground_line(x0, x1, step):
+    """The ground's top from x0 to x1: every corner of the outline, and points about step apart
+    between them."""
+    xs = [x for x, _ in GROUND_TOP if x0 < x < x1]
+    pts = []
+    for a, b in zip([x0] + xs, xs + [x1]):
+        pts += sample(a, b, step, ground_at)[:-1]
+    return pts + [(x1, ground_at(x1))]
+
+
+def banks(x0, x1):
+    """The x ranges, within x0 .. x1, where the ground rises above the floor: one per bank."""
+    out, start = [], None
+    for x, y in ground_line(x0, x1, 20):
+        if y < -0.5 and start is None:
+            start = x
+        elif y >= -0.5 and start is not None:
+            out.append((start, x))
+            start = None
+    if start is not None:
+        out.append((start, x1))
+    return out
+
+
+def bank_faces(x0, x1, reach=1500):
+    """The parts of the banks within reach of the floor: their slopes and cliffs and the edge of
+    the shelf above, where the battle camera looks; the shelves beyond are drawn plainer."""
+    out = []
+    for b0, b1 in banks(x0, x1):
+        out.append((max(b0, b1 - reach), b1) if ground_at(b1 + 1) >= -0.5 else (b0, min(b1, b0 + reach)))
+    return out
+
+
+def bank_bodies(d, x0, x1, stops):
+    """Fills each bank from its top down into the floor, shaded by height: stops as for vgrad_poly."""
+    for b0, b1 in banks(x0, x1):
+        line = ground_line(b0, b1, 60)
+        i = 0
+        while i < len(line) - 1:
+            j = min(len(line) - 1, i + 4)
+            d.vgrad_poly(line[i:j + 1] + [(line[j][0], 40), (line[i][0], 40)], stops)
+            i = j
+
+
+def bank_courses(d, rng, x0, x1, first, last, spacing, thick, c):
+    """Level bands across the faces of the banks (strata, layers of ice, courses of stone): one
+    every spacing from first up to last, each thick, wavy, drawn where the bank stands above it."""
+    y = first
+    while y > last:
+        for b0, b1 in bank_faces(x0, x1):
+            inside = [x for x, top in ground_line(b0, b1, 20) if top < y - thick - 4]
+            if len(inside) > 1:
+                band = sample(inside[0], inside[-1], 40, lambda x: y + 6 * (fbm(int(-y), x / 300.0) - 0.5))
+                strips(d, band, [(x, yy + thick * rng.uniform(0.7, 1.0)) for x, yy in band], c)
+        y -= spacing
+
+
+def on_shelves(d, x0, x1, draw):
+    """Calls draw(s0, s1) with the layer raised onto the shelf above each bank, for the part of the
+    shelf the battle camera looks at (within the banks' faces), kept back from its edge: what draw
+    puts there must stay within s0 .. s1, so that nothing hangs over the bank."""
+    highest = min(y for _, y in GROUND_TOP)
+    for b0, b1 in bank_faces(x0, x1, 2600):
+        shelf = [x for x, y in ground_line(b0, b1, 20) if y <= highest + 0.5]
+        if len(shelf) > 1 and shelf[-1] - shelf[0] > 800:
+            d.raise_by = highest
+            draw(shelf[0] + 400, shelf[-1] - 400)
+            d.raise_by = 0.0
+
+
+def gentle(x, w):
+    """Whether the ground's top from x to x + w is gentle enough for things to stand on it."""
+    return abs(ground_at(x + w) - ground_at(x)) < 0.5 * w
+
+
+def on_top(x, pts):
+    """Outline points drawn standing on y = 0, moved onto the ground's top at x."""
+    g = ground_at(x)
+    return [(px, py + g) for px, py in pts]
 
 
 def earth(d, rng, x0, x1, y1, top, strata, stones, roots):
@@ -433,18 +548,50 @@ def jungle_ground(d):
     earth(d, rng, x0, x1, y1, [(0, (110, 94, 66)), (120, (96, 80, 56)), (y1, (82, 68, 48))],
           ((60, 20, (118, 100, 70), 51), (122, 14, (88, 74, 52), 52), (176, 22, (104, 88, 60), 53)),
           (80, 48, ((128, 118, 100), (112, 102, 86), (140, 128, 108))), (82, 66, 46))
-    # The mossy top: its edge is the ground's top, y = 0, straight along the whole level.
-    top = sample(x0, x1, 60, lambda x: 0.0)
-    strips(d, top, [(x, 30 + 16 * fbm(61, x / 180.0)) for x, _ in top], (94, 122, 70))
-    strips(d, top, 5, (108, 136, 80))
+    # The banks: earth rising from the floor, its layers showing in their steep faces, stones and
+    # roots in it.
+    bank_bodies(d, x0, x1, [(-1000, (100, 84, 58)), (40, (110, 94, 66))])
+    bank_courses(d, rng, x0, x1, -140, -1000, 210, 16, (90, 76, 54))
+    for b0, b1 in bank_faces(x0, x1):
+        for k in range(int((b1 - b0) / 300)):
+            sx = rng.uniform(b0, b1)
+            sy = rng.uniform(ground_at(sx) + 60, 0)
+            r = rng.uniform(12, 24) * PIECE
+            c = rng.pick(((128, 118, 100), (112, 102, 86), (140, 128, 108)))
+            # Only a stone wholly in the bank, well under its face.
+            if sy - r * 1.3 > max(ground_at(sx - r * 1.6), ground_at(sx), ground_at(sx + r * 1.6)) + 20:
+                d.poly(blob(sx, sy, r * 1.4, r, 7, rng, 0.2, rng.uniform(0, 1)), c)
+    # The mossy top: its edge is the ground's top along the whole level, the banks' too.
+    top = ground_line(x0, x1, 60)
+    strips(d, top, [(x, y + 30 + 16 * fbm(61, x / 180.0)) for x, y in top], (94, 122, 70))
+    strips(d, top, [(x, y + 5) for x, y in top], (108, 136, 80))
     # Tufts of grass rise a little above it, behind whatever stands there.
     x = x0
     while x < x1:
         w = rng.uniform(8, 16) * PIECE
         h = rng.uniform(5, 14) * PIECE
-        d.poly([(x, 1), (x + w * 0.3, -h), (x + w * 0.5, -h * 0.4), (x + w * 0.75, -h * 0.85), (x + w, 1)],
-               rng.pick(((98, 128, 72), (90, 120, 66), (104, 134, 76))))
+        c = rng.pick(((98, 128, 72), (90, 120, 66), (104, 134, 76)))
+        if gentle(x, w):
+            d.poly(on_top(x, [(x, 1), (x + w * 0.3, -h), (x + w * 0.5, -h * 0.4), (x + w * 0.75, -h * 0.85),
+                              (x + w, 1)]), c)
         x += w + rng.uniform(14, 70) * PIECE
+
+    # On the shelves above the banks the jungle begins again: its trees and palms, bushes, ferns.
+    def shelf(s0, s1):
+        # A crown spreads about 400 either side of its trunk, a palm's fronds about 300.
+        x = s0
+        while x < s1:
+            if rng.next() < 0.4:
+                palm(d, rng, x, rng.uniform(500, 760))
+            else:
+                jungle_tree(d, rng, x, rng.uniform(700, 1000))
+            x += rng.uniform(500, 900)
+        strips(d, bumps(rng, s0 - 250, s1 + 230, lambda x: 40 + 60 * fbm(43, x / 500.0), (60, 150)), 20, (88, 116, 86))
+        x = s0
+        while x < s1:
+            fern(d, rng, x, 10, rng.uniform(90, 150), (96, 124, 90))
+            x += rng.uniform(250, 700)
+    on_shelves(d, x0, x1, shelf)
 
 
 # --------------------------------------------------------------------------------------------
@@ -585,27 +732,56 @@ def frozen_ground(d):
     # Frozen rock deep down, sea ice over it, packed snow on top.
     earth(d, rng, x0, x1, y1, [(0, (104, 116, 128)), (y1, (78, 86, 98))], (), (110, 150, ((92, 102, 114), (116, 126, 138))),
           None)
-    top = sample(x0, x1, 60, lambda x: 0.0)
-    ice = [(x, 120 + 30 * fbm(91, x / 600.0)) for x, _ in top]
+    # The banks: old ice, packed in layers, rising from the floor.
+    bank_bodies(d, x0, x1, [(-1000, (184, 202, 218)), (40, (160, 188, 208))])
+    bank_courses(d, rng, x0, x1, -110, -1000, 150, 12, (150, 178, 200))
+    for b0, b1 in bank_faces(x0, x1):
+        for k in range(int((b1 - b0) / 160)):
+            cx = rng.uniform(b0, b1)
+            cy = rng.uniform(ground_at(cx) + 40, -30)
+            if cy > max(ground_at(cx - 100), ground_at(cx), ground_at(cx + 100)) + 30:
+                pts = [(cx, cy)]
+                for j in range(4):
+                    pts.append((pts[-1][0] + rng.uniform(-22, 22), pts[-1][1] + rng.uniform(10, 26)))
+                d.poly(ribbon(pts, [4, 3.5, 3, 2, 1]), (128, 158, 182))
+    top = ground_line(x0, x1, 60)
+    ice = [(x, max(y + 120, 120 + 30 * fbm(91, x / 600.0))) for x, y in top]
     strips(d, top, ice, (160, 188, 208))
-    strips(d, top, [(x, 60 + 20 * fbm(92, x / 300.0)) for x, _ in top], (178, 204, 220))
+    strips(d, top, [(x, y + 60 + 20 * fbm(92, x / 300.0)) for x, y in top], (178, 204, 220))
     for k in range(int((x1 - x0) / 140)):
         cx, cy = rng.uniform(x0, x1), rng.uniform(50, 100)
         pts = [(cx, cy)]
         for j in range(4):
             pts.append((pts[-1][0] + rng.uniform(-22, 22), pts[-1][1] + rng.uniform(6, 16)))
         d.poly(ribbon(pts, [3, 2.5, 2, 1.5, 1]), (128, 158, 182))
-    # The snow: its top is the ground's top, y = 0, straight along the whole level.
-    strips(d, top, [(x, 34 + 18 * fbm(93, x / 220.0)) for x, _ in top], (224, 232, 238))
-    strips(d, top, 4, (240, 244, 247))
+    # The snow: its top is the ground's top along the whole level, the banks' too.
+    strips(d, top, [(x, y + 34 + 18 * fbm(93, x / 220.0)) for x, y in top], (224, 232, 238))
+    strips(d, top, [(x, y + 4) for x, y in top], (240, 244, 247))
     # Small drifts a little above it, behind whatever stands there.
     x = x0
     while x < x1:
         w = rng.uniform(20, 60) * PIECE
         h = rng.uniform(3, 9) * PIECE
-        d.poly([(x, 1)] + [(x + w * t, -h * math.sin(math.pi * t)) for t in (i / 6 for i in range(1, 6))] + [(x + w, 1)],
-               (236, 241, 245))
+        if gentle(x, w):
+            d.poly(on_top(x, [(x, 1)] + [(x + w * t, -h * math.sin(math.pi * t)) for t in (i / 6 for i in range(1, 6))] +
+                          [(x + w, 1)]), (236, 241, 245))
         x += w + rng.uniform(40, 220) * PIECE
+
+    # On the shelves above the banks the ice is pushed up in blocks, snow drifted against them.
+    def shelf(s0, s1):
+        x = s0 - 300 + rng.uniform(0, 300)
+        while x < s1:
+            w, h = rng.uniform(140, 320), rng.uniform(90, 260)
+            peak = x + w * rng.uniform(0.3, 0.7)
+            d.poly([(x, 10), (x + w * 0.1, -h * 0.8), (peak, -h), (x + w * 0.9, -h * 0.75), (x + w, 10)],
+                   rng.pick(((186, 204, 218), (176, 196, 212))))
+            d.poly([(peak, -h), (x + w * 0.9, -h * 0.75), (x + w, 10), (peak + w * 0.1, 10)], (156, 178, 198))
+            d.poly([(x + w * 0.08, -h * 0.72), (x + w * 0.1, -h * 0.8), (peak, -h), (x + w * 0.9, -h * 0.75),
+                    (peak, -h * 0.88)], (228, 235, 240))
+            x += w + rng.uniform(200, 900)
+        strips(d, bumps(rng, s0 - 300, s1 - 100, lambda x: 10 + 30 * fbm(97, x / 600.0), (200, 480), (0.1, 0.2)), 20,
+               (224, 232, 238))
+    on_shelves(d, x0, x1, shelf)
 
 
 # --------------------------------------------------------------------------------------------
@@ -776,25 +952,60 @@ def harbour_ground(d):
     # The quay's body: courses of big dressed blocks below the paving.
     masonry(d, rng, x0, x1, 0, y1, 90 * PIECE, 28 * PIECE, STONE_DARK, (86, 82, 78),
             ((106, 102, 96), (128, 122, 114), (112, 110, 108)))
-    # The paving: flagstones whose top is the ground's top, y = 0, straight along the whole level.
-    top = sample(x0, x1, 60, lambda x: 0.0)
-    strips(d, top, 22, (150, 144, 134))
-    strips(d, [(x, 22) for x, _ in top], 28, (98, 94, 88))
+    # The banks: the quay rises at each end in a ramp of dressed stone to a higher quay.
+    bank_bodies(d, x0, x1, [(-1000, (120, 116, 110)), (40, STONE_DARK)])
+    bank_courses(d, rng, x0, x1, -28 * PIECE, -1000, 28 * PIECE, 4, (86, 82, 78))
+    for b0, b1 in bank_faces(x0, x1):
+        y = 0.0
+        row = 0
+        while y > -1000:
+            y_up = y - 28 * PIECE
+            x = b0 + (45 * PIECE if row % 2 else 0.0)
+            while x < b1:
+                if ground_at(x) < y_up - 6:
+                    d.poly(rect(x - 2, y_up, x + 2, y), (86, 82, 78))
+                    if rng.next() < 0.2 and ground_at(x + 90 * PIECE) < y_up - 6:
+                        d.poly(rect(x + 5, y_up + 5, x + 90 * PIECE - 5, y - 7),
+                               rng.pick(((106, 102, 96), (128, 122, 114), (112, 110, 108))))
+                x += 90 * PIECE * rng.uniform(0.8, 1.2)
+            y, row = y_up, row + 1
+    # The paving: flagstones whose top is the ground's top along the whole level, the ramps' too.
+    top = ground_line(x0, x1, 60)
+    strips(d, top, [(x, y + 22) for x, y in top], (150, 144, 134))
+    strips(d, [(x, y + 22) for x, y in top], [(x, y + 28) for x, y in top], (98, 94, 88))
     x = x0
     while x < x1:
         w = rng.uniform(40, 70) * PIECE
-        d.poly(rect(x, 0, x + 3, 22), (112, 108, 100))
-        if rng.next() < 0.3:
-            d.poly(rect(x + 6, 3, x + w - 6, 19), rng.pick(((160, 154, 144), (138, 132, 124))))
+        if gentle(x, w):
+            d.poly(on_top(x, rect(x, 0, x + 3, 22)), (112, 108, 100))
+            if rng.next() < 0.3:
+                d.poly(on_top(x, rect(x + 6, 3, x + w - 6, 19)), rng.pick(((160, 154, 144), (138, 132, 124))))
         x += w
     # Snow swept into low drifts against the kerb, a little above it, behind whatever stands there.
     x = x0
     while x < x1:
         w = rng.uniform(20, 50) * PIECE
         h = rng.uniform(2, 6) * PIECE
-        d.poly([(x, 1)] + [(x + w * t, -h * math.sin(math.pi * t)) for t in (i / 6 for i in range(1, 6))] + [(x + w, 1)],
-               (236, 240, 244))
+        if gentle(x, w):
+            d.poly(on_top(x, [(x, 1)] + [(x + w * t, -h * math.sin(math.pi * t)) for t in (i / 6 for i in range(1, 6))] +
+                          [(x + w, 1)]), (236, 240, 244))
         x += w + rng.uniform(120, 400) * PIECE
+
+    # On the higher quays: iron bollards and stacks of quarried stone.
+    def shelf(s0, s1):
+        x = s0 - 300 + rng.uniform(0, 300)
+        while x < s1:
+            if rng.next() < 0.5:
+                d.poly([(x - 12, 0), (x - 14, -34), (x + 14, -34), (x + 12, 0)], (54, 56, 62))
+                d.poly(rect(x - 18, -42, x + 18, -32), (54, 56, 62))
+            else:
+                w = rng.uniform(180, 300)
+                for row in range(int(rng.uniform(2, 4))):
+                    for k in range(int(w / 60) - row):
+                        bx = x + row * 30 + k * 60
+                        d.poly(rect(bx + 2, -40 * row - 38, bx + 58, -40 * row), rng.pick((STONE_LIGHT, STONE, (156, 150, 140))))
+            x += rng.uniform(500, 1200)
+    on_shelves(d, x0, x1, shelf)
 
 
 WORLDS = (

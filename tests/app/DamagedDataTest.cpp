@@ -352,7 +352,7 @@ const DamageCase kCases[] = {
     // A number of the ground's outline that is not one: its body could not be made.
     {.name = "GroundOutlineNaN", .file = "tree/install/data/objects/templs/level/ground.xml", .damage = Damage::Edit,
      .reportNames = "/levels/spLevels/production/01_jungle/01_alpha/level/ground could not be built whole",
-     .enterLevel = true, .from = "<entry>-9000, 900</entry>", .to = "<entry>nan, 900</entry>", .shared = true},
+     .enterLevel = true, .from = "<entry>-9000, 1250</entry>", .to = "<entry>nan, 1250</entry>", .shared = true},
     // One bad end tag in the blocks every ship is made of: one report names the file, and what
     // follows from it (pieces without their templates, lookups of what those gave) is logged.
     {.name = "BlocksBadEndTag", .file = "tree/install/data/objects/templs/ship/pieces/blocks/blocks.xml",

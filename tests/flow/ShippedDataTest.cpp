@@ -409,8 +409,6 @@ protected:
     }
 
     // The level's ground.
-    static GameObject* ground() { return g_currentEnv->findGo("/activeLevel/ground"); }
-
     // A point of the room the level's build zones leave together (pieces must lie in every zone)
     // clear of the starting ship, which stands on the ground: above the room's middle, halfway
     // between its top and the ground's.
@@ -424,10 +422,10 @@ protected:
                         std::min(room.y1, box.y1));
             any = true;
         }
-        GameObject* floor = ground();
-        if (!any || !floor)
+        const float floor = groundTopAt(room.center().m[0]);
+        if (!any || std::isnan(floor))
             return Vec2(0, -400);
-        return Vec2(room.center().m[0], (room.y0 + std::min(room.y1, boxOf(floor).y0)) * 0.5f);
+        return Vec2(room.center().m[0], (room.y0 + std::min(room.y1, floor)) * 0.5f);
     }
 
     // Every shipped piece template below /templs/ship/pieces that the level could make.
@@ -656,7 +654,7 @@ TEST_F(ShippedDataTest, EveryShippedShipKeepsTheBuildersRulesAndIsRivetedAsTheBu
         ASSERT_NE(floor, nullptr);
         GoTempl* block = g_currentEnv->findTempl("/templs/ship/pieces/blocks/woodBlock");
         ASSERT_NE(block, nullptr);
-        StrongPtr<GameObject> sunk = place(block, playerShip, Vec2(zoneMiddle().m[0], boxOf(floor).y0 - 25));
+        StrongPtr<GameObject> sunk = place(block, playerShip, Vec2(zoneMiddle().m[0], groundTopAt(zoneMiddle().m[0]) - 25));
         const std::vector<OverlapViolation> v = violationsOf(sunk.get());
         EXPECT_TRUE(std::any_of(v.begin(), v.end(), [&](const OverlapViolation& o) {
             return std::count(o.objects.begin(), o.objects.end(), floor);
@@ -939,7 +937,8 @@ TEST_F(ShippedDataTest, TheIceGunIcesWhatItStrikes)
     // be cut loose at the battle's start.
     simulationPass(*g_currentEnv, kDt);
     // Standing on the ground: a gun piece is 40 units tall.
-    StrongPtr<GameObject> gun = place(iceGun, ship, Vec2(goPosition(core).m[0] - kShotDistance, boxOf(floor).y0 - 20));
+    const float gunX = goPosition(core).m[0] - kShotDistance;
+    StrongPtr<GameObject> gun = place(iceGun, ship, Vec2(gunX, groundTopAt(gunX) - 20));
     ASSERT_TRUE(gun);
     componentOf<CoGunManager>(ship)->m_gunsStarted = false;
     std::vector<GameObject*> enemyPieces;

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -108,20 +109,29 @@ Rect boxOf(GameObject* go)
 }
 
 // The frontmost layer, the ground (it has no parallax), as the ships see it: just below the top of
-// the level's ground body it is art all across the level; a little above it only tufts; well above
-// it nothing.
+// the level's ground body, wherever it rises, it is art all across the level; a little above it
+// only tufts; well above it nothing, except on the highest ground, beyond the banks, where no ship
+// stands and the land's own things (trees, ice, stones) stand on it.
 void expectGroundOnBody(const Layer& ground, GameObject* body)
 {
-    const float top = boxOf(body).y0;
-    int below = 0, tufts = 0, above = 0, samples = 0;
+    const float highest = boxOf(body).y0;
+    int below = 0, tufts = 0, above = 0, samples = 0, lower = 0;
+    float aboveAt = 0;
     for (float x = CoCamera::kLeft; x <= CoCamera::kRight; x += 37, ++samples) {
+        const float top = groundTopAt(x);
+        ASSERT_FALSE(std::isnan(top)) << "no ground under x = " << x;
         below += covers(ground, Vec2(x, top + 2));
         tufts += covers(ground, Vec2(x, top - 7.5f));
-        above += covers(ground, Vec2(x, top - 50));
+        if (top > highest + 1) {
+            ++lower;
+            if (covers(ground, Vec2(x, top - 50)) && !above++)
+                aboveAt = x;
+        }
     }
     EXPECT_EQ(below, samples) << ground.name << " leaves the ground body's top bare";
     EXPECT_LT(tufts, samples / 2) << ground.name << " stands above the ground body";
-    EXPECT_EQ(above, 0) << ground.name << " reaches well above the ground body";
+    EXPECT_GT(lower, samples / 10) << "the ground is all at one height";
+    EXPECT_EQ(above, 0) << ground.name << " reaches well above the ground body, first at x = " << aboveAt;
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "core/WoThinker.h"
 #include "flow/CoCutscene.h"
 #include "flow/CoGame.h"
+#include "physical/WoPhysical.h"
 
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -31,6 +33,23 @@ inline std::string joinLines(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         out += line + "\n";
     return out;
+}
+
+// The current level's ground body, and the top of it at x: where a ray down from high above first
+// meets it (the floor the ships stand on, or a bank rising from it); NaN where there is none.
+inline GameObject* groundOfLevel()
+{
+    return g_currentEnv->findGo("/activeLevel/ground");
+}
+inline float groundTopAt(float x)
+{
+    GameObject* body = groundOfLevel();
+    std::vector<RayCastHit> hits;
+    g_currentEnv->woPhysical()->rayCast(Vec2(x, -20000), Vec2(x, 20000), hits);
+    for (const RayCastHit& hit : hits)
+        if (body && hit.object == body)
+            return -20000 + hit.distance;
+    return NAN;
 }
 
 class ShippedGameTest : public ::testing::Test {
@@ -60,6 +79,7 @@ protected:
     }
 
     static CoGame* game() { return CoGame::find(g_currentEnv.get()); }
+    static GameObject* ground() { return groundOfLevel(); }
     // Starts the level of that index (its cutscene skipped) and returns the player's ship.
     static GameObject* enterLevel(int index)
     {
