@@ -3,14 +3,12 @@
 #include "base/ErrorReport.h"
 #include "base/Format.h"
 
-#include <CGAL/Arr_segment_traits_2.h>
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Constrained_triangulation_face_base_2.h>
-#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Surface_sweep_2_algorithms.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
+#include <CGAL/box_intersection_d.h>
 
 #include <algorithm>
 #include <cmath>
@@ -76,30 +74,51 @@ KPoint toK(const Triangulator::Point& p)
     return KPoint(p.x, p.y);
 }
 
-// The crossing check sweeps every edge at once; its traits need exact constructions.
-using ExactKernel = CGAL::Exact_predicates_exact_constructions_kernel;
-using SweepTraits = CGAL::Arr_segment_traits_2<ExactKernel>;
 constexpr size_t kNoRing = size_t(-1);
 
+// Whether two edges meet anywhere but at one end they share: a crossing, an end on the other
+// edge, or an overlap. The predicates are exact.
+bool edgesMeet(const KSegment& s, const KSegment& t)
+{
+    if (!CGAL::do_intersect(s, t))
+        return false;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            if (s.vertex(i) == t.vertex(j)) {
+                // Two edges from one point meet only there unless they run along each other.
+                const KPoint& a = s.vertex(1 - i);
+                const KPoint& b = t.vertex(1 - j);
+                return CGAL::collinear(a, s.vertex(i), b) && !CGAL::collinear_are_ordered_along_line(a, s.vertex(i), b);
+            }
+    return true;
+}
+
 // Whether two edges of rings first .. end - 1 (and of ring extra, when given) meet anywhere but
-// at the end that neighbours share: a crossing, an end on another edge, or an overlap.
+// at the end that neighbours share. Only edges whose bounding boxes meet are compared.
 bool ringsCross(const std::vector<Triangulator::Point>& points, const std::vector<size_t>& ringStart, size_t first,
                 size_t end, size_t extra)
 {
-    std::vector<SweepTraits::Curve_2> edges;
+    std::vector<KSegment> edges;
     auto addRing = [&](size_t r) {
         size_t begin = ringStart[r], n = ringStart[r + 1] - begin;
-        for (size_t i = 0; i < n; ++i) {
-            const Triangulator::Point& a = points[begin + i];
-            const Triangulator::Point& b = points[begin + (i + 1) % n];
-            edges.emplace_back(ExactKernel::Point_2(a.x, a.y), ExactKernel::Point_2(b.x, b.y));
-        }
+        for (size_t i = 0; i < n; ++i)
+            edges.emplace_back(toK(points[begin + i]), toK(points[begin + (i + 1) % n]));
     };
     for (size_t r = first; r < end; ++r)
         addRing(r);
     if (extra != kNoRing)
         addRing(extra);
-    return CGAL::do_curves_intersect(edges.begin(), edges.end());
+    using Box = CGAL::Box_intersection_d::Box_with_info_d<double, 2, size_t>;
+    std::vector<Box> boxes;
+    boxes.reserve(edges.size());
+    for (size_t i = 0; i < edges.size(); ++i)
+        boxes.emplace_back(edges[i].bbox(), i);
+    bool met = false;
+    CGAL::box_self_intersection_d(boxes.begin(), boxes.end(), [&](const Box& a, const Box& b) {
+        if (!met && edgesMeet(edges[a.info()], edges[b.info()]))
+            met = true;
+    });
+    return met;
 }
 } // namespace
 
@@ -148,14 +167,14 @@ bool Triangulator::validate() const
             }
         }
     }
-    // Any other meeting of two edges, found by one sweep over all of them.
+    // Any other meeting of two edges, found by one pass over all of them.
     auto cross = [this](size_t first, size_t end, size_t extra = kNoRing) {
         return ringsCross(m_points, m_ringStart, first, end, extra);
     };
     if (!cross(0, rings))
         return true;
     // Which rings, for the report: the first ring that meets itself or one before it, found by
-    // halving (a few more sweeps, on damaged data only).
+    // halving (a few more passes, on damaged data only).
     size_t lo = 0, hi = rings - 1;
     while (lo < hi) {
         size_t mid = (lo + hi) / 2;
