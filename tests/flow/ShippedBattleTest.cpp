@@ -1,12 +1,93 @@
 // Every shipped level, read from the level list, is won by the player's starting ship with one
 // more gun from the tray, the gun the tutorials point at, put where a player puts it: both ships
 // fight under their own battle AI, the enemy fights back, and the battle is over within the bound.
-// Each battle prints a row of the table it fills.
+// Each battle prints a row of the table it fills. And newcomers' ships that the builder accepts
+// set off as built when the battle starts: neither thrown into the air nor flipped over, and not
+// broken.
 #include "ShippedBattles.h"
+
+#include "ship/CoPiece.h"
 
 namespace {
 
-class ShippedBattleTest : public ShippedBattles {};
+class ShippedBattleTest : public ShippedBattles {
+protected:
+    // The player's ship of the level, in the builder.
+    static GameObject* buildShip(int index)
+    {
+        GameObject* ship = enterLevel(index);
+        CoDirector* director = CoDirector::find(g_currentEnv.get());
+        EXPECT_TRUE(ship && director && director->setStateByName("build")) << index;
+        for (int i = 0; i < 3; ++i)
+            g_currentEnv->m_woThinker->think(kDt);
+        return ship;
+    }
+
+    static GameObject* core(GameObject* ship) { return ship->findDescendantWithComponent("victoryPiece"); }
+
+    // Puts a piece of the template on the ship with its origin at offset from the core's; true
+    // when the builder keeps it there: no overlap it refuses, and riveted to the ship.
+    static bool put(GameObject* ship, const std::string& templ, const Vec2& offset)
+    {
+        GoTempl* t = g_currentEnv->findTempl(templ);
+        GameObject* c = core(ship);
+        if (!t || !c)
+            return false;
+        std::vector<GameObject*> pieces;
+        ship->collectWithComponent("piece", pieces);
+        StrongPtr<GameObject> piece = t->instantiateChild(ship, false);
+        piece->getPlacement()->setTransform(makeTranslation(goPosition(c) + offset));
+        piece->init();
+        std::vector<OverlapViolation> violations;
+        findOverlapViolations({piece.get()}, violations);
+        pieces.push_back(piece.get());
+        std::vector<RivetSpot> spots;
+        findRivetSpots(pieces, spots);
+        bool riveted = false;
+        for (const RivetSpot& s : spots)
+            riveted = riveted || std::count(s.pieces.begin(), s.pieces.end(), piece.get());
+        if (!violations.empty() || !riveted) {
+            piece->kill();
+            return false;
+        }
+        return BuilderPlacement::rebuildJoints(ship);
+    }
+
+    // How the core fared from Go through the first seconds of the battle: its largest tilt
+    // (radians either way) and rise (design units above where it stood at Go), and whether
+    // every piece stayed attached.
+    struct Start {
+        float tilt = 0;
+        float rise = 0;
+        bool allAttached = true;
+    };
+    static Start go(GameObject* ship, float seconds)
+    {
+        Start s;
+        GameObject* c = core(ship);
+        if (!c)
+            return s;
+        os::srand(1234);
+        const float y0 = goPosition(c).m[1];
+        CoDirector::changeState(g_currentEnv.get(), "battleIntro");
+        int passes = 0;
+        for (int i = 0; i < 60 * 20 && passes < int(seconds / kDt); ++i) {
+            simulationPass(*g_currentEnv, kDt);
+            passes += CoDirector::isBattleRunning(g_currentEnv.get());
+            const Mat3 m = c->getPlacement()->parallaxedTransform();
+            s.tilt = std::max(s.tilt, std::abs(std::atan2(m.m[1], m.m[0])));
+            s.rise = std::max(s.rise, y0 - m.m[7]);
+        }
+        EXPECT_EQ(passes, int(seconds / kDt)) << "the battle did not start";
+        std::vector<GameObject*> pieces;
+        ship->collectWithComponent("piece", pieces);
+        for (GameObject* p : pieces)
+            if (auto* piece = componentOf<CoPiece>(p))
+                s.allAttached = s.allAttached && piece->isAttached();
+        std::printf("  tilt %.2f rad, rise %.1f units\n", s.tilt, s.rise);
+        return s;
+    }
+};
 
 TEST_F(ShippedBattleTest, EachLevelIsWonByItsStartingShipWithOneMoreGun)
 {
@@ -16,6 +97,50 @@ TEST_F(ShippedBattleTest, EachLevelIsWonByItsStartingShipWithOneMoreGun)
         SCOPED_TRACE(r.level);
         ASSERT_TRUE(r.over) << "no winner after " << kBattleLimit << " s";
         EXPECT_EQ(r.loserTeam, 1) << "after " << r.seconds << " s";
+    }
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+TEST_F(ShippedBattleTest, ANewcomersShipSetsOffUprightAndWhole)
+{
+    struct Piece {
+        const char* templ;
+        Vec2 at;
+    };
+    struct Case {
+        const char* ship;
+        int level;
+        std::vector<Piece> pieces;
+    };
+    const char* block = "/templs/ship/pieces/blocks/woodBlock";
+    const Case cases[] = {
+        // Three high: two guns stacked on the rear block, a block ahead, and a wheel under the
+        // core whose disc lies over both blocks.
+        {"a tall ship with a wheel under its core",
+         0,
+         {{kTrayGun, Vec2(-88.87f, -84.38f)},
+          {kTrayGun, Vec2(-67.95f, -182.67f)},
+          {block, Vec2(114.57f, -83.79f)},
+          {"/templs/ship/pieces/wheels/wheel", Vec2(-10.72f, 36.06f)}}},
+        // A gun ahead of the cannon, a rocket launcher on the front block whose side lies over the
+        // front wheel's disc, and a block on top of both: of a wheel the builder keeps only the
+        // tread and the hub clear.
+        {"a rocket launcher over the front wheel",
+         1,
+         {{kTrayGun, Vec2(102.08f, -118.21f)},
+          {"/templs/ship/pieces/guns/rocketLauncher", Vec2(189.59f, -27.31f)},
+          {block, Vec2(216.01f, -122.91f)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ship);
+        GameObject* ship = buildShip(c.level);
+        ASSERT_NE(ship, nullptr);
+        for (const Piece& p : c.pieces)
+            ASSERT_TRUE(put(ship, p.templ, p.at)) << p.templ << " refused";
+        const Start s = go(ship, 4);
+        EXPECT_LT(s.tilt, 0.5f);
+        EXPECT_LT(s.rise, 50.0f);
+        EXPECT_TRUE(s.allAttached);
     }
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }

@@ -547,8 +547,8 @@ void CoBody::refilterContacts()
 {
     if (!m_body)
         return;
-    for (phContactEdge* edge = m_body->GetContactList(); edge; edge = edge->next)
-        edge->contact->FlagForFiltering();
+    for (phFixture* f = m_body->GetFixtureList(); f; f = f->GetNext())
+        f->Refilter();
 }
 
 void CoBody::setCollideWith(unsigned mask)

@@ -56,7 +56,8 @@ public:
     void setCollideWithBits(const CollisionBits& bits) { setCollideWith(CollisionBits::apply(bits, m_collideWith)); }
     void setCollideBelongBits(const CollisionBits& bits) { m_collideBelong = CollisionBits::apply(bits, m_collideBelong); }
     // Every contact of the engine body asks the collide rule and the pair filter again at its
-    // next update: what the filter answers for this object changed.
+    // next update, and every fixture pairs again at the next pair update (a pair the filter
+    // refused may be allowed now): what the filter answers for this object changed.
     void refilterContacts();
 
     // Carries this component's fixtures on another engine body from now on, keeping the object

@@ -8,6 +8,7 @@
 #include "physical/CoBody.h"
 #include "physical/CollisionCallback.h"
 #include "physical/CoShapeSource.h"
+#include "physical/WoPhysical.h"
 #include "platform/Sound.h"
 #include "render/CoRenderLayer.h"
 #include "ship/CoBuilderSaveable.h"
@@ -26,6 +27,15 @@
 #include <cmath>
 
 #include <algorithm>
+
+namespace {
+
+const bool s_piecePairFilterRegistered = [] {
+    WoPhysical::setFixturePairFilter(&CoPiece::mayTouch);
+    return true;
+}();
+
+} // namespace
 
 HV_DEFINE_COMPONENT(CoPiece)
 {
@@ -315,6 +325,7 @@ std::vector<StrongPtr<GameObject>>& CoPiece::getWelds()
 void CoPiece::addWeld(GameObject* weld)
 {
     m_welds.emplace_back(weld);
+    refilterContacts();
 }
 
 void CoPiece::removeWeld(GameObject* weld)
@@ -323,6 +334,22 @@ void CoPiece::removeWeld(GameObject* weld)
                            [weld](const StrongPtr<GameObject>& w) { return w.get() == weld; });
     if (it != m_welds.end())
         m_welds.erase(it);
+    refilterContacts();
+}
+
+bool CoPiece::holdsWeld() const
+{
+    // Only reads: the pair filter asks from the contact workers.
+    for (const StrongPtr<GameObject>& weld : m_welds)
+        if (weld && !weld->isDestroyed())
+            return true;
+    return false;
+}
+
+void CoPiece::refilterContacts()
+{
+    if (m_body)
+        m_body->refilterContacts();
 }
 
 void CoPiece::walkWelds(GameObject* start, const std::function<CoPiece*(GameObject*)>& enter)
@@ -453,11 +480,38 @@ void CoPiece::showDeathEffect()
     effect->init();
 }
 
+bool CoPiece::mayTouch(GameObject* a, GameObject* b)
+{
+    // Only reads: the contact workers ask while the main thread waits.
+    auto pieceOf = [](GameObject* go) -> CoPiece* {
+        for (; go; go = go->m_parent)
+            if (auto* piece = componentOf<CoPiece>(go))
+                return piece;
+        return nullptr;
+    };
+    CoPiece* pa = pieceOf(a);
+    CoPiece* pb = pieceOf(b);
+    if (!pa || !pb || pa == pb)
+        return true;
+    // A ship's pieces that are held in it by welds and motors hold together by those alone. Two
+    // of them that overlap without sharing a weld (a wheel's disc over a neighbour, which the
+    // builder allows) would push against the joints, and a turning wheel would grind on the
+    // other piece, until the solve blows up or the ship is thrown. Cut loose, a piece meets its
+    // old ship again; one that holds no weld rests on its neighbours as any body does.
+    if (pa->m_attached && pb->m_attached && pa->holdsWeld() && pb->holdsWeld()) {
+        GameObject* ship = pa->m_owner->findAncestorWithComponent(CoShip::elementName());
+        if (ship && ship == pb->m_owner->findAncestorWithComponent(CoShip::elementName()))
+            return false;
+    }
+    return CoWeld::mayTouch(a, b);
+}
+
 void CoPiece::disconnect()
 {
     if (!m_attached)
         logFormat("piece", "DISCONNECTING DISCONNECTED PIECE %s", m_owner->templName());
     m_attached = false;
+    refilterContacts();
     Env* e = env();
     m_detachTime = e ? e->m_time : 0.0f;
     if (GoTempl* effect = findFixedTempl(e, "/templs/vfx/disconnectedPiece"))

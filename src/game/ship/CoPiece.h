@@ -42,6 +42,8 @@ public:
     void addWeld(GameObject* weld);
     // Drops the first entry for that weld, if any.
     void removeWeld(GameObject* weld);
+    // Whether a living weld holds the piece.
+    bool holdsWeld() const;
     // The pieces reachable over welds, this one first, depth first, each once.
     void collectWeldedGroup(std::vector<StrongPtr<GameObject>>& out);
     // Depth first over welds from start: each piece's welds in list order, each weld's pieces in
@@ -52,8 +54,12 @@ public:
     // The health ran out (the piece is killed right after): the break sound, debris, the death
     // effect, a camera shake, the welds let go and the ship told to check what is still joined.
     void onDeath();
-    // Cuts the piece loose from its ship; it stays in the world with its welds.
+    // Cuts the piece loose from its ship; it stays in the world with its welds, and meets its old
+    // ship's pieces again.
     void disconnect();
+    // The physics' pair filter: false for the parts of two pieces of one ship while both are
+    // attached to it and hold a weld, and for pieces that share a living weld (CoWeld::mayTouch).
+    static bool mayTouch(GameObject* a, GameObject* b);
     // The builder took the piece out of the ship: it leaves every weld.
     void onRemovedFromShip();
 
@@ -113,6 +119,9 @@ public:
 
 private:
     void leaveWelds();
+    // What the pair filter answers for the piece may have changed (a weld came or went, it was cut
+    // loose): its pairs are judged again.
+    void refilterContacts();
     void throwDebris();
     void showDeathEffect();
     void crush(float dt);

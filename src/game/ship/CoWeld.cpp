@@ -10,7 +10,6 @@
 #include "physical/CoRevoluteJoint.h"
 #include "physical/CoShapeSource.h"
 #include "physical/CoWeldJoint.h"
-#include "physical/WoPhysical.h"
 #include "render/CoRenderLayer.h"
 #include "ship/CoBuilderSaveable.h"
 #include "ship/CoPiece.h"
@@ -19,11 +18,6 @@
 #include <algorithm>
 
 namespace {
-
-const bool s_weldPairFilterRegistered = [] {
-    WoPhysical::setFixturePairFilter(&CoWeld::mayTouch);
-    return true;
-}();
 
 CoPiece* owningPiece(GameObject* go)
 {

@@ -44,6 +44,10 @@ public:
 		return phTestOverlap(aabbA, aabbB);
 	}
 
+	// Has the proxy pair again at the next update, as if it had left its fat box: what the contact
+	// filter answers for it changed.
+	void TouchProxy(int32 proxyId) { BufferMove(proxyId); }
+
 	void* GetUserData(int32 proxyId) const { return m_tree.GetUserData(proxyId); }
 
 	const phAABB& GetFatAABB(int32 proxyId) const { return m_tree.GetFatAABB(proxyId); }

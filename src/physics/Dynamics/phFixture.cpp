@@ -127,6 +127,28 @@ void phFixture::SetFilterData(const phFilterData& filter)
 	}
 }
 
+void phFixture::Refilter()
+{
+	if (m_body == nullptr)
+	{
+		return;
+	}
+
+	for (phContactEdge* edge = m_body->GetContactList(); edge != nullptr; edge = edge->next)
+	{
+		phContact* contact = edge->contact;
+		if (contact->GetFixtureA() == this || contact->GetFixtureB() == this)
+		{
+			contact->FlagForFiltering();
+		}
+	}
+
+	if (m_proxyId != phBroadPhase::e_nullProxy)
+	{
+		m_body->m_world->m_contactManager.m_broadPhase.TouchProxy(m_proxyId);
+	}
+}
+
 bool phFixture::TestPoint(const phVec2& p) const
 {
 	return m_shape->TestPoint(m_body->GetTransform(), p);

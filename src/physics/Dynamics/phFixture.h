@@ -53,6 +53,11 @@ public:
 	void SetFilterData(const phFilterData& filter);
 	const phFilterData& GetFilterData() const { return m_filter; }
 
+	// The contact filter's answer for this fixture changed: its contacts re-run the collide rule
+	// and the filter at their next update, and its proxy pairs again at the next pair update, so a
+	// pair refused before gets its contact when it is allowed now.
+	void Refilter();
+
 	phBody* GetBody() { return m_body; }
 	const phBody* GetBody() const { return m_body; }
 

@@ -296,6 +296,36 @@ TEST(phContact, RefilteringDestroysOrKeepsTheContact)
 	EXPECT_EQ(world.GetContactCount(), 0);
 }
 
+TEST(phContact, ARefilterJudgesAgainThePairsTheFilterRefusedOrAllowed)
+{
+	// A filter whose answer the test turns; the bodies never move, so only a refilter pairs them
+	// again.
+	struct Switch : phContactFilter
+	{
+		bool ShouldCollide(phFixture* a, phFixture* b) override { return allow && phContactFilter::ShouldCollide(a, b); }
+		bool allow = false;
+	} filter;
+	phWorld world(phVec2(0.0f, 0.0f), true, false);
+	world.m_physicalBits = ph_testPhysicalBits;
+	world.SetContactFilter(&filter);
+	phBody* a = phAddBox(world, ph_dynamicBody, phVec2(0.0f, 0.0f), 1.0f, 1.0f);
+	phAddBox(world, ph_dynamicBody, phVec2(1.5f, 0.0f), 1.0f, 1.0f);
+	world.Step(dt, 8, 8);
+	ASSERT_EQ(world.GetContactCount(), 0);
+
+	filter.allow = true;
+	world.Step(dt, 8, 8);
+	EXPECT_EQ(world.GetContactCount(), 0);
+	a->GetFixtureList()->Refilter();
+	world.Step(dt, 8, 8);
+	EXPECT_EQ(world.GetContactCount(), 1);
+
+	filter.allow = false;
+	a->GetFixtureList()->Refilter();
+	world.Step(dt, 8, 8);
+	EXPECT_EQ(world.GetContactCount(), 0);
+}
+
 TEST(phContact, ContactsOfSleepingBodiesAreLeftAlone)
 {
 	phWorld world(phVec2(0.0f, -10.0f), true, false);
