@@ -3,18 +3,17 @@
 namespace os {
 
 namespace {
-unsigned g_state = 1;
+RandomStream g_stream;
 }
 
 int rand()
 {
-    g_state = g_state * 214013u + 2531011u;
-    return int((g_state >> 16) & 0x7fff);
+    return g_stream.next();
 }
 
 void srand(unsigned seed)
 {
-    g_state = seed;
+    g_stream = RandomStream(seed);
 }
 
 } // namespace os

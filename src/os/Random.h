@@ -10,4 +10,19 @@ constexpr int RAND_MAX15 = 32767;
 int rand();
 void srand(unsigned seed);
 
+// The same sequence with a state of its own, for draws that must leave the game's generator
+// alone (a sound's variant: what is heard, or not, never changes a battle).
+class RandomStream {
+public:
+    explicit RandomStream(unsigned seed = 1) : m_state(seed) {}
+    int next()
+    {
+        m_state = m_state * 214013u + 2531011u;
+        return int((m_state >> 16) & 0x7fff);
+    }
+
+private:
+    unsigned m_state;
+};
+
 } // namespace os

@@ -187,12 +187,17 @@ protected:
         Ship s;
         Draw draw(kSampleSeed * 1000003ull + uint64_t(index) * 1009ull + uint64_t(k));
         restoreStartingShip(index);
+        // The level draws from the game's generator from its first think on (its hazards'
+        // lifetimes, its effects): seeded before it loads, as at Go, so that the ship's battles
+        // owe nothing to what the program played before.
+        os::srand(unsigned(1234 + k));
         if (!enterBuilder(index))
             return s;
         build(draw, s);
         settle();
         s.pieces = pieceCount();
         s.plain = fight(k);
+        os::srand(unsigned(1234 + k));
         if (!enterBuilder(index))
             return s;
         s.piecesReloaded = pieceCount();

@@ -6,6 +6,7 @@
 // broken.
 #include "ShippedBattles.h"
 
+#include "platform/Sound.h"
 #include "ship/CoPiece.h"
 
 namespace {
@@ -99,6 +100,22 @@ TEST_F(ShippedBattleTest, EachLevelIsWonByItsStartingShipWithOneMoreGun)
         EXPECT_EQ(r.loserTeam, 1) << "after " << r.seconds << " s";
     }
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+TEST_F(ShippedBattleTest, ALevelsBattleEndsTheSameAfterOtherLevelsBattles)
+{
+    // A battle hangs on its level, its ships and its seed alone: the last level's battle, fought
+    // first with no sound played lately (as in a fresh program) and again after another level's,
+    // ends the same, to the bits of every body.
+    const int last = levelCount() - 1;
+    ASSERT_GT(last, 0);
+    soundClock += 1000;
+    const Result first = fight(last, Left::StartWithGun, Ai::Player);
+    fight(0, Left::StartWithGun, Ai::Player);
+    const Result again = fight(last, Left::StartWithGun, Ai::Player);
+    EXPECT_EQ(again.loserTeam, first.loserTeam);
+    EXPECT_EQ(again.seconds, first.seconds);
+    EXPECT_EQ(again.bodies, first.bodies);
 }
 
 TEST_F(ShippedBattleTest, ANewcomersShipSetsOffUprightAndWhole)

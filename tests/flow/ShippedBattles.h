@@ -19,9 +19,11 @@
 #include "os/Random.h"
 #include "physical/CoFilterGroupFamily.h"
 #include "physical/SimulationPass.h"
+#include "physical/WoPhysical.h"
 #include "ship/CoResourceManager.h"
 #include "ship/CoShip.h"
 #include "ship/CoTeamOwned.h"
+#include "phPhysics.h"
 
 #include "support/DirectorPhases.h"
 #include "support/ShippedGameTest.h"
@@ -30,6 +32,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -55,6 +59,8 @@ protected:
         bool over = false;
         int loserTeam = -1;
         float seconds = 0;
+        // The bits of every engine body's place, angle and speeds when the battle ended.
+        uint64_t bodies = 0;
     };
 
     // Called after every pass of a battle with the battle's game time (a tuning aid's trace).
@@ -157,6 +163,22 @@ protected:
         return nullptr;
     }
 
+    // A hash of the bits of every engine body's place, angle and speeds, in the world's order.
+    static uint64_t bodyStateHash()
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (phBody* b = g_currentEnv->woPhysical()->m_world->GetBodyList(); b; b = b->GetNext()) {
+            const float values[] = {b->GetPosition().x, b->GetPosition().y, b->GetAngle(),
+                                    b->GetLinearVelocity().x, b->GetLinearVelocity().y, b->GetAngularVelocity()};
+            for (float v : values) {
+                uint32_t bits;
+                std::memcpy(&bits, &v, sizeof bits);
+                h = (h ^ bits) * 1099511628211ull;
+            }
+        }
+        return h;
+    }
+
     // Enters the level and fights one battle in it: left is the ship on the player's side, the
     // level's enemy ship stands on the other; leftAi drives the left ship, the other AI the right.
     static Result fight(int index, Left left, Ai leftAi)
@@ -168,6 +190,9 @@ protected:
         r.matchup = left == Left::Start          ? "start vs enemy"
                     : left == Left::StartWithGun ? "start+gun vs enemy"
                                                  : "prev enemy vs enemy";
+        // The level draws from the game's generator from its first think on (its hazards' lifetimes,
+        // its effects): seeded before it loads, its battle owes nothing to what ran before.
+        os::srand(1234);
         GameObject* player = enterLevel(index);
         GameObject* enemy = g_currentEnv->findGo("/activeLevel/enemyShip000");
         CoDirector* director = CoDirector::find(g_currentEnv.get());
@@ -211,6 +236,7 @@ protected:
         r.over = logic->m_battleOver;
         r.loserTeam = logic->m_loserTeam;
         r.seconds = passes * kDt;
+        r.bodies = bodyStateHash();
         std::printf("| %-12s | %-20s | left under %-6s AI | %-6s won | %6.1f s |\n", r.level.c_str(), r.matchup.c_str(),
                     r.leftUnderPlayerAi ? "player" : "enemy",
                     !r.over ? "nobody" : (r.loserTeam == 0 ? "right" : "left"), r.seconds);

@@ -125,6 +125,23 @@ TEST_F(CollisionCallbackTest, BeginOnTheFirstTouchAndEndTwoThinksAfterTheLast)
     EXPECT_TRUE(body("ground")->getTouchingObjects().empty());
 }
 
+TEST_F(CollisionCallbackTest, TouchingObjectsComeInTheOrderOfTheContactList)
+{
+    // Six crates on the ground: the engine lists their contacts newest first, which is not the
+    // order in which the objects lie in memory.
+    std::string crates;
+    for (int i = 0; i < 6; ++i)
+        crates += at("crate" + std::to_string(i), "crate", 760 + 80 * float(i), 830);
+    level.load(scene(crates));
+    run(10);
+    std::vector<GameObject*> listed;
+    for (phContactEdge* e = body("ground")->body()->GetContactList(); e; e = e->next)
+        if (e->contact->IsTouching())
+            listed.push_back(static_cast<GameObject*>(e->other->GetFixtureList()->GetUserData()));
+    ASSERT_EQ(listed.size(), 6u);
+    EXPECT_EQ(body("ground")->getTouchingObjects(), listed);
+}
+
 TEST_F(CollisionCallbackTest, MasksActivityAndOwners)
 {
     level.load(scene(at("twin", "twin", 960, 829) + "<go name=\"listener\"/>"));

@@ -1,5 +1,6 @@
 #include "fs/fileSystem.h"
 #include "os/Audio.h"
+#include "os/Random.h"
 #include "platform/Config.h"
 #include "platform/Sound.h"
 #include "support/AudioTestSupport.h"
@@ -241,4 +242,21 @@ TEST_F(SoundTest, ASoundThatCannotBeDecodedIsToldAndLeftOut)
     ErrorCapture errors;
     EXPECT_TRUE(createPlatformSound("/assets/badSfx/good.wav", false));
     EXPECT_EQ(errors.count(), 0u);
+}
+
+// Whether a sound plays hangs on the sound clock and on what played before: choosing its variant
+// takes no number from the game's generator, so the battles' draws stay the same.
+TEST_F(SoundTest, ASoundLeavesTheGamesRandomNumbersAlone)
+{
+    os::srand(7);
+    const int first = os::rand();
+    const int second = os::rand();
+    os::srand(7);
+    EXPECT_EQ(os::rand(), first);
+    soundClock = 100.0f;
+    StrongPtr<SoundPlay> play = playSfx("hit");
+    ASSERT_TRUE(play);
+    EXPECT_EQ(os::rand(), second);
+    play->m_platformPlay->stop();
+    updateSound(0);
 }

@@ -689,18 +689,22 @@ void CoBody::dispatchContacts()
 
 std::vector<GameObject*> CoBody::getTouchingObjects() const
 {
-    std::set<GameObject*> found;
+    // In the contact list's order, which the simulation alone decides: an order by address would
+    // make what the callers do with the list (the crushing of a loose piece) hang on where the
+    // objects happen to lie in memory.
+    std::vector<GameObject*> found;
     if (m_body && m_owner) {
         for (phContactEdge* e = m_body->GetContactList(); e; e = e->next) {
             phFixture* own = nullptr;
             phFixture* other = nullptr;
             if (!e->contact->IsTouching() || !ownAndOther(e->contact, m_owner, own, other))
                 continue;
-            if (auto* go = static_cast<GameObject*>(other->GetUserData()))
-                found.insert(go);
+            auto* go = static_cast<GameObject*>(other->GetUserData());
+            if (go && std::find(found.begin(), found.end(), go) == found.end())
+                found.push_back(go);
         }
     }
-    return std::vector<GameObject*>(found.begin(), found.end());
+    return found;
 }
 
 void CoBody::queryOverlapping(std::vector<GameObject*>& out) const

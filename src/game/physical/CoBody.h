@@ -80,7 +80,8 @@ public:
     // their begin and end events, then deliver them.
     void pollContacts();
     void dispatchContacts();
-    // The objects touching this body's own fixtures now, each once.
+    // The objects touching this body's own fixtures now, each once, in the order of the engine
+    // body's contact list.
     std::vector<GameObject*> getTouchingObjects() const;
     // Appends the objects (with a non-zero first group) whose fixtures overlap this body's own
     // fixtures, by an exact shape test; out is not cleared.

@@ -27,7 +27,11 @@ StrongPtr<SoundPlay> EventSound::play(bool isMusic)
         if (oldest->m_platformPlay)
             oldest->m_platformPlay->stop();
     }
-    StrongPtr<PlatformSound>& variant = m_variants[os::rand() % int(m_variants.size())];
+    // Whether a sound plays hangs on the sound clock and on what played before, in this level or
+    // an earlier one: its draw must not take a number from the game's generator, or a battle
+    // would depend on them.
+    static os::RandomStream s_variants;
+    StrongPtr<PlatformSound>& variant = m_variants[s_variants.next() % int(m_variants.size())];
     StrongPtr<SoundPlay> p = variant->play(isMusic);
     if (p)
         m_plays.push_back(p);
