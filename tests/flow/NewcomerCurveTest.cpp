@@ -1,8 +1,11 @@
 // The newcomer's curve: on each shipped level, the share of a fixed sample of newcomers' ships
 // that win keeps to its band (the first level at least 4 in 5, every later one between 1 in 4 and
-// 3 in 4). One CTest entry per level, named by HV_LEVEL (its index in the level list); each also
-// checks that the list holds HV_LEVEL_COUNT levels, so a level added without an entry is noticed.
+// 3 in 4), and none of its battles raises an error. One CTest entry per level, named by HV_LEVEL
+// (its index in the level list); each also checks that the list holds HV_LEVEL_COUNT levels, so a
+// level added without an entry is noticed.
 #include "NewcomerShips.h"
+
+#include "support/LogRecorder.h"
 
 #include <cstdlib>
 
@@ -24,9 +27,18 @@ TEST_F(NewcomerCurveTest, TheLevelsShareOfWinningNewcomersKeepsToItsBand)
     ASSERT_EQ(levelCount(), std::atoi(countText)) << "every level of the list has an entry of its own";
     ASSERT_LT(level, levelCount());
 
+    // An error in a battle is a box in a player's game, whatever the share: what the error report
+    // raises and whatever else is logged as one.
+    const size_t errorsBefore = s_errors->count();
+    LogRecorder errorLog("zibError");
     const Tally t = playLevel(level, kShips);
     printHeader();
     printRow(t);
+    EXPECT_EQ(s_errors->count(), errorsBefore)
+        << t.level << ": the battles raised errors, the first: "
+        << (s_errors->count() > errorsBefore ? s_errors->messages()[errorsBefore] : std::string());
+    EXPECT_TRUE(errorLog.texts().empty())
+        << t.level << ": logged as errors, the first: " << (errorLog.texts().empty() ? std::string() : errorLog.texts()[0]);
     EXPECT_GE(t.share(), bandLow(level)) << t.level << ": too few newcomers win";
     EXPECT_LE(t.share(), bandHigh(level)) << t.level << ": too many newcomers win";
 }
