@@ -129,21 +129,8 @@ void phFixture::SetFilterData(const phFilterData& filter)
 
 void phFixture::Refilter()
 {
-	if (m_body == nullptr)
-	{
-		return;
-	}
-
-	for (phContactEdge* edge = m_body->GetContactList(); edge != nullptr; edge = edge->next)
-	{
-		phContact* contact = edge->contact;
-		if (contact->GetFixtureA() == this || contact->GetFixtureB() == this)
-		{
-			contact->FlagForFiltering();
-		}
-	}
-
-	if (m_proxyId != phBroadPhase::e_nullProxy)
+	SetFilterData(m_filter);
+	if (m_body != nullptr && m_proxyId != phBroadPhase::e_nullProxy)
 	{
 		m_body->m_world->m_contactManager.m_broadPhase.TouchProxy(m_proxyId);
 	}
