@@ -2,10 +2,11 @@
 # Two shared headers, each built by one target and reused by every target of its kind:
 #   hv_pch_game      the standard library, boost and TinyXML, for the game's libraries and program
 #   hv_test_support  those and GoogleTest, for every test executable (see tests/CMakeLists.txt)
-# A reused header is only valid for the same compiler flags: targets that link SDL get SDL's
-# defines and cannot take the game's header, which is why HALVOREEN_PCH is off by default (with
-# ccache the measured gain was small). Sources built with flags of their own (the
-# CGAL adapter's rounding mode) are left out with SKIP_PRECOMPILE_HEADERS.
+# A reused header is only valid for the same compiler flags: SDL_mixer's feature macros are given
+# to every source (CMakeLists.txt) so that the targets that link SDL take the header too. With
+# ccache the measured gain was small, so HALVOREEN_PCH is off by default; the test command's clean
+# builds turn it on. Sources built with flags of their own (the CGAL adapter's rounding mode) are
+# left out with SKIP_PRECOMPILE_HEADERS.
 
 set(HV_PCH_HEADERS
   <algorithm> <array> <cmath> <cstdint> <cstdlib> <cstring> <functional> <map> <memory> <set>

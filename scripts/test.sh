@@ -18,8 +18,9 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 # The includes follow the areas' order before anything is built.
 python3 scripts/check_layers.py
 
-# The benchmarks are built by the optimised pass below, the build they are timed in.
-cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVOREEN_SANITIZE=ON -DHALVOREEN_BENCH=OFF -DHALVOREEN_WERROR=ON
+# The benchmarks are built by the optimised pass below, the build they are timed in. A clean build
+# without a compiler cache takes an eighth less time with the heavy headers precompiled.
+cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVOREEN_SANITIZE=ON -DHALVOREEN_BENCH=OFF -DHALVOREEN_WERROR=ON -DHALVOREEN_PCH=ON
 cmake --build build/ci -j "$jobs"
 # The newcomer's curve plays hundreds of battles: it judges shares of wins, which need the
 # optimised pass's speed, not the sanitizers' view of the code the other tests already cover.
@@ -30,11 +31,11 @@ xvfb-run -a -s "-screen 0 1280x720x24" \
 
 # A plain optimised build: no sanitizer pads objects or holds freed memory back from reuse, so a
 # test that leans on either fails here.
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVOREEN_WERROR=ON
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVOREEN_WERROR=ON -DHALVOREEN_PCH=ON
 cmake --build build/release -j "$jobs"
 xvfb-run -a -s "-screen 0 1280x720x24" \
   ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 600 -LE levels
 
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVOREEN_TSAN=ON -DHALVOREEN_BENCH=OFF -DHALVOREEN_WERROR=ON
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVOREEN_TSAN=ON -DHALVOREEN_BENCH=OFF -DHALVOREEN_WERROR=ON -DHALVOREEN_PCH=ON
 cmake --build build/tsan -j "$jobs" --target tsan_tests
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threads --timeout 600
