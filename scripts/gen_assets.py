@@ -1165,12 +1165,13 @@ def battle_end_sounds(changed):
 
 def grab_sounds(changed):
     """The grab tool's sounds: a short lift as a piece is taken, a two-note rise when a drop rivets
-    it to the ship, one soft note when it lands loose, a falling buzz when it goes back."""
+    it to the ship, a dull two-note fall when it lands loose (held by nothing, it will drop off),
+    a falling buzz when it goes back."""
     rate = 22050
     sounds = {
         "grabStart": notes_samples(rate, [(660.0, 0.08)], 9000, 30.0),
         "grabEndGood": notes_samples(rate, [(523.25, 0.07), (783.99, 0.16)], 10000, 18.0),
-        "grabEndLoose": notes_samples(rate, [(440.0, 0.14)], 8000, 20.0),
+        "grabEndLoose": notes_samples(rate, [(392.0, 0.09), (277.18, 0.22)], 8000, 9.0),
     }
     n = int(rate * 0.25)
     bad = []

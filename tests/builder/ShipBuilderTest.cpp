@@ -395,17 +395,22 @@ TEST_F(ShipBuilderTest, KillingTheBuilderLetsThePhysicsWorldStepAgain)
     EXPECT_TRUE(world->isActive());
 }
 
-TEST_F(ShipBuilderTest, ResourcePanelShowsUsageAndTiersFromTheThresholds)
+TEST_F(ShipBuilderTest, ResourcePanelShowsUsageTiersAndTheMedalMarksInWords)
 {
     load("<go name=\"logic\"><levelLogic/></go><go name=\"info\"><levelInfo><goldMaterial>50</goldMaterial>"
          "<silverMaterial>80</silverMaterial><goldGun>2</goldGun><silverGun>3</silverGun></levelInfo></go>");
     frame();
     componentOf<CoLevelLogic>(go("logic"))->m_levelInfo = go("info");
     auto* resources = componentOf<CoResourceManager>(go("player"));
+    // The medal in words is the lower of the two tiers.
     const struct {
         int material, guns;
-        const char *starsMaterial, *starsGuns;
-    } cases[] = {{50, 2, "2", "2"}, {51, 3, "1", "1"}, {80, 4, "1", "0"}, {81, 0, "0", "2"}, {0, 0, "2", "2"}};
+        const char *starsMaterial, *starsGuns, *medal;
+    } cases[] = {{50, 2, "2", "2", "$(medalGold)"},
+                 {51, 3, "1", "1", "$(medalSilver)"},
+                 {80, 4, "1", "0", "$(medalBronze)"},
+                 {81, 0, "0", "2", "$(medalBronze)"},
+                 {0, 0, "2", "2", "$(medalGold)"}};
     for (const auto& c : cases) {
         resources->m_usedMaterial = c.material;
         resources->m_usedGuns = c.guns;
@@ -415,6 +420,12 @@ TEST_F(ShipBuilderTest, ResourcePanelShowsUsageAndTiersFromTheThresholds)
         EXPECT_EQ(var(panel.get(), "guns"), std::to_string(c.guns));
         EXPECT_EQ(var(panel.get(), "starsMaterial"), c.starsMaterial) << c.material;
         EXPECT_EQ(var(panel.get(), "starsGuns"), c.starsGuns) << c.guns;
+        EXPECT_EQ(var(panel.get(), "medal"), c.medal) << c.material << " " << c.guns;
+        // The marks the dial and the bulbs' hints stand for.
+        EXPECT_EQ(var(panel.get(), "goldMaterial"), "50");
+        EXPECT_EQ(var(panel.get(), "silverMaterial"), "80");
+        EXPECT_EQ(var(panel.get(), "goldGuns"), "2");
+        EXPECT_EQ(var(panel.get(), "silverGuns"), "3");
         EXPECT_EQ(label(panel.get())->m_text, "$(resourceTooltip)");
         EXPECT_EQ(panel->templName(), "tooltipResources");
         panel->kill();

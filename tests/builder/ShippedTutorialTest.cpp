@@ -395,7 +395,13 @@ TEST_F(ShippedTutorialTest, EveryStepsBoxStandsClearOfBothShipsAndTheLeftBar)
                     }
                 }
             };
-            if (step == "firstLevelIntro") {
+            if (step == "firstLevelIntro" && seen["firstLevel/firstLevelOpenGuns"] == 0) {
+                // The player opens the structure tray first: the box that points at the gun tab
+                // comes instead, and the gun's box again once the gun tray is back.
+                bar->selectTab(0);
+            } else if (step == "firstLevelOpenGuns") {
+                bar->selectTab(1);
+            } else if (step == "firstLevelIntro") {
                 GameObject* ship = env->findGo("/activeLevel/ship");
                 StrongPtr<GameObject> gun =
                     env->findTempl("/templs/ship/pieces/guns/peaGunLv0")->instantiateChild(ship, false);
@@ -424,7 +430,8 @@ TEST_F(ShippedTutorialTest, EveryStepsBoxStandsClearOfBothShipsAndTheLeftBar)
     // (The builder opens on the gun tab, so the step that asks for it ends in the pass that makes
     // its box, and the box is never drawn; the enemy is in view from the start, so the steps that
     // ask the player to scroll to it end at once.)
-    for (const char* step : {"firstLevel/firstLevelIntro", "firstLevel/firstLevelGunGui", "tier/tierIntro",
+    EXPECT_EQ(seen["firstLevel/firstLevelIntro"], 2);
+    for (const char* step : {"firstLevel/firstLevelOpenGuns", "firstLevel/firstLevelGunGui", "tier/tierIntro",
                              "tier/tierTip", "aim/aimPiece", "material/materialPiece", "material/materialPieceTip",
                              "material/materialGun", "material/materialGunTip"})
         EXPECT_EQ(seen[step], 1) << step;
@@ -452,7 +459,8 @@ TEST_F(ShippedTutorialTest, EveryHintHoldsItsLinesAndTakesItsTextAlongWhenPlaced
         ++checked;
 
         // The text runs from the content area's top-left corner; each of its lines fits the
-        // width, so nothing wraps, and all of them fit the height.
+        // width with its last glyph's advance (the layout wraps by the advance), so nothing
+        // wraps, and all of them fit the height.
         EXPECT_EQ(text->m_xAlign, -1);
         EXPECT_EQ(text->m_yAlign, -1);
         const std::string shown = localize(text->m_text, &text->m_variables);
@@ -461,7 +469,7 @@ TEST_F(ShippedTutorialTest, EveryHintHoldsItsLinesAndTakesItsTextAlongWhenPlaced
         std::istringstream lines(shown);
         int count = 0;
         for (std::string line; std::getline(lines, line); ++count)
-            EXPECT_LE(text->m_font->measure(line, false).m[0], box->m_width) << line;
+            EXPECT_LE(text->m_font->measure(line, true).m[0], box->m_width) << line;
         const float lineHeight = text->m_font->measure("Ag", false).m[1];
         EXPECT_LE(float(count) * lineHeight, box->m_height) << count << " lines of " << lineHeight;
 

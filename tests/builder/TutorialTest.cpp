@@ -39,7 +39,7 @@ namespace {
 const char* kSquare = "<shapeSource><shape><convexPoly><vertices><entry>-20, -20</entry><entry>20, -20</entry>"
                       "<entry>20, 20</entry><entry>-20, 20</entry></vertices></convexPoly></shape></shapeSource>";
 
-const char* const kBoxNames[] = {"firstLevelIntro", "firstLevelGunGui", "aimShipArrow", "aimPiece",
+const char* const kBoxNames[] = {"firstLevelIntro", "firstLevelOpenGuns", "firstLevelGunGui", "aimShipArrow", "aimPiece",
                                  "materialIntro", "materialPiece", "materialPieceTip", "materialSelectGuns",
                                  "materialGun", "materialGunTip", "tierIntro", "tierTip",
                                  "builderPlaceGun", "builderPressGo"};
@@ -320,6 +320,39 @@ TEST_F(TutorialTest, FirstLevelPointsAtThePeaGunThenAtTheGunBulbUntilTheBattleIn
     frame();
     EXPECT_TRUE(last->isDestroyed());
     EXPECT_TRUE(tutorialGo->isDestroyed());
+}
+
+// The first box follows the tray the player has open: with the structure tray open the pea gun is
+// hidden, and the box points at the gun tab until the gun tray is back.
+TEST_F(TutorialTest, FirstLevelPointsAtTheGunTabWhileTheGunTrayIsClosed)
+{
+    load("firstLevel");
+    build();
+    frame();
+    ASSERT_TRUE(shown("firstLevelIntro"));
+    for (int round = 0; round < 2; ++round) {
+        pressTab("tabStructure");
+        frame();
+        CoTutorialBox* tab = shown("firstLevelOpenGuns");
+        ASSERT_TRUE(tab) << round;
+        EXPECT_EQ(target(tab), bar()->findDescendant("tabGun"));
+        EXPECT_EQ(goPosition(tab->m_owner), anchored(tab, bar()->findDescendant("tabGun"), -1, -1, 120, 40));
+        frame();
+        EXPECT_EQ(shown("firstLevelOpenGuns"), tab);
+        pressTab();
+        frame();
+        CoTutorialBox* intro = shown("firstLevelIntro");
+        ASSERT_TRUE(intro) << round;
+        EXPECT_EQ(target(intro), go("hud/leftBar/pieceTrayGun/t1"));
+    }
+    // A gun on the ship ends the step whichever tray is open.
+    pressTab("tabStructure");
+    frame();
+    addGun("fireGun");
+    frame();
+    EXPECT_TRUE(boxes().empty());
+    frame();
+    EXPECT_TRUE(shown("firstLevelGunGui"));
 }
 
 TEST_F(TutorialTest, AimFollowsTheRightIndicatorThenWaitsForAFlagThatFoundItsPiece)

@@ -27,6 +27,7 @@
 #include "render/Font.h"
 #include "render/WoGraphical.h"
 #include "ship/CoShip.h"
+#include "ship/CoPiece.h"
 #include "ship/CoShipMaterial.h"
 #include "ship/CoTeamOwned.h"
 #include "swf/CoSwfRender.h"
@@ -35,6 +36,7 @@
 #include "ui/CoUiTargetCursor.h"
 #include "weapons/CoGun.h"
 
+#include "support/DrawnRects.h"
 #include "support/ShippedGameTest.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +161,9 @@ protected:
 
 // The variables a screen supplies with the string it shows.
 const std::map<std::string, std::set<std::string>> kScreenVariables = {
-    {"resourceTooltip", {"material", "starsMaterial", "guns", "starsGuns"}},
+    {"resourceTooltip",
+     {"material", "starsMaterial", "guns", "starsGuns", "maxMaterial", "maxGuns", "goldMaterial", "silverMaterial",
+      "goldGuns", "silverGuns", "medal"}},
     {"structureTooltip", {"name", "material"}},
     {"gunTooltip", {"name"}},
     {"unlockPiece", {"name"}},
@@ -318,10 +322,10 @@ TEST_F(ShippedPresentationTest, EveryTrayPieceTooltipNamesItsOwnPiece)
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
 
-// A gun's tooltip names the gun as its unlock message does and says what it is good against, in
-// words of its own: no two kinds read alike, and a material it names takes at least full damage
-// from the gun's kind of damage.
-TEST_F(ShippedPresentationTest, EveryGunsTooltipNamesItAndWhatItIsGoodAgainst)
+// A gun's tooltip names the gun as its unlock message does, gives its cost as the piece counts it
+// and says what it is good against, in words of its own: no two kinds read alike, and a material
+// it names takes at least full damage from the gun's kind of damage.
+TEST_F(ShippedPresentationTest, EveryGunsTooltipNamesItItsCostAndWhatItIsGoodAgainst)
 {
     GameObject* bar = nullptr;
     GameObject* builder = firstLevelsBuilder(bar);
@@ -369,6 +373,12 @@ TEST_F(ShippedPresentationTest, EveryGunsTooltipNamesItAndWhatItIsGoodAgainst)
         auto* gun = componentOf<CoGun>(gunGo.get());
         ASSERT_NE(gun, nullptr) << piece->fullName();
         const std::string type = gun->m_hintDamageType;
+        // What it costs, as the piece itself counts it.
+        auto* pieceCo = componentOf<CoPiece>(gunGo.get());
+        ASSERT_NE(pieceCo, nullptr) << piece->fullName();
+        const std::string cost = formatString("costs %d material and a gun slot", int(pieceCo->m_costMaterial));
+        EXPECT_NE(shown.find(cost), std::string::npos) << piece->fullName() << ": \"" << shown << "\" does not say it "
+                                                       << cost;
         gunGo->kill();
         for (const auto& [word, scales] : damageScale)
             if (claim.find(word) != std::string::npos) {
@@ -382,6 +392,60 @@ TEST_F(ShippedPresentationTest, EveryGunsTooltipNamesItAndWhatItIsGoodAgainst)
             << trayPiece->m_unlockName << " and " << it->second << " both read \"" << shown << "\"";
     }
     EXPECT_GE(guns, 5);
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// Every tooltip of the builder (each tray piece's and the resource display's) keeps its words on
+// its panel and clear of its icons, as drawn: no line runs under an icon, and the words that
+// explain the icons stand beside them.
+TEST_F(ShippedPresentationTest, EveryTooltipKeepsItsWordsOnItsPanelAndClearOfItsIcons)
+{
+    GameObject* bar = nullptr;
+    GameObject* builder = firstLevelsBuilder(bar);
+    ASSERT_TRUE(builder && bar);
+    std::vector<std::pair<std::string, StrongPtr<GameObject>>> panels;
+    std::vector<GameObject*> tray;
+    bar->collectWithComponent("builderTrayPiece", tray);
+    for (GameObject* t : tray)
+        if (GoTempl* piece = componentOf<CoBuilderTrayPiece>(t)->getPieceTempl())
+            panels.emplace_back(piece->fullName(), CoShipBuilder::makePieceInfo(piece, builder));
+    panels.emplace_back("the resource display", CoShipBuilder::makeResourceInfo(bar->findChild("resourceDisplay"), builder));
+    EXPECT_GT(panels.size(), 10u);
+    std::vector<std::string> faults;
+    for (const auto& [name, panel] : panels) {
+        ASSERT_TRUE(panel) << name;
+        // The parchment of the panel's art (drawn by its child "back") inside its 8-unit frame.
+        GameObject* back = panel->findChild("back");
+        ASSERT_NE(back, nullptr) << name;
+        const Rect art = drawn::onScreen(back);
+        const Rect face(art.x0 + 8, art.y0 + 8, art.x1 - 8, art.y1 - 8);
+        std::vector<std::pair<std::string, Rect>> words, icons;
+        std::function<void(GameObject*)> walk = [&](GameObject* parent) {
+            for (const StrongPtr<GameObject>& part : parent->m_children) {
+                const Rect r = drawn::onScreen(part.get());
+                if (!r.isEmpty() && part.get() != back)
+                    (part->hasComponent("textRender") ? words : icons).emplace_back(part->templName(), r);
+                walk(part.get());
+            }
+        };
+        walk(panel.get());
+        EXPECT_FALSE(words.empty()) << name;
+        for (size_t k = 0; k < words.size(); ++k) {
+            const auto& [what, r] = words[k];
+            if (r.x0 < face.x0 || r.x1 > face.x1 || r.y0 < face.y0 || r.y1 > face.y1)
+                faults.push_back(name + ": its " + what + " " + drawn::describe(r) + " runs off its panel " +
+                                 drawn::describe(face));
+            for (const auto& [icon, i] : icons)
+                if (drawn::cover(r, i))
+                    faults.push_back(name + ": its " + what + " " + drawn::describe(r) + " runs under its icon " + icon +
+                                     " " + drawn::describe(i));
+            for (size_t j = k + 1; j < words.size(); ++j)
+                if (drawn::cover(r, words[j].second))
+                    faults.push_back(name + ": its " + what + " and its " + words[j].first + " are written over each other");
+        }
+        panel->kill();
+    }
+    EXPECT_TRUE(faults.empty()) << joinLines(faults);
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
 

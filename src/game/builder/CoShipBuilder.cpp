@@ -12,6 +12,7 @@
 #include "core/GoTempl.h"
 #include "flow/CoLevelInfo.h"
 #include "flow/CoLevelLogic.h"
+#include "flow/CoPlayerData.h"
 #include "physical/CoFilterGroupFamily.h"
 #include "physical/WoPhysical.h"
 #include "platform/Input.h"
@@ -20,6 +21,8 @@
 #include "render/WoGraphical.h"
 #include "ship/CoResourceManager.h"
 #include "ui/CoFocusGroup.h"
+
+#include <algorithm>
 
 // Parts and tools find the builder through the environment's per-type list.
 HV_DEFINE_COMPONENT(CoShipBuilder)
@@ -434,12 +437,14 @@ StrongPtr<GameObject> CoShipBuilder::makeResourceInfo(GameObject*, GameObject* b
             guns = resources->gunsUsed();
         }
     int materialTier = 0, gunTier = 0;
+    CoLevelInfo* level = nullptr;
     if (GameObject* logicGo = e->findGoWithComponent("levelLogic"))
         if (auto* logic = logicGo->getComponentOrWarn<CoLevelLogic>())
             if (GameObject* infoGo = logic->levelInfo())
                 if (auto* info = infoGo->getComponentOrWarn<CoLevelInfo>()) {
                     materialTier = info->materialTier(material);
                     gunTier = info->gunTier(guns);
+                    level = info;
                 }
     StrongPtr<GameObject> panel = makePanel("/templs/ui/builderHud/tooltipResources", builderGo);
     if (!panel)
@@ -449,6 +454,22 @@ StrongPtr<GameObject> CoShipBuilder::makeResourceInfo(GameObject*, GameObject* b
         text->setVariable("material", formatString("%d", material));
         text->setVariable("starsGuns", formatString("%d", gunTier));
         text->setVariable("starsMaterial", formatString("%d", materialTier));
+        // What the dial and the bulbs stand for, in words: the budget, the medals' marks and the
+        // medal the ship earns now (the lower of its two tiers).
+        int maxMaterial = 0, maxGuns = 0;
+        if (CoPlayerData* data = CoPlayerData::of(e)) {
+            data->refreshLevelLimits();
+            maxMaterial = data->getMaxMaterial();
+            maxGuns = data->getMaxGuns();
+        }
+        text->setVariable("maxMaterial", formatString("%d", maxMaterial));
+        text->setVariable("maxGuns", formatString("%d", maxGuns));
+        text->setVariable("goldMaterial", formatString("%d", level ? level->m_goldMaterial : 0));
+        text->setVariable("silverMaterial", formatString("%d", level ? level->m_silverMaterial : 0));
+        text->setVariable("goldGuns", formatString("%d", level ? level->m_goldGun : 0));
+        text->setVariable("silverGuns", formatString("%d", level ? level->m_silverGun : 0));
+        static const char* const kMedalNames[] = {"$(medalBronze)", "$(medalSilver)", "$(medalGold)"};
+        text->setVariable("medal", kMedalNames[std::clamp(std::min(materialTier, gunTier), 0, 2)]);
         text->setText("$(resourceTooltip)");
     }
     panel->init();

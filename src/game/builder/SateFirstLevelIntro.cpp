@@ -5,8 +5,35 @@
 #include "core/ComponentOf.h"
 #include "core/GoTempl.h"
 
+namespace {
+
+bool gunTrayOpen(GameObject* tray)
+{
+    return !tray || tray->isActiveInTree();
+}
+
+} // namespace
+
 void SateFirstLevelIntro::enter()
 {
+    showForTray(gunTrayOpen(belowLeftBar("pieceTrayGun")));
+}
+
+void SateFirstLevelIntro::showForTray(bool open)
+{
+    if (m_box) {
+        m_box->kill();
+        m_box = nullptr;
+    }
+    m_showsGun = open;
+    if (!open) {
+        GameObject* tab = belowLeftBar("tabGun");
+        if (!tab)
+            reportMissingTarget("tabGun");
+        showBox("/templs/tutorial/firstLevelOpenGuns", tab);
+        anchorBox(tab, "tabGun", -1, -1, 120, 40);
+        return;
+    }
     GameObject* pea = nullptr;
     if (GameObject* tray = belowLeftBar("pieceTrayGun")) {
         for (const StrongPtr<GameObject>& child : tray->m_children) {
@@ -31,6 +58,11 @@ void SateFirstLevelIntro::exit(bool advance)
 
 void SateFirstLevelIntro::update(float)
 {
-    if (hasGun(playerShip()))
+    if (hasGun(playerShip())) {
         exit(true);
+        return;
+    }
+    const bool open = gunTrayOpen(belowLeftBar("pieceTrayGun"));
+    if (open != m_showsGun)
+        showForTray(open);
 }

@@ -2,10 +2,19 @@
 #include "builder/TutorialState.h"
 
 // The first level's opening step: points at the pea gun in the gun tray until a gun is on the
-// player's ship (one still being dragged out of the tray counts).
+// player's ship (one still being dragged out of the tray counts). While the player has the other
+// tray open the gun is hidden, so the step points at the gun tab instead, and at the gun again
+// once that tray is back.
 class SateFirstLevelIntro : public TutorialState {
 public:
     void enter() override;
     void exit(bool advance) override;
     void update(float dt) override;
+
+    // Whether the box shown points at the pea gun (else at the gun tab).
+    bool m_showsGun = false;
+
+private:
+    // Shows the box for the tray that is open now.
+    void showForTray(bool gunTrayOpen);
 };
