@@ -892,7 +892,8 @@ std::string unlockMessageWhole(const WindowPlayer& game)
 }
 
 // The builder's info panel, shown while the pointer rests on a tray piece: its text (dark brown)
-// clear of the icon in the row below it (a yellow star on a dark disc for a gun).
+// clear of the icon in the row below it (a yellow star on a dark disc for a gun), which the words
+// beside it explain.
 bool infoFace(const Rgb& c) { return std::abs(c.r - 195) <= 6 && std::abs(c.g - 181) <= 6 && std::abs(c.b - 146) <= 6; }
 bool infoInk(const Rgb& c) { return c.r + c.g + c.b < 150 && c.r >= c.b + 15; }
 bool starYellow(const Rgb& c) { return c.r > 235 && c.g > 190 && c.g < 235 && c.b < 80; }
@@ -905,8 +906,11 @@ std::string infoTextClearOfItsIcon(const WindowPlayer& game)
     const Area star = areaOf(game, starYellow, panel, 2);
     if (text.empty() || star.empty())
         return "the info panel " + panel.text() + " shows text " + text.text() + " and icon " + star.text() + "\n";
-    return text.overlaps(star.shrunk(-4)) ? "the info panel's icon " + star.text() + " is drawn over its text " + text.text() + "\n"
-                                          : std::string();
+    // Words may stand beside the icon (they explain it); none may run under it: the icon's disc
+    // (its glyph grown to the disc's rim) holds no ink.
+    const Area disc = star.shrunk(-6);
+    return shareIn(game, disc, infoInk) > 0.005f ? "the info panel's icon " + disc.text() + " has text drawn over it\n"
+                                                 : std::string();
 }
 
 // The fast-forward button's word inside its button's face (grey, or lit under the pointer), clear
