@@ -2,8 +2,13 @@
 // What the configuration fuzzer does with one input; the regression tests replay saved inputs
 // through it.
 #include "fs/fileSystem.h"
+#include "fs/XmlFile.h"
+#include "fs/XmlScan.h"
 #include "platform/Config.h"
 
+#include <tinyxml.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -27,10 +32,44 @@ inline bool validUtf8(const uint8_t* p, size_t n)
     return true;
 }
 
+// How deep the elements of a node nest below it, without recursing.
+inline int nestingOf(const TiXmlNode* top)
+{
+    int deepest = 0;
+    int depth = 0;
+    const TiXmlNode* n = top->FirstChild();
+    while (n) {
+        if (n->ToElement())
+            deepest = std::max(deepest, depth + 1);
+        if (n->FirstChild()) {
+            n = n->FirstChild();
+            ++depth;
+            continue;
+        }
+        while (n && !n->NextSibling() && n != top) {
+            n = n->Parent();
+            --depth;
+        }
+        n = n && n != top ? n->NextSibling() : nullptr;
+    }
+    return deepest;
+}
+
+// The parser never builds elements deeper than the bound, not even in what it kept of a text it
+// refused: its recursion is what the bound keeps off the stack.
+inline void checkNesting(const uint8_t* data, size_t size)
+{
+    TiXmlDocument doc;
+    fs::parseXml(doc, std::string(reinterpret_cast<const char*>(data), size));
+    if (nestingOf(&doc) > fs::kMaxXmlDepth)
+        std::abort();
+}
+
 // Makes the bytes the configuration file "/config/config.xml" (the mount table must be built)
 // and reads, writes and re-reads keys of every kind through Config.
 inline void exerciseConfig(const uint8_t* data, size_t size)
 {
+    checkNesting(data, size);
     if (!fs::writeFileAtomic("/config/config.xml", data, int(size)))
         std::abort();
     {

@@ -5,6 +5,7 @@
 #include "core/CoPlacement.h"
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
+#include "fs/XmlScan.h"
 #include "support/ErrorCapture.h"
 #include "support/LogRecorder.h"
 
@@ -208,6 +209,35 @@ TEST(GoTemplDamage, ValuesThatAreNotNumbersAreToldOncePerFileAndInheritedValuesS
                       "template fastOdd, probeValues.speed: \"quick\" is not a number\n"
                       "template fastOdd.wheel, probeValues.count: \"1e999\" is not a number");
     }
+}
+
+// A file nested as deep as a file may be is read and made whole, and its objects go again: the
+// reader, the creation and the teardown stay within the stack (the sanitizer build checks it).
+TEST(GoTemplNesting, TemplatesNestedToTheBoundAreMadeWhole)
+{
+    // "gos", a chain of templates each holding the next, and in the last a probe with its count:
+    // the count's element lies at the bound.
+    const int chain = fs::kMaxXmlDepth - 3;
+    std::string xml = "<gos>";
+    for (int i = 0; i < chain; ++i)
+        xml += "<go name=\"n\">";
+    xml += "<probeValues><count>5</count></probeValues>";
+    for (int i = 0; i < chain; ++i)
+        xml += "</go>";
+    xml += "</gos>";
+    TemplTestTree tree;
+    tree.put("proj/bin/data/objects/levels/deep/deep.xml", xml);
+    StrongPtr<TemplDir> root(new TemplDir);
+    root->open("/objects/");
+    StrongPtr<Env> env(new Env(root));
+    ErrorCapture errors;
+    GameObject* go = env->findGo("/levels/deep/n");
+    for (int i = 1; go && i < chain; ++i)
+        go = go->findChild("n");
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->getComponentOrWarn<CoProbeValues>("probeValues")->m_count, 5);
+    EXPECT_EQ(errors.count(), 0u);
+    env->killAll();
 }
 
 TEST_F(GoTemplTest, InheritanceCyclesAreReportedOnceAndBroken)

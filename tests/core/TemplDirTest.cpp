@@ -2,14 +2,26 @@
 #include "TemplTestTree.h"
 
 #include "core/TemplDir.h"
+#include "fs/XmlScan.h"
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+namespace {
+std::string repeated(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+} // namespace
 
 class TemplDirTest : public ::testing::Test {
 protected:
@@ -141,6 +153,15 @@ TEST_F(TemplDirTest, DamagedFilesAreReportedByPathAndLeftOut)
          "the XML parser stops at line 2, column 21 (Error reading end tag)"},
         {"noise.xml", "\x01\x02 no markup at all", "it holds no XML element"},
         {"empty.xml", "", "it is empty"},
+        // Well formed, but nothing the parser can take: it would give no template and say nothing.
+        {"comments.xml", "<?xml version=\"1.0\"?>\n<!-- templates to come -->\n", "it holds no XML element"},
+        {"doctype.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE gos [\n  <!ELEMENT gos (go*)>\n]>\n<gos><go name=\"typed\"/></gos>",
+         "its document type declaration at line 2 has an internal subset, which the game's XML reader cannot read"},
+        {"wide.xml", std::string("\xFF\xFE<\0g\0o\0s\0/\0>\0", 14),
+         "it is written in UTF-16, which the game cannot read (it reads UTF-8)"},
+        // Its deepest element one level below the bound, on the third line.
+        {"deep.xml", "<gos>\n" + repeated("<go>", fs::kMaxXmlDepth - 1) + "\n<go/>" + repeated("</go>", fs::kMaxXmlDepth - 1) + "</gos>",
+         "its elements nest deeper than 256 levels (at line 3)"},
     };
     for (const auto& c : cases)
         tree.put(std::string("proj/bin/data/objects/damaged/") + c.name, c.bytes);
@@ -163,14 +184,14 @@ TEST_F(TemplDirTest, DamagedFilesAreReportedByPathAndLeftOut)
     EXPECT_TRUE(damaged->unnamedTempls().empty());
     ASSERT_EQ(errors.count(), std::size(cases)) << testing::PrintToString(errors.messages());
     // In the folder's listing order (by name).
+    std::vector<std::pair<std::string, std::string>> byName;
+    for (const auto& c : cases)
+        byName.emplace_back(c.name, c.says);
+    std::sort(byName.begin(), byName.end());
     std::vector<std::string> expected;
-    for (const char* name : {"cut.xml", "empty.xml", "noise.xml", "tag.xml"})
-        for (const auto& c : cases)
-            if (name == std::string(c.name))
-                expected.push_back("The template file " + tree.objects(std::string("damaged/") + name) +
-                                   " is damaged: " + c.says +
-                                   ". The game goes on without the templates of this file, so what they make is "
-                                   "missing.");
+    for (const auto& [name, says] : byName)
+        expected.push_back("The template file " + tree.objects("damaged/" + name) + " is damaged: " + says +
+                           ". The game goes on without the templates of this file, so what they make is missing.");
     EXPECT_EQ(errors.messages(), expected);
 
     // Every level load reads the folders again: a file is told once while it stays as it is.

@@ -1,5 +1,6 @@
 #include "fs/FsTestTree.h"
 #include "fs/XmlFile.h"
+#include "fs/XmlScan.h"
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
@@ -109,4 +110,65 @@ TEST(XmlFile, FileAccessModesAndWholeItemReads)
     EXPECT_EQ(std::string(buffer, 4), "<a/>");
     fs::xmlFclose(in);
     EXPECT_EQ(errors.count(), 0u);
+}
+
+namespace {
+std::string nested(int depth, const std::string& inside = "")
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    text += inside;
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text;
+}
+} // namespace
+
+// Elements nested deeper than the bound never reach the parser, which recurses once per level
+// (a progress file nested 100,000 deep overflowed the stack at every start) and slows with the
+// square of the depth; what only looks like nesting to a plain count (markup in a comment, an
+// attribute value or CDATA) is read as the parser reads it.
+TEST(XmlFile, NestingBeyondTheBoundIsRefusedBeforeParsing)
+{
+    const int bound = fs::kMaxXmlDepth;
+    const struct {
+        const char* what;
+        std::string text;
+        bool parses;
+    } cases[] = {
+        {"at the bound", nested(bound), true},
+        {"one below it", nested(bound + 1), false},
+        {"a progress file's worth", nested(100000), false},
+        {"markup in a comment", nested(bound, "<!--" + nested(3) + "-->"), true},
+        {"markup in an attribute", nested(bound - 1, "<b c=\"<a><a>\"/>"), true},
+        {"markup in CDATA", nested(bound, "<![CDATA[<a><a>]]>"), true},
+        {"a child below the bound", nested(bound, "<b/>"), false},
+    };
+    ErrorCapture errors;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TiXmlDocument doc;
+        EXPECT_EQ(fs::parseXml(doc, c.text), c.parses);
+        EXPECT_EQ(doc.RootElement() != nullptr, c.parses);
+    }
+    EXPECT_EQ(errors.count(), 0u);
+}
+
+// What the game saves it reads back: the library prints a declaration's values unescaped, so a
+// version holding a quote or an ampersand made the next start find the settings damaged.
+TEST(XmlFile, DeclarationValuesAreWrittenEscaped)
+{
+    FsTestTree tree;
+    tree.put("save/decl.xml", "\xEF\xBB\xBF<?xml version=\"1&amp;&quot;&gt;\" standalone='&apos;&lt;'?>\n<a />\n");
+    TiXmlDocument doc;
+    ASSERT_TRUE(fs::loadXml(doc, "/save/decl.xml"));
+    ASSERT_TRUE(fs::saveXml(doc));
+    EXPECT_EQ(tree.get("save/decl.xml"),
+              "\xEF\xBB\xBF<?xml version=\"1&amp;&quot;&gt;\" standalone=\"&apos;&lt;\" ?>\n<a />\n");
+    TiXmlDocument back;
+    ASSERT_TRUE(fs::loadXml(back, "/save/decl.xml"));
+    ASSERT_TRUE(back.FirstChild() && back.FirstChild()->ToDeclaration());
+    EXPECT_STREQ(back.FirstChild()->ToDeclaration()->Version(), "1&\">");
+    EXPECT_STREQ(back.FirstChild()->ToDeclaration()->Standalone(), "'<");
 }

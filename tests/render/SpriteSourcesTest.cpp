@@ -3,8 +3,12 @@
 #include "render/SpriteSources.h"
 
 #include "DevTree.h"
+#include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
 
 namespace {
 
@@ -148,9 +152,20 @@ TEST_F(SpriteSourcesTest, SavingWritesTheOwnValuesInTheirOrder)
     ASSERT_EQ(again->events().size(), 1u);
     EXPECT_EQ(again->events()[0]->m_name, "hit");
 
-    // A file that is there but cannot be read is marked, so that nothing writes over it.
-    DevTree::write(tree.assets("broken.xml"), "<settings><scale>2</scal");
-    EXPECT_TRUE(SpriteConfig::load("/assetsSrc/broken.xml", nullptr)->m_unreadable);
+    // A file that is there but gives no settings is marked, so that nothing writes over it, and told
+    // once by its path: cut short, or well formed with no element the parser can reach.
+    for (const char* bytes : {"<settings><scale>2</scal", "<!DOCTYPE settings [<!ELEMENT settings ANY>]><settings/>"}) {
+        SCOPED_TRACE(bytes);
+        DevTree::write(tree.assets("broken.xml"), bytes);
+        std::filesystem::last_write_time(tree.assets("broken.xml"), std::filesystem::file_time_type::clock::now() +
+                                                                        std::chrono::seconds(bytes[1] == 's' ? 5 : 10));
+        ErrorCapture errors;
+        EXPECT_TRUE(SpriteConfig::load("/assetsSrc/broken.xml", nullptr)->m_unreadable);
+        EXPECT_TRUE(SpriteConfig::load("/assetsSrc/broken.xml", nullptr)->m_unreadable);
+        ASSERT_EQ(errors.count(), 1u);
+        EXPECT_EQ(errors.messages()[0].rfind("The sprite settings file " + tree.assets("broken.xml").string() + " is damaged: ", 0), 0u)
+            << errors.messages()[0];
+    }
 }
 
 } // namespace

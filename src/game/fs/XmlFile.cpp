@@ -2,6 +2,7 @@
 
 #include "fs/fileSystem.h"
 #include "fs/OpenOpts.h"
+#include "fs/XmlScan.h"
 #include "os/Files.h"
 #include "base/ErrorReport.h"
 #include "base/Format.h"
@@ -9,6 +10,8 @@
 #include <tinyxml.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstring>
 
 namespace fs {
 
@@ -75,16 +78,66 @@ bool loadXml(TiXmlDocument& doc, const std::string& path)
     return parseXml(doc, bytes);
 }
 
+namespace {
+
+// CR LF and a lone CR become LF, as the library does before parsing; the zero bytes after the
+// text keep the library inside it (see parseXml).
+std::string parserText(const std::string& bytes)
+{
+    std::string text;
+    text.reserve(bytes.size() + kParsePadding);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            text += '\n';
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            text += bytes[i];
+        }
+    }
+    text.append(kParsePadding, '\0');
+    return text;
+}
+
+// Why the bytes of a file give no document although the parser reports nothing wrong with them,
+// or were not handed to it.
+std::string textFault(const std::string& bytes)
+{
+    if (bytes.empty())
+        return "it is empty";
+    const std::string wide = wideEncodingOf(bytes);
+    if (!wide.empty())
+        return formatString("it is written in %s, which the game cannot read (it reads UTF-8)", wide);
+    const std::string text = parserText(bytes);
+    const XmlScan scan = scanXml(text.c_str());
+    if (scan.tooDeepLine)
+        return formatString("its elements nest deeper than %d levels (at line %d)", kMaxXmlDepth, scan.tooDeepLine);
+    if (scan.subsetLine)
+        return formatString("its document type declaration at line %d has an internal subset, which the game's XML "
+                            "reader cannot read",
+                            scan.subsetLine);
+    if (scan.strayLine)
+        return formatString("the XML parser stops at line %d, column %d, at text outside any element", scan.strayLine,
+                            scan.strayColumn);
+    return "it holds no XML element";
+}
+
+} // namespace
+
 std::string xmlFault(const TiXmlDocument& doc, const std::string& path)
 {
     switch (doc.ErrorId()) {
     case TiXmlBase::TIXML_ERROR_OPENING_FILE:
         return modTime(path) != 0 ? "it cannot be read" : std::string();
+    case TiXmlBase::TIXML_ERROR:
     case TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY: {
+        // Refused before parsing, or parsed to nothing: the text itself tells why.
         OpenOpts opts(path);
         opts.m_reportErrors = false;
-        StrongPtr<File> file = opts.open();
-        return file && file->size() > 0 ? "it holds no XML element" : "it is empty";
+        std::string bytes;
+        if (!readFile(opts, bytes))
+            return modTime(path) != 0 ? "it cannot be read" : std::string();
+        return textFault(bytes);
     }
     default: {
         // The parser gives no place when the text runs out inside an element.
@@ -100,30 +153,104 @@ std::string xmlFault(const TiXmlDocument& doc, const std::string& path)
 
 bool parseXml(TiXmlDocument& doc, const std::string& bytes)
 {
-    // The library's newline rule: CR LF and a lone CR become LF.
-    std::string text;
-    text.reserve(bytes.size() + kParsePadding);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r') {
-            text += '\n';
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-        } else {
-            text += bytes[i];
-        }
-    }
+    // Text the parser cannot read, and nesting it cannot take, never reach it (xmlFault tells
+    // why from the text).
+    const auto refuse = [&doc](int error) {
+        doc.Clear();
+        doc.ClearError();
+        doc.SetError(error, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    };
+    if (!wideEncodingOf(bytes).empty())
+        return refuse(TiXmlBase::TIXML_ERROR);
     // The library steps over a whole UTF-8 sequence by its lead byte without looking for the
     // terminator, so a text that ends inside a sequence would make it read past the buffer: the
     // zero bytes after the text keep every such step inside it.
-    text.append(kParsePadding, '\0');
+    const std::string text = parserText(bytes);
+    if (scanXml(text.c_str()).tooDeepLine)
+        return refuse(TiXmlBase::TIXML_ERROR);
     doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    return !doc.Error();
+    if (doc.Error())
+        return false;
+    // A document without an element is no document of the game's.
+    if (!doc.RootElement())
+        return refuse(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY);
+    return true;
 }
+
+namespace {
+
+// A declaration's value as an attribute value must be written: the library prints the values of
+// a declaration as they are, so that one holding a quote or an ampersand would not read back.
+std::string escapedValue(const char* value)
+{
+    std::string out;
+    for (const char* c = value; *c; ++c) {
+        switch (*c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += *c;
+        }
+    }
+    return out;
+}
+
+bool isPlainValue(const char* value)
+{
+    return !std::strpbrk(value, "&<>\"'");
+}
+
+// The declaration as the library prints it, with its values escaped.
+void printDeclaration(const TiXmlDeclaration& d, FILE* f)
+{
+    std::fputs("<?xml ", f);
+    if (*d.Version())
+        std::fprintf(f, "version=\"%s\" ", escapedValue(d.Version()).c_str());
+    if (*d.Encoding())
+        std::fprintf(f, "encoding=\"%s\" ", escapedValue(d.Encoding()).c_str());
+    if (*d.Standalone())
+        std::fprintf(f, "standalone=\"%s\" ", escapedValue(d.Standalone()).c_str());
+    std::fputs("?>", f);
+}
+
+// Prints the document as the library's save does; a declaration whose values need escaping is
+// printed by printDeclaration.
+bool printDocument(const TiXmlDocument& doc, std::string& text)
+{
+    if (!os::printToString([&doc](FILE* f) { doc.SaveFile(f); }, text))
+        return false;
+    bool plain = true;
+    for (const TiXmlNode* node = doc.FirstChild(); node; node = node->NextSibling())
+        if (const TiXmlDeclaration* d = node->ToDeclaration())
+            plain = plain && isPlainValue(d->Version()) && isPlainValue(d->Encoding()) && isPlainValue(d->Standalone());
+    if (plain)
+        return true;
+    // The byte-order mark comes first when the library writes one: no node prints a byte of it.
+    const bool mark = text.rfind("\xEF\xBB\xBF", 0) == 0;
+    return os::printToString(
+        [&doc, mark](FILE* f) {
+            if (mark)
+                std::fputs("\xEF\xBB\xBF", f);
+            for (const TiXmlNode* node = doc.FirstChild(); node; node = node->NextSibling()) {
+                if (const TiXmlDeclaration* d = node->ToDeclaration())
+                    printDeclaration(*d, f);
+                else
+                    node->Print(f, 0);
+                std::fputc('\n', f);
+            }
+        },
+        text);
+}
+
+} // namespace
 
 bool saveXml(const TiXmlDocument& doc, const std::string& path)
 {
     std::string text;
-    if (!os::printToString([&doc](FILE* f) { doc.SaveFile(f); }, text)) {
+    if (!printDocument(doc, text)) {
         reportError(formatString("Bad File at %s, %d %d %d: cannot print the document", path, 0, 1, 1));
         return false;
     }

@@ -2,11 +2,17 @@
 
 #include "core/PropertyValues.h"
 #include "fs/XmlFile.h"
+#include "fs/fileSystem.h"
+#include "base/ErrorReport.h"
+#include "base/Format.h"
 #include "render/SpriteAnim.h"
 
 #include <tinyxml.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <set>
+#include <utility>
 
 StrongPtr<SpriteConfig> SpriteConfig::load(const std::string& path, SpriteConfig* parent)
 {
@@ -15,8 +21,15 @@ StrongPtr<SpriteConfig> SpriteConfig::load(const std::string& path, SpriteConfig
     c->m_path = path;
     TiXmlDocument doc;
     if (!fs::loadXml(doc, path)) {
-        c->m_unreadable = doc.ErrorId() != TiXmlBase::TIXML_ERROR_OPENING_FILE &&
-                          doc.ErrorId() != TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY;
+        // A file that is there but gives no settings is told once while it stays as it is, and
+        // nothing writes over it.
+        const std::string what = fs::xmlFault(doc, path);
+        c->m_unreadable = !what.empty();
+        static std::set<std::pair<std::string, int64_t>> told;
+        if (c->m_unreadable && told.insert({path, fs::modTime(path)}).second)
+            reportError(formatString("The sprite settings file %s is damaged: %s. The sprite is made with the "
+                                     "settings of its folder, and the file is left as it is.",
+                                     fs::osPath(path), what));
         return c;
     }
     const TiXmlElement* root = doc.FirstChildElement();
