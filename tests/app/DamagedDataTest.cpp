@@ -349,6 +349,13 @@ const DamageCase kCases[] = {
      .damage = Damage::Edit, .reportNames = "Parent templ /templs/ship/enemies/noSuchRaft not found, named by "
                                             "/levels/spLevels/production/01_jungle/01_alpha/level/enemyShip000",
      .enterLevel = true, .from = "/templs/ship/enemies/raft", .to = "/templs/ship/enemies/noSuchRaft"},
+    // A word in the enemy's translation: its transform keeps its mirror, but the enemy is not
+    // where its file puts it, so the level is not entered.
+    {.name = "EnemyTranslationAWord",
+     .file = "tree/install/data/objects/levels/spLevels/production/01_jungle/01_alpha/level/enemyShip000.xml",
+     .damage = Damage::Edit, .reportNames = "template enemyShip000, placement.transform: \"far\" is not a number",
+     .enterLevel = true, .namesTheFile = true, .from = "<translate>1850, -107.5</translate>",
+     .to = "<translate>far, -107.5</translate>"},
     // A number of the ground's outline that is not one: its body could not be made.
     {.name = "GroundOutlineNaN", .file = "tree/install/data/objects/templs/level/ground.xml", .damage = Damage::Edit,
      .reportNames = "/levels/spLevels/production/01_jungle/01_alpha/level/ground could not be built whole",
@@ -367,12 +374,13 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedDataTest, ::testing::ValuesIn(kCases),
 // The player's own files in the save folder: settings, progress and a saved ship, damaged
 // together in one run (the settings cut short and noise are among the cases above): cut short or
 // noise, whole but unreadable by the player (a mount that refuses to read them, which works for a
-// test run as root too), or a folder in a file's place, which cannot be written. Each file is
+// test run as root too), a folder in a file's place, which cannot be written, or nested far deeper
+// than the game reads (100,000 levels overflowed the parser's stack at every start). Each file is
 // reported once, by its path, in the player's words; the game goes on into the builder with the
 // defaults, fresh progress and the level's starting ship; a damaged file, and a folder where the
 // progress or a ship belongs, is kept aside (a folder in the settings' place stays, and the
 // settings live in memory), and nothing is written beside or over a file that could not be read.
-enum class SaveDamage { CutShort, Noise, Unreadable, Folder };
+enum class SaveDamage { CutShort, Noise, Unreadable, Folder, Nested };
 
 struct SaveFile {
     // Relative to the save folder.
@@ -429,6 +437,14 @@ TEST_P(DamagedSaveTest, TheGameGoesOn)
                 ch = char(noise() & 0xff);
         } else if (f.damage == SaveDamage::Unreadable) {
             mount->m_unreadable.insert(f.file);
+        } else if (f.damage == SaveDamage::Nested) {
+            constexpr int kLevels = 100000;
+            b = "<gos>";
+            for (int i = 0; i < kLevels; ++i)
+                b += "<go>";
+            for (int i = 0; i < kLevels; ++i)
+                b += "</go>";
+            b += "</gos>";
         }
         if (f.damage == SaveDamage::Folder) {
             sfs::remove(target);
@@ -514,6 +530,9 @@ const SaveCase kSaveCases[] = {
     {"Folders",
      {{kProgress, SaveDamage::Folder, "\nis damaged: it is a folder, not a file.\nIt was kept as "},
       {kShip, SaveDamage::Folder, "\nis damaged: it is a folder, not a file.\nIt was kept as "}}},
+    {"Nested",
+     {{kProgress, SaveDamage::Nested, "\nis damaged: its elements nest deeper than 256 levels (at line 1).\nIt was kept as "},
+      {kShip, SaveDamage::Nested, "\nis damaged: its elements nest deeper than 256 levels (at line 1).\nIt was kept as "}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedSaveTest, ::testing::ValuesIn(kSaveCases),

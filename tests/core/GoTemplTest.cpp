@@ -204,8 +204,8 @@ TEST(GoTemplDamage, ValuesThatAreNotNumbersAreToldOncePerFileAndInheritedValuesS
         ASSERT_EQ(errors.count(), 1u);
         EXPECT_EQ(errors.messages()[0],
                   "The template file " + tree.objects("levels/odd/odd.xml") +
-                      " holds values that are not numbers where numbers belong. The game leaves each unset, so its "
-                      "template keeps the value it inherits:\n"
+                      " holds numbers the game cannot use. A value that holds one is left unset, so its template "
+                      "keeps the value it inherits; of a transform or a table only that part is left out:\n"
                       "template fastOdd, probeValues.speed: \"quick\" is not a number\n"
                       "template fastOdd.wheel, probeValues.count: \"1e999\" is not a number");
     }

@@ -108,7 +108,7 @@ TEST(PropertyValues, Floats)
 
 // A number that is not a finite number of its type is not a value: the property is not set, so
 // the template keeps what it inherits (here the class default), and the report names the
-// property and the text.
+// property and the number.
 TEST(PropertyValues, TextsThatAreNotNumbersOfTheirTypeAreNotSet)
 {
     struct Case {
@@ -125,11 +125,10 @@ TEST(PropertyValues, TextsThatAreNotNumbersOfTheirTypeAreNotSet)
         {"speed", "<speed>-1e39</speed>", "\"-1e39\""},
         {"speed", "<speed>inf</speed>", "\"inf\""},
         {"speed", "<speed>2.5 cm</speed>", "\"2.5 cm\""},
-        {"offset", "<offset>x, 4</offset>", "\"x, 4\""},
-        {"offset", "<offset>1, nan</offset>", "\"1, nan\""},
+        {"offset", "<offset>x, 4</offset>", "\"x\""},
+        {"offset", "<offset>1, nan</offset>", "\"nan\""},
         {"color", "<color>red</color>", "\"red\""},
-        {"color", "<color>1, 1, 1e999, 1</color>", "\"1, 1, 1e999, 1\""},
-        {"transform", "<transform><translate>1e999, 0</translate></transform>", "\"<translate>1e999, 0</translate>\""},
+        {"color", "<color>1, 1, 1e999, 1</color>", "\"1e999\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
@@ -151,8 +150,41 @@ TEST(PropertyValues, TextsThatAreNotNumbersOfTheirTypeAreNotSet)
     ErrorCapture errors;
     Parsed map("<counts><entry><key>a</key><val>strong</val></entry><entry><key>b</key><val>2</val></entry></counts>");
     EXPECT_EQ(map.component->m_counts, (std::map<std::string, int>{{"b", 2}}));
-    EXPECT_TRUE(errors.contains("probeValues.counts: \"<entry><key>a</key><val>strong</val></en...\" is not a number"))
+    EXPECT_TRUE(errors.contains("probeValues.counts: \"strong\" is not a number; the rest of it stands"))
         << ::testing::PrintToString(errors.messages());
+}
+
+// A transform step that is not read is left out and the other steps stand: an enemy whose
+// translation holds a word keeps its mirror. A translation beyond the world's bounds is refused
+// like a word.
+TEST(PropertyValues, ARefusedTransformStepLeavesTheOthersStanding)
+{
+    const struct {
+        const char* xml;
+        Mat3 value;
+        const char* told;
+    } cases[] = {
+        {"<transform><translate>far, -107.5</translate><xmirror/></transform>", makeScale(-1, 1),
+         "\"far\" is not a number; the rest of it stands"},
+        {"<transform><translate>1e7, 0</translate><rotate>0.5</rotate></transform>", makeRotation(0.5f),
+         "\"1e7, 0\" lies beyond the world's bounds; the rest of it stands"},
+        {"<transform><scale>2</scale><translate>1e999, 0</translate></transform>", makeScale(2, 2),
+         "\"1e999\" is not a number; the rest of it stands"},
+        {"<transform><translate>1000000, -1000000</translate></transform>", makeTranslation({1e6f, -1e6f}), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        ErrorCapture errors;
+        Parsed p(c.xml);
+        EXPECT_TRUE(p.templ->isSet("transform"));
+        for (int i = 0; i < 9; ++i)
+            EXPECT_NEAR(p.component->m_transform.m[i], c.value.m[i], 1e-6f) << "entry " << i;
+        ASSERT_EQ(errors.count(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_NE(errors.messages()[0].find(std::string("probeValues.transform: ") + c.told), std::string::npos)
+                << errors.messages()[0];
+        }
+    }
 }
 
 TEST(PropertyValues, BoolsAreTrueOnlyForExactlyTrue)

@@ -104,9 +104,9 @@ TEST_F(LevelEntryTest, PlayerShipCopies)
     EXPECT_EQ(tree.get(shipCopy("bigFish") + "/ship.xml"), tree.get(shipSource("02_bigFish")));
 }
 
-// A saved ship whose file is damaged, or cannot be read, gives way to the level's starting ship
-// after a report that names the file. A damaged file is kept aside and the starting ship is
-// copied in its place; an unreadable one is left as it is and the starting ship is never saved
+// A saved ship whose file is damaged (also when it holds a number the game cannot read, which the
+// game never writes), or cannot be read, gives way to the level's starting ship after a report
+// that names the file. A damaged file is kept aside and the starting ship is copied in its place; an unreadable one is left as it is and the starting ship is never saved
 // (neither over it nor into the level's own folder), until the file can be read again.
 TEST_F(LevelEntryTest, ASavedShipThatCannotBeReadGivesWayToTheStartingShip)
 {
@@ -121,6 +121,10 @@ TEST_F(LevelEntryTest, ASavedShipThatCannotBeReadGivesWayToTheStartingShip)
     for (const Case& c : {Case{"damaged", mine.substr(0, 40), true,
                                "\nis damaged: the XML parser stops at line 1, column 38 (Error reading Attributes).\n"
                                "It was kept as "},
+                          Case{"a word for a number",
+                               "<gos><go name=\"ship\"><placement><transform><translate>far, 0</translate></transform>"
+                               "</placement><go name=\"mine\"><placement/></go></go></gos>",
+                               true, "\nis damaged: it holds numbers the game cannot read.\nIt was kept as "},
                           Case{"no right to read it", mine, false, "\ncannot be read."}}) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(tree.dir() + "/save");

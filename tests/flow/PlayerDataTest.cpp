@@ -109,6 +109,28 @@ TEST_F(PlayerDataTest, SavedMapsAreReadSafely)
     EXPECT_EQ(data->m_usedGun, (std::map<std::string, int>{{"aLevel", 4}, {"bigFish", 2}}));
 }
 
+// A value of the progress that the game cannot read is told in the player's words, once while the
+// file stays as it is: it starts afresh, and the rest of the progress stands.
+TEST_F(PlayerDataTest, ValuesThatCannotBeReadAreToldInThePlayersWords)
+{
+    tree.put(kFile, "<gos><go templs=\"/templs/playerData/playerData\" name=\"playerData\"><playerData>"
+                    "<beatLevels><entry>alpha</entry></beatLevels>"
+                    "<usedGun><entry><key>alpha</key><val>many</val></entry><entry><key>beta</key><val>2</val></entry>"
+                    "</usedGun><lastLevel>seven</lastLevel><lastMaxLevel>1</lastMaxLevel></playerData></go></gos>");
+    ErrorCapture errors;
+    CoPlayerData* data = CoPlayerData::of(newEnv());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->m_beatLevels, std::vector<std::string>{"alpha"});
+    EXPECT_EQ(data->m_usedGun, (std::map<std::string, int>{{"beta", 2}}));
+    EXPECT_EQ(data->m_lastLevel, 0);
+    EXPECT_EQ(data->m_lastMaxLevel, 1);
+    ASSERT_NE(CoPlayerData::of(newEnv()), nullptr);
+    ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+    EXPECT_EQ(errors.messages()[0], "Your progress file " + tree.dir() + "/" + kFile +
+                                        "\nholds values the game cannot read: your best results and the level you "
+                                        "played last.\nThey start afresh; the rest of your progress is kept.");
+}
+
 TEST_F(PlayerDataTest, AnUnreadableFileIsKeptAside)
 {
     const std::string garbage = "<gos><go name=\"playerData\"><playerData>\x01 not xml";

@@ -357,3 +357,51 @@ TEST_F(ShapeSourceTest, AShapePastItsBoundIsToldOnceByItsFile)
     EXPECT_EQ(errors.messages()[0].rfind("The shape at line 5 of " + file + " is larger than a shape may be", 0), 0u)
         << errors.messages()[0];
 }
+
+// A number a shape cannot mean (a radius of 1e38, a point beyond the world's bounds, a radius
+// below 0), like a word where a number belongs, refuses the whole shape as a word refuses any
+// value: the template keeps the shape it inherits, and the file's one report quotes the number.
+TEST_F(ShapeSourceTest, NumbersAShapeCannotMeanRefuseTheShape)
+{
+    const struct {
+        const char* name;
+        const char* shape;
+        const char* told;
+    } cases[] = {
+        {"huge", "<circle><center>0, 0</center><radius>1e38</radius></circle>", "\"1e38\" lies beyond the world's bounds"},
+        {"inverted", "<circle><center>0, 0</center><radius>-5</radius></circle>", "\"-5\" is a radius below 0"},
+        {"word", "<circle><center>0, 0</center><radius>big</radius></circle>", "\"big\" is not a number"},
+        {"far", "<convexPoly><vertices><entry>0, 0</entry><entry>10, 2e6</entry><entry>0, 10</entry></vertices></convexPoly>",
+         "\"2e6\" lies beyond the world's bounds"},
+        {"farInAList", "<multi><entry><circle><center>-1e7, 0</center><radius>1</radius></circle></entry></multi>",
+         "\"-1e7\" lies beyond the world's bounds"},
+    };
+    std::string templates = "<gos>\n  <go name=\"disc\"><placement/><shapeSource><shape><circle><center>0, 0</center>"
+                            "<radius>10</radius></circle></shape></shapeSource></go>\n";
+    std::string objects = "<gos><go name=\"disc\" templs=\"/templs/odd/disc\"/><go name=\"edge\" templs=\"/templs/odd/edge\"/>";
+    for (const auto& c : cases) {
+        templates += std::string("  <go name=\"") + c.name + "\" templs=\"/templs/odd/disc\"><shapeSource><shape>" +
+                     c.shape + "</shape></shapeSource></go>\n";
+        objects += std::string("<go name=\"") + c.name + "\" templs=\"/templs/odd/" + c.name + "\"/>";
+    }
+    // At the bounds.
+    templates += "  <go name=\"edge\" templs=\"/templs/odd/disc\"><shapeSource><shape><circle><center>1000000, -1e6</center>"
+                 "<radius>1000000</radius></circle></shape></shapeSource></go>\n</gos>";
+    level.putTemplates("templs/odd/odd.xml", templates);
+    ErrorCapture errors;
+    level.load(objects + "</gos>");
+    auto shapeOf = [&](const char* name) {
+        CoShapeSource* source = level.go(name) ? level.go(name)->getComponentOrWarn<CoShapeSource>("shapeSource") : nullptr;
+        return source ? source->shape() : nullptr;
+    };
+    ASSERT_TRUE(shapeOf("disc"));
+    for (const auto& c : cases)
+        EXPECT_EQ(shapeOf(c.name), shapeOf("disc")) << c.name;
+    ASSERT_TRUE(shapeOf("edge") && shapeOf("edge")->kind() == Shape::kCircle);
+    EXPECT_EQ(static_cast<ShapeCircle*>(shapeOf("edge"))->m_radius, 1e6f);
+    ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+    for (const auto& c : cases)
+        EXPECT_NE(errors.messages()[0].find(std::string("template ") + c.name + ", shapeSource.shape: " + c.told),
+                  std::string::npos)
+            << errors.messages()[0];
+}

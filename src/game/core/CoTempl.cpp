@@ -56,6 +56,12 @@ std::string quoted(const std::string& text)
 
 } // namespace
 
+std::string UnreadValue::line() const
+{
+    return formatString("template %s, %s.%s: %s %s%s", templ, component, property, quoted(text), why,
+                        restStands ? std::string("; the rest of it stands") : std::string());
+}
+
 UnreadValues::UnreadValues() : m_outer(s_unreadValues)
 {
     s_unreadValues = this;
@@ -82,19 +88,23 @@ void CoTemplProps::parse(const TiXmlElement* element)
         const TiXmlElement* e = element->FirstChildElement(props[i]->m_name.c_str());
         if (!e)
             continue;
+        RefusedNumber refused;
         const bool read = m_values[i]->read(e);
-        m_values[i]->m_set = read || m_values[i]->keepsWhatItRead();
+        const bool restStands = m_values[i]->keepsWhatItRead();
+        m_values[i]->m_set = read || restStands;
         if (read)
             continue;
-        const std::string line = formatString("template %s, %s.%s: %s is not a number", templNameOf(element),
-                                              element->ValueStr(), props[i]->m_name, quoted(valueTextOf(e)));
+        m_refusedValue = true;
+        UnreadValue value{templNameOf(element), element->ValueStr(), props[i]->m_name,
+                          refused.m_why ? refused.m_text : valueTextOf(e),
+                          refused.m_why ? refused.m_why : "is not a number", restStands};
         if (s_unreadValues) {
-            s_unreadValues->m_lines.push_back(line);
+            s_unreadValues->m_values.push_back(std::move(value));
             continue;
         }
         const TemplDoc* doc = TemplDoc::of(const_cast<TiXmlElement*>(element));
-        reportError(formatString("The template file %s: %s; the template keeps the value it inherits",
-                                 doc ? fs::osPath(doc->ValueStr()) : std::string("(none)"), line));
+        reportError(formatString("The template file %s: %s%s", doc ? fs::osPath(doc->ValueStr()) : std::string("(none)"),
+                                 value.line(), restStands ? "" : "; the template keeps the value it inherits"));
     }
 }
 

@@ -22,6 +22,9 @@ public:
 
     // Belongs in its template's XML element: only such component templates are written back.
     bool m_inDocument = false;
+    // A value of its element could not be read (reported): an object made with it is not what its
+    // file says.
+    bool m_refusedValue = false;
     GoTempl* m_goTempl = nullptr;
 };
 
@@ -74,9 +77,27 @@ public:
     std::vector<std::unique_ptr<PropertyValue>> m_values;
 };
 
-// Gathers, while it lives, the property texts that component templates could not read, so that
-// a template file's are reported in one report (TemplDir reads a file inside one). Without one
-// each is reported where it is read. The innermost one gathers.
+// A property value of a template that could not be read as its type: its number is not a number,
+// or not one the property can mean.
+struct UnreadValue {
+    // The template by the names of its "go" elements ("ship.hull"), the component's element name,
+    // the property.
+    std::string templ;
+    std::string component;
+    std::string property;
+    // The refused number (or the whole value when no single number was refused) and why.
+    std::string text;
+    std::string why;
+    // Whether the rest of the value stands (a transform's other steps, a map's other entries).
+    bool restStands = false;
+
+    // One line for a report: the template, component.property, the quoted text and why.
+    std::string line() const;
+};
+
+// Gathers, while it lives, the values that component templates could not read, so that a template
+// file's are reported in one report (TemplDir reads a file inside one). Without one each is
+// reported where it is read. The innermost one gathers.
 class UnreadValues {
 public:
     UnreadValues();
@@ -84,8 +105,7 @@ public:
     UnreadValues(const UnreadValues&) = delete;
     UnreadValues& operator=(const UnreadValues&) = delete;
 
-    // One line per value: the template, the component's element name, the property and the text.
-    std::vector<std::string> m_lines;
+    std::vector<UnreadValue> m_values;
 
 private:
     UnreadValues* m_outer;

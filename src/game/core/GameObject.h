@@ -83,8 +83,8 @@ public:
     bool m_killWithParent = true;
     GoEvent<CombinerBool, bool()> m_killed;
     StrongPtr<GoTempl> m_templ;
-    // Could not be built as its templates say (a template it names is missing, its shape made no
-    // body fixture), which was reported when it happened: what it lacks follows from that report,
+    // Could not be built as its templates say (a template it names is missing, a value of them
+    // could not be read, its shape made no body fixture), which was reported when it happened: what it lacks follows from that report,
     // so a lookup of a missing component on it, or below it, is only logged.
     bool m_builtIncomplete = false;
     int m_state = Created;

@@ -303,6 +303,8 @@ StrongPtr<GameObject> GoTempl::createStep(EnvDir* envDir, GameObject* parentGo, 
             ComponentDef* def = findComponentDef(e);
             if (!def || !(def->m_layerMask & layerMask))
                 continue;
+            if (t->m_refusedValue)
+                o->m_builtIncomplete = true;
             if (e == "swfSource" && swapSwfSource(t.get(), o.get()))
                 continue;
             auto existing = o->m_components.find(e);

@@ -102,6 +102,7 @@ struct PropertyTraits<Vec4> {
 template <>
 struct PropertyTraits<Mat3> {
     using Stored = Mat3;
+    static constexpr bool keepsWhatItRead = true;
     static bool read(Stored& out, const TiXmlElement* e) { return parseTransformValue(out, e); }
     static void write(const Stored& v, TiXmlElement* e) { writeTransformValue(v, e); }
     static const Stored& resolve(const Stored& v) { return v; }

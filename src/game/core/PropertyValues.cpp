@@ -95,22 +95,59 @@ bool readNumberText(const char* text, double& out)
     return *end == '\0';
 }
 
+RefusedNumber* s_refusedNumber = nullptr;
+
 bool readFloatChars(const char* text, float& out)
 {
     double value = 0;
-    if (!readNumberText(text, value) || !std::isfinite(float(value)))
+    if (!readNumberText(text, value) || !std::isfinite(float(value))) {
+        RefusedNumber::tell(text, "is not a number");
         return false;
+    }
     out = float(value);
     return true;
 }
 
 } // namespace
 
+RefusedNumber::RefusedNumber() : m_outer(s_refusedNumber)
+{
+    s_refusedNumber = this;
+}
+
+RefusedNumber::~RefusedNumber()
+{
+    s_refusedNumber = m_outer;
+}
+
+void RefusedNumber::tell(const std::string& text, const char* why)
+{
+    if (s_refusedNumber && !s_refusedNumber->m_why) {
+        s_refusedNumber->m_text = text;
+        s_refusedNumber->m_why = why;
+    }
+}
+
+bool readCoordinateText(const std::string& text, float& out)
+{
+    float v = 0;
+    if (!readFloatChars(text.c_str(), v))
+        return false;
+    if (std::fabs(v) > kMaxWorldCoordinate) {
+        RefusedNumber::tell(text, "lies beyond the world's bounds");
+        return false;
+    }
+    out = v;
+    return true;
+}
+
 bool readIntText(const std::string& text, int& out)
 {
     double value = 0;
-    if (!readNumberText(text.c_str(), value) || !(value >= double(INT_MIN) && value <= double(INT_MAX)))
+    if (!readNumberText(text.c_str(), value) || !(value >= double(INT_MIN) && value <= double(INT_MAX))) {
+        RefusedNumber::tell(text, "is not a number");
         return false;
+    }
     // Whole numbers as the format has always read them: what comes after the digits (a
     // fraction, an exponent) is left out.
     out = int(std::strtol(text.c_str(), nullptr, 10));
@@ -295,11 +332,17 @@ bool parseTransformValue(Mat3& out, const TiXmlElement* element)
             if (name == "translate") {
                 float v[2] = {0, 0};
                 splitNumbers(elementText(step), v, 2, &stepNumbers);
-                m = m * makeTranslation(Vec2(v[0], v[1]));
+                if (stepNumbers && !(std::fabs(v[0]) <= kMaxWorldCoordinate && std::fabs(v[1]) <= kMaxWorldCoordinate)) {
+                    RefusedNumber::tell(elementText(step), "lies beyond the world's bounds");
+                    stepNumbers = false;
+                }
+                if (stepNumbers)
+                    m = m * makeTranslation(Vec2(v[0], v[1]));
             } else if (name == "rotate") {
                 float a = 0;
                 splitNumbers(elementText(step), &a, 1, &stepNumbers);
-                m = m * makeRotation(a);
+                if (stepNumbers)
+                    m = m * makeRotation(a);
             } else if (name == "xmirror") {
                 if (m.m[0] * m.m[4] - m.m[3] * m.m[1] >= 0) {
                     m.m[0] = -m.m[0];
@@ -311,13 +354,14 @@ bool parseTransformValue(Mat3& out, const TiXmlElement* element)
                 int n = splitNumbers(elementText(step), v, 2, &stepNumbers);
                 if (n == 1)
                     v[1] = v[0];
-                m = m * makeScale(v[0], v[1]);
+                if (stepNumbers)
+                    m = m * makeScale(v[0], v[1]);
             }
             numbers = numbers && stepNumbers;
         }
     }
-    if (numbers)
-        out = m;
+    // The steps that read stand: a word in the translation keeps the mirror.
+    out = m;
     return numbers;
 }
 

@@ -13,6 +13,34 @@ class TiXmlElement;
 // of its type, alone between blanks ("12", " -3", "1.5", "1e3"; a blank text is 0): on false
 // the value is left as it was, and the template counts the property as not set.
 
+// Positions, sizes and radii in template data lie within this many design units of the origin: a
+// level's world is a few thousand units wide, and a larger number, though finite, means nothing
+// there and overflows the physics.
+constexpr float kMaxWorldCoordinate = 1.0e6f;
+
+// While one lives (the innermost one), it keeps the first number a reader refused and why, so
+// that a report quotes that number rather than the whole value.
+class RefusedNumber {
+public:
+    RefusedNumber();
+    ~RefusedNumber();
+    RefusedNumber(const RefusedNumber&) = delete;
+    RefusedNumber& operator=(const RefusedNumber&) = delete;
+
+    // Called by readers: "is not a number", "lies beyond the world's bounds", ...
+    static void tell(const std::string& text, const char* why);
+
+    std::string m_text;
+    const char* m_why = nullptr;
+
+private:
+    RefusedNumber* m_outer;
+};
+
+// A position or size as the readers take it: a number (as readFloatText takes it) no further than
+// kMaxWorldCoordinate from 0; a refused one is told to RefusedNumber.
+bool readCoordinateText(const std::string& text, float& out);
+
 // The text of the element's first child when that child is a text node, else "".
 std::string elementText(const TiXmlElement* element);
 
@@ -58,7 +86,9 @@ bool parseFloatMapValue(std::map<std::string, float>& out, const TiXmlElement* e
 void writeIntMapValue(const std::map<std::string, int>& value, TiXmlElement* element);
 void writeFloatMapValue(const std::map<std::string, float>& value, TiXmlElement* element);
 
-// Steps "translate", "rotate" (radians), "xmirror" and "scale", applied in document order.
+// Steps "translate", "rotate" (radians), "xmirror" and "scale", applied in document order. A step
+// whose numbers are not numbers, or whose translation lies beyond the world's bounds, is left out
+// (false) and the other steps still count.
 bool parseTransformValue(Mat3& out, const TiXmlElement* element);
 void writeTransformValue(const Mat3& value, TiXmlElement* element);
 

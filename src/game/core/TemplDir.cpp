@@ -51,19 +51,20 @@ void reportDamaged(const TemplDoc& doc, const std::string& path)
 
 // Property values of a file that are not values of their type, in one report per file, told once
 // per run like a damaged file.
-void reportUnreadValues(const std::vector<std::string>& lines, const std::string& path)
+void reportUnreadValues(const std::vector<UnreadValue>& values, const std::string& path)
 {
     static std::set<std::pair<std::string, int64_t>> told;
-    if (lines.empty() || !told.insert({path, fs::modTime(path)}).second)
+    if (values.empty() || !told.insert({path, fs::modTime(path)}).second)
         return;
     constexpr size_t kListed = 10;
     std::string listed;
-    for (size_t i = 0; i < lines.size() && i < kListed; ++i)
-        listed += "\n" + lines[i];
-    if (lines.size() > kListed)
-        listed += formatString("\nand %d more", int(lines.size() - kListed));
-    reportError(formatString("The template file %s holds values that are not numbers where numbers belong. The game "
-                             "leaves each unset, so its template keeps the value it inherits:%s",
+    for (size_t i = 0; i < values.size() && i < kListed; ++i)
+        listed += "\n" + values[i].line();
+    if (values.size() > kListed)
+        listed += formatString("\nand %d more", int(values.size() - kListed));
+    reportError(formatString("The template file %s holds numbers the game cannot use. A value that holds one is left "
+                             "unset, so its template keeps the value it inherits; of a transform or a table only that "
+                             "part is left out:%s",
                              fs::osPath(path), listed));
 }
 
@@ -156,7 +157,15 @@ void TemplDir::load()
             else
                 m_unnamed.push_back(t);
         }
-        reportUnreadValues(unread.m_lines, m_path + name);
+        // The player's own files are told in the player's words by the code that reads them; a
+        // game file's values are told now, and the file is among the likely causes of what a
+        // level could not build whole.
+        doc->m_unreadValues = std::move(unread.m_values);
+        if (!own && !doc->m_unreadValues.empty()) {
+            reportUnreadValues(doc->m_unreadValues, m_path + name);
+            if (m_root)
+                m_root->m_damagedFiles.push_back(doc);
+        }
     }
 }
 

@@ -74,8 +74,8 @@ public:
     std::string m_relPath;
     TemplDir* m_root = nullptr;
     TemplDir* m_parent = nullptr;
-    // Kept on the root: the game's own files of the tree that were read and found damaged, in
-    // the order they were read.
+    // Kept on the root: the game's own files of the tree that were read and found damaged (or
+    // holding numbers the game cannot use), in the order they were read.
     std::vector<StrongPtr<TemplDoc>> m_damagedFiles;
 
 private:

@@ -1,7 +1,10 @@
 #pragma once
 #include "base/RefCounted.h"
+#include "core/CoTempl.h"
 
 #include <tinyxml.h>
+
+#include <vector>
 
 // A template file's document. Templates keep plain pointers to their elements, so each template
 // holds its document too: a document lives while its directory or any template made from it does.
@@ -23,4 +26,8 @@ public:
     // never saved, so that the file is neither written over nor hidden by a new file beside it,
     // and is read again once it can be.
     bool m_standIn = false;
+
+    // The values of the file that could not be read. A game file reports them as it is read; for
+    // a player's own file the code that reads it tells the player.
+    std::vector<UnreadValue> m_unreadValues;
 };

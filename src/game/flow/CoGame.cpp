@@ -277,6 +277,11 @@ GoTempl* startingShipInstead(Env* env, const std::string& shipPath, const std::s
         damaged.emplace_back(saved->m_path + name, "it is a folder, not a file");
     for (const StrongPtr<TemplDoc>& doc : saved->unreadDocs())
         damaged.emplace_back(doc->ValueStr(), fs::xmlFault(*doc, doc->ValueStr()));
+    // The game writes only numbers it reads back: a ship with others is damaged too, and parts of
+    // it would be built where nothing put them.
+    for (const StrongPtr<TemplDoc>& doc : saved->m_docs)
+        if (!doc->Error() && !doc->m_unreadValues.empty())
+            damaged.emplace_back(doc->ValueStr(), "it holds numbers the game cannot read");
     // A file readable again is reported again should it become unreadable once more.
     const std::string folder = fs::osPath(saved->m_path);
     std::erase_if(s_reported, [&](const std::string& where) {
@@ -459,7 +464,9 @@ UnbuiltParts unbuiltParts(Env* env)
         const std::string where = fs::osPath(doc->ValueStr());
         const auto same = [&where](const auto& file) { return file.first == where; };
         if (std::none_of(parts.files.begin(), parts.files.end(), same) && std::none_of(parts.causes.begin(), parts.causes.end(), same))
-            parts.causes.emplace_back(where, fs::xmlFault(*doc, doc->ValueStr()));
+            parts.causes.emplace_back(where, doc->Error() ? fs::xmlFault(*doc, doc->ValueStr())
+                                                          : "it holds numbers the game cannot use (" +
+                                                                doc->m_unreadValues.front().line() + ")");
     }
     return parts;
 }

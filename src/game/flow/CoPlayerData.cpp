@@ -106,6 +106,33 @@ void setAsideUnreadable(TemplDir* dir)
     dir->m_loaded = false;
 }
 
+// The values of the progress files that could not be read, in the player's words, told once
+// while the file stays as it is: they start afresh, and the rest of the progress stands.
+void tellUnreadValues(TemplDir* dir)
+{
+    static std::set<std::pair<std::string, int64_t>> s_told;
+    for (const StrongPtr<TemplDoc>& doc : dir->m_docs) {
+        if (doc->m_unreadValues.empty() || doc->m_standIn ||
+            !s_told.insert({doc->ValueStr(), fs::modTime(doc->ValueStr())}).second)
+            continue;
+        std::vector<std::string> what;
+        for (const UnreadValue& v : doc->m_unreadValues) {
+            const std::string words = v.property == "usedMaterial" || v.property == "usedGun" ? "your best results"
+                                      : v.property == "lastLevel"                            ? "the level you played last"
+                                      : v.property == "lastMaxLevel" ? "how far the level select has opened"
+                                                                     : "other values";
+            if (std::find(what.begin(), what.end(), words) == what.end())
+                what.push_back(words);
+        }
+        std::string list;
+        for (size_t i = 0; i < what.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == what.size() ? " and " : ", ") + what[i];
+        reportError(formatString("Your progress file %s\nholds values the game cannot read: %s.\nThey start afresh; the "
+                                 "rest of your progress is kept.",
+                                 fs::osPath(doc->ValueStr()), list));
+    }
+}
+
 // Progress that stands in for a file that could not be read: nothing of it is saved.
 bool isStandIn(GameObject* go)
 {
@@ -146,8 +173,11 @@ GameObject* CoPlayerData::get(Env* env)
         s_env = env;
         s_go = nullptr;
     }
-    if (TemplDir* saved = existingDir(env->m_rootTemplDir.get(), {"save", "playerData"}))
+    if (TemplDir* saved = existingDir(env->m_rootTemplDir.get(), {"save", "playerData"})) {
         setAsideUnreadable(saved);
+        saved->load();
+        tellUnreadValues(saved);
+    }
     s_go = env->findGo("/save/playerData/playerData");
     if (s_go)
         return s_go.get();

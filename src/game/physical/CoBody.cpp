@@ -336,7 +336,6 @@ void CoBody::rebuildFixtures()
 
 void CoBody::createFixtures(const Shape* shape)
 {
-    ZIB_ASSERT(shape);
     // A shape (or a piece of it) that makes no fixture was reported where it was refused: the
     // object is not what its template says, which a level checks before it is played.
     if (!shape && m_owner)

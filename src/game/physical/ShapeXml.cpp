@@ -30,8 +30,21 @@ const char* textOf(const TiXmlElement* e)
     return t ? t : "";
 }
 
+// What a shape's reader refuses: a number that is not one, or a position or size beyond the
+// world's bounds (a radius also below 0). The first refused number is told to RefusedNumber.
+struct ShapeNumbers {
+    bool ok = true;
+
+    float coordinate(const std::string& text)
+    {
+        float v = 0;
+        ok = readCoordinateText(text, v) && ok;
+        return v;
+    }
+};
+
 // The first two numbers of the text, cut at every run of commas and blanks; a missing one is 0.
-Vec2 readPoint(const TiXmlElement* e)
+Vec2 readPoint(const TiXmlElement* e, ShapeNumbers& numbers)
 {
     std::string text = textOf(e);
     float v[2] = {0, 0};
@@ -42,7 +55,7 @@ Vec2 readPoint(const TiXmlElement* e)
         if (i == std::string::npos)
             break;
         size_t end = text.find_first_of(", ", i);
-        v[count++] = float(std::atof(text.substr(i, end - i).c_str()));
+        v[count++] = numbers.coordinate(text.substr(i, end - i));
         if (end == std::string::npos)
             break;
         i = end;
@@ -50,9 +63,14 @@ Vec2 readPoint(const TiXmlElement* e)
     return Vec2(v[0], v[1]);
 }
 
-float readFloat(const TiXmlElement* e)
+float readRadius(const TiXmlElement* e, ShapeNumbers& numbers)
 {
-    return float(std::atof(textOf(e)));
+    const float r = numbers.coordinate(textOf(e));
+    if (r < 0) {
+        RefusedNumber::tell(textOf(e), "is a radius below 0");
+        numbers.ok = false;
+    }
+    return r;
 }
 
 // The entries of a list, each read and counted; reading stops once the budget is spent.
@@ -67,9 +85,9 @@ std::vector<T> readEntries(const TiXmlElement* list, ShapeBudget& budget, Read r
     return values;
 }
 
-std::vector<Vec2> readPoints(const TiXmlElement* list, ShapeBudget& budget)
+std::vector<Vec2> readPoints(const TiXmlElement* list, ShapeBudget& budget, ShapeNumbers& numbers)
 {
-    return readEntries<Vec2>(list, budget, readPoint);
+    return readEntries<Vec2>(list, budget, [&numbers](const TiXmlElement* e) { return readPoint(e, numbers); });
 }
 
 std::vector<int> readInts(const TiXmlElement* list, ShapeBudget& budget)
@@ -77,19 +95,19 @@ std::vector<int> readInts(const TiXmlElement* list, ShapeBudget& budget)
     return readEntries<int>(list, budget, [](const TiXmlElement* e) { return std::atoi(textOf(e)); });
 }
 
-StrongPtr<Shape> readKind(const TiXmlElement* kindElement, ShapeBudget& budget);
-StrongPtr<Shape> readKindWithin(const TiXmlElement* kindElement, ShapeBudget& budget);
+StrongPtr<Shape> readKind(const TiXmlElement* kindElement, ShapeBudget& budget, ShapeNumbers& numbers);
+StrongPtr<Shape> readKindWithin(const TiXmlElement* kindElement, ShapeBudget& budget, ShapeNumbers& numbers);
 
 // The children of a "multi" element, each read whole (recalculated) before the next, until the
 // budget is spent.
-void readShapeList(ShapeMulti& multi, const TiXmlElement* multiElement, ShapeBudget& budget)
+void readShapeList(ShapeMulti& multi, const TiXmlElement* multiElement, ShapeBudget& budget, ShapeNumbers& numbers)
 {
     for (const TiXmlElement* e = multiElement->FirstChildElement("entry"); e && budget.take(1);
          e = e->NextSiblingElement("entry")) {
         StrongPtr<Shape> child;
         const TiXmlElement* childKind = e->FirstChildElement();
         if (childKind)
-            child = readKind(childKind, budget);
+            child = readKind(childKind, budget, numbers);
         else
             reportError("Shape list entry holds no shape; it is skipped");
         // A list never holds an empty place: every user of a list walks its children.
@@ -98,7 +116,7 @@ void readShapeList(ShapeMulti& multi, const TiXmlElement* multiElement, ShapeBud
     }
 }
 
-StrongPtr<Shape> readKindWithin(const TiXmlElement* kindElement, ShapeBudget& budget)
+StrongPtr<Shape> readKindWithin(const TiXmlElement* kindElement, ShapeBudget& budget, ShapeNumbers& numbers)
 {
     const char* name = kindElement->Value();
     if (strcasecmp(name, "poly") == 0) {
@@ -106,7 +124,7 @@ StrongPtr<Shape> readKindWithin(const TiXmlElement* kindElement, ShapeBudget& bu
         std::vector<ShapePoly::Ring> rings;
         if (const TiXmlElement* list = kindElement->FirstChildElement("rings"))
             for (const TiXmlElement* e = list->FirstChildElement("entry"); e && budget.take(1); e = e->NextSiblingElement("entry"))
-                rings.push_back(readPoints(e, budget));
+                rings.push_back(readPoints(e, budget, numbers));
         if (budget.spent())
             return nullptr;
         poly->assignRings(rings);
@@ -115,33 +133,33 @@ StrongPtr<Shape> readKindWithin(const TiXmlElement* kindElement, ShapeBudget& bu
     }
     if (strcasecmp(name, "convexPoly") == 0) {
         StrongPtr<ShapeConvexPoly> convex(new ShapeConvexPoly);
-        convex->assignVertices(readPoints(kindElement->FirstChildElement("vertices"), budget));
+        convex->assignVertices(readPoints(kindElement->FirstChildElement("vertices"), budget, numbers));
         convex->recalc();
         return convex;
     }
     if (strcasecmp(name, "circle") == 0) {
         StrongPtr<ShapeCircle> circle(new ShapeCircle);
-        circle->setCenter(readPoint(kindElement->FirstChildElement("center")));
-        circle->setRadius(readFloat(kindElement->FirstChildElement("radius")));
+        circle->setCenter(readPoint(kindElement->FirstChildElement("center"), numbers));
+        circle->setRadius(readRadius(kindElement->FirstChildElement("radius"), numbers));
         circle->recalc();
         return circle;
     }
     if (strcasecmp(name, "line") == 0) {
         StrongPtr<ShapeLine> line(new ShapeLine);
-        line->setV0(readPoint(kindElement->FirstChildElement("v0")));
-        line->setV1(readPoint(kindElement->FirstChildElement("v1")));
+        line->setV0(readPoint(kindElement->FirstChildElement("v0"), numbers));
+        line->setV1(readPoint(kindElement->FirstChildElement("v1"), numbers));
         line->recalc();
         return line;
     }
     if (std::strcmp(name, "polyLine") == 0) {
         StrongPtr<ShapePolyLine> polyLine(new ShapePolyLine);
-        polyLine->assignVertices(readPoints(kindElement->FirstChildElement("vertices"), budget));
+        polyLine->assignVertices(readPoints(kindElement->FirstChildElement("vertices"), budget, numbers));
         polyLine->recalc();
         return polyLine;
     }
     if (std::strcmp(name, "spline") == 0) {
         StrongPtr<ShapeSpline> spline(new ShapeSpline);
-        spline->assignVertices(readPoints(kindElement->FirstChildElement("vertices"), budget));
+        spline->assignVertices(readPoints(kindElement->FirstChildElement("vertices"), budget, numbers));
         spline->assignHandleTypes(readInts(kindElement->FirstChildElement("handleTypes"), budget));
         const TiXmlElement* cyclic = kindElement->FirstChildElement("cyclic");
         spline->setCyclic(std::strcmp(textOf(cyclic), "true") == 0);
@@ -152,7 +170,7 @@ StrongPtr<Shape> readKindWithin(const TiXmlElement* kindElement, ShapeBudget& bu
     }
     if (strcasecmp(name, "multi") == 0) {
         StrongPtr<ShapeMulti> multi(new ShapeMulti);
-        readShapeList(*multi, kindElement, budget);
+        readShapeList(*multi, kindElement, budget, numbers);
         multi->recalc();
         return multi;
     }
@@ -162,9 +180,9 @@ StrongPtr<Shape> readKindWithin(const TiXmlElement* kindElement, ShapeBudget& bu
 
 // The shape of one kind element, recalculated; null for a name that is no kind, and for any
 // shape once the budget is spent.
-StrongPtr<Shape> readKind(const TiXmlElement* kindElement, ShapeBudget& budget)
+StrongPtr<Shape> readKind(const TiXmlElement* kindElement, ShapeBudget& budget, ShapeNumbers& numbers)
 {
-    StrongPtr<Shape> shape = readKindWithin(kindElement, budget);
+    StrongPtr<Shape> shape = readKindWithin(kindElement, budget, numbers);
     return budget.spent() ? nullptr : shape;
 }
 
@@ -195,15 +213,20 @@ void writePoints(const std::vector<Vec2>& points, TiXmlElement* list)
 }
 } // namespace
 
-void readShape(StrongPtr<Shape>& out, const TiXmlElement* shapeElement)
+bool readShape(StrongPtr<Shape>& out, const TiXmlElement* shapeElement)
 {
     const TiXmlElement* kindElement = shapeElement ? shapeElement->FirstChildElement() : nullptr;
     if (!kindElement)
-        return;
+        return true;
     ShapeBudget budget;
-    out = readKind(kindElement, budget);
+    ShapeNumbers numbers;
+    StrongPtr<Shape> shape = readKind(kindElement, budget, numbers);
     if (budget.spent())
         reportTooLarge(shapeElement);
+    if (!numbers.ok)
+        return false;
+    out = shape;
+    return true;
 }
 
 void writeShape(const Shape* shape, TiXmlElement* parent)
