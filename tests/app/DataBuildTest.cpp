@@ -99,6 +99,26 @@ TEST_F(DataBuildTest, ADevelopersTreeIsSyncedAndStaleDataDeleted)
     EXPECT_NE(readText(root / "objects/levels/saved.xml").find("edited=\"yes\""), std::string::npos);
 }
 
+// A report on a copied file names its source, the file a developer mends, while the copy is the
+// same as it; a copy changed on its own is named as itself.
+TEST_F(DataBuildTest, ReportsNameTheSourceOfAnUnchangedCopy)
+{
+    writeText(install / "setup.py", "");
+    writeText(root / "objects/levels/odd.xml",
+              "<gos><go name=\"odd\"><placement><transform><translate>far, 0</translate></transform></placement></go></gos>");
+    writeText(root / "assets/text/enStrings.txt", "title = Halvoreen");
+    mountAll();
+    ErrorCapture errors;
+    // The build reads every template once, after copying.
+    runDataBuild();
+    ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+    EXPECT_EQ(errors.messages()[0].rfind("The template file " + (root / "objects/levels/odd.xml").string() + " holds ", 0), 0u)
+        << errors.messages()[0];
+    EXPECT_EQ(fs::osPath("/assets/text/enStrings.txt"), (root / "assets/text/enStrings.txt").string());
+    writeText(install / "data/assets/text/enStrings.txt", "title = Changed");
+    EXPECT_EQ(fs::osPath("/assets/text/enStrings.txt"), (install / "data/assets/text/enStrings.txt").string());
+}
+
 TEST_F(DataBuildTest, OnlySourcesNewerThanTheirCopiesAreCopied)
 {
     writeText(install / "setup.py", "");

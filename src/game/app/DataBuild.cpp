@@ -66,6 +66,7 @@ void syncNewer(const std::string& source, const std::string& data, const std::st
         std::string target = data + rel;
         std::string origin = source + rel;
         dataBuildKeepFile(target);
+        fs::noteCopyOf(target, origin);
         if (remember)
             sourceOf()[target] = origin;
         if (fs::modTime(target) < fs::modTime(origin))

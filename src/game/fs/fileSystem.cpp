@@ -8,6 +8,7 @@
 #include "base/Log.h"
 
 #include <algorithm>
+#include <map>
 
 // A source-position trace line.
 #define FS_TLOG() logFormat("tlog", "%s %d", __FILE__, __LINE__)
@@ -80,6 +81,33 @@ WalkInfo globInfo(const std::string& relative, const std::string& extensions, st
 
 } // namespace
 
+namespace {
+
+// The data build's copies by their path, each with the path of its source.
+std::map<std::string, std::string>& copiesMade()
+{
+    static std::map<std::string, std::string> copies;
+    return copies;
+}
+
+std::string copyKey(const std::string& path)
+{
+    std::string key;
+    for (const std::string& part : components(path))
+        key += "/" + part;
+    return key;
+}
+
+bool sameBytes(const std::string& a, const std::string& b)
+{
+    OpenOpts oa(a), ob(b);
+    oa.m_reportErrors = ob.m_reportErrors = false;
+    std::string bytesA, bytesB;
+    return readFile(oa, bytesA) && readFile(ob, bytesB) && bytesA == bytesB;
+}
+
+} // namespace
+
 std::string installDir()
 {
     std::string dir;
@@ -127,6 +155,7 @@ void initMounts(const std::string& installFolder, const std::string& saveFolder)
 {
     logFormat("fs", "init start");
     FS_TLOG();
+    copiesMade().clear();
     Node* root = rootNode();
     root->m_children.clear();
     root->m_mount = new MountImplError();
@@ -173,8 +202,18 @@ int64_t modTime(const std::string& path)
     return r.node->nearestMount()->modTime(r.node.get(), r.rest);
 }
 
+
+void noteCopyOf(const std::string& copy, const std::string& source)
+{
+    copiesMade()[copyKey(copy)] = source;
+}
+
 std::string osPath(const std::string& path)
 {
+    // A copy that differs from its source was changed on its own: it is the file at fault.
+    auto copy = copiesMade().find(copyKey(path));
+    if (copy != copiesMade().end() && sameBytes(path, copy->second))
+        return osPath(copy->second);
     Node::Resolved r = resolve(path, false);
     return r.node->nearestMount()->osPath(r.node.get(), r.rest);
 }
