@@ -142,6 +142,20 @@ bool videoInit(std::string* error)
             *error = SDL_GetError();
         return false;
     }
+    // Without a display SDL falls back to a driver that draws into memory: the game would run its
+    // frames in a window nobody can see. Such a driver counts only when it was asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool nowhere = driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
+    if (nowhere && !(asked && *asked)) {
+        if (error) {
+            const char* display = SDL_getenv("DISPLAY");
+            *error = display && *display ? "no display could be reached at \"" + std::string(display) + "\""
+                                         : std::string("no display could be reached (DISPLAY is not set)");
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+    }
     applyCursorShowCount();
     return true;
 }

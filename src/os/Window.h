@@ -5,7 +5,8 @@ namespace os {
 
 // The game's one window with its OpenGL context (SDL2). Only one window exists at a time.
 
-// Starts SDL's video subsystem; false with the reason when there is no display.
+// Starts SDL's video subsystem; false with the reason when there is no display (also when only a
+// driver that shows nothing on any display could start, unless SDL_VIDEODRIVER names it).
 bool videoInit(std::string* error);
 
 struct GlWindowParams {

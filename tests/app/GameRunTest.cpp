@@ -91,4 +91,37 @@ TEST(GameRun, StartsRunsAndEndsWhenItsWindowIsClosed)
         EXPECT_TRUE(std::filesystem::exists(install + built)) << built;
 }
 
+// A start that reaches no display (SDL then falls back to a driver that draws into memory) says
+// so and ends, rather than running its frames in a window nobody sees.
+TEST(GameRun, WithoutADisplayItSaysSoAndEnds)
+{
+    char tmpl[] = "/tmp/hvGameRunXXXXXX";
+    const std::string home = mkdtemp(tmpl);
+    const std::string logPath = home + "/out.log";
+    const std::string install = home + "/install/";
+    std::filesystem::create_directories(install);
+    RemoveOnExit cleanup{{home}};
+
+    const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, install, home, logPath, HV_LSAN_SUPPRESSIONS,
+                                            {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
+    ASSERT_GE(pid, 0);
+    // The game's own end; a start that ran on would be stopped after a long while.
+    int status = -1;
+    for (int i = 0; i < 2400; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the game ran on without a display:\n" << readAll(logPath);
+    }
+    const std::string log = readAll(logPath);
+    ASSERT_TRUE(WIFEXITED(status)) << log;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << log;
+    EXPECT_NE(log.find("The game cannot open its window: no display could be reached"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[fps]"), std::string::npos) << log;
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "flow/CoDirector.h"
 #include "support/ErrorCapture.h"
 #include "support/FileSizeLimit.h"
+#include "support/RefusingMount.h"
 #include "ui/CoUiButton.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,8 @@ TEST_F(LeftBarClear, WithoutAShipToCopyTheClearIsReportedAndTheCopyKept)
         const char* report;
     } cases[] = {
         {"no starting ship", "03_canopy", 2, "canopy", "has no starting ship"},
-        {"a copy that cannot be written", "01_alpha", 0, "alpha", "could not be copied"},
+        {"a copy that cannot be written", "01_alpha", 0, "alpha", "could not be saved in place of your ship"},
+        {"a save folder the player may only read", "01_alpha", 0, "alpha", "could not be saved in place of your ship"},
         {"an unsafe key", "01_alpha", 0, "al/pha", "cannot name a ship folder"},
     };
     for (const auto& c : cases) {
@@ -115,12 +117,24 @@ TEST_F(LeftBarClear, WithoutAShipToCopyTheClearIsReportedAndTheCopyKept)
             std::optional<FileSizeLimit> limit;
             if (std::string(c.what).find("written") != std::string::npos)
                 limit.emplace(10);
+            const bool readOnly = std::string(c.what).find("only read") != std::string::npos;
+            StrongPtr<RefusingMount> mount(new RefusingMount(tree.save()));
+            mount->m_readOnly = true;
+            if (readOnly)
+                fs::mount("/save", mount);
             pressConfirm(bar, "buttonYes");
+            if (readOnly)
+                fs::mount("/save", new fs::MountImplFopen(tree.save()));
         }
         int reported = 0;
         for (const std::string& m : errors.messages())
             reported += m.find(c.report) != std::string::npos;
         EXPECT_EQ(reported, 1);
+        // A copy that cannot be written is one report, in the player's words: why each write
+        // failed is the log's.
+        if (std::string(c.report).find("your ship") != std::string::npos) {
+            EXPECT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+        }
         if (unsafe)
             EXPECT_FALSE(std::filesystem::exists(tree.dir() + "/save/objects/playerShips/levelShip_al"));
         else

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <sys/types.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace gamewindow {
@@ -135,11 +136,19 @@ inline std::string readAll(const std::string& path)
 // home/halvoreen/save), its log (standard output and error) going to logPath. The process id,
 // or -1.
 inline pid_t startGame(const std::string& binary, const std::string& install, const std::string& home,
-                       const std::string& logPath, const std::string& lsanSuppressions)
+                       const std::string& logPath, const std::string& lsanSuppressions,
+                       const std::vector<std::pair<std::string, std::string>>& environment = {})
 {
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
+    // Variables of the game's own environment: an empty value unsets one.
+    for (const auto& [name, value] : environment) {
+        if (value.empty())
+            unsetenv(name.c_str());
+        else
+            setenv(name.c_str(), value.c_str(), 1);
+    }
     setenv("CORVATH_DIR", install.c_str(), 1);
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     setenv("HALVOREEN_AUTO_RETRY", "1", 1);

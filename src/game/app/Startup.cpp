@@ -59,8 +59,16 @@ void startupDisplay(bool show)
     // The extension entry points; a compatibility context may report a harmless GL error here.
     glewExperimental = GL_TRUE;
     GLenum glewStatus = glewInit();
-    if (glewStatus != GLEW_OK)
-        logFormat("startup", "glewInit failed: %s", reinterpret_cast<const char*>(glewGetErrorString(glewStatus)));
+    if (glewStatus != GLEW_OK) {
+        const std::string why = reinterpret_cast<const char*>(glewGetErrorString(glewStatus));
+        logFormat("startup", "glewInit failed: %s", why);
+        // The loader fails on the window system's extensions too (a context made through EGL has
+        // no GLX display) while every entry point the renderer calls is there: only a context
+        // that lacks them, or none that answers, leaves nothing to draw with.
+        if (!glGetString(GL_VERSION) || !glCreateShader || !glShaderSource || !glUseProgram || !glGenBuffers ||
+            !glBindBuffer || !glBufferData || !glVertexAttribPointer || !glGetUniformLocation)
+            endWithoutWindow("its OpenGL context lacks what the game draws with (" + why + ")");
+    }
     while (glGetError() != GL_NO_ERROR) {
     }
     ilInit();

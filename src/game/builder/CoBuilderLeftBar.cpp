@@ -11,6 +11,7 @@
 #include "core/Env.h"
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
+#include "fs/fileSystem.h"
 #include "effects/CoShapeRenderFill.h"
 #include "flow/CoDirector.h"
 #include "flow/CoGame.h"
@@ -486,8 +487,15 @@ bool CoBuilderLeftBar::restoreStartingShip()
         return false;
     }
     TemplDir* destination = root->getOrCreateDir(saved);
-    if (!destination->copyTo(source)) {
-        reportError(formatString("Clear: the starting ship %s could not be copied to %s", start, saved));
+    // The player reads what failed in words of their own (a folder they may not write to, a full
+    // disk); why each write failed is the log's.
+    HeldReports held;
+    const bool copied = destination->copyTo(source);
+    held.end();
+    if (!copied) {
+        reportError(formatString("The starting ship could not be saved in place of your ship for this level:\nthe "
+                                 "game cannot write to %s.\nYour ship stays as it is.",
+                                 fs::osPath(saved)));
         return false;
     }
     // A save of the old ship still pending would write it over the copy before the restart.

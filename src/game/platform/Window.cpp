@@ -9,6 +9,7 @@
 #include "base/Log.h"
 #include "platform/LoopRequests.h"
 #include "platform/Screen.h"
+#include "base/Format.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,7 +40,7 @@ bool pointerOverClient()
     return g_pointerOverClient;
 }
 
-bool createGameWindow(bool show, bool multisample)
+bool createGameWindow(bool show, bool multisample, std::string* why)
 {
     // "fullScreen" reads false while the window is made, so the size the window reports on the
     // way is remembered even in full screen (a full-screen start stores the desktop size).
@@ -64,6 +65,8 @@ bool createGameWindow(bool show, bool multisample)
     if (!ok) {
         startupLog("cw10");
         logFormat("startup", "%s", error);
+        if (why)
+            *why = error;
         // The caller may try again with another format: it must see the same setting.
         g_config->setBool("fullScreen", full);
         return false;
@@ -79,13 +82,21 @@ bool createGameWindow(bool show, bool multisample)
     return true;
 }
 
+[[noreturn]] void endWithoutWindow(const std::string& why)
+{
+    // Nothing can be drawn without a window and a GL context: the game would run unseen.
+    warningBox(("The game cannot open its window: " + why + ".\nIt ends now.").c_str());
+    logFormat("startup", "no window, exiting");
+    std::exit(1);
+}
+
 void initDisplay(bool show)
 {
     startupLog("registerWndClass");
     std::string error;
     if (!os::videoInit(&error)) {
         logFormat("startup", "%s", error);
-        warningBox("Register window class failed");
+        endWithoutWindow(error);
     }
     startupLog("createWindow");
     // Multisampling only where the renderer is accelerated: a software rasteriser would grant it
@@ -96,12 +107,10 @@ void initDisplay(bool show)
         // The display has no multisampled format: the plain one.
         startupLog("wgl choose pixel format failed");
     }
-    if (createGameWindow(show, false))
+    std::string plainError;
+    if (createGameWindow(show, false, &plainError))
         return;
-    warningBox("Create window failed");
-    // Nothing can be drawn without a window and a GL context.
-    logFormat("startup", "no window, exiting");
-    std::exit(1);
+    endWithoutWindow("the display gave it no OpenGL window (" + plainError + ")");
 }
 
 void handleWindowEvent(const os::Event& e)

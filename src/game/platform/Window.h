@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace os {
 struct Event;
@@ -10,8 +11,12 @@ struct Event;
 // display offers it). Start-up cannot go on without them: a failure shows a warning box and ends
 // the program.
 void initDisplay(bool show);
-// One window with its current GL context; multisample false uses the plain format.
-bool createGameWindow(bool show, bool multisample);
+// One window with its current GL context; multisample false uses the plain format. On failure,
+// why (when given) gets the window system's reason.
+bool createGameWindow(bool show, bool multisample, std::string* why = nullptr);
+// Says in a warning box (and the log) that the game cannot open its window, and why, and ends
+// the program.
+[[noreturn]] void endWithoutWindow(const std::string& why);
 // What the window does with one event: resize, close, keys, mouse.
 void handleWindowEvent(const os::Event& event);
 // Empties the event queue once a frame.
