@@ -23,6 +23,20 @@ namespace {
 
 using namespace gamewindow;
 
+// Waits for the game to end by itself, looking tries times 50 ms apart; a game still running then
+// is killed, and the answer is false. The exit status goes to status.
+bool endedByItself(pid_t pid, int tries, int& status)
+{
+    for (int i = 0; i < tries; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+}
+
 TEST(GameRun, StartsRunsAndEndsWhenItsWindowIsClosed)
 {
     if (!std::getenv("DISPLAY"))
@@ -51,16 +65,8 @@ TEST(GameRun, StartsRunsAndEndsWhenItsWindowIsClosed)
     ASSERT_TRUE(closeWindow("Halvoreen", pid));
 
     int status = -1;
-    for (int i = 0; i < 600; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+    if (!endedByItself(pid, 600, status))
         FAIL() << "the game did not end after its window was closed";
-    }
     const std::string log = readAll(logPath);
     ASSERT_TRUE(WIFEXITED(status)) << log;
     EXPECT_EQ(WEXITSTATUS(status), 0) << log;
@@ -107,16 +113,8 @@ TEST(GameRun, WithoutADisplayItSaysSoAndEnds)
     ASSERT_GE(pid, 0);
     // The game's own end; a start that ran on would be stopped after a long while.
     int status = -1;
-    for (int i = 0; i < 2400; ++i) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+    if (!endedByItself(pid, 2400, status))
         FAIL() << "the game ran on without a display:\n" << readAll(logPath);
-    }
     const std::string log = readAll(logPath);
     ASSERT_TRUE(WIFEXITED(status)) << log;
     EXPECT_EQ(WEXITSTATUS(status), 1) << log;
