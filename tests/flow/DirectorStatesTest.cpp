@@ -308,6 +308,24 @@ TEST_F(DirectorStatesTest, IntroPansStopByStopThenTheDialogueBegins)
     EXPECT_FALSE(cam->m_inputLocked);
 }
 
+TEST_F(DirectorStatesTest, APauseThatEndsAtExactlyZeroStillSendsTheCamera)
+{
+    // Two steps of a quarter second bring the half-second pause to exactly 0: the camera must
+    // still be sent on, or the intro waits for a click that a newcomer has no reason to give.
+    level("02_bigFish", {3000});
+    start(1);
+    frame();
+    CoCamera* cam = camera();
+    auto* intro = stateAs<StateIntro>();
+    ASSERT_NE(intro, nullptr);
+    intro->m_pause = 0.5f;
+    intro->update(0.25f);
+    EXPECT_NE(cam->m_mode, 2);
+    intro->update(0.25f);
+    EXPECT_EQ(intro->m_pause, 0.0f);
+    EXPECT_EQ(cam->m_mode, 2);
+}
+
 TEST_F(DirectorStatesTest, EnterHeldFromLoadingDoesNotSkipAFreshPressDoes)
 {
     level("02_bigFish", {3000});

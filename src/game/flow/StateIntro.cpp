@@ -116,7 +116,8 @@ void StateIntro::update(float dt)
         }
     } else {
         m_pause -= dt;
-        if (m_pause < 0 && camera) {
+        // At exactly 0 too: the next update waits for the camera to arrive, so it must be sent.
+        if (m_pause <= 0 && camera) {
             if (m_pointIndex + 1 == m_points.size())
                 camera->moveTo(m_points[m_pointIndex], 0.5f, 2);
             else
