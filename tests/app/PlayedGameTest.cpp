@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <signal.h>
 #include <string>
@@ -56,12 +57,29 @@ void noteRetry(const std::string& what)
     std::fflush(stdout);
 }
 
+// X errors of the test's own requests, kept instead of ending the test program as Xlib's own
+// handler would (a window partly off the screen refuses to be read): the check that made one fails
+// with its text.
+std::vector<std::string>& xErrors()
+{
+    static std::vector<std::string> errors;
+    return errors;
+}
+int keepXError(Display* d, XErrorEvent* e)
+{
+    char text[256] = {};
+    XGetErrorText(d, e->error_code, text, sizeof text);
+    xErrors().push_back(std::string(text) + " (request " + std::to_string(int(e->request_code)) + ")");
+    return 0;
+}
+
 // The game's window seen and played through the X server.
 class WindowPlayer {
 public:
     WindowPlayer(pid_t pid, std::string logPath) : m_pid(pid), m_logPath(std::move(logPath))
     {
         m_display = XOpenDisplay(nullptr);
+        XSetErrorHandler(keepXError);
     }
     ~WindowPlayer()
     {
@@ -73,13 +91,12 @@ public:
 
     static void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-    // Waits for the game's window to show; whether it did.
-    bool attach(int seconds)
+    // Waits for the game's window to show, as long as the game makes progress; whether it did.
+    bool attach()
     {
         if (!m_display)
             return false;
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < end && !gone()) {
+        return waitWhileLogging([&] {
             m_window = findWindow(m_display, DefaultRootWindow(m_display), "Halvoreen", m_pid);
             XWindowAttributes a{};
             if (m_window && XGetWindowAttributes(m_display, m_window, &a) && a.map_state == IsViewable) {
@@ -87,9 +104,29 @@ public:
                 m_height = a.height;
                 return true;
             }
+            return false;
+        });
+    }
+    // Waits until done() holds, as long as the game runs and its log grows (the data build and the
+    // start-up stages log as they go, the frame loop every 100 frames): a game whose log stands
+    // still for `stallSeconds` is given up on. Whether done() held.
+    bool waitWhileLogging(const std::function<bool()>& done, int stallSeconds = 300)
+    {
+        size_t size = logEnd();
+        auto lastGrowth = Clock::now();
+        while (!gone()) {
+            if (done())
+                return true;
+            const size_t now = logEnd();
+            if (now != size) {
+                size = now;
+                lastGrowth = Clock::now();
+            } else if (Clock::now() - lastGrowth > std::chrono::seconds(stallSeconds)) {
+                break;
+            }
             sleepMs(100);
         }
-        return false;
+        return done();
     }
     // Whether the game's process has ended (its status is then kept).
     bool gone()
@@ -100,21 +137,24 @@ public:
             m_ended = true;
         return m_ended;
     }
+    // How the game's process ended, for a failure's message.
+    std::string ending()
+    {
+        if (!gone())
+            return "the game still runs";
+        if (WIFSIGNALED(m_status))
+            return "the game was ended by signal " + std::to_string(WTERMSIG(m_status)) + " (" + strsignal(WTERMSIG(m_status)) +
+                   (WCOREDUMP(m_status) ? ", core dumped)" : ")");
+        return "the game exited with status " + std::to_string(WEXITSTATUS(m_status));
+    }
 
     std::string log() const { return readAll(m_logPath); }
-    // Waits until the log holds the text after position from; its position, or npos.
-    size_t waitLog(const std::string& text, int seconds, size_t from = 0)
+    // Waits, while the game starts up, until the log holds the text after position from; its
+    // position, or npos.
+    size_t waitStartLog(const std::string& text, size_t from = 0)
     {
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < end) {
-            const size_t at = log().find(text, from);
-            if (at != std::string::npos)
-                return at;
-            if (gone())
-                return log().find(text, from);
-            sleepMs(50);
-        }
-        return std::string::npos;
+        waitWhileLogging([&] { return log().find(text, from) != std::string::npos; });
+        return log().find(text, from);
     }
     size_t logEnd() const { return log().size(); }
 
@@ -129,19 +169,19 @@ public:
         return std::max(lines - 1, 0) * 100;
     }
     // Waits until done() holds or the game has run `frames` frames since the log's position
-    // `from` without it, however slow its frames are (`seconds` only bounds a game that stopped
-    // drawing); whether done() held.
-    bool waitProgress(const std::function<bool()>& done, size_t from, int frames = 100, int seconds = 240)
+    // `from` without it, however slow its frames are: only a game whose log stood still for
+    // `stallSeconds` (not a frame statistics line, so under a hundred frames drawn) is given up on
+    // sooner. Whether done() held.
+    bool waitProgress(const std::function<bool()>& done, size_t from, int frames = 100, int stallSeconds = 240)
     {
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < end && !gone()) {
-            if (done())
-                return true;
-            if (framesSince(from) >= frames)
-                return done();
-            sleepMs(100);
-        }
-        return done();
+        bool held = false;
+        waitWhileLogging(
+            [&] {
+                held = done();
+                return held || framesSince(from) >= frames;
+            },
+            stallSeconds);
+        return held || done();
     }
     // The same for a text in the log after `from`; its position, or npos.
     size_t waitLogProgress(const std::string& text, size_t from, int frames = 100)
@@ -245,6 +285,18 @@ public:
         sleepMs(200);
         button(false);
     }
+    // A tap: the pointer arrives on the point and the button goes down and up, all in one flush,
+    // so the game reads the three in one frame (a touch screen's tap, a quick click after a fast
+    // move).
+    void tap(const Design& p)
+    {
+        int rx = 0, ry = 0;
+        toScreen(p, rx, ry);
+        XTestFakeMotionEvent(m_display, -1, rx, ry, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, true, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, false, CurrentTime);
+        XFlush(m_display);
+    }
     void key(KeySym sym)
     {
         const KeyCode code = XKeysymToKeycode(m_display, sym);
@@ -268,15 +320,30 @@ public:
         sleepMs(240);
     }
 
-    // The window's pixels now.
+    // The window's pixels now. A window the X server refuses to read (partly off the screen) fails
+    // the test with the error and the window's place, and reads as black, so that the checks go on.
     bool screenshot()
     {
         // The window's size as it is now: full screen changes it.
-        if (geometry().width <= 0)
+        const Geometry window = geometry();
+        if (window.width <= 0)
             return false;
+        XSync(m_display, False);
+        xErrors().clear();
         XImage* image = XGetImage(m_display, m_window, 0, 0, unsigned(m_width), unsigned(m_height), AllPlanes, ZPixmap);
-        if (!image)
+        XSync(m_display, False);
+        if (!image || !xErrors().empty()) {
+            // Told once: the waits take screenshot after screenshot.
+            if (!gone() && !m_unreadableTold) {
+                m_unreadableTold = true;
+                ADD_FAILURE() << "the game's window " << window.text() << " on the screen " << screen().text()
+                              << " could not be read: " << (xErrors().empty() ? "no image" : xErrors().front());
+            }
+            if (image)
+                XDestroyImage(image);
+            m_pixels.assign(size_t(m_width) * size_t(m_height), Rgb{});
             return false;
+        }
         m_pixels.assign(size_t(m_width) * size_t(m_height), Rgb{});
         for (int y = 0; y < m_height; ++y)
             for (int x = 0; x < m_width; ++x) {
@@ -393,6 +460,7 @@ private:
     int m_width = 0, m_height = 0;
     bool m_ended = false;
     int m_status = 0;
+    bool m_unreadableTold = false;
     std::vector<Rgb> m_pixels;
 };
 
@@ -400,6 +468,8 @@ private:
 const Design kLevelSelectGo{1700, 700};
 // The level select's Menu button (objects/levels/levelSelectMenu).
 const Design kLevelSelectMenu{190, 70};
+// Over no button of the level select, nor of the screens after it.
+const Design kOverNothing{1860, 300};
 const Design kBuilderGo{1780, 70};
 // The builder's left bar's Menu button (objects/templs/builder/shipBuilder: the bar at (120, 540),
 // the button 58 left of it and 490 below).
@@ -445,11 +515,11 @@ protected:
     void checkFullScreenSwitches(WindowPlayer& game);
     std::string configText() const { return readAll(m_home + "/halvoreen/save/config/config.xml"); }
     std::string setting(const std::string& key) const;
-    void expectBattleOpensOnBothShips(WindowPlayer& game);
+    void expectBattleOpensOnBothShips(WindowPlayer& game, size_t battleStart);
     void expectBattleFramed(WindowPlayer& game, const std::string& level, size_t battleStart);
     void expectBattleWheelZooms(WindowPlayer& game);
     void expectLevelsBattleFramed(WindowPlayer& game, const std::string& level);
-    void expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game);
+    void expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game, size_t from);
 
     std::string m_home, m_tree;
     std::filesystem::path m_shots;
@@ -478,14 +548,43 @@ bool shipBrown(const Rgb& c)
 // The unlock message's letters alone, told apart from the scenery's yellows and a hint box's cream.
 bool unlockLetters(const Rgb& c) { return c.r > 245 && c.g > 222 && c.g < 245 && c.b > 135 && c.b < 170; }
 
+// Presses a key until done() holds, up to three times, each given 100 frames of the game's own;
+// whether it came to hold.
+bool pressUntil(WindowPlayer& game, KeySym key, const std::function<bool()>& done, const std::string& what)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0)
+            noteRetry(what + ": not shown 100 frames after the key " + XKeysymToString(key));
+        const size_t at = game.logEnd();
+        game.key(key);
+        if (game.waitProgress(done, at))
+            return true;
+    }
+    return false;
+}
+// One step of the mouse wheel, made again until the camera logs the player's zoom, up to three
+// times, each given 100 frames; whether it was taken.
+bool wheelUntilZoomed(WindowPlayer& game, bool in)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0)
+            noteRetry("the wheel step: no zoom logged 100 frames after it");
+        const size_t at = game.logEnd();
+        game.wheel(in);
+        if (game.waitLogProgress("[camera] user zoom", at) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 // Six wheel steps from the builder's first view (zoom 0.5 to 1.15, where a starting ship's
-// 370 units span 425 of the screen's 1920): the player's ship then spans at least a sixth of the
-// screen, whole and right of the left bar.
+// 370 units span 425 of the screen's 1920), each taken by the game: the player's ship then spans
+// at least a sixth of the screen, whole and right of the left bar.
 void PlayedGameTest::expectShipFramedAfterZoom(WindowPlayer& game)
 {
     game.moveTo(Design{1100, 500});
     for (int i = 0; i < 6; ++i)
-        game.wheel(true);
+        EXPECT_TRUE(wheelUntilZoomed(game, true)) << "wheel step " << i + 1 << " in the builder";
     // The zoom shows within a few frames of the last step.
     std::string failure;
     game.waitProgress(
@@ -510,48 +609,63 @@ void PlayedGameTest::expectShipFramedAfterZoom(WindowPlayer& game)
         ADD_FAILURE() << "zoomed builder: " << failure << "; screenshot " << shot(game, "4b_zoomedBuild");
 }
 
-// The battle's first frame: two ships, apart, each with its wood and wheels in view.
-void PlayedGameTest::expectBattleOpensOnBothShips(WindowPlayer& game)
+// The battle's opening: two ships, apart, each with its wood and wheels in view, within its first
+// 100 frames (from `battleStart` in the log).
+void PlayedGameTest::expectBattleOpensOnBothShips(WindowPlayer& game, size_t battleStart)
 {
-    game.screenshot();
     int ships = 0;
-    for (const WindowPlayer::Span& s : game.spans(Design{0, 0}, Design{1920, 1080}, shipBrown, 120))
-        ships += s.pixels >= 30 ? 1 : 0;
-    EXPECT_GE(ships, 2) << "the battle's first frame shows " << ships << " ship(s); screenshot "
-                        << shot(game, "5a_battleStart");
+    game.waitProgress(
+        [&] {
+            game.screenshot();
+            ships = 0;
+            for (const WindowPlayer::Span& s : game.spans(Design{0, 0}, Design{1920, 1080}, shipBrown, 120))
+                ships += s.pixels >= 30 ? 1 : 0;
+            return ships >= 2;
+        },
+        battleStart);
+    EXPECT_GE(ships, 2) << "the battle's opening shows " << ships << " ship(s); screenshot " << shot(game, "5a_battleStart");
 }
 
-// Level 1-2 unlocks brass, the rifle and the rocket launcher: its messages read "New piece
-// unlocked: Brass", "...: Rifle" and "...: Rocket Launcher", 4, 4 and 5 words, each word of
-// its letters' colour apart from the next by more than a letter's gap. The first is on screen; each
-// press waits for what it brings (a slow build draws a few frames a second).
-void PlayedGameTest::expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game)
+// The second level's unlock messages ("New piece unlocked: Brass", ...), each logged by the game as
+// it shows it ("[unlocks] 1 of 3: ..." after `from`): each drawn with as many words as its text,
+// each word of its letters' colour apart from the next by more than a letter's gap; Return brings
+// the next (the builder after the last), made again when the game did not take it.
+void PlayedGameTest::expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game, size_t from)
 {
-    const std::vector<size_t> expected{4, 4, 5};
-    // The words of the message shown and where it begins; no words while none shows.
-    auto message = [&] {
-        game.screenshot();
-        const std::vector<WindowPlayer::Span> words = game.spans(Design{0, 370}, Design{1920, 470}, unlockLetters, 32);
-        return std::make_pair(words.size(), words.empty() ? 0 : int(words.front().x0));
+    // The k-th message's line: its count of messages and its text; 0 without it.
+    auto logged = [&](int k, std::string& text) {
+        const std::string log = game.log();
+        const size_t at = log.find("[unlocks] " + std::to_string(k) + " of ", from);
+        int count = 0, used = 0;
+        if (at == std::string::npos || std::sscanf(log.c_str() + at, "[unlocks] %*d of %d: %n", &count, &used) != 1 || !used)
+            return 0;
+        text = log.substr(at + size_t(used), log.find('\n', at) - at - size_t(used));
+        return count;
     };
-    std::pair<size_t, int> shown = message();
-    size_t count = 0;
-    while (shown.first != 0 && count < expected.size() + 3) {
-        if (count >= expected.size() || shown.first != expected[count])
-            ADD_FAILURE() << "unlock message " << count << " has " << shown.first << " words; screenshot "
-                          << shot(game, "9_unlock" + std::to_string(count));
-        ++count;
-        // The next message, the builder, or (unchanged) a message that reads as the last one.
-        const std::pair<size_t, int> before = shown;
-        game.key(XK_Return);
-        game.waitProgress(
+    auto wordsShown = [&] {
+        game.screenshot();
+        return game.spans(Design{0, 370}, Design{1920, 470}, unlockLetters, 32).size();
+    };
+    std::string text;
+    const int count = logged(1, text);
+    ASSERT_GE(count, 1) << "no unlock message logged:\n" << game.log().substr(from);
+    for (int k = 1; k <= count; ++k) {
+        ASSERT_EQ(logged(k, text), count) << "unlock message " << k << " not logged";
+        std::istringstream split(text);
+        const size_t words = size_t(std::distance(std::istream_iterator<std::string>(split), std::istream_iterator<std::string>()));
+        size_t shown = 0;
+        game.waitProgress([&] { return (shown = wordsShown()) == words; }, game.logEnd());
+        EXPECT_EQ(shown, words) << "unlock message " << k << " (\"" << text << "\") shows " << shown
+                                << " words; screenshot " << shot(game, "9_unlock" + std::to_string(k));
+        const bool next = pressUntil(
+            game, XK_Return,
             [&] {
-                shown = message();
-                return shown != before;
+                std::string later;
+                return k < count ? logged(k + 1, later) != 0 : wordsShown() == 0;
             },
-            game.logEnd());
+            k < count ? "unlock message " + std::to_string(k + 1) : "the builder after the unlock messages");
+        ASSERT_TRUE(next) << "Return did not pass unlock message " << k;
     }
-    EXPECT_EQ(count, expected.size()) << "unlock messages shown";
 }
 
 // The first folder of that name below root, or "".
@@ -1028,9 +1142,10 @@ std::vector<SavedGun> savedGuns(const std::string& folder)
 
 // The pea gun dragged from the tray onto the block beside the root, each step proven before the
 // next: the pointer rests on the tray's gun until the game shows its info panel, the press takes a
-// gun out of the tray (which the save holds at once), the gun is drawn where the pointer stopped,
-// and the drop welds it to the ship there (which the save shows). A drag the game did not take is
-// made again, up to three times; whether the gun is on the ship.
+// gun out of the tray (which the save holds at once), the pointer rests where it stopped for a
+// hundred of the game's frames, and the drop welds the gun to the ship there (which the save
+// shows). A drag the game did not take is made again, up to three times; whether the gun is on
+// the ship.
 bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
 {
     const std::string saved = findFolder(m_home + "/halvoreen/save", "levelShip_alpha");
@@ -1078,13 +1193,15 @@ bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
             continue;
         }
         game.dragTo(kPeaGunSlot, kBesideRoot, 20);
-        at = game.logEnd();
-        if (!game.waitProgress(
-                [&] {
-                    game.screenshot();
-                    return changedShare(before, game, spot) > 0.05f;
-                },
-                at))
+        // The pointer rests at the spot for a hundred of the game's frames, so that the game has
+        // moved the gun there before the release, which drops it where the game last put it.
+        for (int put = 0; put < 3 && !game.pointerAt(kBesideRoot); ++put) {
+            noteRetry("the pointer was moved off the gun's spot");
+            game.moveTo(kBesideRoot);
+        }
+        game.waitProgress([] { return false; }, game.logEnd());
+        game.screenshot();
+        if (changedShare(before, game, spot) <= 0.05f)
             std::printf("[played game] the held gun is not seen at its spot; dropped all the same\n");
         at = game.logEnd();
         game.button(false);
@@ -1288,7 +1405,8 @@ void PlayedGameTest::expectBattleFramed(WindowPlayer& game, const std::string& l
     // The first 10 s of the battle: 600 of the game's frames.
     game.waitProgress([] { return false; }, battleStart, 600, 900);
     const std::string log = game.log().substr(battleStart);
-    ASSERT_FALSE(game.gone()) << level << ": the game ended in the battle's first 10 s; its log from the battle's start:\n"
+    ASSERT_FALSE(game.gone()) << level << ": the game ended in the battle's first 10 s (" << game.ending()
+                              << "); its log from the battle's start:\n"
                               << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
     // Judged on the view the game drew and the ships' boxes, as its automatic camera logs them
     // once a second: the ships' steel and ice look like the scenery to a judge of pixels.
@@ -1331,46 +1449,53 @@ void PlayedGameTest::expectBattleFramed(WindowPlayer& game, const std::string& l
     EXPECT_GE(lines, 5) << level << ": too few framings logged in the battle's first 10 s";
 }
 
-// The mouse wheel in battle: two steps in over the larger ship make it show at least a fifth
-// wider; a step the game did not take is made again.
+// The mouse wheel in battle: three steps out, each taken by the game (its camera logs the player's
+// zoom), make the larger ship show at most five sixths as wide (the steps scale the view by 0.66).
+// Out, because the view zooms about its centre: a step in pushes the ships, framed with little room
+// around them, across the window's edges, where their width cannot be judged (the builder's check
+// judges the steps in). The automatic camera holds off for a second of the game's time after the
+// player's last step and then frames the ships again, which it logs: the zoom is looked for until
+// then, and the three steps made again when it was not seen.
 void PlayedGameTest::expectBattleWheelZooms(WindowPlayer& game)
 {
-    auto widest = [&] {
+    // The larger ship's width, when it is whole in the window (its box clear of the window's
+    // edges); 0 otherwise.
+    auto largerWhole = [&] {
         game.screenshot();
         int most = 0;
+        bool whole = false;
         for (const ShipSeen& s : shipsSeen(game, kBattleHud))
-            most = std::max(most, s.width());
-        return most;
+            if (s.width() > most) {
+                most = s.width();
+                whole = s.x0 > 0 && s.x1 < game.width() && s.y0 > 0 && s.y1 < game.height();
+            }
+        return whole ? most : 0;
     };
-    std::vector<ShipSeen> ships;
-    game.waitProgress(
-        [&] {
-            game.screenshot();
-            ships = shipsSeen(game, kBattleHud);
-            return !ships.empty();
-        },
-        game.logEnd());
-    ASSERT_FALSE(ships.empty()) << "no ship in the battle's view; screenshot " << shot(game, "5c_battleZoom");
-    const ShipSeen larger = *std::max_element(ships.begin(), ships.end(),
-                                              [](const ShipSeen& a, const ShipSeen& b) { return a.width() < b.width(); });
-    const int before = larger.width();
-    game.moveTo(game.toDesign(larger.centreX(), (larger.y0 + larger.y1) / 2));
-    int after = before;
-    for (int attempt = 0; attempt < 3 && after < before * 6 / 5; ++attempt) {
+    int before = 0, after = 0;
+    for (int attempt = 0; attempt < 3 && (before == 0 || after > before * 5 / 6); ++attempt) {
         if (attempt > 0)
-            noteRetry("the wheel zoomed the battle from " + std::to_string(before) + " to " + std::to_string(after) + " px");
-        game.wheel(true);
-        game.wheel(true);
+            noteRetry("the wheel zoomed the battle from " + std::to_string(before) + " to " + std::to_string(after) +
+                      " px before the automatic camera framed it again");
+        before = 0;
+        game.waitProgress([&] { return (before = largerWhole()) > 0; }, game.logEnd());
+        ASSERT_GT(before, 0) << "no ship whole in the battle's view; screenshot " << shot(game, "5c_battleZoom");
+        after = before;
+        game.moveTo(Design{960, 540});
+        for (int step = 0; step < 3; ++step)
+            ASSERT_TRUE(wheelUntilZoomed(game, false)) << "the wheel step " << step + 1 << " was not taken";
+        const size_t zoomed = game.log().rfind("[camera] user zoom");
+        const std::string framedAgain = "[camera] framed view";
         game.waitProgress(
             [&] {
-                after = widest();
-                return after >= before * 6 / 5;
+                if (const int now = largerWhole())
+                    after = std::min(after, now);
+                return after <= before * 5 / 6 || game.log().find(framedAgain, zoomed) != std::string::npos;
             },
-            game.logEnd());
+            zoomed);
     }
     std::printf("[played game] the wheel in battle: the larger ship from %d to %d px wide\n", before, after);
     std::fflush(stdout);
-    EXPECT_GE(after, before * 6 / 5) << "the wheel did not zoom the battle; screenshot " << shot(game, "5c_battleZoom");
+    EXPECT_LE(after, before * 5 / 6) << "the wheel did not zoom the battle; screenshot " << shot(game, "5c_battleZoom");
 }
 
 // ---- The stages of those checks in the played game ----
@@ -1398,19 +1523,10 @@ bool clickUntilLogged(WindowPlayer& game, const Design& p, const std::string& te
 {
     return clickUntil(game, p, [&] { return game.log().find(text, from) != std::string::npos; }, "\"" + text + "\"");
 }
-// Presses a key until a text shows in the game's log after `from`, up to three times, each given
-// 100 frames; whether it showed.
+// The same until a text shows in the game's log after `from`.
 bool pressUntilLogged(WindowPlayer& game, KeySym key, const std::string& text, size_t from)
 {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (attempt > 0)
-            noteRetry("\"" + text + "\": not logged 100 frames after the key " + XKeysymToString(key));
-        const size_t at = game.logEnd();
-        game.key(key);
-        if (game.waitProgress([&] { return game.log().find(text, from) != std::string::npos; }, at))
-            return true;
-    }
-    return false;
+    return pressUntil(game, key, [&] { return game.log().find(text, from) != std::string::npos; }, "\"" + text + "\"");
 }
 bool optionsShown(WindowPlayer& game)
 {
@@ -1439,11 +1555,32 @@ std::string optionsClosed(const WindowPlayer& game)
     return areaOf(game, optionsFace, kWholeScreen, 40).empty() ? std::string() : "the options menu is still open\n";
 }
 
-// From the level select: the options menu opens whole and centred, and its credits over a dark
-// backdrop in short lines; a click closes the credits and Esc the menu.
+// Esc until the options menu is gone from the screen.
+bool escapeUntilOptionsClosed(WindowPlayer& game)
+{
+    return pressUntil(
+        game, XK_Escape,
+        [&] {
+            game.screenshot();
+            return optionsClosed(game).empty();
+        },
+        "the options menu closed");
+}
+
+// From the level select: a tap on Menu, the pointer coming from over nothing, opens the options
+// menu at once, whole and centred, and its credits over a dark backdrop in short lines; a click
+// closes the credits and Esc the menu.
 void checkOptionsAndCredits(WindowPlayer& game, const std::filesystem::path& shots)
 {
-    EXPECT_TRUE(clickUntil(game, kLevelSelectMenu, [&] { return optionsShown(game); }, "options menu")) << "no options menu";
+    game.moveTo(kOverNothing);
+    game.waitProgress([] { return false; }, game.logEnd());
+    game.tap(kLevelSelectMenu);
+    EXPECT_TRUE(game.waitProgress([&] { return optionsShown(game); }, game.logEnd()))
+        << "a tap on Menu, the pointer coming from elsewhere, did not open the options; screenshot "
+        << game.keepScreenshot((shots / "3_tapMenu.ppm").string());
+    if (!optionsShown(game)) {
+        EXPECT_TRUE(clickUntil(game, kLevelSelectMenu, [&] { return optionsShown(game); }, "options menu")) << "no options menu";
+    }
     expectLayout(game, shots, "3_options", 30, [](const WindowPlayer& g) { return optionsMenuWhole(g, false); });
     EXPECT_TRUE(clickUntil(
         game, optionsWidget("buttonCredits"),
@@ -1458,7 +1595,7 @@ void checkOptionsAndCredits(WindowPlayer& game, const std::filesystem::path& sho
     expectLayout(game, shots, "3_creditsClosed", 30, [](const WindowPlayer& g) {
         return areaOf(g, optionsFace, kWholeScreen, 40).empty() ? std::string("the options menu is not back\n") : std::string();
     });
-    game.key(XK_Escape);
+    EXPECT_TRUE(escapeUntilOptionsClosed(game)) << "Esc left the options menu open";
     expectLayout(game, shots, "3_optionsClosed", 30, optionsClosed);
 }
 
@@ -1469,7 +1606,7 @@ void checkOptionsFromTheBuilder(WindowPlayer& game, const std::filesystem::path&
     EXPECT_TRUE(clickUntil(game, kBuilderMenu, [&] { return optionsShown(game); }, "builder's options menu"))
         << "no options menu";
     expectLayout(game, shots, "4_options", 30, [](const WindowPlayer& g) { return optionsMenuWhole(g, true); });
-    game.key(XK_Escape);
+    EXPECT_TRUE(escapeUntilOptionsClosed(game)) << "Esc left the options menu open";
     expectLayout(game, shots, "4_optionsClosed", 30, optionsClosed);
 }
 
@@ -1526,7 +1663,7 @@ void PlayedGameTest::checkFullScreenSwitches(WindowPlayer& game)
             << "a click after the switch did not reach the sound box; screenshot " << shot(game, "8_fullScreen");
         EXPECT_EQ(setting("screenSize.x") + "x" + setting("screenSize.y"), width + "x" + height);
     }
-    game.key(XK_Escape);
+    EXPECT_TRUE(escapeUntilOptionsClosed(game)) << "Esc left the options menu open";
     expectLayout(game, m_shots, "8_optionsClosed", 30, optionsClosed);
 }
 
@@ -1547,7 +1684,7 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
 {
     std::unique_ptr<WindowPlayer> game = start("first.log");
     ASSERT_TRUE(game);
-    ASSERT_TRUE(game->attach(120)) << game->log();
+    ASSERT_TRUE(game->attach()) << game->ending() << "\n" << game->log();
     // Checks a stage on a screenshot: each region's share of pixels of its colour class.
     struct Region {
         Design min, max;
@@ -1578,7 +1715,7 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
 
     // The start screen: its music starts once the data is built and the screen is up (the first
     // start builds the data, minutes on a loaded machine under sanitizers).
-    ASSERT_NE(game->waitLog("music start menu", 400), std::string::npos) << game->log();
+    ASSERT_NE(game->waitStartLog("music start menu"), std::string::npos) << game->ending() << "\n" << game->log();
     expectScreen("1_start", {{{0, 0}, {1920, 60}, skyBlue, 0.9f}, {{600, 150}, {1330, 240}, titleOrange, 0.15f}});
 
     // Enter: the opening cutscene; Esc skips it to the level select.
@@ -1615,16 +1752,34 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     // Go: the battle.
     at = game->logEnd();
     ASSERT_TRUE(clickUntilLogged(*game, kBuilderGo, "music start battle", at)) << game->log().substr(at);
-    expectBattleOpensOnBothShips(*game);
+    expectBattleOpensOnBothShips(*game, game->log().find("music start battle", at));
     expectScreen("5_battle", {{{1260, 40}, {1540, 100}, hudGrey, 0.5f}, {{0, 1000}, {1920, 1080}, groundEarth, 0.9f}});
     expectLayout(*game, m_shots, "5_battleControls", 20, battleControlsWhole);
     expectBattleWheelZooms(*game);
-    // Fast-forward held until the battle is decided.
+    // Fast-forward held until the battle is decided: the press, proven by the game's log, made again
+    // when the game did not take it.
     game->moveTo(kFastForward);
     WindowPlayer::sleepMs(600);
-    game->button(true);
+    bool fast = false;
+    for (int attempt = 0; attempt < 3 && !fast; ++attempt) {
+        if (attempt > 0) {
+            game->button(false);
+            noteRetry("fast forward: not logged 100 frames after the press");
+            WindowPlayer::sleepMs(600);
+        }
+        const size_t pressedAt = game->logEnd();
+        game->button(true);
+        fast = game->waitProgress(
+            [&] {
+                const std::string log = game->log();
+                return log.find("[battle] fast forward on", pressedAt) != std::string::npos ||
+                       log.find("[levelogic] end", at) != std::string::npos;
+            },
+            pressedAt);
+    }
+    EXPECT_TRUE(fast) << "the fast-forward button was not taken";
     // Every battle is over within three minutes of game time: 2,200 frames at five passes each.
-    game->waitProgress([&] { return game->log().find("[levelogic] end", at) != std::string::npos; }, at, 3000, 600);
+    game->waitProgress([&] { return game->log().find("[levelogic] end", at) != std::string::npos; }, at, 3000);
     const size_t end = game->log().find("[levelogic] end", at);
     game->button(false);
     ASSERT_NE(end, std::string::npos) << game->log().substr(at);
@@ -1640,7 +1795,7 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     expectLayout(*game, m_shots, "6_victoryDialogue", 30, victoryAndDialogueApart);
     // Off the spot where the level select shows the first level's bubble, which the presses that
     // end the dialogue would otherwise press.
-    game->moveTo(Design{1860, 300});
+    game->moveTo(kOverNothing);
     ASSERT_TRUE(enterThroughDialogue(*game, [&] { return game->log().find("music start menu", at) != std::string::npos; }))
         << game->log().substr(at);
     expectScreen("7_levelSelectWon", {{{645, 375}, {705, 435}, wheelBrown, 0.3f}, {{795, 540}, {835, 580}, medalGold, 0.1f}});
@@ -1650,7 +1805,7 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     // The pointer on the bubble's middle, over its world image.
     game->moveTo(Design{769, 561});
     expectLayout(*game, m_shots, "7_levelSelectHalo", 30, firstBubbleHalo(true));
-    game->moveTo(Design{1860, 300});
+    game->moveTo(kOverNothing);
     expectLayout(*game, m_shots, "7_levelSelectHaloGone", 30, firstBubbleHalo(false));
 
     // Closed through its window.
@@ -1678,16 +1833,17 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     }
     std::ofstream(m_home + "/halvoreen/save/config/config.xml", std::ios::binary) << config;
     game = start("second.log");
-    ASSERT_TRUE(game->attach(120)) << game->log();
-    ASSERT_NE(game->waitLog("music start menu", 120), std::string::npos) << game->log();
+    ASSERT_TRUE(game->attach()) << game->ending() << "\n" << game->log();
+    ASSERT_NE(game->waitStartLog("music start menu"), std::string::npos) << game->ending() << "\n" << game->log();
     at = game->logEnd();
     game->moveTo(Design{960, 540});
     ASSERT_TRUE(pressUntilLogged(*game, XK_Return, "music start menu", at)) << game->log().substr(at);
     EXPECT_EQ(game->log().find("music start cutscene"), std::string::npos);
     expectScreen("8_secondRun", {{{645, 375}, {705, 435}, wheelBrown, 0.3f}, {{795, 540}, {835, 580}, medalGold, 0.1f}});
     checkFullScreenSwitches(*game);
+    const size_t secondLevel = game->logEnd();
     checkSecondLevelsOpening(*game, m_shots);
-    expectUnlockMessagesOfTheSecondLevel(*game);
+    expectUnlockMessagesOfTheSecondLevel(*game, secondLevel);
     EXPECT_EQ(game->closeAndWait(60), 0) << game->log();
     EXPECT_EQ(game->log().find("zibError"), std::string::npos) << game->log();
     // Every text the game shows is in its strings file.
@@ -1716,8 +1872,8 @@ TEST_F(PlayedGameTest, EveryLevelShowsItsShipsAtTheBuildersFirstViewAndInBattle)
            "        </playerData>\n    </go>\n</gos>\n";
     std::unique_ptr<WindowPlayer> game = start("levels.log");
     ASSERT_TRUE(game);
-    ASSERT_TRUE(game->attach(120)) << game->log();
-    ASSERT_NE(game->waitLog("music start menu", 400), std::string::npos) << game->log();
+    ASSERT_TRUE(game->attach()) << game->ending() << "\n" << game->log();
+    ASSERT_NE(game->waitStartLog("music start menu"), std::string::npos) << game->ending() << "\n" << game->log();
     size_t at = game->logEnd();
     game->moveTo(Design{960, 540});
     // The first level begun: Enter goes straight to the level select.
@@ -1728,7 +1884,11 @@ TEST_F(PlayedGameTest, EveryLevelShowsItsShipsAtTheBuildersFirstViewAndInBattle)
         SCOPED_TRACE(level);
         at = game->logEnd();
         if (i == 0) {
+            // The first level, begun before, has no cutscene; its opening pan and dialogue come
+            // first, and a press meanwhile only hurries them on.
             ASSERT_TRUE(clickUntilLogged(*game, kLevelSelectGo, "music start builder", at)) << game->log().substr(at);
+            ASSERT_TRUE(enterThroughDialogue(*game, [&] { return game->share(Design{1700, 40}, Design{1860, 100}, buttonGreen) > 0.5f; }))
+                << "no builder after the dialogue; screenshot " << shot(*game, level + "_builder");
             expectShipsBigAtTheBuildersFirstView(*game, m_shots, level);
             expectLevelsBattleFramed(*game, level);
             continue;

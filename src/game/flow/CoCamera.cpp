@@ -2,6 +2,7 @@
 
 #include "base/ErrorReport.h"
 #include "base/Format.h"
+#include "base/Log.h"
 #include "builder/CoBuilderLeftBar.h"
 #include "core/CoPlacement.h"
 #include "core/ComponentOf.h"
@@ -295,7 +296,10 @@ void CoCamera::updateInput(float dt, WoGraphical* world)
         m_userMoveTimer = 1.0f;
     }
     if (m_zoomSteps != 0) {
-        zoomTo(currentScale() * std::pow(2.0f, 0.2f * float(m_zoomSteps)), 0);
+        const float scale = currentScale() * std::pow(2.0f, 0.2f * float(m_zoomSteps));
+        // The player's zoom, logged: what the wheel did is then told without judging pixels.
+        logFormat("camera", "user zoom %+d to %.3f", m_zoomSteps, scale);
+        zoomTo(scale, 0);
         m_zoomSteps = 0;
         m_userMoveTimer = 1.0f;
     }

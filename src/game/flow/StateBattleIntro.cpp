@@ -46,6 +46,7 @@ CoUiButton* hudButton(GameObject* hud, const char* name)
 void setFastForwardGo(GameObject* go)
 {
     g_fastForwardGo = go;
+    logFormat("battle", "fast forward %s", go ? "on" : "off");
 }
 
 void StateBattleIntro::enter(DirectorState*)

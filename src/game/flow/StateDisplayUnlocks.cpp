@@ -2,6 +2,7 @@
 
 #include "base/ErrorReport.h"
 #include "base/Format.h"
+#include "base/Log.h"
 #include "core/ComponentOf.h"
 #include "core/Env.h"
 #include "core/GameObject.h"
@@ -9,6 +10,7 @@
 #include "flow/CoDirector.h"
 #include "flow/CoLevelInfo.h"
 #include "flow/CoLevelLogic.h"
+#include "platform/Localize.h"
 #include "render/CoTextRender.h"
 #include "ui/CoFocusGroup.h"
 
@@ -99,6 +101,10 @@ void StateDisplayUnlocks::showNext()
         }
     }
     m_display->init();
+    if (GameObject* message = m_display->findChild("textMessage"))
+        if (auto* text = componentOf<CoTextRender>(message))
+            logFormat("unlocks", "%d of %d: %s", m_index + 1, int(m_unlocks.size()),
+                      localize(text->m_text, &text->m_variables));
     auto* focus = m_display->getComponentOrWarn<CoFocusGroup>();
     if (focus && focus->m_group)
         bindButton("buildSelect", focus->m_group.get(), m_display.get(), [this](bool) { showNext(); }, true);
