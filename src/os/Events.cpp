@@ -105,7 +105,7 @@ Event translateEvent(const SDL_Event& e)
     Event out;
     switch (e.type) {
     case SDL_QUIT:
-        out.type = EventType::Close;
+        out.type = EventType::Quit;
         break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {

@@ -9,7 +9,8 @@ namespace os {
 // F1 to F15, 303 to 308 shift, control and alt; 0 for a key without a code).
 enum class EventType {
     None,
-    Close,        // the window's close box, Alt+F4 or a quit request from the system
+    Close,        // the window's close box or Alt+F4
+    Quit,         // a quit request from the system: a signal (SIGINT, SIGTERM), the session ending
     Resize,       // x, y: the new drawable size in pixels
     KeyDown,      // key; repeat is set for auto-repeats
     KeyUp,        // key

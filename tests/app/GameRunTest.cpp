@@ -83,6 +83,8 @@ TEST(GameRun, StartsRunsAndEndsWhenItsWindowIsClosed)
         at = next;
     }
     EXPECT_EQ(log.find("zibError"), std::string::npos) << log;
+    // The game says why it ended.
+    EXPECT_NE(log.find("[window] closed: the game ends"), std::string::npos) << log;
 
     // The configuration file holds the keys read at start-up, with their defaults.
     const std::string config = readAll(home + "/halvoreen/save/config/config.xml");

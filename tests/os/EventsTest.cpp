@@ -111,7 +111,7 @@ TEST(OsEvents, CloseAndQuit)
 {
     SDL_Event q{};
     q.type = SDL_QUIT;
-    EXPECT_EQ(os::translateEvent(q).type, os::EventType::Close);
+    EXPECT_EQ(os::translateEvent(q).type, os::EventType::Quit);
     SDL_Event c{};
     c.type = SDL_WINDOWEVENT;
     c.window.event = SDL_WINDOWEVENT_CLOSE;

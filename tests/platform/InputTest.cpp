@@ -4,9 +4,11 @@
 #include "platform/Input.h"
 #include "platform/InputButtonHandler.h"
 #include "platform/InputFocusGroup.h"
+#include "platform/LoopRequests.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
 #include "render/CoSpriteRender.h"
+#include "support/LogRecorder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -81,6 +83,35 @@ protected:
     StrongPtr<GameObject> owner;
     Recorder rec;
 };
+
+// The window's close box and a quit request from the system (a signal) both end the game after
+// the frame, each logged with its cause, so that a game that ends unasked is told apart from one
+// that crashed.
+TEST_F(InputTest, TheGameSaysWhyItEnds)
+{
+    const struct {
+        Uint32 type;
+        Uint8 windowEvent;
+        const char* logged;
+    } cases[] = {
+        {SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE, "window: closed: the game ends"},
+        {SDL_QUIT, 0, "window: quit requested by the system: the game ends"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        LogRecorder log("window");
+        SDL_Event e{};
+        e.type = c.type;
+        e.window.event = c.windowEvent;
+        SDL_PushEvent(&e);
+        // Said once however many requests come.
+        SDL_PushEvent(&e);
+        frame();
+        EXPECT_TRUE(quitRequested);
+        EXPECT_EQ(log.lines(), (std::vector<std::string>{c.logged}));
+        quitRequested = false;
+    }
+}
 
 TEST_F(InputTest, OneKeySendsEveryActionItIsBoundTo)
 {

@@ -18,6 +18,7 @@
 #include "weapons/CoGun.h"
 #include "weapons/CoGunManager.h"
 #include "support/ErrorCapture.h"
+#include "support/LogRecorder.h"
 
 TEST_F(UiTest, SplashHoldsFadesThenRequestsTheStartScreen)
 {
@@ -363,9 +364,14 @@ TEST_F(ScreensTest, OptionsMenuWiresItsWidgetsAndScrollsTheCredits)
     EXPECT_TRUE(credits->isDestroyed());
     EXPECT_FALSE(go("menu")->isDestroyed());
 
-    fire("menu/buttonQuit");
-    EXPECT_TRUE(quitRequested);
-    quitRequested = false;
+    {
+        // The game says why it ends.
+        LogRecorder log("optionsMenu");
+        fire("menu/buttonQuit");
+        EXPECT_TRUE(quitRequested);
+        EXPECT_TRUE(log.contains("optionsMenu: quit: the game ends"));
+        quitRequested = false;
+    }
 
     fire("menu/buttonCredits");
     credits = menu->m_credits;

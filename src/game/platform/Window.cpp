@@ -120,6 +120,11 @@ void handleWindowEvent(const os::Event& e)
         setScreenSize(float(e.x), float(e.y));
         break;
     case os::EventType::Close:
+    case os::EventType::Quit:
+        // Said once, with its cause: a game that ends unasked is then told apart from a crash.
+        if (!quitRequested)
+            logFormat("window", "%s", e.type == os::EventType::Close ? "closed: the game ends"
+                                                                     : "quit requested by the system: the game ends");
         quitRequested = true;
         break;
     case os::EventType::KeyDown:

@@ -2,6 +2,7 @@
 
 #include "base/ErrorReport.h"
 #include "base/Format.h"
+#include "base/Log.h"
 #include "core/CoPlacement.h"
 #include "core/ComponentOf.h"
 #include "core/Env.h"
@@ -102,7 +103,11 @@ void CoOptionsMenu::start(int phase)
         {"buttonExitLevel", "$(optionsExitLevel)", [e] { exitLevel(e); }},
         // The frame loop ends the process after this frame: ending it inside a handler would
         // leave the threads and sanitizers of a running program behind.
-        {"buttonQuit", "$(optionsQuit)", [] { quitRequested = true; }},
+        {"buttonQuit", "$(optionsQuit)",
+         [] {
+             logFormat("optionsMenu", "quit: the game ends");
+             quitRequested = true;
+         }},
         {"buttonCredits", "$(optionsCredits)", [this] { onCredits(); }},
         {"buttonClose", nullptr, [self] { StrongPtr<GameObject>(self)->kill(); }},
     };
