@@ -101,8 +101,10 @@ GoTempl* resolve(GoTempl* from, const std::string& ref)
     }
 }
 
-// The text a template gives a property of one of its components, inherited or its own.
-const std::string* inheritedText(GoTempl* templ, const std::string& element, const std::string& property)
+// The value a template gives a property of one of its components, inherited or its own; S is the
+// property's kept type (text for strings and paths).
+template <class S = std::string>
+const S* inheritedValue(GoTempl* templ, const std::string& element, const std::string& property)
 {
     std::vector<CoTemplProps*> chain;
     if (auto it = templ->m_coTempls.find(element); it != templ->m_coTempls.end())
@@ -110,8 +112,12 @@ const std::string* inheritedText(GoTempl* templ, const std::string& element, con
     templ->collectCoTempls<CoTemplProps>(element, chain);
     for (CoTemplProps* c : chain)
         if (c && c->isSet(property))
-            return c->value<std::string>(property);
+            return c->value<S>(property);
     return nullptr;
+}
+const std::string* inheritedText(GoTempl* templ, const std::string& element, const std::string& property)
+{
+    return inheritedValue(templ, element, property);
 }
 
 // Every template a template's components name, inherited ones included.
@@ -953,6 +959,52 @@ TEST_F(ShippedDataTest, TheIceGunIcesWhatItStrikes)
     ASSERT_NE(iced, nullptr) << "no enemy piece iced within 4 seconds";
     simulationPass(*g_currentEnv, kDt);
     EXPECT_FALSE(componentOf<CoPiece>(iced)->m_iceBlocks.empty());
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// Ice slows a gun and never silences it for good: every gun thaws faster than two ice guns lay ice
+// on it together, and in every level faster than all the ice guns of the other ship. A ship whose
+// guns left fire only ice, which harms nothing, would otherwise hold its enemy's guns silent and
+// the battle would never end.
+TEST_F(ShippedDataTest, IceSlowsAGunButNeverFreezesItForGood)
+{
+    // Ice per second: each shot lays the gun's damage per shot, and the ice of a second is its dps.
+    auto iceRate = [](GoTempl* gun) {
+        const std::string* type = inheritedText(gun, "gun", "hintDamageType");
+        const float* dps = inheritedValue<float>(gun, "gun", "dps");
+        return type && *type == "ice" && dps ? *dps : 0.0f;
+    };
+    // A piece without its own thaw rate thaws half a unit a second.
+    auto thawRate = [](GoTempl* piece) {
+        const float* thaw = inheritedValue<float>(piece, "piece", "thawRate");
+        return thaw ? *thaw : 0.5f;
+    };
+    float mostIce = 0;
+    for (GoTempl* gun : gunTemplates())
+        mostIce = std::max(mostIce, iceRate(gun));
+    ASSERT_GT(mostIce, 0) << "no gun fires ice";
+    for (GoTempl* gun : gunTemplates())
+        EXPECT_GT(thawRate(gun), 2 * mostIce) << gun->fullName() << " freezes for good under two ice guns";
+
+    forEachLevel([&](GameObject*) {
+        for (GameObject* s : ships()) {
+            std::vector<GameObject*> guns;
+            s->collectWithComponent("gun", guns);
+            float ice = 0;
+            for (GameObject* g : guns)
+                if (componentOf<CoGun>(g)->m_hintDamageType == "ice")
+                    ice += componentOf<CoGun>(g)->m_dps;
+            for (GameObject* other : ships()) {
+                if (other == s)
+                    continue;
+                std::vector<GameObject*> targets;
+                other->collectWithComponent("gun", targets);
+                for (GameObject* g : targets)
+                    EXPECT_GT(componentOf<CoPiece>(g)->m_thawRate, ice)
+                        << nameOf(g) << " freezes for good under the ice guns of the other ship";
+            }
+        }
+    });
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
 
