@@ -1,8 +1,9 @@
 // The newcomer's curve: on each shipped level, the share of a fixed sample of newcomers' ships
 // that win keeps to its band (the first level at least 4 in 5, every later one between 1 in 4 and
-// 3 in 4), and none of its battles raises an error. One CTest entry per level, named by HV_LEVEL
-// (its index in the level list); each also checks that the list holds HV_LEVEL_COUNT levels, so a
-// level added without an entry is noticed.
+// 3 in 4), none of its battles raises an error, and its battles end: at most one of them is still
+// undecided at the bound. One CTest entry per level, named by HV_LEVEL (its index in the level
+// list); each also checks that the list holds HV_LEVEL_COUNT levels, so a level added without an
+// entry is noticed.
 #include "NewcomerShips.h"
 
 #include "support/LogRecorder.h"
@@ -16,6 +17,9 @@ protected:
     // Ships per level, each fought twice: 40 battles, the first half of the table tool's sample,
     // so that one battle more or less won moves a level's share by 2.5 points, not 5.
     static constexpr int kShips = 20;
+    // Battles of the 40 still undecided at the bound that a level may have: the table tool's 40
+    // ships a level may leave 2 of their 80 undecided, and its first half no more than 1.
+    static constexpr int kMostUndecided = 1;
 };
 
 TEST_F(NewcomerCurveTest, TheLevelsShareOfWinningNewcomersKeepsToItsBand)
@@ -41,6 +45,7 @@ TEST_F(NewcomerCurveTest, TheLevelsShareOfWinningNewcomersKeepsToItsBand)
         << t.level << ": logged as errors, the first: " << (errorLog.texts().empty() ? std::string() : errorLog.texts()[0]);
     EXPECT_GE(t.share(), bandLow(level)) << t.level << ": too few newcomers win";
     EXPECT_LE(t.share(), bandHigh(level)) << t.level << ": too many newcomers win";
+    EXPECT_LE(t.undecided, kMostUndecided) << t.level << ": battles still undecided after " << kBattleLimit << " s";
 }
 
 } // namespace

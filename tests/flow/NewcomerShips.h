@@ -116,7 +116,8 @@ protected:
         // Ships the flag turned from a loss into a win, and from a win into a loss.
         int flagGained = 0;
         int flagLost = 0;
-        float longest = 0;
+        // The longest battle that ended before the bound: how near the bound the decided ones come.
+        float longestDecided = 0;
         // Every battle counted: each ship once without and once with the flag.
         float share() const { return ships ? float(wonPlain + wonFlagged) / float(2 * ships) : 0.0f; }
     };
@@ -151,7 +152,9 @@ protected:
             t.undecided += !s.plain.over + !s.flagged.over;
             t.flagGained += !s.plain.won && s.flagged.won;
             t.flagLost += s.plain.won && !s.flagged.won;
-            t.longest = std::max({t.longest, s.plain.seconds, s.flagged.seconds});
+            for (const Battle* b : {&s.plain, &s.flagged})
+                if (b->over)
+                    t.longestDecided = std::max(t.longestDecided, b->seconds);
             std::printf("  %-12s ship %2d  %4d material %d guns  plain %-4s %5.1f s  flag %-4s %5.1f s  %s\n",
                         t.level.c_str(), k, s.material, s.guns, verdict(s.plain), s.plain.seconds, verdict(s.flagged),
                         s.flagged.seconds, s.built.c_str());
@@ -170,14 +173,14 @@ protected:
     static void printHeader()
     {
         std::printf("| Level | Ships | Won | Won without flag | Won with flag | Flag: losses to wins, wins to losses "
-                    "| Undecided | Longest battle |\n");
+                    "| Undecided | Longest decided battle |\n");
         std::printf("|---|---|---|---|---|---|---|---|\n");
     }
     static void printRow(const Tally& t)
     {
         std::printf("| %s | %d | %d%% | %d of %d | %d of %d | %d, %d | %d | %.1f s |\n", t.level.c_str(), t.ships,
                     int(t.share() * 100 + 0.5f), t.wonPlain, t.ships, t.wonFlagged, t.ships, t.flagGained, t.flagLost,
-                    t.undecided, t.longest);
+                    t.undecided, t.longestDecided);
         std::fflush(stdout);
     }
 
@@ -549,8 +552,9 @@ private:
         return parent.substr(parent.find_last_of('/') + 1);
     }
 
-    // A ship's core (place, tilt from upright, speed, hit points), its guns (attached, and how
-    // many a score shot finds able to reach the other's core), its wheels' throttle and its AI.
+    // A ship's core (place, tilt from upright, speed, hit points), its guns (attached, how many a
+    // score shot finds able to reach the other's core, the ice on each), its wheels' throttle and
+    // its AI.
     static std::string shipState(GameObject* ship, GameObject* core, GameObject* otherCore)
     {
         char text[400];
@@ -577,7 +581,10 @@ private:
                 componentOf<CoGun>(g)->requestScoreShot(otherCore, shot);
             const bool reaches = !shot.m_hits.empty() && shot.m_hits.back().m_go.get() == otherCore;
             reach += reaches;
-            names += (names.empty() ? "" : ", ") + kindOf(g) + (reaches ? "" : " (no reach)");
+            char ice[32] = "";
+            if (piece->m_freezeLevel > 0)
+                std::snprintf(ice, sizeof ice, " (ice %.0f)", piece->m_freezeLevel);
+            names += (names.empty() ? "" : ", ") + kindOf(g) + (reaches ? "" : " (no reach)") + ice;
         }
         auto* power = componentOf<CoPowerManager>(ship);
         std::string ai;
