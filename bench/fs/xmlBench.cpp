@@ -2,8 +2,10 @@
 // parser sees it, and the parser walks up to its document once per element, so a document's time
 // grows with its size times its depth. Prints, for texts of about 1 MB whose elements nest 8, 64
 // and 256 levels deep (the deepest the loader takes), the milliseconds to parse each and the
-// milliseconds per million elements, and the milliseconds to refuse a text nested 100,000 deep;
-// each figure is the best of five runs.
+// milliseconds per million elements, the milliseconds to refuse a text nested 100,000 deep, and
+// those to read elements of 256 attributes each (the most the loader takes; the parser looks each
+// attribute up among those before it) and to refuse one element of 40,000; each figure is the best
+// of five runs.
 
 #include "fs/XmlFile.h"
 #include "fs/XmlScan.h"
@@ -65,5 +67,23 @@ int main()
     bool parsed = true;
     const double ms = bestMs(deep, parsed);
     std::printf("nested 100000 deep: %s in %.1f ms\n", parsed ? "parsed" : "refused", ms);
+    const auto attributes = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string(i) + "=\"\"";
+        return text;
+    };
+    const std::string full = "<e" + attributes(fs::kMaxXmlAttributes) + "/>";
+    std::string crowded = "<r>";
+    int elements = 0;
+    for (; crowded.size() < (1 << 20); ++elements)
+        crowded += full;
+    crowded += "</r>";
+    const double crowdedMs = bestMs(crowded, parsed);
+    std::printf("%d elements of %d attributes: %s in %.1f ms\n", elements, fs::kMaxXmlAttributes,
+                parsed ? "parsed" : "refused", crowdedMs);
+    const std::string one = "<e" + attributes(40000) + "/>";
+    const double oneMs = bestMs(one, parsed);
+    std::printf("one element of 40000 attributes: %s in %.1f ms\n", parsed ? "parsed" : "refused", oneMs);
     return 0;
 }

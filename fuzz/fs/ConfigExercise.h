@@ -32,15 +32,26 @@ inline bool validUtf8(const uint8_t* p, size_t n)
     return true;
 }
 
-// How deep the elements of a node nest below it, without recursing.
-inline int nestingOf(const TiXmlNode* top)
-{
+// How deep the elements of a node nest below it, and the most attributes one of them holds,
+// without recursing.
+struct XmlExtent {
     int deepest = 0;
+    int mostAttributes = 0;
+};
+
+inline XmlExtent extentOf(const TiXmlNode* top)
+{
+    XmlExtent extent;
     int depth = 0;
     const TiXmlNode* n = top->FirstChild();
     while (n) {
-        if (n->ToElement())
-            deepest = std::max(deepest, depth + 1);
+        if (const TiXmlElement* e = n->ToElement()) {
+            extent.deepest = std::max(extent.deepest, depth + 1);
+            int attributes = 0;
+            for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
+                ++attributes;
+            extent.mostAttributes = std::max(extent.mostAttributes, attributes);
+        }
         if (n->FirstChild()) {
             n = n->FirstChild();
             ++depth;
@@ -52,16 +63,19 @@ inline int nestingOf(const TiXmlNode* top)
         }
         n = n && n != top ? n->NextSibling() : nullptr;
     }
-    return deepest;
+    return extent;
 }
 
-// The parser never builds elements deeper than the bound, not even in what it kept of a text it
-// refused: its recursion is what the bound keeps off the stack.
-inline void checkNesting(const uint8_t* data, size_t size)
+// The parser never builds elements deeper than the bound, nor one with more attributes than
+// theirs, not even in what it kept of a text it refused: its recursion is what the one bound
+// keeps off the stack, and its look-up of each attribute among those before it what the other
+// keeps from taking time that grows with their square.
+inline void checkBounds(const uint8_t* data, size_t size)
 {
     TiXmlDocument doc;
     fs::parseXml(doc, std::string(reinterpret_cast<const char*>(data), size));
-    if (nestingOf(&doc) > fs::kMaxXmlDepth)
+    const XmlExtent extent = extentOf(&doc);
+    if (extent.deepest > fs::kMaxXmlDepth || extent.mostAttributes > fs::kMaxXmlAttributes)
         std::abort();
 }
 
@@ -69,7 +83,7 @@ inline void checkNesting(const uint8_t* data, size_t size)
 // and reads, writes and re-reads keys of every kind through Config.
 inline void exerciseConfig(const uint8_t* data, size_t size)
 {
-    checkNesting(data, size);
+    checkBounds(data, size);
     if (!fs::writeFileAtomic("/config/config.xml", data, int(size)))
         std::abort();
     {

@@ -5,6 +5,8 @@ configuration's fuzz regressions. Usage: python3 fuzz/fs/make_xml_seeds.py (from
 
 - nested.xml: elements nested one level deeper than the loaders take (256), refused before the
   parser, which recurses once per level;
+- crowded.xml: an element with one attribute more than the loaders take (256), refused before
+  the parser, which looks each attribute up among those before it;
 - doctype.xml: a document type declaration with an internal subset, which the parser ends at the
   subset's first ">" and reads nothing after;
 - utf16.xml: the settings in UTF-16 with its byte-order mark;
@@ -19,6 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SEEDS = os.path.join(HERE, "seeds", "config")
 REGRESSIONS = os.path.join(HERE, "..", "..", "tests", "platform", "data", "config")
 MAX_DEPTH = 256
+MAX_ATTRIBUTES = 256
 
 SETTINGS = "<settings><screenSize><x>800</x><y>600</y></screenSize><fullScreen>false</fullScreen></settings>\n"
 
@@ -32,6 +35,8 @@ def main():
     # The root is the first level: MAX_DEPTH elements below it reach one past the bound.
     deep = "<settings>" + "<e>" * MAX_DEPTH + "</e>" * MAX_DEPTH + "</settings>\n"
     write(SEEDS, "nested.xml", deep.encode())
+    many = "".join(' a%d="1"' % i for i in range(MAX_ATTRIBUTES + 1))
+    write(SEEDS, "crowded.xml", ("<settings><sound" + many + "/></settings>\n").encode())
     write(SEEDS, "doctype.xml",
           ('<?xml version="1.0"?>\n<!DOCTYPE settings [\n  <!ELEMENT settings ANY>\n]>\n' + SETTINGS).encode())
     write(SEEDS, "utf16.xml", SETTINGS.encode("utf-16"))

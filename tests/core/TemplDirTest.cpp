@@ -21,6 +21,15 @@ std::string repeated(const std::string& text, int times)
         out += text;
     return out;
 }
+
+// Attributes a0="" to a(count - 1)="", each after a blank.
+std::string attributes(int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += " a" + std::to_string(i) + "=\"\"";
+    return out;
+}
 } // namespace
 
 class TemplDirTest : public ::testing::Test {
@@ -162,6 +171,9 @@ TEST_F(TemplDirTest, DamagedFilesAreReportedByPathAndLeftOut)
         // Its deepest element one level below the bound, on the third line.
         {"deep.xml", "<gos>\n" + repeated("<go>", fs::kMaxXmlDepth - 1) + "\n<go/>" + repeated("</go>", fs::kMaxXmlDepth - 1) + "</gos>",
          "its elements nest deeper than 256 levels (at line 3)"},
+        // One element with more attributes than the parser reads in time that grows with their count.
+        {"crowded.xml", "<gos>\n<go name=\"many\"" + attributes(fs::kMaxXmlAttributes) + "/></gos>",
+         "its element at line 2 holds more than 256 attributes"},
     };
     for (const auto& c : cases)
         tree.put(std::string("proj/bin/data/objects/damaged/") + c.name, c.bytes);

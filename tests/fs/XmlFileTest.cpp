@@ -155,6 +155,39 @@ TEST(XmlFile, NestingBeyondTheBoundIsRefusedBeforeParsing)
     EXPECT_EQ(errors.count(), 0u);
 }
 
+// An element with more attributes than the bound never reaches the parser, which looks each up
+// among those before it (40,000 in one element took 12 seconds); attributes of different elements,
+// and text that only looks like attributes, do not add up.
+TEST(XmlFile, ElementsWithMoreAttributesThanTheBoundAreRefusedBeforeParsing)
+{
+    const auto attributes = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += " a" + std::to_string(i) + "=\"\"";
+        return text;
+    };
+    const int bound = fs::kMaxXmlAttributes;
+    const struct {
+        const char* what;
+        std::string text;
+        bool parses;
+    } cases[] = {
+        {"at the bound", "<r" + attributes(bound) + "/>", true},
+        {"one past it", "<r" + attributes(bound + 1) + "/>", false},
+        {"one past it in a child", "<r a=\"1\"><b" + attributes(bound + 1) + "></b></r>", false},
+        {"the bound in each of two elements", "<r" + attributes(bound) + "><b" + attributes(bound) + "/></r>", true},
+        {"in a comment", "<r" + attributes(bound) + "><!--<b" + attributes(bound + 1) + "/>--></r>", true},
+    };
+    ErrorCapture errors;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TiXmlDocument doc;
+        EXPECT_EQ(fs::parseXml(doc, c.text), c.parses);
+        EXPECT_EQ(doc.RootElement() != nullptr, c.parses);
+    }
+    EXPECT_EQ(errors.count(), 0u);
+}
+
 // What the game saves it reads back: the library prints a declaration's values unescaped, so a
 // version holding a quote or an ampersand made the next start find the settings damaged.
 TEST(XmlFile, DeclarationValuesAreWrittenEscaped)

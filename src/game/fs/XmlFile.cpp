@@ -112,6 +112,8 @@ std::string textFault(const std::string& bytes)
     const XmlScan scan = scanXml(text.c_str());
     if (scan.tooDeepLine)
         return formatString("its elements nest deeper than %d levels (at line %d)", kMaxXmlDepth, scan.tooDeepLine);
+    if (scan.crowdedLine)
+        return formatString("its element at line %d holds more than %d attributes", scan.crowdedLine, kMaxXmlAttributes);
     if (scan.subsetLine)
         return formatString("its document type declaration at line %d has an internal subset, which the game's XML "
                             "reader cannot read",
@@ -153,8 +155,9 @@ std::string xmlFault(const TiXmlDocument& doc, const std::string& path)
 
 bool parseXml(TiXmlDocument& doc, const std::string& bytes)
 {
-    // Text the parser cannot read, and nesting it cannot take, never reach it (xmlFault tells
-    // why from the text).
+    // Text the parser cannot read, nesting it cannot take, and elements it would read in time
+    // that grows with the square of their attributes never reach it (xmlFault tells why from the
+    // text).
     const auto refuse = [&doc](int error) {
         doc.Clear();
         doc.ClearError();
@@ -167,7 +170,8 @@ bool parseXml(TiXmlDocument& doc, const std::string& bytes)
     // terminator, so a text that ends inside a sequence would make it read past the buffer: the
     // zero bytes after the text keep every such step inside it.
     const std::string text = parserText(bytes);
-    if (scanXml(text.c_str()).tooDeepLine)
+    const XmlScan scan = scanXml(text.c_str());
+    if (scan.tooDeepLine || scan.crowdedLine)
         return refuse(TiXmlBase::TIXML_ERROR);
     doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (doc.Error())

@@ -129,6 +129,7 @@ private:
             m_scan.tooDeepLine = line(p);
             return nullptr;
         }
+        const char* start = p;
         p = P::skipWhite(p + 1, e);
         std::string name;
         p = P::readName(p, &name, e);
@@ -157,6 +158,10 @@ private:
             if (std::find(attributes.begin(), attributes.end(), attribute.NameTStr()) != attributes.end())
                 return nullptr;
             attributes.push_back(attribute.NameTStr());
+            if (int(attributes.size()) > kMaxXmlAttributes) {
+                m_scan.crowdedLine = line(start);
+                return nullptr;
+            }
         }
         return p;
     }
