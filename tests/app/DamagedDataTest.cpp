@@ -297,10 +297,8 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
     }
     if (c.namesTheFile) {
         // Once, by the path of the file that is damaged, however often the game reads it.
-        // A missing source's copy is gone from the data folder, where the game looks for it.
-        const std::string path = c.damage == Damage::Missing
-                                     ? (work / "tree/install/data" / std::string(c.file).substr(5)).string()
-                                     : target.string();
+        // A missing source is named where it belongs, among the sources a developer mends.
+        const std::string path = target.string();
         size_t naming = 0;
         for (const std::string& m : errors.messages())
             naming += m.find(path) != std::string::npos && m.rfind(notBuilt, 0) != 0;

@@ -2,6 +2,7 @@
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
 #include "fs/fileSystem.h"
+#include "render/FontFace.h"
 
 #include "support/ErrorCapture.h"
 
@@ -117,6 +118,28 @@ TEST_F(DataBuildTest, ReportsNameTheSourceOfAnUnchangedCopy)
     EXPECT_EQ(fs::osPath("/assets/text/enStrings.txt"), (root / "assets/text/enStrings.txt").string());
     writeText(install / "data/assets/text/enStrings.txt", "title = Changed");
     EXPECT_EQ(fs::osPath("/assets/text/enStrings.txt"), (install / "data/assets/text/enStrings.txt").string());
+}
+
+// A file missing from the copies has no source either: a report names its place among the
+// sources, where a developer puts it (here the font a template names, and the game's own font
+// its text would fall back to). A file of the save folder, linked under the copies' folder, is
+// named where it is.
+TEST_F(DataBuildTest, AFileMissingAmongTheCopiesIsNamedAmongTheSources)
+{
+    writeText(install / "setup.py", "");
+    writeText(root / "assets/text/enStrings.txt", "title = Halvoreen");
+    mountAll();
+    runDataBuild();
+    ErrorCapture errors;
+    FontFace::find("/fonts/odd.ttf");
+    ASSERT_EQ(errors.count(), 2u) << ::testing::PrintToString(errors.messages());
+    for (const std::string font : {"odd.ttf", "DejaVuSans.ttf"}) {
+        EXPECT_TRUE(errors.contains("The font file " + (root / "assets/fonts" / font).string() +
+                                    " cannot be used: it is missing"))
+            << ::testing::PrintToString(errors.messages());
+    }
+    EXPECT_EQ(fs::osPath("/objects/levels/none.xml"), (root / "objects/levels/none.xml").string());
+    EXPECT_EQ(fs::osPath("/objects/save/playerData/none.xml"), (root / "save/objects/playerData/none.xml").string());
 }
 
 TEST_F(DataBuildTest, OnlySourcesNewerThanTheirCopiesAreCopied)

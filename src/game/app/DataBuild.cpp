@@ -61,6 +61,7 @@ void syncNewer(const std::string& source, const std::string& data, const std::st
 {
     std::vector<fs::GlobRet> files;
     fs::glob(source, extensions, &files);
+    fs::noteCopiesIn(data, source);
     for (const fs::GlobRet& f : files) {
         std::string rel = f.m_dir + f.m_name;
         std::string target = data + rel;

@@ -90,6 +90,23 @@ std::map<std::string, std::string>& copiesMade()
     return copies;
 }
 
+// The data build's folders of copies by their virtual path, each with the folder of its sources.
+std::map<std::string, std::string>& copyFolders()
+{
+    static std::map<std::string, std::string> folders;
+    return folders;
+}
+
+// The operating-system path that a mount gives a virtual path, with no "/" at its end.
+std::string mountedPath(const std::string& path)
+{
+    Node::Resolved r = resolve(path, false);
+    std::string os = r.node->nearestMount()->osPath(r.node.get(), r.rest);
+    while (os.size() > 1 && os.back() == '/')
+        os.pop_back();
+    return os;
+}
+
 std::string copyKey(const std::string& path)
 {
     std::string key;
@@ -156,6 +173,7 @@ void initMounts(const std::string& installFolder, const std::string& saveFolder)
     logFormat("fs", "init start");
     FS_TLOG();
     copiesMade().clear();
+    copyFolders().clear();
     Node* root = rootNode();
     root->m_children.clear();
     root->m_mount = new MountImplError();
@@ -208,14 +226,30 @@ void noteCopyOf(const std::string& copy, const std::string& source)
     copiesMade()[copyKey(copy)] = source;
 }
 
+void noteCopiesIn(const std::string& folder, const std::string& sourceFolder)
+{
+    copyFolders()[copyKey(folder)] = sourceFolder;
+}
+
 std::string osPath(const std::string& path)
 {
     // A copy that differs from its source was changed on its own: it is the file at fault.
     auto copy = copiesMade().find(copyKey(path));
-    if (copy != copiesMade().end() && sameBytes(path, copy->second))
-        return osPath(copy->second);
-    Node::Resolved r = resolve(path, false);
-    return r.node->nearestMount()->osPath(r.node.get(), r.rest);
+    if (copy != copiesMade().end()) {
+        if (sameBytes(path, copy->second))
+            return osPath(copy->second);
+    } else if (!copyFolders().empty() && modTime(path) == 0 && !isFolder(path)) {
+        // A file missing from a folder of copies has no source either: a developer puts it among
+        // the sources. Compared by the folders' own places, so that a link into another folder
+        // (the save folder's templates) is not taken for a copy.
+        const std::string os = mountedPath(path);
+        for (const auto& [folder, source] : copyFolders()) {
+            const std::string copies = mountedPath(folder);
+            if (!copies.empty() && os.size() > copies.size() && os.compare(0, copies.size(), copies) == 0 && os[copies.size()] == '/')
+                return mountedPath(source) + os.substr(copies.size());
+        }
+    }
+    return mountedPath(path);
 }
 
 void remove(const std::string& path)

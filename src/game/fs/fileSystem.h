@@ -33,11 +33,15 @@ std::string saveDir();
 int64_t modTime(const std::string& path);
 // The path that a message to the player names a file by: the operating-system path where an OS
 // folder holds the file (the one to open, repair or delete), else the virtual path. A copy that the
-// developer data build made of a source file is named by its source while the two are the same:
-// the source is the file a developer mends.
+// developer data build made of a source file is named by its source while the two are the same,
+// and a file missing among such copies by its place among the sources: the source is the file a
+// developer mends.
 std::string osPath(const std::string& path);
 // Tells osPath that the file at copy was copied from the file at source.
 void noteCopyOf(const std::string& copy, const std::string& source);
+// Tells osPath that the files in folder are copies of those in sourceFolder: a file missing from
+// folder is named by its place in sourceFolder.
+void noteCopiesIn(const std::string& folder, const std::string& sourceFolder);
 void remove(const std::string& path);
 
 // Whether a file that the mount lists (a regular file in a folder mount) exists at the path but
