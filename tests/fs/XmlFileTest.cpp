@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <vector>
+
 TEST(XmlFile, SaveMakesFoldersAndLoadsBackUnchanged)
 {
     FsTestTree tree;
@@ -123,6 +125,35 @@ std::string nested(int depth, const std::string& inside = "")
         text += "</a>";
     return text;
 }
+
+// Attributes a0="" to a(count - 1)="", each after a blank.
+std::string attributes(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += " a" + std::to_string(i) + "=\"\"";
+    return text;
+}
+
+struct ParseCase {
+    const char* what;
+    std::string text;
+    bool parses;
+};
+
+// Each text parses to a document with its root, or is refused with none, and nothing is reported
+// (the caller names the file).
+void expectParses(const std::vector<ParseCase>& cases)
+{
+    ErrorCapture errors;
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TiXmlDocument doc;
+        EXPECT_EQ(fs::parseXml(doc, c.text), c.parses);
+        EXPECT_EQ(doc.RootElement() != nullptr, c.parses);
+    }
+    EXPECT_EQ(errors.count(), 0u);
+}
 } // namespace
 
 // Elements nested deeper than the bound never reach the parser, which recurses once per level
@@ -132,11 +163,7 @@ std::string nested(int depth, const std::string& inside = "")
 TEST(XmlFile, NestingBeyondTheBoundIsRefusedBeforeParsing)
 {
     const int bound = fs::kMaxXmlDepth;
-    const struct {
-        const char* what;
-        std::string text;
-        bool parses;
-    } cases[] = {
+    expectParses({
         {"at the bound", nested(bound), true},
         {"one below it", nested(bound + 1), false},
         {"a progress file's worth", nested(100000), false},
@@ -144,15 +171,7 @@ TEST(XmlFile, NestingBeyondTheBoundIsRefusedBeforeParsing)
         {"markup in an attribute", nested(bound - 1, "<b c=\"<a><a>\"/>"), true},
         {"markup in CDATA", nested(bound, "<![CDATA[<a><a>]]>"), true},
         {"a child below the bound", nested(bound, "<b/>"), false},
-    };
-    ErrorCapture errors;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TiXmlDocument doc;
-        EXPECT_EQ(fs::parseXml(doc, c.text), c.parses);
-        EXPECT_EQ(doc.RootElement() != nullptr, c.parses);
-    }
-    EXPECT_EQ(errors.count(), 0u);
+    });
 }
 
 // An element with more attributes than the bound never reaches the parser, which looks each up
@@ -160,32 +179,14 @@ TEST(XmlFile, NestingBeyondTheBoundIsRefusedBeforeParsing)
 // and text that only looks like attributes, do not add up.
 TEST(XmlFile, ElementsWithMoreAttributesThanTheBoundAreRefusedBeforeParsing)
 {
-    const auto attributes = [](int count) {
-        std::string text;
-        for (int i = 0; i < count; ++i)
-            text += " a" + std::to_string(i) + "=\"\"";
-        return text;
-    };
     const int bound = fs::kMaxXmlAttributes;
-    const struct {
-        const char* what;
-        std::string text;
-        bool parses;
-    } cases[] = {
+    expectParses({
         {"at the bound", "<r" + attributes(bound) + "/>", true},
         {"one past it", "<r" + attributes(bound + 1) + "/>", false},
         {"one past it in a child", "<r a=\"1\"><b" + attributes(bound + 1) + "></b></r>", false},
         {"the bound in each of two elements", "<r" + attributes(bound) + "><b" + attributes(bound) + "/></r>", true},
         {"in a comment", "<r" + attributes(bound) + "><!--<b" + attributes(bound + 1) + "/>--></r>", true},
-    };
-    ErrorCapture errors;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TiXmlDocument doc;
-        EXPECT_EQ(fs::parseXml(doc, c.text), c.parses);
-        EXPECT_EQ(doc.RootElement() != nullptr, c.parses);
-    }
-    EXPECT_EQ(errors.count(), 0u);
+    });
 }
 
 // What the game saves it reads back: the library prints a declaration's values unescaped, so a
