@@ -184,6 +184,9 @@ struct DamageCase {
     // Whether every level shares the damaged file, so that the second level cannot be built
     // either.
     bool shared = false;
+    // Whether the file's report is the only one: what is missing because of it (the templates an
+    // SWF file makes, and what they make) is the log's.
+    bool alone = false;
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
@@ -304,6 +307,9 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
             naming += m.find(path) != std::string::npos && m.rfind(notBuilt, 0) != 0;
         EXPECT_EQ(naming, 1u) << path << " " << ::testing::PrintToString(errors.messages());
     }
+    if (c.alone) {
+        EXPECT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+    }
 
     letGoOfTheGame();
     sfs::remove_all(work);
@@ -322,8 +328,10 @@ const DamageCase kCases[] = {
      .reportNames = "templs/level/ground.xml", .enterLevel = true, .namesTheFile = true, .shared = true},
     HV_DAMAGE_BOTH("SpriteFile", "tree/install/data/assets/startScreen/sky.png", "startScreen/sky.png", false, true),
     // A SWF without its signature is told as not an SWF file.
-    {"SwfCutShort", "tree/install/data/assets/cutscenes/cutscenes.swf", Damage::CutShort, "cutscenes.swf is damaged at byte ", false, true},
-    {"SwfNoise", "tree/install/data/assets/cutscenes/cutscenes.swf", Damage::Noise, "cutscenes.swf cannot be read: ", false, true},
+    {.name = "SwfCutShort", .file = "tree/install/data/assets/cutscenes/cutscenes.swf", .damage = Damage::CutShort,
+     .reportNames = "cutscenes.swf is damaged at byte ", .namesTheFile = true, .alone = true},
+    {.name = "SwfNoise", .file = "tree/install/data/assets/cutscenes/cutscenes.swf", .damage = Damage::Noise,
+     .reportNames = "cutscenes.swf cannot be read: ", .namesTheFile = true, .alone = true},
     HV_DAMAGE_BOTH("SwfCache", "tree/install/data/swfCache/ui/levelSelect.swf", "", false, false),
     HV_DAMAGE_BOTH("Pack", "tree/install/data/assets/spritePack/startScreen/pack.png", "startScreen/pack.png", false, true),
     HV_DAMAGE_BOTH("Strings", "tree/install/data/assets/text/enStrings.txt", "text/enStrings.txt", false, true),

@@ -176,6 +176,32 @@ TEST(GoTemplDamage, WhatFollowsFromADamagedFileIsLoggedNotReported)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "zibError: Requested missing component probeLate"), 3);
 }
 
+// Templates that a file would have made, had it been read (its own report told the player), are
+// missing for that reason: a reference to one, and a lookup by path, are only logged; templates
+// elsewhere are still reported.
+TEST(GoTemplDamage, TemplatesOfAnUnreadSourceAreLoggedNotReported)
+{
+    TemplTestTree tree;
+    tree.put("proj/bin/data/objects/levels/art/art.xml",
+             "<gos><go name=\"tree\" templs=\"/made/art/tree\"/><go name=\"rock\" templs=\"/templs/art/rock\"/></gos>");
+    StrongPtr<TemplDir> root(new TemplDir);
+    root->open("/objects/");
+    StrongPtr<Env> env(new Env(root));
+    noteUnreadTemplSource("/made/");
+    LogRecorder log("zibError");
+    ErrorCapture errors;
+    ASSERT_NE(env->findGo("/levels/art/tree"), nullptr);
+    ASSERT_NE(env->findGo("/levels/art/rock"), nullptr);
+    reportMissingTempl("/made/art/bush", "Bush /made/art/bush not found");
+    reportMissingTempl("/templs/art/bush", "Bush /templs/art/bush not found");
+    const std::string art = tree.objects("levels/art/art.xml");
+    EXPECT_EQ(errors.messages(), (std::vector<std::string>{
+                                     "Parent templ /templs/art/rock not found, named by /levels/art/rock in " + art + " line 1",
+                                     "Bush /templs/art/bush not found"}));
+    EXPECT_TRUE(log.contains("zibError: Parent templ /made/art/tree not found, named by /levels/art/tree in " + art + " line 1"));
+    EXPECT_TRUE(log.contains("zibError: Bush /made/art/bush not found"));
+}
+
 // A property text that is not a value of its type is reported once per file, with the template,
 // property and text; the template keeps the value it inherits.
 TEST(GoTemplDamage, ValuesThatAreNotNumbersAreToldOncePerFileAndInheritedValuesStand)

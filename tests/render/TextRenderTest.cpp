@@ -67,6 +67,11 @@ const char* const kTemplates = R"(<gos>
         <renderLayer />
         <textRender><text>x</text><font><size>10</size></font></textRender>
     </go>
+    <go name="orphan" templs="/texts/gone/label">
+        <placement />
+        <renderLayer />
+        <textRender><text>x</text></textRender>
+    </go>
     <go name="turned">
         <placement><transform><translate>300, 400</translate><rotate>1.5707964</rotate></transform></placement>
         <renderLayer />
@@ -224,6 +229,19 @@ TEST_F(TextRenderTest, TemplatesGiveFontsAndLocalisedTexts)
     EXPECT_EQ(errors.messages(), (std::vector<std::string>{"CoTextRender needs a font"}));
     EXPECT_FALSE(noFace->m_font);
     EXPECT_TRUE(drawnVertices([&] { noFace->draw(); }).empty());
+}
+
+// A text whose template is missing lacks the font that template gave: that follows from the
+// template's report, and is only logged.
+TEST_F(TextRenderTest, ATextWithoutItsTemplateIsToldByTheTemplateAlone)
+{
+    ASSERT_NE(text("title"), nullptr);
+    ErrorCapture errors;
+    GameObject* orphan = env->findGo("/texts/orphan");
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_FALSE(orphan->getComponentOrWarn<CoTextRender>("textRender")->m_font);
+    ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+    EXPECT_EQ(errors.messages()[0].rfind("Parent templ /texts/gone/label not found", 0), 0u) << errors.messages()[0];
 }
 
 TEST_F(TextRenderTest, TheFontValueIsWrittenBackAsItWasFound)

@@ -400,7 +400,7 @@ void CoBuilderLeftBar::onMenuPressed()
     Env* e = env();
     GoTempl* templ = e ? e->findTempl(kOptions) : nullptr;
     if (!templ) {
-        reportError(formatString("Builder left bar template %s not found", kOptions));
+        reportMissingTempl(kOptions, formatString("Builder left bar template %s not found", kOptions));
         return;
     }
     // The menu runs by itself and closes itself.
@@ -412,7 +412,7 @@ void CoBuilderLeftBar::onClearPressed()
     Env* e = env();
     GoTempl* templ = e ? e->findTempl(kClearConfirm) : nullptr;
     if (!templ) {
-        reportError(formatString("Builder left bar template %s not found", kClearConfirm));
+        reportMissingTempl(kClearConfirm, formatString("Builder left bar template %s not found", kClearConfirm));
         return;
     }
     StrongPtr<GameObject> confirm = templ->instantiateChild(m_owner, false);
@@ -512,7 +512,7 @@ void CoBuilderLeftBar::addCheatButton()
     Env* e = env();
     GoTempl* templ = e ? e->findTempl(kCheatButton) : nullptr;
     if (!templ) {
-        reportError(formatString("Builder left bar template %s not found", kCheatButton));
+        reportMissingTempl(kCheatButton, formatString("Builder left bar template %s not found", kCheatButton));
         return;
     }
     StrongPtr<GameObject> button = templ->instantiateChild(m_owner, false);

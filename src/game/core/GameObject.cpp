@@ -185,16 +185,21 @@ CoPlacement* GameObject::getPlacement()
     return getComponentOrWarn<CoPlacement>("placement");
 }
 
+bool GameObject::lacksFollowFromReport() const
+{
+    for (const GameObject* go = this; go; go = go->m_parent)
+        if (go->m_builtIncomplete)
+            return true;
+    return false;
+}
+
 void GameObject::warnMissingComponent(const std::string& elementName)
 {
     GoTempl* t = templ();
     if (t)
         pushErrorContext(t->fullName() + "\n");
-    bool follows = false;
-    for (const GameObject* go = this; go && !follows; go = go->m_parent)
-        follows = go->m_builtIncomplete;
     const std::string message = formatString("Requested missing component %s", elementName);
-    if (follows)
+    if (lacksFollowFromReport())
         logFollowingError(message);
     else
         reportError(message);

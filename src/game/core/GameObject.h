@@ -87,6 +87,8 @@ public:
     // could not be read, its shape made no body fixture), which was reported when it happened: what it lacks follows from that report,
     // so a lookup of a missing component on it, or below it, is only logged.
     bool m_builtIncomplete = false;
+    // Whether this object or one it belongs to was built incomplete: what it lacks is only logged.
+    bool lacksFollowFromReport() const;
     int m_state = Created;
     // Creation number, unique in the process: sets of objects that are walked in order are
     // ordered by it, so that the order is the same from run to run.

@@ -24,6 +24,20 @@ int s_templSerial = 0;
 CoTemplSwap s_swfSourceSwap = nullptr;
 TemplSavedHook s_templSavedHook = nullptr;
 
+std::set<std::string>& unreadTemplSources()
+{
+    static std::set<std::string> folders;
+    return folders;
+}
+
+bool followsFromUnreadSource(const std::string& path)
+{
+    for (const std::string& folder : unreadTemplSources())
+        if (path.rfind(folder, 0) == 0)
+            return true;
+    return false;
+}
+
 // A template that inherits from itself, directly or through others, is reported once per run.
 void reportInheritanceCycle(const GoTempl* t)
 {
@@ -168,7 +182,20 @@ void GoTempl::reportMissingParent(const std::string& ref, EnvDir* refDir) const
     // A folder with a file that could not be read has been reported by its file: the templates
     // missing from it follow from that report.
     TemplDir* folder = refDir ? refDir->templDir() : nullptr;
-    if (folder && folder->hasUnreadFile())
+    if ((folder && folder->hasUnreadFile()) || followsFromUnreadSource(ref))
+        logFollowingError(message);
+    else
+        reportError(message);
+}
+
+void noteUnreadTemplSource(const std::string& folder)
+{
+    unreadTemplSources().insert(folder);
+}
+
+void reportMissingTempl(const std::string& path, const std::string& message)
+{
+    if (followsFromUnreadSource(path))
         logFollowingError(message);
     else
         reportError(message);

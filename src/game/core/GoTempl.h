@@ -122,6 +122,14 @@ void setSwfSourceSwap(CoTemplSwap swap);
 using TemplSavedHook = void (*)(const std::string& path);
 void setTemplSavedHook(TemplSavedHook hook);
 
+// A folder of templates made from a file that could not be read ("/swf/" when an SWF file could
+// not be): that file's own report told the player what is missing, so a template missing below
+// the folder follows from it.
+void noteUnreadTemplSource(const std::string& folder);
+// Tells that the template at the (absolute) path is missing, in message: a report, or a line of
+// the log where it follows from a file already reported.
+void reportMissingTempl(const std::string& path, const std::string& message);
+
 // The environment directory and the object of each template creation under way, innermost
 // last; object and template references in templates are resolved from their tops.
 extern std::vector<EnvDir*> envDirContextStack;

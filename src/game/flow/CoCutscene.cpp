@@ -143,7 +143,7 @@ bool CoCutscene::nextImage()
     if (GoTempl* templ = env()->findTempl(path))
         m_nextImage = makeChild(templ, m_owner);
     else
-        reportError(formatString("Cutscene image %s not found", path));
+        reportMissingTempl(path, formatString("Cutscene image %s not found", path));
     return true;
 }
 
@@ -155,7 +155,7 @@ void CoCutscene::showText()
     m_caption = nullptr;
     GoTempl* templ = env()->findTempl(kTextBoxTempl);
     if (!templ) {
-        reportError(formatString("Cutscene text box %s not found", kTextBoxTempl));
+        reportMissingTempl(kTextBoxTempl, formatString("Cutscene text box %s not found", kTextBoxTempl));
         return;
     }
     m_textBox = makeChild(templ, m_owner);

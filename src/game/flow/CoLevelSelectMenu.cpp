@@ -79,7 +79,7 @@ StrongPtr<GameObject> makeUninit(Env* env, const std::string& path, GameObject* 
 {
     GoTempl* templ = env ? env->findTempl(path) : nullptr;
     if (!templ) {
-        reportError(formatString("Level select template %s not found", path));
+        reportMissingTempl(path, formatString("Level select template %s not found", path));
         return nullptr;
     }
     return templ->instantiateChild(parent, false);
@@ -569,7 +569,7 @@ void CoLevelSelectMenu::checkStarGate()
         return;
     GoTempl* templ = env() ? env()->findTempl(kStarGate) : nullptr;
     if (!templ) {
-        reportError(formatString("Level select template %s not found", kStarGate));
+        reportMissingTempl(kStarGate, formatString("Level select template %s not found", kStarGate));
         return;
     }
     m_starGate = templ->instantiateChild(m_owner, false);
@@ -619,6 +619,15 @@ void CoLevelSelectMenu::bindControls()
             StrongPtr<InputButtonHandler>(new InputButtonHandler(a.action, focus->m_group.get(), m_owner, stepper(a.direction), false));
     }
 
+    // A button whose template is missing was told with the template.
+    const auto reportLackedButton = [this](GameObject* child, const char* name) {
+        const std::string message = formatString("Level select %s lacks the button \"%s\"", m_owner->templName(), name);
+        if (child && child->lacksFollowFromReport())
+            logFollowingError(message);
+        else
+            reportError(message);
+    };
+
     // The step buttons are drag buttons: the press comes with the press, and the release ends the
     // repeat.
     const struct {
@@ -626,9 +635,10 @@ void CoLevelSelectMenu::bindControls()
         int direction;
     } steps[] = {{"prevWorldButton", -1}, {"nextWorldButton", 1}};
     for (const auto& s : steps) {
-        CoUiButton* button = componentOf<CoUiButton>(m_owner->findChild(s.name));
+        GameObject* child = m_owner->findChild(s.name);
+        CoUiButton* button = componentOf<CoUiButton>(child);
         if (!button) {
-            reportError(formatString("Level select %s lacks the button \"%s\"", m_owner->templName(), s.name));
+            reportLackedButton(child, s.name);
             continue;
         }
         const auto handler = stepper(s.direction);
@@ -641,9 +651,10 @@ void CoLevelSelectMenu::bindControls()
         void (CoLevelSelectMenu::*handler)();
     } buttons[] = {{"buttonGo", &CoLevelSelectMenu::onGo}, {"buttonMenu", &CoLevelSelectMenu::onMenu}};
     for (const auto& b : buttons) {
-        CoUiButton* button = componentOf<CoUiButton>(m_owner->findDescendant(b.name));
+        GameObject* child = m_owner->findDescendant(b.name);
+        CoUiButton* button = componentOf<CoUiButton>(child);
         if (!button) {
-            reportError(formatString("Level select %s lacks the button \"%s\"", m_owner->templName(), b.name));
+            reportLackedButton(child, b.name);
             continue;
         }
         const auto handler = b.handler;
@@ -711,7 +722,7 @@ void CoLevelSelectMenu::onMenu()
     Env* e = env();
     GoTempl* templ = e ? e->findTempl(kOptions) : nullptr;
     if (!templ) {
-        reportError(formatString("Level select template %s not found", kOptions));
+        reportMissingTempl(kOptions, formatString("Level select template %s not found", kOptions));
         return;
     }
     // The menu runs by itself and closes itself.
@@ -725,7 +736,7 @@ void CoLevelSelectMenu::addCheatButtons()
     Env* e = env();
     GoTempl* templ = e ? e->findTempl(kCheatButton) : nullptr;
     if (!templ) {
-        reportError(formatString("Level select template %s not found", kCheatButton));
+        reportMissingTempl(kCheatButton, formatString("Level select template %s not found", kCheatButton));
         return;
     }
     const struct {

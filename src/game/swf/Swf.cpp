@@ -84,7 +84,8 @@ void Swf::loadImage(const uint8_t* data, size_t size, SwfReader* given)
     SwfReader own(this, data, size);
     SwfReader& reader = given ? *given : own;
     bool read = size > 0 && readImage(data, size, reader);
-    if (size > 0 && !read) {
+    m_unreadable = size > 0 && !read;
+    if (m_unreadable) {
         m_chars.clear();
         m_exports.clear();
     }

@@ -63,6 +63,8 @@ public:
     std::map<std::string, int> m_exports;
     // The load found no usable cache; the template generation writes it again.
     bool m_cacheStale = false;
+    // Whether the file is there but could not be read (and was reported): nothing of it is drawn.
+    bool m_unreadable = false;
 
 private:
     bool readImage(const uint8_t* data, size_t size, SwfReader& reader);
