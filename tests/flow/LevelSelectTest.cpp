@@ -472,6 +472,26 @@ TEST_F(LevelSelectTest, IncompleteDataDoesNotCrash)
     EXPECT_FALSE(menu->m_starGate);
 }
 
+// A button whose template is missing is told once, by that template: that the menu then lacks
+// the button follows from it, and is only logged.
+TEST_F(LevelSelectTest, AButtonWithoutItsTemplateIsToldByTheTemplateAlone)
+{
+    std::string xml = menuXml(bugPaths());
+    const std::string button = spot("buttonGo", 0, 0, kButton);
+    ASSERT_NE(xml.find(button), std::string::npos);
+    xml.replace(xml.find(button), button.size(), "<go name=\"buttonGo\" templs=\"/swf/ui/gone/button\">" + at(0, 0) + "</go>");
+    tree.templ("levels/levelSelectMenu/menu.xml", xml);
+    ErrorCapture errors;
+    ASSERT_NE(make(), nullptr);
+    // The fixture's labels have no font.
+    std::vector<std::string> told;
+    for (const std::string& m : errors.messages())
+        if (m != "CoTextRender needs a font")
+            told.push_back(m);
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
+    EXPECT_EQ(told[0].rfind("Parent templ /swf/ui/gone/button not found", 0), 0u) << told[0];
+}
+
 TEST_F(LevelSelectTest, WorldImages)
 {
     levels(7, {"1-1", "2-1", "3-1", "4-1", "5-1", "0-1", "x-1"});
