@@ -26,6 +26,7 @@
 #include "flow/LevelScript.h"
 #include "flow/StateDisplayUnlocks.h"
 #include "os/Random.h"
+#include "physical/CoBody.h"
 #include "physical/CoRevoluteJoint.h"
 #include "physical/CoShapeSource.h"
 #include "physical/Shape.h"
@@ -39,6 +40,7 @@
 #include "weapons/CoGun.h"
 #include "weapons/ScoreShotInfo.h"
 
+#include "phPhysics.h"
 #include "support/DirectorPhases.h"
 #include "support/ShippedGameTest.h"
 
@@ -1005,6 +1007,63 @@ TEST_F(ShippedDataTest, IceSlowsAGunButNeverFreezesItForGood)
             }
         }
     });
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// A ship's shots pass through its own pieces and strike the other ship's: each gun gives its shot
+// the ship's second group, and the world leaves shots out of a shared second group. A barrel laid
+// against a piece of its own ship (a gun beside a taller one, a ship on its side) then still fires
+// at the enemy, as the guns' aim reckons, instead of throwing every shot into the ground.
+TEST_F(ShippedDataTest, AShipsShotsPassThroughItsOwnPiecesAndStrikeTheOthers)
+{
+    // By name: each level loads the templates anew.
+    std::set<std::string> shots;
+    for (GoTempl* gun : gunTemplates())
+        for (GoTempl* t : namedTemplates(gun))
+            if (t->fullName().rfind("/templs/weapons/", 0) == 0 && t->m_coTempls.count("body"))
+                shots.insert(t->fullName());
+    ASSERT_FALSE(shots.empty());
+
+    std::vector<std::string> faults;
+    forEachLevel([&](GameObject*) {
+        const std::vector<GameObject*> all = ships();
+        ASSERT_GE(all.size(), 2u);
+        for (GameObject* shooter : all) {
+            auto* core = componentOf<CoBody>(shooter->findDescendantWithComponent("victoryPiece"));
+            ASSERT_NE(core, nullptr);
+            for (const std::string& name : shots) {
+                GoTempl* t = g_currentEnv->findTempl(name);
+                ASSERT_NE(t, nullptr) << name;
+                // Made as a gun makes it: its second group is its ship's, set before it starts.
+                StrongPtr<GameObject> shot = t->instantiate(shooter->m_envDir, false);
+                ASSERT_TRUE(shot);
+                auto* body = componentOf<CoBody>(shot.get());
+                ASSERT_NE(body, nullptr) << t->fullName();
+                body->m_filterGroup2 = core->m_filterGroup2;
+                shot->getPlacement()->setTransform(makeTranslation(Vec2(0, -20000)));
+                shot->init();
+                ASSERT_TRUE(body->body() && body->body()->GetFixtureList()) << t->fullName();
+                phFixture* shotFixture = body->body()->GetFixtureList();
+                std::vector<GameObject*> pieces;
+                for (GameObject* s : all)
+                    s->collectWithComponent("piece", pieces);
+                for (GameObject* p : pieces) {
+                    auto* pieceBody = componentOf<CoBody>(p);
+                    if (!pieceBody || !pieceBody->body())
+                        continue;
+                    const bool own = p->findAncestorWithComponent("ship") == shooter;
+                    const bool aimsAtShips = (body->m_collideWith & pieceBody->m_collideBelong) != 0;
+                    for (phFixture* f = pieceBody->body()->GetFixtureList(); f; f = f->GetNext())
+                        if (ph_defaultFilter.ShouldCollide(shotFixture, f) != (!own && aimsAtShips)) {
+                            faults.push_back(name + " from " + nameOf(shooter) + (own ? " strikes " : " passes ") + nameOf(p));
+                            break;
+                        }
+                }
+                shot->kill();
+            }
+        }
+    });
+    EXPECT_TRUE(faults.empty()) << faults.size() << " shot and piece pairs wrong, the first: " << faults[0];
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
 
