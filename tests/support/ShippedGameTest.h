@@ -87,7 +87,9 @@ protected:
         mainLoop().runFrame();
         if (auto* cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"))) {
             cutscene->onSkipPressed();
-            for (int i = 0; i < 9 && game()->m_nextLevel.empty(); ++i)
+            // Only while no level stands: the cutscene object outlives its cutscene, and a loaded
+            // level's intro must not run on at a quarter second a step.
+            for (int i = 0; i < 9 && game()->m_nextLevel.empty() && !g_currentEnv->findGo("/activeLevel/ship"); ++i)
                 g_currentEnv->m_woThinker->think(0.25f);
             mainLoop().runFrame();
         }
