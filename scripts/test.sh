@@ -23,9 +23,8 @@ python3 scripts/check_layers.py
 cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVOREEN_SANITIZE=ON -DHALVOREEN_BENCH=OFF -DHALVOREEN_WERROR=ON -DHALVOREEN_PCH=ON
 cmake --build build/ci -j "$jobs"
 # The newcomer's curve plays hundreds of battles: it judges shares of wins, which need the
-# optimised pass's speed, not the sanitizers' view of the code the other tests already cover.
-# The walk through every level's builder and battle in the real window ("levels") is run by hand
-# (ctest -L levels): once in nine walks on a loaded machine the game left during a battle.
+# optimised pass's speed, not the sanitizers' view of the code the other tests already cover; so
+# does the walk through every level's builder and battle in the real window ("levels").
 xvfb-run -a -s "-screen 0 1280x720x24" \
   ctest --test-dir build/ci --output-on-failure -j "$jobs" --timeout 600 -LE 'curve|levels'
 
@@ -34,7 +33,7 @@ xvfb-run -a -s "-screen 0 1280x720x24" \
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVOREEN_WERROR=ON -DHALVOREEN_PCH=ON
 cmake --build build/release -j "$jobs"
 xvfb-run -a -s "-screen 0 1280x720x24" \
-  ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 600 -LE levels
+  ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 600
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVOREEN_TSAN=ON -DHALVOREEN_BENCH=OFF -DHALVOREEN_WERROR=ON -DHALVOREEN_PCH=ON
 cmake --build build/tsan -j "$jobs" --target tsan_tests
