@@ -50,14 +50,14 @@ constexpr float kHoldSeconds = 0.5f;
 constexpr float kDragDistance = 3.0f;
 const char* const kTargetFlagTempl = "/templs/ship/targetFlags/flag";
 
-bool alive(GameObject* go)
+bool isLiveGo(GameObject* go)
 {
     return go && !go->isDestroyed();
 }
 
 CoBuilderSelectable* highlightOf(GameObject* go)
 {
-    return alive(go) ? go->getComponentOrWarn<CoBuilderSelectable>() : nullptr;
+    return isLiveGo(go) ? go->getComponentOrWarn<CoBuilderSelectable>() : nullptr;
 }
 
 CoCamera* camera(Env* env)
@@ -128,7 +128,7 @@ GameObject* CoBuilderToolGrab::liveShip() const
 {
     CoShipBuilder* b = builder();
     GameObject* ship = b ? b->m_ship.get() : nullptr;
-    return alive(ship) ? ship : nullptr;
+    return isLiveGo(ship) ? ship : nullptr;
 }
 
 void CoBuilderToolGrab::start(int)
@@ -247,7 +247,7 @@ void CoBuilderToolGrab::think(float dt)
             onPress(false);
             return;
         }
-        if (!m_grabbed.empty() && alive(m_grabbed.front().get()) && !m_savedTransforms.empty()) {
+        if (!m_grabbed.empty() && isLiveGo(m_grabbed.front().get()) && !m_savedTransforms.empty()) {
             Vec2 p = pointerInDefault(e);
             Mat3 m = drawnTransform(m_grabbed.front().get());
             const Mat3& s = m_savedTransforms.front().second;
@@ -257,7 +257,7 @@ void CoBuilderToolGrab::think(float dt)
             moved.m[7] = p.m[1] - lg.m[1];
             Mat3 d = moved * s.inverse();
             for (auto& [go, saved] : m_savedTransforms)
-                if (alive(go.get()))
+                if (isLiveGo(go.get()))
                     if (CoPlacement* placement = go->getPlacement())
                         placement->setTransform(d * saved);
         }
@@ -292,7 +292,7 @@ void CoBuilderToolGrab::beginGrab(bool isNew)
     m_grabbed.clear();
     CoShipBuilder* b = builder();
     GameObject* selected = b ? b->m_selected.get() : nullptr;
-    if (alive(selected)) {
+    if (isLiveGo(selected)) {
         auto* piece = m_group ? selected->getComponentOrWarn<CoPiece>() : nullptr;
         if (piece)
             piece->collectWeldedGroup(m_grabbed);
@@ -326,7 +326,7 @@ void CoBuilderToolGrab::beginGrab(bool isNew)
             continue;
         std::vector<StrongPtr<GameObject>> welds = piece->getWelds();
         for (const StrongPtr<GameObject>& w : welds)
-            if (auto* weld = alive(w.get()) ? w->getComponentOrWarn<CoWeld>() : nullptr)
+            if (auto* weld = isLiveGo(w.get()) ? w->getComponentOrWarn<CoWeld>() : nullptr)
                 weld->removePiece(go.get());
     }
 }
@@ -336,7 +336,7 @@ void CoBuilderToolGrab::enterBuildSpace()
     if (!m_isNew || m_entered)
         return;
     m_entered = true;
-    if (!m_grabbed.empty() && alive(m_grabbed.front().get()))
+    if (!m_grabbed.empty() && isLiveGo(m_grabbed.front().get()))
         moveToSpace(m_grabbed.front().get(), "default");
 }
 
@@ -385,12 +385,12 @@ void CoBuilderToolGrab::dropBad()
     // The builder or the whole level may be dying with the tool: nothing is asked of a killed
     // builder or ship.
     CoShipBuilder* b = builder();
-    bool builderAlive = b && alive(b->m_owner);
+    bool builderAlive = b && isLiveGo(b->m_owner);
     GameObject* ship = liveShip();
     if (m_isNew) {
         if (ship) {
             for (const StrongPtr<GameObject>& go : m_grabbed)
-                if (auto* saveable = alive(go.get()) ? go->getComponentOrWarn<CoBuilderSaveable>() : nullptr)
+                if (auto* saveable = isLiveGo(go.get()) ? go->getComponentOrWarn<CoBuilderSaveable>() : nullptr)
                     saveable->removeFromShip();
             if (auto* coShip = ship->getComponentOrWarn<CoShip>())
                 coShip->requestSave();
@@ -402,7 +402,7 @@ void CoBuilderToolGrab::dropBad()
         removeHandle();
     } else {
         for (auto& [go, saved] : m_savedTransforms)
-            if (alive(go.get()))
+            if (isLiveGo(go.get()))
                 if (CoPlacement* placement = go->getPlacement())
                     placement->setTransform(saved);
     }
@@ -440,7 +440,7 @@ void CoBuilderToolGrab::removePreviews()
 void CoBuilderToolGrab::toggleTargetFlag(GameObject* piece)
 {
     Env* e = env();
-    if (!e || !alive(piece))
+    if (!e || !isLiveGo(piece))
         return;
     GameObject* ship = liveShip();
     GameObject* pieceShip = piece->findAncestorWithComponent("ship");
@@ -563,12 +563,12 @@ void CoBuilderToolGrab::startRotate(bool group, bool isNew)
     GameObject* selected = b ? b->m_selected.get() : nullptr;
     // The handle sits at the selected piece's origin: that is the pivot unless a weld is chosen.
     Vec2 pivot = goPosition(selected);
-    auto* piece = alive(selected) ? componentOf<CoPiece>(selected) : nullptr;
+    auto* piece = isLiveGo(selected) ? componentOf<CoPiece>(selected) : nullptr;
     if (piece && !group) {
         GameObject* farthest = nullptr;
         float farthestSq = -1;
         for (const StrongPtr<GameObject>& w : piece->getWelds()) {
-            if (!alive(w.get()))
+            if (!isLiveGo(w.get()))
                 continue;
             // Only a strictly farther weld replaces the choice: on a tie the earlier one stays.
             float sq = lengthSq(goPosition(w.get()) - m);
@@ -591,7 +591,7 @@ void CoBuilderToolGrab::startRotate(bool group, bool isNew)
 
 void CoBuilderToolGrab::rotateStep(float)
 {
-    if (m_grabbed.empty() || !alive(m_grabbed.front().get()) || m_savedTransforms.empty())
+    if (m_grabbed.empty() || !isLiveGo(m_grabbed.front().get()) || m_savedTransforms.empty())
         return;
     Env* e = env();
     const Vec2 p = pointerInDefault(e);
@@ -617,7 +617,7 @@ void CoBuilderToolGrab::rotateStep(float)
         r.setTranslation(w - turned);
         const Mat3 delta = r * saved.inverse();
         for (auto& [go, s] : m_savedTransforms)
-            if (alive(go.get()))
+            if (isLiveGo(go.get()))
                 if (CoPlacement* placement = go->getPlacement())
                     placement->setTransform(delta * s);
     }
@@ -694,7 +694,7 @@ void CoBuilderToolGrab::createHandle()
     CoShipBuilder* b = builder();
     GameObject* selected = b ? b->m_selected.get() : nullptr;
     Env* e = env();
-    if (!alive(selected) || !e)
+    if (!isLiveGo(selected) || !e)
         return;
     GoTempl* templ = e->findTempl(kHandleTempl);
     if (!templ) {
@@ -759,7 +759,7 @@ void CoBuilderToolGrab::updateHandle(float dt)
     CoShipBuilder* b = builder();
     GameObject* selected = b ? b->m_selected.get() : nullptr;
     // A new piece shows no handle while it is still over the left bar.
-    if (!alive(selected) || (m_isNew && !m_entered)) {
+    if (!isLiveGo(selected) || (m_isNew && !m_entered)) {
         removeHandle();
         return;
     }
@@ -833,7 +833,7 @@ void CoBuilderToolGrab::onDelete()
         return;
     GameObject* ship = liveShip();
     StrongPtr<GameObject> piece = b->m_selected;
-    if (alive(piece.get()) && piece->templName() != "root" && ship &&
+    if (isLiveGo(piece.get()) && piece->templName() != "root" && ship &&
         CoTeamOwned::teamOf(ship) == CoTeamOwned::teamOf(piece.get())) {
         playSfx("pieceDelete");
         if (auto* saveable = piece->getComponentOrWarn<CoBuilderSaveable>())
@@ -842,7 +842,7 @@ void CoBuilderToolGrab::onDelete()
     if (ship)
         if (auto* coShip = ship->getComponentOrWarn<CoShip>())
             coShip->requestSave();
-    if (alive(b->m_owner)) {
+    if (isLiveGo(b->m_owner)) {
         b->hover(nullptr);
         b->select(nullptr);
     }

@@ -32,7 +32,7 @@ namespace {
 constexpr float kQuarterPi = 0.7853981f;
 constexpr float kLegAngle = 0.6283185f;
 constexpr float kRimStep = 0.15707962f;
-constexpr float kPi = 3.1415925f;
+constexpr float kWheelPi = 3.1415925f;
 constexpr float kTwoPi = 6.283185f;
 constexpr int kRimPoints = 40;
 constexpr int kRimBottom = 20;
@@ -195,7 +195,7 @@ void CoLevelSelectMenu::postStart(int phase)
         } else if (!left.empty() && r.m[1] < left.front().m[1]) {
             break;
         }
-        addPathPoint(r, 1.0f, theta + kPi);
+        addPathPoint(r, 1.0f, theta + kWheelPi);
         if (k == kRimBottom)
             m_bottomParam = m_pathLength;
     }

@@ -39,7 +39,7 @@ int hexByte(const std::string& text, size_t at)
     return hi * 16 + lo;
 }
 
-int truncToInt(float v)
+int truncOrZero(float v)
 {
     if (!(v > -2147483648.0f && v < 2147483648.0f))
         return 0;
@@ -80,11 +80,11 @@ void layoutText(const Font& font, const std::string& text, const Rect& clip, int
     const Vec2 size = measureText(font, text, false, s);
     float x0 = 0, y0 = 0;
     if (xAlign == 0)
-        x0 = float(-(truncToInt(size.x()) / 2));
+        x0 = float(-(truncOrZero(size.x()) / 2));
     else if (xAlign == 1)
-        x0 = float(-truncToInt(size.x()));
+        x0 = float(-truncOrZero(size.x()));
     if (yAlign == 0)
-        y0 = float(-(truncToInt(size.y()) / 2));
+        y0 = float(-(truncOrZero(size.y()) / 2));
     else if (yAlign == 1)
         y0 = -(float(font.m_ascender) * s);
 
