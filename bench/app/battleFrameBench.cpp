@@ -14,6 +14,7 @@
 #include "flow/CoDirector.h"
 #include "flow/CoLevelInfo.h"
 #include "flow/CoLevelLogic.h"
+#include "flow/DirectorState.h"
 #include "platform/Input.h"
 #include "os/Window.h"
 #include "platform/Window.h"
@@ -146,11 +147,22 @@ TEST_F(BattleFrameBench, BattleAtFastForward)
         const int index = levelIndex(level);
         ASSERT_GE(index, 0) << "no level " << level;
         g_skipIntro = true;
-        ASSERT_NE(enterLevel(index), nullptr) << level;
+        // Entered as the level select enters a level whose cutscene was seen, the go button pressed
+        // once the builder is at hand. The shared fixture's enterLevel is not used: its look-up of
+        // the cutscene player makes one in the battle's level, whose closed overlay then covers a
+        // screen's worth of the world below the floor in every frame.
+        game()->startLevel(index, true);
+        mainLoop().runFrame();
         Env* env = g_currentEnv.get();
+        ASSERT_NE(env->findGo("/activeLevel/ship"), nullptr) << level;
         uint32_t previousStart = elapsedMilliseconds();
-        for (int i = 0; i < 30 && !env->findGoWithComponent("shipBuilder"); ++i)
+        auto building = [env] {
+            CoDirector* director = CoDirector::find(env);
+            return director && director->m_state && director->m_state->name() == "build";
+        };
+        for (int i = 0; i < 600 && !building(); ++i)
             frame(previousStart);
+        ASSERT_TRUE(building()) << level;
         CoDirector::changeState(env, "battleIntro");
         for (int i = 0; i < 600 && !CoDirector::isBattleRunning(env); ++i)
             frame(previousStart);
