@@ -5,10 +5,10 @@
 #include "app/MainLoop.h"
 #include "core/ComponentOf.h"
 #include "core/Env.h"
+#include "core/EnvDir.h"
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
 #include "core/WoThinker.h"
-#include "flow/CoCutscene.h"
 #include "flow/CoGame.h"
 #include "physical/WoPhysical.h"
 
@@ -83,17 +83,11 @@ protected:
     // Starts the level of that index (its cutscene skipped) and returns the player's ship.
     static GameObject* enterLevel(int index)
     {
+        // Looked up without creating: a lookup that creates would put into the level an object
+        // it does not hold.
         game()->startLevel(index, true);
         mainLoop().runFrame();
-        if (auto* cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"))) {
-            cutscene->onSkipPressed();
-            // Only while no level stands: the cutscene object outlives its cutscene, and a loaded
-            // level's intro must not run on at a quarter second a step.
-            for (int i = 0; i < 9 && game()->m_nextLevel.empty() && !g_currentEnv->findGo("/activeLevel/ship"); ++i)
-                g_currentEnv->m_woThinker->think(0.25f);
-            mainLoop().runFrame();
-        }
-        return g_currentEnv->findGo("/activeLevel/ship");
+        return g_currentEnv->m_rootDir->findGo("/activeLevel/ship", false);
     }
 
     // Calls visit on every template of the shipped tree, each folder loaded first; the player's
