@@ -548,14 +548,29 @@ bool shipBrown(const Rgb& c)
 // The unlock message's letters alone, told apart from the scenery's yellows and a hint box's cream.
 bool unlockLetters(const Rgb& c) { return c.r > 245 && c.g > 222 && c.g < 245 && c.b > 135 && c.b < 170; }
 
+// What the game logged from `from` on, its frame and draw statistics left out, for the note of an
+// input made again: a press the game refused or put off says so there.
+std::string loggedSince(const WindowPlayer& game, size_t from)
+{
+    std::istringstream lines(game.log().substr(std::min(from, game.logEnd())));
+    std::string out;
+    int kept = 0;
+    for (std::string line; std::getline(lines, line) && kept < 8;)
+        if (line.find("[fps] ") == std::string::npos && line.find("[render] polys") == std::string::npos)
+            out += (kept++ ? " | " : "") + line;
+    return out.empty() ? "nothing" : out;
+}
+
 // Presses a key until done() holds, up to three times, each given 100 frames of the game's own;
 // whether it came to hold.
 bool pressUntil(WindowPlayer& game, KeySym key, const std::function<bool()>& done, const std::string& what)
 {
+    size_t at = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (attempt > 0)
-            noteRetry(what + ": not shown 100 frames after the key " + XKeysymToString(key));
-        const size_t at = game.logEnd();
+            noteRetry(what + ": not shown 100 frames after the key " + XKeysymToString(key) + "; the game logged " +
+                      loggedSince(game, at));
+        at = game.logEnd();
         game.key(key);
         if (game.waitProgress(done, at))
             return true;
@@ -566,10 +581,11 @@ bool pressUntil(WindowPlayer& game, KeySym key, const std::function<bool()>& don
 // times, each given 100 frames; whether it was taken.
 bool wheelUntilZoomed(WindowPlayer& game, bool in)
 {
+    size_t at = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (attempt > 0)
-            noteRetry("the wheel step: no zoom logged 100 frames after it");
-        const size_t at = game.logEnd();
+            noteRetry("the wheel step: no zoom logged 100 frames after it; the game logged " + loggedSince(game, at));
+        at = game.logEnd();
         game.wheel(in);
         if (game.waitLogProgress("[camera] user zoom", at) != std::string::npos)
             return true;
@@ -1507,11 +1523,12 @@ void PlayedGameTest::expectBattleWheelZooms(WindowPlayer& game)
 // last found under the pointer. Whether it showed.
 bool clickUntil(WindowPlayer& game, const Design& p, const std::function<bool()>& shown, const std::string& what)
 {
+    size_t at = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (attempt > 0)
             noteRetry(what + ": the click at (" + std::to_string(int(p.x)) + ", " + std::to_string(int(p.y)) +
-                      ") showed nothing after 100 frames");
-        const size_t at = game.logEnd();
+                      ") showed nothing after 100 frames; the game logged " + loggedSince(game, at));
+        at = game.logEnd();
         game.click(p);
         if (game.waitProgress(shown, at))
             return true;
