@@ -480,17 +480,19 @@ void CoPiece::showDeathEffect()
     effect->init();
 }
 
+CoPiece* CoPiece::owning(GameObject* go)
+{
+    for (; go; go = go->m_parent)
+        if (auto* piece = componentOf<CoPiece>(go))
+            return piece;
+    return nullptr;
+}
+
 bool CoPiece::mayTouch(GameObject* a, GameObject* b)
 {
     // Only reads: the contact workers ask while the main thread waits.
-    auto pieceOf = [](GameObject* go) -> CoPiece* {
-        for (; go; go = go->m_parent)
-            if (auto* piece = componentOf<CoPiece>(go))
-                return piece;
-        return nullptr;
-    };
-    CoPiece* pa = pieceOf(a);
-    CoPiece* pb = pieceOf(b);
+    CoPiece* pa = owning(a);
+    CoPiece* pb = owning(b);
     if (!pa || !pb || pa == pb)
         return true;
     // A ship's pieces that are held in it by welds and motors hold together by those alone. Two
@@ -503,7 +505,7 @@ bool CoPiece::mayTouch(GameObject* a, GameObject* b)
         if (ship && ship == pb->m_owner->findAncestorWithComponent(CoShip::elementName()))
             return false;
     }
-    return CoWeld::mayTouch(a, b);
+    return !CoWeld::shareWeld(pa, pb);
 }
 
 void CoPiece::disconnect()

@@ -17,18 +17,6 @@
 
 #include <algorithm>
 
-namespace {
-
-CoPiece* owningPiece(GameObject* go)
-{
-    for (; go; go = go->m_parent)
-        if (auto* piece = componentOf<CoPiece>(go))
-            return piece;
-    return nullptr;
-}
-
-} // namespace
-
 HV_DEFINE_COMPONENT(CoWeld)
 {
     m_addToTypeList = true;
@@ -43,19 +31,22 @@ HV_DEFINE_COMPONENT(CoWeld)
 
 bool CoWeld::mayTouch(GameObject* a, GameObject* b)
 {
-    CoPiece* pa = owningPiece(a);
-    CoPiece* pb = owningPiece(b);
-    if (!pa || !pb || pa == pb)
-        return true;
+    CoPiece* pa = CoPiece::owning(a);
+    CoPiece* pb = CoPiece::owning(b);
+    return !pa || !pb || pa == pb || !shareWeld(pa, pb);
+}
+
+bool CoWeld::shareWeld(const CoPiece* a, const CoPiece* b)
+{
     // Only reads: the contact workers ask while the main thread waits.
-    for (const StrongPtr<GameObject>& weld : pa->m_welds) {
+    for (const StrongPtr<GameObject>& weld : a->m_welds) {
         if (!weld || weld->isDestroyed())
             continue;
-        for (const StrongPtr<GameObject>& other : pb->m_welds)
+        for (const StrongPtr<GameObject>& other : b->m_welds)
             if (other.get() == weld.get())
-                return false;
+                return true;
     }
-    return true;
+    return false;
 }
 
 void CoWeld::setJointTempl(GoTempl* templ)

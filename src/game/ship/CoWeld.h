@@ -5,6 +5,7 @@
 #include <vector>
 
 class CoBuilderSaveable;
+class CoPiece;
 class CoPlacement;
 class CoRenderLayer;
 class CoTransformAttach;
@@ -38,6 +39,8 @@ public:
     // to each piece, and two others overlapping at the weld point would push against the joints
     // (a wheel on a block under a gun's weld) until the solve blows up.
     static bool mayTouch(GameObject* a, GameObject* b);
+    // Whether the two pieces share a living weld.
+    static bool shareWeld(const CoPiece* a, const CoPiece* b);
 
     CoPlacement* m_placement = nullptr;
     CoBuilderSaveable* m_builderSaveable = nullptr;
