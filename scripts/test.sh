@@ -11,7 +11,11 @@ bash scripts/setup.sh --test
 
 jobs="$(nproc)"
 export HALVOREEN_AUTO_RETRY=1 SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+# The leak check at exit reads the threads' dynamic TLS blocks as this compiler's sanitizer library
+# recorded them; with the GL driver's libraries loaded that record can hold a wild range, and the
+# check then faults ("Tracer caught signal 11") in about one run in ten of a window test. Those
+# blocks are left out of its roots.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
