@@ -7,8 +7,8 @@ then
 turns them into assets/scenery/*.swf. --root DIR writes below DIR instead of this script's tree.
 
 Each world exports one sprite per depth layer, back to front: sky, sun, clouds, far, mid, near,
-ground. The stone harbour lies on the frozen coast and shares its sky, sun and clouds: it exports
-only the four nearer layers. The templates in objects/templs/level/scenery give every layer its parallax plane (see
+ground. The stone harbour lies on the frozen coast and shares its sun and clouds: it exports its
+sky (the coast's, down to its own far ranges) and the four nearer layers. The templates in objects/templs/level/scenery give every layer its parallax plane (see
 the table there); the layout below assumes them. Coordinates are design units, drawn at 20 twips
 a unit, y growing downward; the battlefield's floor, where the ships stand, is y = 0.
 
@@ -18,7 +18,8 @@ objects/templs/level/ground.xml: the floor, and the bank that rises at each end 
 The distant layers follow the camera sideways only (their parallax is on x), so each stands at a
 fixed height behind the battlefield and hides the foot of the one behind it: every layer stops
 just below the top of the solid part of the layer in front of it, and nothing is drawn twice
-that need not be. Every pixel drawn costs, and drawing is done in software on some machines.
+that need not be. The sky lies in the far ranges' plane and stops at their outline; within a
+layer, what is drawn over something else starts that something a little under its own edge. Every pixel drawn costs, and drawing is done in software on some machines.
 
 Every layer spans what the battle camera can ever show of it. The camera keeps its view inside
 x -9000 .. 9200, y -5500 .. 200, at most 5700 units high and so at most 10133 wide; a layer whose
@@ -39,6 +40,9 @@ ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
 T = 20  # twips per design unit
 MAX_STEP = 65535  # the longest straight edge an SWF shape record holds, per axis, in twips
 STRIP = 240  # the widest strip an outline is cut into, in design units
+# How far the sky reaches under the top of the far ranges, in design units: they lie in one plane,
+# so a little hides the seam.
+SKY_UNDER = 12
 # The ground the ships stand on carries small things (tufts, stones, drifts) drawn at the size of
 # the ships' pieces, which are 100 units across: PIECE scales the sizes they were first drawn at.
 PIECE = 2.5
@@ -203,9 +207,10 @@ def sample(x0, x1, step, y_at):
     return [(x0 + (x1 - x0) * k / n, y_at(x0 + (x1 - x0) * k / n)) for k in range(n + 1)]
 
 
-def strips(d, top, bottom, c):
+def strips(d, top, bottom, c, grad=None):
     """Fills from the outline top (points of increasing x) down to bottom: a y, or a list of points
-    under the same xs, in strips at most STRIP wide."""
+    under the same xs, in strips at most STRIP wide; in colour c, or shaded by height as grad gives
+    (stops as for vgrad_poly)."""
     i = 0
     while i < len(top) - 1:
         j = i + 1
@@ -215,7 +220,10 @@ def strips(d, top, bottom, c):
             under = bottom[i:j + 1][::-1]
         else:
             under = [(top[j][0], bottom), (top[i][0], bottom)]
-        d.poly(top[i:j + 1] + under, c)
+        if grad:
+            d.vgrad_poly(top[i:j + 1] + under, grad)
+        else:
+            d.poly(top[i:j + 1] + under, c)
         i = j
 
 
@@ -254,11 +262,14 @@ def bezier(p0, p1, p2, n):
              (1 - t) ** 2 * p0[1] + 2 * (1 - t) * t * p1[1] + t * t * p2[1]) for t in (k / n for k in range(n + 1))]
 
 
-def sky(d, top_colour, stops, y1):
-    """The sky from above the highest view down to y1, shaded by height: stops are (y, colour)."""
-    x0, x1 = span(1.0, 500)
+def sky(d, top_colour, stops, y1, ranges):
+    """The sky from above the highest view down to the far ranges' outline (ranges: its points, of
+    increasing x), and never below y1, shaded by height: stops are (y, colour). The sky lies in the
+    ranges' plane: shaded by height alone it looks the same in any plane, and there it can stop
+    where they begin, so that nothing of it is drawn behind them."""
     y0 = VIEW_TOP - 400
-    d.vgrad_poly(rect(x0, y0, x1, y1), [(y0, top_colour)] + stops + [(y1, stops[-1][1])])
+    strips(d, [(x, y0) for x, _ in ranges], [(x, min(y1, y + SKY_UNDER)) for x, y in ranges], None,
+           [(y0, top_colour)] + stops + [(y1, stops[-1][1])])
 
 
 def sun(d, cx, cy, core, glow, squash=1.0):
@@ -390,9 +401,14 @@ def on_top(x, pts):
     return [(px, py + g) for px, py in pts]
 
 
-def earth(d, rng, x0, x1, y1, top, strata, stones, roots):
-    """The ground below its top layer: earth shaded with depth, wavy strata, stones and roots."""
-    d.vgrad_poly(rect(x0, 0, x1, y1), top)
+def earth(d, rng, x0, x1, y1, top, strata, stones, roots, under=None):
+    """The ground below its top layer: earth shaded with depth, wavy strata, stones and roots. Under
+    (points of increasing x from x0 to x1), when given, is where the top layer drawn later ends: the
+    earth starts a little above it rather than at the floor."""
+    if under:
+        strips(d, [(x, y - 4) for x, y in under], y1, None, top)
+    else:
+        d.vgrad_poly(rect(x0, 0, x1, y1), top)
     for y, thick, c, seed in strata:
         up = sample(x0, x1, 80, lambda x: y + 14 * (fbm(seed, x / 500.0) - 0.5))
         down = [(x, yy + thick + 10 * (fbm(seed + 7, x / 430.0) - 0.5)) for x, yy in up]
@@ -417,9 +433,27 @@ def earth(d, rng, x0, x1, y1, top, strata, stones, roots):
 J_FAR, J_MID, J_NEAR = 420, 260, 120
 
 
+J_CONES = ((-3900, 1700, 950), (-600, 1350, 750), (2700, 1750, 1050), (5200, 1250, 650))
+
+
+def jungle_back(x):
+    """The height of the jungle's volcanic back range."""
+    h = 640 + 560 * fbm(11, x / 1900.0)
+    for cx, ch, cw in J_CONES:
+        h = max(h, ch * max(0.0, 1 - abs(x - cx) / cw) ** 1.25 + 100 * fbm(13, x / 300.0))
+    return h
+
+
+def jungle_front(x):
+    """The height of the jungle's lower front range."""
+    return J_FAR + 380 * fbm(21, x / 1300.0)
+
+
 def jungle_sky(d):
+    x0, x1 = span(0.85, 300)
     sky(d, (96, 138, 178), [(-2600, (120, 160, 194)), (-1500, (150, 184, 204)), (-700, (186, 204, 208)),
-                            (-J_FAR, (204, 214, 202))], -J_FAR + 40)
+                            (-J_FAR, (204, 214, 202))], -J_FAR + 40,
+        sample(x0, x1, 40, lambda x: -max(jungle_back(x), jungle_front(x))))
 
 
 def jungle_sun(d):
@@ -439,21 +473,16 @@ def jungle_clouds(d):
 def jungle_far(d):
     x0, x1 = span(0.85, 300)
     y1 = -J_MID + 30
-    cones = ((-3900, 1700, 950), (-600, 1350, 750), (2700, 1750, 1050), (5200, 1250, 650))
-
-    def back(x):
-        h = 640 + 560 * fbm(11, x / 1900.0)
-        for cx, ch, cw in cones:
-            h = max(h, ch * max(0.0, 1 - abs(x - cx) / cw) ** 1.25 + 100 * fbm(13, x / 300.0))
-        return h
-
-    strips(d, sample(x0, x1, 40, lambda x: -back(x)), y1, (160, 180, 186))
+    back = sample(x0, x1, 40, lambda x: -jungle_back(x))
+    front = sample(x0, x1, 40, lambda x: -jungle_front(x))
+    # The back range stops a little under the front one, which is drawn over it.
+    strips(d, back, [(x, max(y, min(y1, fy + 12))) for (x, y), (_, fy) in zip(back, front)], (160, 180, 186))
     # The crater rims catch the light.
-    for cx, ch, cw in cones:
-        top = back(cx)
+    for cx, ch, cw in J_CONES:
+        top = jungle_back(cx)
         d.poly([(cx - cw * 0.18, -top * 0.9), (cx - cw * 0.06, -top - 4), (cx + cw * 0.07, -top - 4),
                 (cx + cw * 0.2, -top * 0.89), (cx + cw * 0.05, -top * 0.95)], (176, 194, 196))
-    strips(d, sample(x0, x1, 40, lambda x: -(J_FAR + 380 * fbm(21, x / 1300.0))), y1, (146, 170, 168))
+    strips(d, front, y1, (146, 170, 168))
 
 
 def jungle_mid(d):
@@ -602,9 +631,18 @@ def jungle_ground(d):
 F_FAR, F_MID, F_NEAR = 260, 190, 80
 
 
+FROZEN_SKY = ((142, 162, 184), [(-2600, (166, 184, 202)), (-1400, (192, 204, 216)), (-600, (214, 222, 228)),
+                                 (-F_FAR, (226, 231, 234))], -F_FAR + 40)
+
+
+def frozen_far_height(x):
+    """The height of the frozen coast's snowy ranges."""
+    return F_FAR + 200 + 1000 * fbm(71, x / 1600.0) ** 1.6 + 110 * fbm(72, x / 260.0)
+
+
 def frozen_sky(d):
-    sky(d, (142, 162, 184), [(-2600, (166, 184, 202)), (-1400, (192, 204, 216)), (-600, (214, 222, 228)),
-                             (-F_FAR, (226, 231, 234))], -F_FAR + 40)
+    x0, x1 = span(0.85, 300)
+    sky(d, *FROZEN_SKY, sample(x0, x1, 30, lambda x: -frozen_far_height(x)))
 
 
 def frozen_sun(d):
@@ -644,19 +682,17 @@ def snowy_ridge(d, x0, x1, horizon, height, rock, snow, snow_line):
     its raggedness, its noise seed)."""
     depth, start, ragged, seed = snow_line
     ridge = sample(x0, x1, 30, lambda x: -height(x))
-    strips(d, ridge, -horizon + 20, rock)
     line = [(x, y + max(10.0, depth + 0.35 * (-y - horizon - start) + ragged * (fbm(seed, x / 140.0) - 0.5)))
             for x, y in ridge]
+    # The rock from a little under the snow line: the snow is drawn over it.
+    strips(d, [(x, min(y - 4, -horizon + 20)) for x, y in line], -horizon + 20, rock)
     strips(d, ridge, line, snow)
 
 
 def frozen_far(d):
     rng = Rng(5003)
     x0, x1 = span(0.85, 300)
-
-    def height(x):
-        return F_FAR + 200 + 1000 * fbm(71, x / 1600.0) ** 1.6 + 110 * fbm(72, x / 260.0)
-
+    height = frozen_far_height
     snowy_ridge(d, x0, x1, F_FAR, height, (176, 190, 206), (232, 237, 241), (40, 150, 60, 73))
     for k in range(12):
         sx = rng.uniform(x0, x1)
@@ -729,9 +765,11 @@ def frozen_ground(d):
     rng = Rng(8017)
     x0, x1 = span(0.0, 400)
     y1 = VIEW_BOTTOM + 40
+    top = ground_line(x0, x1, 60)
+    ice = [(x, max(y + 120, 120 + 30 * fbm(91, x / 600.0))) for x, y in top]
     # Frozen rock deep down, sea ice over it, packed snow on top.
     earth(d, rng, x0, x1, y1, [(0, (104, 116, 128)), (y1, (78, 86, 98))], (), (110, 150, ((92, 102, 114), (116, 126, 138))),
-          None)
+          None, ice)
     # The banks: old ice, packed in layers, rising from the floor.
     bank_bodies(d, x0, x1, [(-1000, (184, 202, 218)), (40, (160, 188, 208))])
     bank_courses(d, rng, x0, x1, -110, -1000, 150, 12, (150, 178, 200))
@@ -744,10 +782,12 @@ def frozen_ground(d):
                 for j in range(4):
                     pts.append((pts[-1][0] + rng.uniform(-22, 22), pts[-1][1] + rng.uniform(10, 26)))
                 d.poly(ribbon(pts, [4, 3.5, 3, 2, 1]), (128, 158, 182))
-    top = ground_line(x0, x1, 60)
-    ice = [(x, max(y + 120, 120 + 30 * fbm(91, x / 600.0))) for x, y in top]
-    strips(d, top, ice, (160, 188, 208))
-    strips(d, top, [(x, y + 60 + 20 * fbm(92, x / 300.0)) for x, y in top], (178, 204, 220))
+    # The bands along the top, each from a little under the one above it, which is drawn later.
+    packed = [(x, y + 60 + 20 * fbm(92, x / 300.0)) for x, y in top]
+    snow = [(x, y + 34 + 18 * fbm(93, x / 220.0)) for x, y in top]
+    crust = [(x, y + 4) for x, y in top]
+    strips(d, [(x, y - 3) for x, y in packed], ice, (160, 188, 208))
+    strips(d, [(x, y - 3) for x, y in snow], packed, (178, 204, 220))
     for k in range(int((x1 - x0) / 140)):
         cx, cy = rng.uniform(x0, x1), rng.uniform(50, 100)
         pts = [(cx, cy)]
@@ -755,8 +795,8 @@ def frozen_ground(d):
             pts.append((pts[-1][0] + rng.uniform(-22, 22), pts[-1][1] + rng.uniform(6, 16)))
         d.poly(ribbon(pts, [3, 2.5, 2, 1.5, 1]), (128, 158, 182))
     # The snow: its top is the ground's top along the whole level, the banks' too.
-    strips(d, top, [(x, y + 34 + 18 * fbm(93, x / 220.0)) for x, y in top], (224, 232, 238))
-    strips(d, top, [(x, y + 4) for x, y in top], (240, 244, 247))
+    strips(d, [(x, y - 2) for x, y in crust], snow, (224, 232, 238))
+    strips(d, top, crust, (240, 244, 247))
     # Small drifts a little above it, behind whatever stands there.
     x = x0
     while x < x1:
@@ -844,13 +884,21 @@ def stone_house(d, x, base, w, h, wall, roof):
     d.poly(rect(x + w * 0.4, base - h * 0.42, x + w * 0.4 + 28, base + 2), (84, 66, 50))
 
 
+def harbour_far_height(x):
+    """The height of the ranges beyond the harbour's far shore."""
+    return H_FAR + 140 + 700 * fbm(171, x / 1700.0) ** 1.6 + 90 * fbm(172, x / 240.0)
+
+
+def harbour_sky(d):
+    """The frozen coast's sky, down to the ranges beyond the harbour."""
+    x0, x1 = span(0.85, 300)
+    sky(d, *FROZEN_SKY, sample(x0, x1, 30, lambda x: -harbour_far_height(x)))
+
+
 def harbour_far(d):
     rng = Rng(9103)
     x0, x1 = span(0.85, 300)
-
-    def height(x):
-        return H_FAR + 140 + 700 * fbm(171, x / 1700.0) ** 1.6 + 90 * fbm(172, x / 240.0)
-
+    height = harbour_far_height
     snowy_ridge(d, x0, x1, H_FAR, height, (172, 184, 198), (226, 232, 238), (36, 120, 50, 173))
     # The old town along the far shore: stone houses, and now and then its tower.
     x = x0
@@ -1015,7 +1063,7 @@ WORLDS = (
     ("frozenCoast", "the frozen coast", (("sky", frozen_sky), ("sun", frozen_sun), ("clouds", frozen_clouds),
                                          ("far", frozen_far), ("mid", frozen_mid), ("near", frozen_near),
                                          ("ground", frozen_ground))),
-    ("stoneHarbour", "the frozen coast's walled stone harbour", (("far", harbour_far), ("mid", harbour_mid),
+    ("stoneHarbour", "the frozen coast's walled stone harbour", (("sky", harbour_sky), ("far", harbour_far), ("mid", harbour_mid),
                                                                   ("near", harbour_near), ("ground", harbour_ground))),
 )
 
