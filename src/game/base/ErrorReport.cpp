@@ -107,6 +107,14 @@ void logFollowingError(const std::string& message)
     logReport(errorContextText(), message);
 }
 
+void reportUnlessFollowing(bool follows, const std::string& message)
+{
+    if (follows)
+        logFollowingError(message);
+    else
+        reportError(message);
+}
+
 ErrorReportHook setErrorReportHook(ErrorReportHook h)
 {
     ErrorReportHook old = std::move(hook());

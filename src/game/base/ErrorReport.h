@@ -23,6 +23,8 @@ void reportError(const std::string& message);
 // A data error that follows from one already reported (a template that is missing because its
 // file is damaged, and what lacks it): logged as a report is, never shown.
 void logFollowingError(const std::string& message);
+// logFollowingError when the error follows from one already reported, else reportError.
+void reportUnlessFollowing(bool follows, const std::string& message);
 
 // A hook that sees every report instead of the box (the report then answers Retry), with the
 // context lines and the message, and the message alone. Tests use it to record reports. Returns

@@ -198,11 +198,7 @@ void GameObject::warnMissingComponent(const std::string& elementName)
     GoTempl* t = templ();
     if (t)
         pushErrorContext(t->fullName() + "\n");
-    const std::string message = formatString("Requested missing component %s", elementName);
-    if (lacksFollowFromReport())
-        logFollowingError(message);
-    else
-        reportError(message);
+    reportUnlessFollowing(lacksFollowFromReport(), formatString("Requested missing component %s", elementName));
     if (t)
         popErrorContext();
 }

@@ -182,10 +182,7 @@ void GoTempl::reportMissingParent(const std::string& ref, EnvDir* refDir) const
     // A folder with a file that could not be read has been reported by its file: the templates
     // missing from it follow from that report.
     TemplDir* folder = refDir ? refDir->templDir() : nullptr;
-    if ((folder && folder->hasUnreadFile()) || followsFromUnreadSource(ref))
-        logFollowingError(message);
-    else
-        reportError(message);
+    reportUnlessFollowing((folder && folder->hasUnreadFile()) || followsFromUnreadSource(ref), message);
 }
 
 void noteUnreadTemplSource(const std::string& folder)
@@ -195,10 +192,7 @@ void noteUnreadTemplSource(const std::string& folder)
 
 void reportMissingTempl(const std::string& path, const std::string& message)
 {
-    if (followsFromUnreadSource(path))
-        logFollowingError(message);
-    else
-        reportError(message);
+    reportUnlessFollowing(followsFromUnreadSource(path), message);
 }
 
 std::string GoTempl::fullName() const

@@ -621,11 +621,8 @@ void CoLevelSelectMenu::bindControls()
 
     // A button whose template is missing was told with the template.
     const auto reportLackedButton = [this](GameObject* child, const char* name) {
-        const std::string message = formatString("Level select %s lacks the button \"%s\"", m_owner->templName(), name);
-        if (child && child->lacksFollowFromReport())
-            logFollowingError(message);
-        else
-            reportError(message);
+        reportUnlessFollowing(child && child->lacksFollowFromReport(),
+                              formatString("Level select %s lacks the button \"%s\"", m_owner->templName(), name));
     };
 
     // The step buttons are drag buttons: the press comes with the press, and the release ends the

@@ -81,13 +81,9 @@ CoTextRender::~CoTextRender() = default;
 
 void CoTextRender::start(int phase)
 {
-    if (!m_font) {
-        // A text whose template is missing has no font either: that was reported.
-        if (m_owner && m_owner->lacksFollowFromReport())
-            logFollowingError("CoTextRender needs a font");
-        else
-            reportError("CoTextRender needs a font");
-    }
+    // A text whose template is missing has no font either: that was reported.
+    if (!m_font)
+        reportUnlessFollowing(m_owner && m_owner->lacksFollowFromReport(), "CoTextRender needs a font");
     m_renderable.m_owner = m_owner;
     m_renderable.m_draw = [this] { draw(); };
     if (Env* e = env())
