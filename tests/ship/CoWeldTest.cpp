@@ -3,6 +3,7 @@
 #include "core/CoPlacement.h"
 #include "core/GoTempl.h"
 #include "physical/CoWeldJoint.h"
+#include "ship/CoPiece.h"
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,9 @@ TEST(CoWeld, PiecesJoinedOnlyThroughTheAnchorDoNotPushEachOtherApart)
             << templ;
         const Vec2 d = b - a;
         EXPECT_NEAR(std::hypot(d.m[0], d.m[1]), std::hypot(start.m[0], start.m[1]), 1.0f) << templ;
-        EXPECT_FALSE(CoWeld::mayTouch(level.part("a"), level.part("b"))) << templ;
+        const CoPiece* pa = CoPiece::owning(level.part("a"));
+        const CoPiece* pb = CoPiece::owning(level.part("b"));
+        ASSERT_TRUE(pa && pb) << templ;
+        EXPECT_TRUE(CoWeld::shareWeld(pa, pb)) << templ;
     }
 }

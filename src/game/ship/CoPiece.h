@@ -58,7 +58,7 @@ public:
     // ship's pieces again.
     void disconnect();
     // The physics' pair filter: false for the parts of two pieces of one ship while both are
-    // attached to it and hold a weld, and for pieces that share a living weld (CoWeld::mayTouch).
+    // attached to it and hold a weld, and for pieces that share a living weld (CoWeld::shareWeld).
     static bool mayTouch(GameObject* a, GameObject* b);
     // The piece an object belongs to: its own or its nearest ancestor's; null when none.
     static CoPiece* owning(GameObject* go);

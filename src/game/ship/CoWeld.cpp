@@ -29,13 +29,6 @@ HV_DEFINE_COMPONENT(CoWeld)
     addProperty("jointTempl", &CoWeld::setJointTempl);
 }
 
-bool CoWeld::mayTouch(GameObject* a, GameObject* b)
-{
-    CoPiece* pa = CoPiece::owning(a);
-    CoPiece* pb = CoPiece::owning(b);
-    return !pa || !pb || pa == pb || !shareWeld(pa, pb);
-}
-
 bool CoWeld::shareWeld(const CoPiece* a, const CoPiece* b)
 {
     // Only reads: the contact workers ask while the main thread waits.

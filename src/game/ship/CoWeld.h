@@ -35,11 +35,9 @@ public:
 
     void setJointTempl(GoTempl* templ);
 
-    // False when the pieces owning the two objects share a living weld: only the anchor is joined
-    // to each piece, and two others overlapping at the weld point would push against the joints
-    // (a wheel on a block under a gun's weld) until the solve blows up.
-    static bool mayTouch(GameObject* a, GameObject* b);
-    // Whether the two pieces share a living weld.
+    // Whether the two pieces share a living weld: then they must not touch, since only the anchor
+    // is joined to each piece, and two others overlapping at the weld point would push against the
+    // joints (a wheel on a block under a gun's weld) until the solve blows up.
     static bool shareWeld(const CoPiece* a, const CoPiece* b);
 
     CoPlacement* m_placement = nullptr;
