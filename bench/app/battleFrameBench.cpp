@@ -148,13 +148,9 @@ TEST_F(BattleFrameBench, BattleAtFastForward)
         ASSERT_GE(index, 0) << "no level " << level;
         g_skipIntro = true;
         // Entered as the level select enters a level whose cutscene was seen, the go button pressed
-        // once the builder is at hand. The shared fixture's enterLevel is not used: its look-up of
-        // the cutscene player makes one in the battle's level, whose closed overlay then covers a
-        // screen's worth of the world below the floor in every frame.
-        game()->startLevel(index, true);
-        mainLoop().runFrame();
+        // once the builder is at hand.
+        ASSERT_NE(enterLevel(index), nullptr) << level;
         Env* env = g_currentEnv.get();
-        ASSERT_NE(env->findGo("/activeLevel/ship"), nullptr) << level;
         uint32_t previousStart = elapsedMilliseconds();
         auto building = [env] {
             CoDirector* director = CoDirector::find(env);
