@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <regex>
 
 namespace {
 
@@ -72,6 +73,13 @@ protected:
         GameObject* label = m_cutscene->m_textBox ? m_cutscene->m_textBox->findChild("label") : nullptr;
         return componentOf<CoSpoolingText>(label);
     }
+    // The log's texts with the presses' numbers, which count every press of the program, as N.
+    static std::vector<std::string> numbered(std::vector<std::string> texts)
+    {
+        for (std::string& t : texts)
+            t = std::regex_replace(t, std::regex("press [0-9]+"), "press N");
+        return texts;
+    }
     // e of a phase of length t with r left.
     static float ease(float r, float t) { return (std::cos((r / t + 1) * 3.1415925f) + 1) / 2; }
 
@@ -129,8 +137,14 @@ TEST_F(CutsceneTest, TwoBlocks)
     EXPECT_FLOAT_EQ(alpha(m_cutscene->m_image.get()), ease(0.75f, 1.0f));
     EXPECT_EQ(thinksUntil(kSwap), 3);
 
-    // The second block: Enter ends the wait after the caption at once.
+    // The second block: a press as soon as the caption is typed out comes too soon to read it (it
+    // was made for the typing, a moment late) and is let go; once the caption has stood whole for
+    // half a second, Enter ends the wait after it at once.
     EXPECT_EQ(thinksUntil("WAIT_TEXT complete"), 3);
+    key(13);
+    EXPECT_EQ(numbered(m_log.texts()).back(), "caption 2 of 2 kept: press N came too soon to read it");
+    EXPECT_EQ(m_cutscene->m_phase, CoCutscene::DELAY_POST_TEXT);
+    EXPECT_EQ(thinksUntil("caption 2 of 2 waits for a press"), 2);
     key(13);
     EXPECT_EQ(m_log.texts().back(), "DELAY_POST_TEXT complete");
     EXPECT_EQ(m_cutscene->m_phase, CoCutscene::FADE_OUT);
@@ -138,10 +152,15 @@ TEST_F(CutsceneTest, TwoBlocks)
     EXPECT_EQ(thinksUntil("FADE_OUT complete"), 8);
     EXPECT_EQ(alpha(fg()), 1.0f);
 
-    EXPECT_EQ(m_log.texts(), (std::vector<std::string>{kSwap, "DELAY_PRE_TEXT complete", "WAIT_TEXT complete",
-                                                       "DELAY_POST_TEXT complete", kSwap, "DELAY_PRE_TEXT complete",
-                                                       "WAIT_TEXT complete", "DELAY_POST_TEXT complete",
-                                                       "FADE_OUT complete", "endCutscene"}));
+    EXPECT_EQ(numbered(m_log.texts()),
+              (std::vector<std::string>{kSwap, "DELAY_PRE_TEXT complete", "caption 1 of 2 shown",
+                                        "caption 1 of 2 hurried by press N", "WAIT_TEXT complete",
+                                        "caption 1 of 2 waits for a press", "caption 1 of 2 ended by its reading time",
+                                        "DELAY_POST_TEXT complete", kSwap, "DELAY_PRE_TEXT complete",
+                                        "caption 2 of 2 shown", "WAIT_TEXT complete",
+                                        "caption 2 of 2 kept: press N came too soon to read it",
+                                        "caption 2 of 2 waits for a press", "caption 2 of 2 ended by press N",
+                                        "DELAY_POST_TEXT complete", "FADE_OUT complete", "endCutscene"}));
     // The level it belongs to follows, without its cutscene.
     EXPECT_EQ(game()->m_nextLevel, levelPath("01_alpha") + "/level");
 }
@@ -199,12 +218,13 @@ TEST_F(CutsceneTest, MissingPartsAreReportedAndSkipped)
         std::function<void()> setUp;
         const char* script;
         const char* report; // "" for none
-        int thinks;         // at most, to the end, the wait after the caption skipped; 0: at once
+        int thinks;         // at most, to the end, the wait after the caption skipped as soon as it
+                            // can be (half a second after the caption stands whole); 0: at once
     } cases[] = {
         {"no script", [] {}, "missing", "missingcutscene", 0},
         {"no block", [] {}, "empty", "", 0},
-        {"no overlay", [this] { cutsceneLevel("", false); }, "one", "fg", 4 + 1 + 2 + 8},
-        {"no picture", [] {}, "nopics", "/nowhere/one", 4 + 1 + 2 + 8},
+        {"no overlay", [this] { cutsceneLevel("", false); }, "one", "fg", 4 + 1 + 2 + 2 + 8},
+        {"no picture", [] {}, "nopics", "/nowhere/one", 4 + 1 + 2 + 2 + 8},
         {"no text box",
          [this] { std::filesystem::remove(tree.dir() + "/proj/bin/data/objects/swf/cutscenes/textBox.xml"); },
          "one", "/swf/cutscenes/textBox", 4 + 1 + 1 + 8},

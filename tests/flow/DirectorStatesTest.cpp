@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 
 namespace {
 
@@ -186,6 +187,23 @@ protected:
         frame();
         onKeyUp(kEnter);
         frame();
+    }
+    // Whether the dialogue line or unlock message on show has stood long enough to read for a
+    // press to take it away (anything else takes a press at once).
+    static bool screenWaits()
+    {
+        if (auto* talky = stateAs<StateTalky>())
+            return talky->m_press.waits();
+        if (auto* unlocks = stateAs<StateDisplayUnlocks>())
+            return unlocks->m_press.waits();
+        return true;
+    }
+    // Frames until the screen on show can be taken away (at most two seconds' worth), then Enter.
+    static void enterOnceRead()
+    {
+        for (int i = 0; i < 120 && !screenWaits(); ++i)
+            frame();
+        enter();
     }
     static void click(const Vec2& p)
     {
@@ -397,7 +415,9 @@ TEST_F(DirectorStatesTest, DialogueSpoolsLinesWithTheirSpeakersHeads)
         EXPECT_NEAR(m.m[7], anchor.m[1], 0.01f);
         EXPECT_NEAR(m.m[0], 0.3f * line.mirror, 1e-5f);
         EXPECT_NEAR(m.m[4], 0.3f, 1e-5f);
-        // A press while it spools speeds it up; one on the finished line moves on.
+        // A press while it spools speeds it up; one on the line just finished is let go, as made
+        // for the spooling a moment late; once the line has stood whole half a second, a press
+        // moves on.
         enter();
         EXPECT_EQ(spool->m_textSpeed, 800.0f);
         EXPECT_EQ(talky->m_box.get(), box);
@@ -405,10 +425,28 @@ TEST_F(DirectorStatesTest, DialogueSpoolsLinesWithTheirSpeakersHeads)
             frame();
         ASSERT_TRUE(spool->m_done);
         enter();
+        EXPECT_FALSE(box->isDestroyed());
+        int frames = 0;
+        for (; frames < 60 && !talky->m_press.waits(); ++frames)
+            frame();
+        EXPECT_GE(frames, 26);
+        EXPECT_LE(frames, 30);
+        enter();
         EXPECT_TRUE(box->isDestroyed());
     }
     // After the last line the unlock messages.
     EXPECT_EQ(state(), "displayUnlocks");
+    // Each line's steps, logged with the presses' numbers (which count the program's presses).
+    std::vector<std::string> steps;
+    for (const std::string& t : log.texts())
+        if (t.rfind("line ", 0) == 0)
+            steps.push_back(std::regex_replace(t, std::regex("press [0-9]+"), "press N"));
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "line 1 of 2 shown: caplin", "line 1 of 2 hurried by press N",
+                         "line 1 of 2 kept: press N came too soon to read it", "line 1 of 2 waits for a press",
+                         "line 1 of 2 ended by press N", "line 2 of 2 shown: pilot", "line 2 of 2 hurried by press N",
+                         "line 2 of 2 kept: press N came too soon to read it", "line 2 of 2 waits for a press",
+                         "line 2 of 2 ended by press N"}));
 }
 
 TEST_F(DirectorStatesTest, DialogueIsSkippedOnAReplayOrWithoutAScript)
@@ -460,6 +498,14 @@ TEST_F(DirectorStatesTest, UnlockMessagesOneAtATime)
     for (const char* message : expected) {
         GameObject* display = unlocks->m_display.get();
         EXPECT_EQ(messageOf(display), message);
+        // A press in its first second is let go: the message is read before a press can take it.
+        enter();
+        EXPECT_FALSE(display->isDestroyed()) << message;
+        int frames = 2;
+        for (; frames < 120 && !unlocks->m_press.waits(); ++frames)
+            frame();
+        EXPECT_GE(frames, 58) << message;
+        EXPECT_LE(frames, 60) << message;
         enter();
         EXPECT_TRUE(display->isDestroyed()) << message;
     }
@@ -491,7 +537,7 @@ TEST_F(DirectorStatesTest, UnlockCasesWithoutMessagesOrWithAnUnknownPiece)
         std::vector<std::string> shown;
         for (int i = 0; i < 5 && state() == "displayUnlocks"; ++i) {
             shown.push_back(messageOf(stateAs<StateDisplayUnlocks>()->m_display.get()));
-            enter();
+            enterOnceRead();
         }
         EXPECT_EQ(shown, c.messages);
         EXPECT_EQ(state(), "build");
@@ -512,7 +558,7 @@ TEST_F(DirectorStatesTest, ALevelOutsideTheListGetsNoGunSlotMessage)
     std::vector<std::string> shown;
     for (int i = 0; i < 5 && state() == "displayUnlocks"; ++i) {
         shown.push_back(messageOf(stateAs<StateDisplayUnlocks>()->m_display.get()));
-        enter();
+        enterOnceRead();
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"$(unlockPiece) name=$(pieceCannon)", "$(unlockPiece) name=$(unlockWood)"}));
 }
@@ -818,8 +864,7 @@ TEST_F(DirectorStatesTest, EndTalkPlaysTheEndLinesThenTheCutsceneOrTheLevelSelec
             ASSERT_NE(talky, nullptr);
             ASSERT_NE(talky->m_box, nullptr);
             enter();
-            for (int k = 0; k < 60 && talky->m_box && !talky->m_box->isDestroyed(); ++k)
-                enter();
+            enterOnceRead();
         }
         EXPECT_EQ(game()->m_nextLevel, c.next);
     }
@@ -840,14 +885,11 @@ TEST_F(DirectorStatesTest, ASecondEndTalkReplacesTheFirstAndItsBox)
     EXPECT_TRUE(firstBox->isDestroyed());
     auto* talky = stateAs<StateTalky>();
     ASSERT_NE(talky->m_box, nullptr);
-    // Presses reach only the live dialogue: one line each once spooled.
+    // Presses reach only the live dialogue: one line each once spooled and read.
     enter();
-    for (int i = 0; i < 30; ++i)
-        frame();
-    enter();
+    enterOnceRead();
     EXPECT_EQ(talky->m_line, 1);
-    for (int i = 0; i < 30; ++i)
-        frame();
     enter();
+    enterOnceRead();
     EXPECT_EQ(game()->m_nextLevel, "/levels/levelSelectMenu");
 }

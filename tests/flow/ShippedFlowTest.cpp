@@ -20,6 +20,7 @@
 #include "flow/CoLevelLogic.h"
 #include "flow/CoPlayerData.h"
 #include "flow/StateDisplayUnlocks.h"
+#include "flow/StateTalky.h"
 #include "flow/LevelScript.h"
 #include "flow/CoStartScreen.h"
 #include "platform/Config.h"
@@ -40,14 +41,17 @@
 #include "ui/CoUiButton.h"
 
 #include "support/DevTreeCopy.h"
+#include "support/LogRecorder.h"
 #include "support/ErrorCapture.h"
 #include "flow/CoLevelSelectMenu.h"
 #include "support/GlStart.h"
 #include "support/GameTeardown.h"
 
 #include <gtest/gtest.h>
+#include <SDL.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -465,3 +469,201 @@ TEST_F(ShippedFlowTest, StartScreenPromptAndLevelSelectControls)
 }
 
 } // namespace
+
+namespace {
+
+// The Return key as the window gives it: a press, a repeat of a key held down, a release.
+void pushReturn(Uint32 type, bool repeat = false)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.sym = SDLK_RETURN;
+    e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    SDL_PushEvent(&e);
+}
+
+// Two players of Return: one holds it down from one press to the next (its repeats coming in
+// meanwhile), one presses it anew every frame.
+struct ReturnPlayer {
+    const char* name;
+    int cycle; // frames from one press to the next
+};
+const ReturnPlayer kReturnPlayers[] = {{"held down", 70}, {"pressed every frame", 1}};
+
+// A screen as the player saw it: its name and the frames that showed it first and took it away.
+struct Shown {
+    std::string screen;
+    int from = 0, to = -1;
+};
+struct Played {
+    std::vector<Shown> shown;
+    // The frames in which a new press went down.
+    std::vector<int> presses;
+    bool pressedIn(int frame) const { return std::find(presses.begin(), presses.end(), frame) != presses.end(); }
+    std::vector<std::string> order() const
+    {
+        std::vector<std::string> out;
+        for (const Shown& s : shown)
+            out.push_back(s.screen);
+        return out;
+    }
+};
+
+// Plays Return as the player does, a whole frame at a time, until the screen named is "done"
+// (at most 3000 frames), noting which screen each frame showed; Return is let go at the end.
+Played playReturn(const ReturnPlayer& player, const std::function<std::string()>& screen)
+{
+    Played played;
+    played.shown.push_back({screen(), 0, -1});
+    for (int frame = 1; frame < 3000 && played.shown.back().screen != "done"; ++frame) {
+        const int phase = (frame - 1) % player.cycle;
+        if (phase == 0) {
+            pushReturn(SDL_KEYDOWN);
+            played.presses.push_back(frame);
+        } else {
+            pushReturn(SDL_KEYDOWN, true);
+        }
+        if (phase == player.cycle - 1)
+            pushReturn(SDL_KEYUP);
+        mainLoop().runFrame();
+        const std::string now = screen();
+        if (now != played.shown.back().screen) {
+            played.shown.back().to = frame;
+            played.shown.push_back({now, frame, -1});
+        }
+    }
+    pushReturn(SDL_KEYUP);
+    mainLoop().runFrame();
+    return played;
+}
+
+// What the director shows: "line N" of the dialogue, "unlock N", "done" once building, or its
+// state's name.
+std::string directorScreen()
+{
+    CoDirector* director = CoDirector::find(g_currentEnv.get());
+    DirectorState* state = director ? director->m_state.get() : nullptr;
+    if (!state)
+        return "-";
+    if (auto* talky = dynamic_cast<StateTalky*>(state))
+        return "line " + std::to_string(talky->m_line + 1);
+    if (auto* unlocks = dynamic_cast<StateDisplayUnlocks*>(state))
+        return "unlock " + std::to_string(unlocks->m_index + 1);
+    return state->name() == "build" ? "done" : state->name();
+}
+
+// Whether a line of the log begins so.
+bool loggedStarting(const LogRecorder& log, const std::string& start)
+{
+    const std::vector<std::string> texts = log.texts();
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(start, 0) == 0; });
+}
+
+} // namespace
+
+// The second level's dialogue, then its three unlock messages, played with Return held down and
+// with Return pressed anew every frame: each message is shown, stays a second at least, and goes
+// only with a press made while it was shown, never with the press that ended what came before it,
+// nor a repeat of a key held since.
+TEST_F(ShippedFlowTest, EachPressEndsOneScreenAndEveryUnlockMessageIsShownLongEnoughToRead)
+{
+    ErrorCapture& errors = *s_errors;
+    const size_t errorsBefore = errors.count();
+    mainLoop().runFrame();
+    ASSERT_TRUE(game());
+    for (const ReturnPlayer& player : kReturnPlayers) {
+        SCOPED_TRACE(player.name);
+        LogRecorder log("unlocks");
+        // A first start of the level: its dialogue and its unlock messages follow.
+        CoPlayerData* progress = CoPlayerData::of(g_currentEnv.get());
+        ASSERT_NE(progress, nullptr);
+        std::erase(progress->m_startedLevels, "bigFish");
+        std::erase(progress->m_beatLevels, "bigFish");
+        game()->startLevel(1, true);
+        mainLoop().runFrame();
+        ASSERT_NE(CoDirector::find(g_currentEnv.get()), nullptr);
+        CoDirector::changeState(g_currentEnv.get(), "talky");
+        ASSERT_EQ(directorScreen(), "line 1");
+
+        const Played played = playReturn(player, directorScreen);
+        EXPECT_EQ(played.order(),
+                  (std::vector<std::string>{"line 1", "line 2", "unlock 1", "unlock 2", "unlock 3", "done"}));
+        for (const Shown& s : played.shown) {
+            if (s.screen.rfind("unlock", 0) != 0)
+                continue;
+            // A second of the game's own time, then a press of its own: one that went down in a
+            // later frame than the one that showed it, and in the frame that took it away.
+            EXPECT_GE(s.to - s.from, 60) << s.screen << " shown from frame " << s.from << " to " << s.to;
+            EXPECT_TRUE(s.to > s.from && played.pressedIn(s.to))
+                << s.screen << " (frames " << s.from << " to " << s.to << ") went without a press of its own";
+        }
+        // The log tells each message shown and the press that took it away.
+        for (int k = 1; k <= 3; ++k) {
+            const std::string message = std::to_string(k) + " of 3";
+            EXPECT_TRUE(loggedStarting(log, message + ": ")) << message << " not logged as shown";
+            EXPECT_TRUE(loggedStarting(log, message + " ended by press ")) << message << " not logged as ended";
+        }
+    }
+    for (size_t i = errorsBefore; i < errors.count(); ++i)
+        ADD_FAILURE() << errors.messages()[i];
+}
+
+// The opening cutscene played with Return held down and pressed every frame: each caption types
+// out (Return hurries it) and then stands whole, for half a second at least, until a press of its
+// own or its reading time takes it away; the last one stays on show while the picture fades out.
+TEST_F(ShippedFlowTest, EveryCaptionStandsWholeUntilANewPressAndTheLastFadesWithItsPicture)
+{
+    ErrorCapture& errors = *s_errors;
+    const size_t errorsBefore = errors.count();
+    mainLoop().runFrame();
+    ASSERT_TRUE(game());
+    for (const ReturnPlayer& player : kReturnPlayers) {
+        SCOPED_TRACE(player.name);
+        LogRecorder log("cutscene");
+        game()->playCutscene("intro", -1);
+        mainLoop().runFrame();
+        ASSERT_NE(cutscene(), nullptr);
+        bool fadedWithoutCaption = false;
+        const Played played = playReturn(player, [&] {
+            CoCutscene* c = cutscene();
+            if (!c || !game()->m_nextLevel.empty())
+                return std::string("done");
+            const std::string caption = "caption " + std::to_string(c->m_blockIndex + 1);
+            switch (c->m_phase) {
+            case CoCutscene::WAIT_TEXT:
+                return caption + " typing";
+            case CoCutscene::DELAY_POST_TEXT:
+                return caption + " whole";
+            case CoCutscene::FADE_OUT:
+                fadedWithoutCaption = fadedWithoutCaption || !c->m_textBox || c->m_textBox->isDestroyed();
+                return std::string("fade out");
+            default:
+                return std::string("-");
+            }
+        });
+        EXPECT_EQ(played.order(),
+                  (std::vector<std::string>{"-", "caption 1 typing", "caption 1 whole", "-", "caption 2 typing",
+                                            "caption 2 whole", "-", "caption 3 typing", "caption 3 whole", "fade out",
+                                            "done"}));
+        for (const Shown& s : played.shown) {
+            if (s.screen.find("whole") == std::string::npos)
+                continue;
+            EXPECT_GE(s.to - s.from, 30) << s.screen << " shown from frame " << s.from << " to " << s.to;
+            // Its own press, or its five seconds of reading time.
+            EXPECT_TRUE((s.to > s.from && played.pressedIn(s.to)) || s.to - s.from >= 300)
+                << s.screen << " (frames " << s.from << " to " << s.to << ") went without a press of its own";
+        }
+        EXPECT_FALSE(fadedWithoutCaption);
+        for (int k = 1; k <= 3; ++k) {
+            const std::string caption = "caption " + std::to_string(k) + " of 3";
+            EXPECT_TRUE(loggedStarting(log, caption + " shown")) << caption;
+            EXPECT_TRUE(loggedStarting(log, caption + " ended by ")) << caption;
+        }
+        // The level select follows.
+        mainLoop().runFrame();
+    }
+    for (size_t i = errorsBefore; i < errors.count(); ++i)
+        ADD_FAILURE() << errors.messages()[i];
+}

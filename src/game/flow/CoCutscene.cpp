@@ -170,6 +170,9 @@ void CoCutscene::showText()
     if (m_caption && m_script && m_blockIndex >= 0 && m_blockIndex < int(m_script->m_blocks.size())) {
         m_caption->setText(m_script->m_blocks[size_t(m_blockIndex)]->m_text + " ");
         m_caption->m_textSpeed = kTypingSpeed;
+        const int count = int(m_script->m_blocks.size());
+        m_press = ScreenPress("cutscene", formatString("caption %d of %d", m_blockIndex + 1, count));
+        logFormat("cutscene", "%s shown", m_press.name());
     }
 }
 
@@ -193,11 +196,15 @@ void CoCutscene::think(float dt)
     default:
         break;
     }
+    if (m_phase == DELAY_POST_TEXT)
+        m_press.pass(dt);
     if (m_phase == WAIT_TEXT) {
         // Without a caption to type there is nothing to wait for.
         if (!m_caption || m_caption->m_done)
             advance();
     } else if (!(m_timer > 0)) {
+        if (m_phase == DELAY_POST_TEXT && m_caption)
+            logFormat("cutscene", "%s ended by its reading time", m_press.name());
         advance();
     }
 }
@@ -218,6 +225,7 @@ void CoCutscene::advance()
     case WAIT_TEXT:
         m_timer = m_phaseTime = m_postTextDelay;
         m_phase = DELAY_POST_TEXT;
+        m_press.whole(ScreenPress::kLeastWholeSeconds);
         break;
     case DELAY_POST_TEXT:
         if (nextImage()) {
@@ -252,10 +260,14 @@ void CoCutscene::endCutscene()
 void CoCutscene::onAdvancePressed()
 {
     if (m_phase == WAIT_TEXT) {
-        if (m_caption)
+        if (m_caption) {
             m_caption->m_textSpeed = kHurriedSpeed;
+            m_press.press();
+        }
     } else if (m_phase == DELAY_POST_TEXT) {
-        advance();
+        // A press that hurried the caption a moment before it was typed out would end it unread.
+        if (!m_caption || m_press.press())
+            advance();
     }
 }
 
@@ -263,6 +275,7 @@ void CoCutscene::onSkipPressed()
 {
     if (m_phase == FADE_OUT)
         return;
+    logFormat("cutscene", "skipped");
     if (m_textBox)
         m_textBox->kill();
     m_textBox = nullptr;

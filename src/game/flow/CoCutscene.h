@@ -1,5 +1,6 @@
 #pragma once
 #include "core/ComponentDecl.h"
+#include "flow/ScreenPress.h"
 
 #include <string>
 
@@ -9,8 +10,9 @@ class LevelScript;
 
 // Plays a cutscene from a level script: fades in from the foreground overlay "fg", shows each
 // block's picture with its caption typed out, cross-fades to the next picture, fades out and
-// hands the level index back to the game object. "buildSelect" hurries the caption or skips the
-// wait after it; "cutsceneSkip" fades out at once. Idle until play.
+// hands the level index back to the game object. "buildSelect" hurries the caption, or skips the
+// wait after it once the whole caption has stood long enough to read; "cutsceneSkip" fades out at
+// once. Idle until play.
 class CoCutscene : public Component {
     HV_COMPONENT(CoCutscene)
 public:
@@ -58,6 +60,8 @@ public:
     StrongPtr<GameObject> m_textBox;
     StrongPtr<GameObject> m_nextImage;
     StrongPtr<GameObject> m_image;
+    // How the caption on show takes the presses.
+    ScreenPress m_press;
 
 private:
     // The typing text of the caption box on show, found once per box.

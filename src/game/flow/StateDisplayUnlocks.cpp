@@ -105,9 +105,17 @@ void StateDisplayUnlocks::showNext()
         if (auto* text = componentOf<CoTextRender>(message))
             logFormat("unlocks", "%d of %d: %s", m_index + 1, int(m_unlocks.size()),
                       localize(text->m_text, &text->m_variables));
+    m_press = ScreenPress("unlocks", formatString("%d of %d", m_index + 1, int(m_unlocks.size())));
+    m_press.whole(ScreenPress::kLeastMessageSeconds);
     auto* focus = m_display->getComponentOrWarn<CoFocusGroup>();
     if (focus && focus->m_group)
-        bindButton("buildSelect", focus->m_group.get(), m_display.get(), [this](bool) { showNext(); }, true);
+        bindButton("buildSelect", focus->m_group.get(), m_display.get(), [this](bool) { onPressed(); }, true);
+}
+
+void StateDisplayUnlocks::onPressed()
+{
+    if (m_press.press())
+        showNext();
 }
 
 void StateDisplayUnlocks::done()

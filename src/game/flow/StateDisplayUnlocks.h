@@ -1,5 +1,6 @@
 #pragma once
 #include "flow/DirectorState.h"
+#include "flow/ScreenPress.h"
 #include "flow/UnlockInfo.h"
 
 #include <string>
@@ -8,13 +9,16 @@
 class GameObject;
 
 // Tells the player what the level unlocked, one message at a time: each new piece, then a gun
-// slot more than the level before. Each "buildSelect" shows the next; after the last (or with
-// none to show) the builder starts.
+// slot more than the level before. A "buildSelect" press shows the next once the message has been
+// up long enough to read; after the last (or with none to show) the builder starts.
 class StateDisplayUnlocks : public DirectorState {
 public:
     void enter(DirectorState* previous) override;
+    void update(float dt) override { m_press.pass(dt); }
     std::string name() const override { return "displayUnlocks"; }
 
+    // The "buildSelect" press of a message: the next one, unless it came too soon to read this.
+    void onPressed();
     void showNext();
     void done();
 
@@ -24,4 +28,6 @@ public:
     std::vector<StrongPtr<UnlockInfo>> m_unlocks;
     int m_index = -1;
     StrongPtr<GameObject> m_display;
+    // How the message on show takes the presses.
+    ScreenPress m_press;
 };

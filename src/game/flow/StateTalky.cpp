@@ -88,6 +88,8 @@ void StateTalky::showLine()
 
     const std::string text = block.m_text + " ";
     logFormat("director", "text will = %s", text);
+    m_press = ScreenPress("director", formatString("line %d of %d", m_line + 1, int(m_script->m_blocks.size())));
+    logFormat("director", "%s shown: %s", m_press.name(), block.m_name);
     if (GameObject* label = m_box->findChild("label")) {
         if (auto* spool = label->getComponentOrWarn<CoSpoolingText>()) {
             spool->setText(text);
@@ -128,15 +130,33 @@ void StateTalky::addHead(const std::string& speaker)
     head->init();
 }
 
+CoSpoolingText* StateTalky::spool() const
+{
+    return componentOf<CoSpoolingText>(m_box ? m_box->findChild("label") : nullptr);
+}
+
+void StateTalky::update(float dt)
+{
+    if (!m_box)
+        return;
+    CoSpoolingText* text = spool();
+    if (!text || text->m_done)
+        m_press.whole(ScreenPress::kLeastWholeSeconds);
+    m_press.pass(dt);
+}
+
 void StateTalky::onBoxPressed()
 {
-    GameObject* label = m_box ? m_box->findChild("label") : nullptr;
-    auto* spool = componentOf<CoSpoolingText>(label);
-    if (spool && !spool->m_done) {
-        spool->m_textSpeed = 800.0f;
+    CoSpoolingText* text = spool();
+    if (text && !text->m_done) {
+        text->m_textSpeed = 800.0f;
+        m_press.press();
         return;
     }
-    nextLine();
+    // Typed out since the last update: it starts standing whole now.
+    m_press.whole(ScreenPress::kLeastWholeSeconds);
+    if (m_press.press())
+        nextLine();
 }
 
 void StateTalky::nextLine()
