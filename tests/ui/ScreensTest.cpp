@@ -12,6 +12,8 @@
 #include "platform/LoopRequests.h"
 #include "platform/Sound.h"
 #include "flow/CoDirector.h"
+#include "flow/CoLevelLogic.h"
+#include "swf/CoSwfRender.h"
 #include "physical/CoShapeSource.h"
 #include "physical/ShapeConvexPoly.h"
 #include "physical/ShapeMulti.h"
@@ -70,7 +72,7 @@ std::string reticleLevel(const std::string& spots)
     return "<go name=\"ship\">" + at(0, 0) + "<gunManager/>" + spots + "<go name=\"gun\">" + at(0, 0) +
            "<gun/></go><go name=\"reticle\">" +
            off(-300, -300, "<rotate>0.7</rotate><scale>2, 3</scale>") +
-           "<shipReticle/></go></go><go name=\"t\">" + at(0, 0) + "</go>";
+           "<renderLayer/><swfSource/><swfRender/><shipReticle/></go></go><go name=\"t\">" + at(0, 0) + "</go>";
 }
 
 } // namespace
@@ -145,6 +147,49 @@ TEST_F(ScreensTest, ReticleStartsAtTheFireSpotAndLandsOnANearTarget)
     place("t", 40, 10);
     think();
     expectAt("ship/reticle", 40, 10);
+}
+
+// The reticle is seen only while it follows a target: not while the ship is built, not where it
+// stopped when its target went (over the ground where a piece was), and not once the battle is
+// decided, whatever its ship still aims at.
+TEST_F(ScreensTest, ReticleShowsOnlyWhileItFollowsATargetAndGoesWhenTheBattleIsDecided)
+{
+    ErrorCapture errors;
+    // The referee of the battle (this tree has no player progress, which it reports).
+    load(reticleLevel("<go name=\"captainSpot\">" + off(0, 100) + "</go>") + "<go name=\"logic\"><levelLogic/></go>");
+    auto* render = co<CoSwfRender>("ship/reticle");
+    ASSERT_NE(render, nullptr);
+    // Its template's tint stays whenever it is shown.
+    const Vec4 tint(1.0f, 0.5f, 0.5f, 1.0f);
+    render->m_colorScale = tint;
+    co<CoShipReticle>("ship/reticle")->m_shownColor = tint;
+    place("t", 1000, 100);
+    auto alpha = [&] { return render->m_colorScale.m[3]; };
+    think();
+    EXPECT_EQ(alpha(), 0.0f) << "shown with nothing to aim at";
+    aim("t");
+    think();
+    EXPECT_EQ(render->m_colorScale, tint);
+    think();
+    expectAt("ship/reticle", 97.5f, 100);
+    // The target blown away: it stops, unseen.
+    aim(nullptr);
+    think();
+    EXPECT_EQ(alpha(), 0.0f);
+    expectAt("ship/reticle", 97.5f, 100);
+    aim("t");
+    think();
+    EXPECT_EQ(render->m_colorScale, tint);
+    // A side has lost: it goes, although its ship still has a target and a gun.
+    co<CoLevelLogic>("logic")->m_battleOver = true;
+    think();
+    EXPECT_EQ(alpha(), 0.0f);
+    EXPECT_FALSE(co<CoShipReticle>("ship/reticle")->m_following);
+    think();
+    EXPECT_EQ(alpha(), 0.0f);
+    for (const std::string& m : errors.messages())
+        if (m.find("no player progress") == std::string::npos)
+            ADD_FAILURE() << m;
 }
 
 TEST_F(ScreensTest, ReticleOutsideAShipStaysPut)

@@ -2,6 +2,7 @@
 
 #include "core/CoPlacement.h"
 #include "core/ComponentOf.h"
+#include "flow/CoLevelLogic.h"
 #include "swf/CoSwfRender.h"
 #include "weapons/CoGun.h"
 #include "weapons/CoGunManager.h"
@@ -31,6 +32,19 @@ bool shipHasLiveGun(GameObject* ship)
 void CoShipReticle::start(int phase)
 {
     registerThinker(2.0f);
+    if (m_swfRender)
+        m_shownColor = m_swfRender->m_colorScale;
+}
+
+void CoShipReticle::show(bool shown)
+{
+    if (!m_swfRender)
+        return;
+    // Written every think: the ship's own tints reach it as one of its objects.
+    Vec4 color = m_shownColor;
+    if (!shown)
+        color.m[3] = 0;
+    m_swfRender->m_colorScale = color;
 }
 
 void CoShipReticle::placeAtShip(GameObject* ship)
@@ -52,17 +66,22 @@ void CoShipReticle::think(float)
     if (!manager)
         return;
     StrongPtr<GameObject> target = manager->m_target;
-    const bool live = target && !target->isDestroyed() && shipHasLiveGun(ship);
+    // Once a side has lost, nothing is aimed at any more.
+    CoLevelLogic* logic = CoLevelLogic::find(env());
+    const bool decided = logic && logic->m_battleOver;
+    const bool live = !decided && target && !target->isDestroyed() && shipHasLiveGun(ship);
     if (m_following && !live) {
         m_target = nullptr;
         m_following = false;
-        return;
     }
     if (!m_following) {
-        if (!live)
+        if (!live) {
+            show(false);
             return;
+        }
         placeAtShip(ship);
     }
+    show(true);
     m_target = target;
 
     const Vec2 c = goPosition(m_owner);
