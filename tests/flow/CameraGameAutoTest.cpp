@@ -116,14 +116,14 @@ TEST_F(CameraGameAuto, FramesBothShipsOrKeepsThePlayerOnItsSideWithTheDistanceAr
     } cases[] = {
         {"enemy to the right and close", 1000, closeRight, false, Vec2(), ""},
         // The player's left edge minus 500 at the left edge of a view at zoom 0.35; the arrow at
-        // the right edge shows the metres from there to the enemy's near side.
+        // the right edge shows the metres from the player's ship to the enemy's near side.
         {"enemy far to the right", 10000, CoCamera::viewRect(Vec2(-20 - 500 + kW, kY), kScreenView, 0.35f), true,
-         Vec2(1920, 540), "50m"},
+         Vec2(1920, 540), "99m"},
         {"enemy to the left and close", -1000,
          Rect(-closeRight.x1, closeRight.y0, -closeRight.x0, closeRight.y1), false, Vec2(), ""},
         // The mirror case; the arrow sits 200 units in from the left edge (70 at zoom 0.35).
         {"enemy far to the left", -10000, CoCamera::viewRect(Vec2(20 + 500 - kW, kY), kScreenView, 0.35f), true,
-         Vec2(70, 540), "50m"},
+         Vec2(70, 540), "99m"},
     };
     for (const auto& c : cases) {
         loadLevel(c.enemyX);
@@ -151,12 +151,14 @@ TEST_F(CameraGameAuto, TheArrowGoesOnceTheEnemyIsInViewAndItsTextIsTruncatedMetr
     frames(kSpringSettle);
     StrongPtr<GameObject> arrow = autoCamera()->m_arrow;
     ASSERT_TRUE(arrow);
-    // 3.99 metres beyond the right edge still reads "3m".
+    // 59.99 metres from the player's ship (which ends at 20) still reads "59m"; the enemy is
+    // beyond the right edge of the view, at 4966.
     const float edge = world->m_center.m[0] + kW;
-    moveEnemy(edge + 20 + 399);
+    ASSERT_LT(edge, 6019.0f);
+    moveEnemy(20 + 5999 + 20);
     frames(1);
     EXPECT_EQ(autoCamera()->m_arrow, arrow);
-    EXPECT_EQ(label(), "3m");
+    EXPECT_EQ(label(), "59m");
     moveEnemy(edge - 100);
     frames(1);
     EXPECT_FALSE(autoCamera()->m_arrow);
@@ -334,6 +336,42 @@ TEST_F(CameraGameAuto, ShipBoundsCountPiecesCutLooseForTwoSeconds)
     // A killed piece never counts; a ship without pieces has the empty box.
     ship->findChild("b")->kill();
     EXPECT_TRUE(CoCameraGameAuto::shipBounds(ship).isEmpty());
+}
+
+// A balloon is no piece of its ship: it flies on its rope high above the piece that holds it. The
+// battle keeps it in view with its ship (not only the rope below it), and lets it go with its
+// piece.
+TEST_F(CameraGameAuto, APlayersBalloonIsFramedWithItsShipAndGoesWithThePieceThatHoldsIt)
+{
+    const std::string balloon = "<go name=\"balloon\"><placement><childOffset>" + translate(0, -400) +
+                                "</childOffset></placement><shapeSource><shape><circle><radius>60</radius></circle>"
+                                "</shape></shapeSource><body/><animator/><balloon/></go>";
+    const std::string player = "<go name=\"player\"><placement><transform>" + translate(0, kY) +
+                               "</transform></placement><ship/><gunManager/><teamOwned><teamId>0</teamId></teamOwned>" +
+                               shipTest::part("b", "block", 0, 0) + shipTest::part("mount", "block", 40, 0, balloon) +
+                               "</go>";
+    ErrorCapture errors;
+    ASSERT_TRUE(load("<gos><go name=\"camera\"><camera/><cameraGameAuto/></go>" + player + shipAt("enemy", 1000, 1) +
+                     "</gos>"));
+    world = env->getWoGraphical("default");
+    cam = CoCamera::find(env.get());
+    guns()->m_target = go("enemy")->findChild("b");
+    cam->moveTo(Vec2(0, kY), 0.35f, 0);
+    GameObject* ship = go("player");
+    const Rect withBalloon(-20, kY - 460, 100, kY + 20);
+    EXPECT_EQ(CoCameraGameAuto::shipBounds(ship), withBalloon);
+    frames(kSpringSettle);
+    const Rect view = CoCamera::viewRect(world->m_center, world->viewSize(), world->m_zoom);
+    EXPECT_TRUE(view.contains(Vec2(withBalloon.x0, withBalloon.y0)) && view.contains(Vec2(withBalloon.x1, withBalloon.y1)))
+        << "view (" << view.x0 << ", " << view.y0 << ")-(" << view.x1 << ", " << view.y1 << ")";
+    // The mount cut loose: its balloon counts as long as it does.
+    env->m_time = 10;
+    ship->findChild("mount")->getComponentOrWarn<CoPiece>()->disconnect();
+    env->m_time = 12;
+    EXPECT_EQ(CoCameraGameAuto::shipBounds(ship), withBalloon);
+    env->m_time = 12.05f;
+    EXPECT_EQ(CoCameraGameAuto::shipBounds(ship), Rect(-20, kY - 20, 20, kY + 20));
+    EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.messages()[0] : "");
 }
 
 } // namespace

@@ -424,6 +424,44 @@ TEST_F(CameraLevel, IndicatorsShowTheDistanceInMetresAndSitAtTheEdges)
     }
 }
 
+// With the player's ship in view, another ship's indicator tells how far that ship stands from the
+// player's, whatever the view's zoom or pan: the distance a newcomer reads it for. With the
+// player's ship panned out of view, its own indicator and the others tell the distance from the
+// view's edge.
+TEST_F(CameraLevel, AnIndicatorTellsTheDistanceFromThePlayersShipWhileThatIsInView)
+{
+    const std::string player = "<go name=\"player\"><placement><transform>" + translate(0, -1000) +
+                               "</transform></placement><ship/><teamOwned><teamId>0</teamId></teamOwned>" +
+                               shipTest::part("b", "block", 0, 0) + "</go>";
+    // The enemy's near side 1500 right of the player's block (which ends at 20), 4 ship widths.
+    loadLevel({1540}, player);
+    cam->setControlGo(go("hud"));
+    cam->m_showIndicators = true;
+    const struct {
+        const char* name;
+        Vec2 centre;
+        float zoom;
+        const char* right;
+        const char* left;
+    } cases[] = {
+        {"the player's ship in the middle", Vec2(0, -1000), 1, "15m", nullptr},
+        // The enemy 149 beyond the edge of the view, which alone would read "1m".
+        {"zoomed out, the enemy just beyond the edge", Vec2(0, -1000), 0.7f, "15m", nullptr},
+        {"panned right, the enemy 60 beyond the edge", Vec2(500, -1000), 1, "15m", nullptr},
+        // A view 960 wide between the two, 260 from either ship.
+        {"the player's ship out of view", Vec2(760, -1000), 2, "2m", "2m"},
+    };
+    for (const auto& c : cases) {
+        show(c.centre, c.zoom);
+        ASSERT_TRUE(cam->m_rightIndicator) << c.name;
+        EXPECT_EQ(label(cam->m_rightIndicator.get()), c.right) << c.name;
+        EXPECT_EQ(bool(cam->m_leftIndicator), c.left != nullptr) << c.name;
+        if (c.left && cam->m_leftIndicator) {
+            EXPECT_EQ(label(cam->m_leftIndicator.get()), c.left) << c.name;
+        }
+    }
+}
+
 TEST_F(CameraLevel, AnIndicatorStaysUntilItsShipIsInViewAndItsPressPansThere)
 {
     loadLevel({2000, 0});

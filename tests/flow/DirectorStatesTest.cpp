@@ -773,7 +773,8 @@ TEST_F(DirectorStatesTest, TheBattleIntroFramesBothShipsThenTheShippedAutomaticC
     }
 
     // The battle is the automatic camera's: the player's ship 500 units in from the left edge of a
-    // view at zoom 0.35, and the arrow at the right edge for the enemy beyond it.
+    // view at zoom 0.35, and the arrow at the right edge for the enemy beyond it, with its
+    // distance from the player's ship.
     ASSERT_EQ(state(), "battle");
     for (int i = 0; i < 300; ++i)
         frame();
@@ -784,7 +785,7 @@ TEST_F(DirectorStatesTest, TheBattleIntroFramesBothShipsThenTheShippedAutomaticC
     EXPECT_GT(enemy.x0, view.x1);
     ASSERT_TRUE(autoCamera->m_arrow);
     EXPECT_EQ(componentOf<CoTextRender>(autoCamera->m_arrow->findChild("textLabel"))->m_text,
-              formatString("%dm", int((enemy.x0 - view.x1) / 100)));
+              formatString("%dm", int((enemy.x0 - player.x1) / 100)));
 
     // Without a target the automatic camera leaves the view where it is, and the director's
     // framing does not take it over.

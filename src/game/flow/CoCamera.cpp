@@ -13,6 +13,7 @@
 #include "render/CoTextRender.h"
 #include "render/WoGraphical.h"
 #include "ship/CoShip.h"
+#include "ship/CoTeamOwned.h"
 #include "ui/CoFocusGroup.h"
 #include "ui/CoUiButton.h"
 
@@ -380,17 +381,25 @@ void CoCamera::updateIndicators()
             right = &r;
             break;
         }
-    updateIndicator(false, right);
     const Rect* left = nullptr;
     for (auto it = ships.rbegin(); it != ships.rend(); ++it)
         if (it->x0 <= it->x1 && it->x1 <= m_current.x0) {
             left = &*it;
             break;
         }
-    updateIndicator(true, left);
+    // The player's ship, from which the distance to the others is told. It is in view whenever
+    // another ship's indicator is shown for it; off the view it has an indicator of its own.
+    Rect player = Rect::empty();
+    for (const StrongPtr<GameObject>& go : env()->gosWithComponent(CoShip::elementName()))
+        if (go && !go->isDestroyed() && CoTeamOwned::teamOf(go.get()) == 0)
+            if (auto* ship = componentOf<CoShip>(go.get()))
+                player = ship->getBounds();
+    const bool playerInView = !player.isEmpty() && player.x1 > m_current.x0 && player.x0 < m_current.x1;
+    updateIndicator(false, right, playerInView ? &player : nullptr);
+    updateIndicator(true, left, playerInView ? &player : nullptr);
 }
 
-void CoCamera::updateIndicator(bool left, const Rect* ship)
+void CoCamera::updateIndicator(bool left, const Rect* ship, const Rect* player)
 {
     StrongPtr<GameObject>& indicator = left ? m_leftIndicator : m_rightIndicator;
     if (!ship) {
@@ -423,7 +432,12 @@ void CoCamera::updateIndicator(bool left, const Rect* ship)
     if (CoPlacement* placement = indicator->getPlacement())
         placement->setTransform(makeTranslation(Vec2(left ? leftEdgeClearOfBar() : m_viewSize.m[0],
                                                      m_viewSize.m[1] * kIndicatorHeight)));
-    const float gap = left ? m_current.x0 - ship->x1 : ship->x0 - m_current.x1;
+    // How far the ship stands from the player's: told from the edge of the view, it would only
+    // say how far the view was panned or zoomed ("1m" for an enemy four ship lengths away). With
+    // the player's ship out of view (its own indicator shows), from the edge of the view.
+    float gap = left ? m_current.x0 - ship->x1 : ship->x0 - m_current.x1;
+    if (player)
+        gap = std::max({0.0f, ship->x0 - player->x1, player->x0 - ship->x1});
     if (GameObject* label = indicator->findChild("textLabel"))
         if (auto* text = label->getComponentOrWarn<CoTextRender>()) {
             text->setText(formatString("%dm", int(gap) / 100));

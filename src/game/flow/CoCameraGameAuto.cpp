@@ -17,10 +17,12 @@
 #include "ship/CoTeamOwned.h"
 #include "weapons/CoGunManager.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 const char* const kArrowTempl = "/templs/ship/enemyIndicator/arrow";
+const char* const kBalloon = "balloon";
 } // namespace
 
 HV_DEFINE_COMPONENT(CoCameraGameAuto)
@@ -44,19 +46,29 @@ Rect CoCameraGameAuto::shipBounds(GameObject* ship)
         return bounds;
     Env* e = ship->env();
     const float now = e ? e->m_time : 0.0f;
+    auto merge = [&bounds](GameObject* go) {
+        auto* source = componentOf<CoShapeSource>(go);
+        CoPlacement* placement = go->getPlacement();
+        if (source && source->shape() && placement)
+            bounds = bounds.merged(source->shape()->bounds(placement->parallaxedTransform()));
+    };
     std::vector<GameObject*> pieces;
     ship->collectWithComponent(CoPiece::elementName(), pieces);
     for (GameObject* go : pieces) {
         if (!go || go->isDestroyed())
             continue;
-        auto* source = componentOf<CoShapeSource>(go);
         auto* piece = componentOf<CoPiece>(go);
-        CoPlacement* placement = go->getPlacement();
-        if (!source || !source->shape() || !piece || !placement)
+        if (!piece || !componentOf<CoShapeSource>(go))
             continue;
         if (!piece->m_attached && now - piece->m_detachTime > kDetachedSeconds)
             continue;
-        bounds = bounds.merged(source->shape()->bounds(placement->parallaxedTransform()));
+        merge(go);
+        // A balloon is no piece: it flies on its rope high above its mount, which holds it.
+        std::vector<GameObject*> balloons;
+        go->collectWithComponent(kBalloon, balloons);
+        for (GameObject* balloon : balloons)
+            if (balloon->findAncestorWithComponent(CoPiece::elementName()) == go)
+                merge(balloon);
     }
     return bounds;
 }
@@ -137,13 +149,14 @@ void CoCameraGameAuto::think(float)
     float d = 0;
     if (eb.x0 > cx + w) {
         arrowAt = Vec2(cx + w, eb.center().m[1]);
-        d = (eb.x0 - (cx + w)) * kMetresPerUnit;
     } else if (eb.x1 < cx - w) {
         arrowAt = Vec2(cx - w + kLeftArrowInset, eb.center().m[1]);
-        d = (cx - w - eb.x1) * kMetresPerUnit;
     } else {
         shown = false;
     }
+    // The target's distance from the player's ship, as the builder's indicators tell it: from the
+    // edge of the view it would be half of that or less, however far the ships stand apart.
+    d = std::max({0.0f, eb.x0 - pb.x1, pb.x0 - eb.x1}) * kMetresPerUnit;
     if (shown) {
         showArrow();
         if (m_arrow) {

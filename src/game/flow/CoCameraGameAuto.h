@@ -4,8 +4,8 @@
 
 // Steers the level's camera so that the player's ship and the ship its guns aim at are framed
 // together, at zoom 0.35 at the widest, without the player's ship leaving its side of the view,
-// and shows an arrow with the distance in metres at the screen edge while the target ship lies
-// outside the view. It leaves the camera alone while the user pans or zooms it by hand, and, in a
+// and shows an arrow at the screen edge while the target ship lies outside the view, with its
+// distance in metres from the player's ship. It leaves the camera alone while the user pans or zooms it by hand, and, in a
 // level with a director, until the battle runs.
 class CoCameraGameAuto : public Component {
     HV_COMPONENT(CoCameraGameAuto)
@@ -30,7 +30,7 @@ public:
     void think(float dt) override;
 
     // The box of the ship's live pieces with shapes, those cut loose up to 2 seconds ago
-    // included; empty without any.
+    // included, and of the balloons those pieces fly; empty without any.
     static Rect shipBounds(GameObject* ship);
     // The view it springs the camera to: the smallest of the view's aspect that holds the ships
     // with the framing margin, but no wider than a view at kZoom, centred on centre.

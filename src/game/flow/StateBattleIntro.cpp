@@ -10,6 +10,7 @@
 #include "core/GameObject.h"
 #include "core/GoTempl.h"
 #include "flow/CoCamera.h"
+#include "flow/CoCameraGameAuto.h"
 #include "flow/CoDirector.h"
 #include "flow/CoGame.h"
 #include "flow/CoLevelLogic.h"
@@ -151,16 +152,15 @@ void frameShips(Env* env, GameObject* cameraGo)
             player = go.get();
     if (!player)
         return;
-    auto* playerShip = componentOf<CoShip>(player);
-    Rect box = playerShip->getBounds();
+    // The same boxes as the battle's automatic steering: balloons included.
+    Rect box = CoCameraGameAuto::shipBounds(player);
     if (box.x0 > box.x1)
         return;
     auto* guns = componentOf<CoGunManager>(player);
     GameObject* target = guns ? guns->m_target.get() : nullptr;
     if (target && !target->isDestroyed()) {
-        GameObject* otherGo = target->findAncestorWithComponent("ship");
-        if (auto* other = componentOf<CoShip>(otherGo)) {
-            const Rect otherBox = other->getBounds();
+        if (GameObject* otherGo = target->findAncestorWithComponent("ship")) {
+            const Rect otherBox = CoCameraGameAuto::shipBounds(otherGo);
             if (otherBox.x0 < otherBox.x1)
                 box = box.merged(otherBox);
         }
