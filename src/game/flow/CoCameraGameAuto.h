@@ -5,8 +5,8 @@
 // Steers the level's camera so that the player's ship and the ship its guns aim at are framed
 // together, at zoom 0.35 at the widest, without the player's ship leaving its side of the view,
 // and shows an arrow at the screen edge while the target ship lies outside the view, with its
-// distance in metres from the player's ship. It leaves the camera alone while the user pans or zooms it by hand, and, in a
-// level with a director, until the battle runs.
+// distance in metres from the player's ship. It leaves the camera alone while the user pans or
+// zooms it by hand, and, in a level with a director, until the battle runs.
 class CoCameraGameAuto : public Component {
     HV_COMPONENT(CoCameraGameAuto)
 public:
