@@ -362,7 +362,8 @@ TEST_F(CameraGameAuto, APlayersBalloonIsFramedWithItsShipAndGoesWithThePieceThat
     EXPECT_EQ(CoCameraGameAuto::shipBounds(ship), withBalloon);
     frames(kSpringSettle);
     const Rect view = CoCamera::viewRect(world->m_center, world->viewSize(), world->m_zoom);
-    EXPECT_TRUE(view.contains(Vec2(withBalloon.x0, withBalloon.y0)) && view.contains(Vec2(withBalloon.x1, withBalloon.y1)))
+    EXPECT_TRUE(view.contains(Vec2(withBalloon.x0, withBalloon.y0)) &&
+                view.contains(Vec2(withBalloon.x1, withBalloon.y1)))
         << "view (" << view.x0 << ", " << view.y0 << ")-(" << view.x1 << ", " << view.y1 << ")";
     // The mount cut loose: its balloon counts as long as it does.
     env->m_time = 10;
