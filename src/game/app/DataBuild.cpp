@@ -53,12 +53,12 @@ void loadAll(TemplDir& dir)
 // Two starts over one developer's tree build its data one after the other: the lock file lies in
 // the build's own folder and is held from the first copy until every template was read (which
 // writes the SWF templates). The second start then finds the data current. A tree whose build
-// folder is no OS folder is built without it.
+// folder is in no OS folder is built without it.
 void lockDataBuild(os::FileLock& lock)
 {
-    const std::string folder = fs::osPath("/buildTemp");
-    if (folder == "/buildTemp")
+    if (!fs::isFolder("/projRoot"))
         return;
+    const std::string folder = fs::osPath("/buildTemp");
     fs::makeDirs(folder + "/");
     const std::string path = folder + "/dataBuild.lock";
     os::FileLock::Result got = lock.tryLock(path);

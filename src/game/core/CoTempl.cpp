@@ -161,7 +161,7 @@ void CoTemplProps::parse(const TiXmlElement* element)
         }
         const TemplDoc* doc = TemplDoc::of(const_cast<TiXmlElement*>(element));
         ErrorContext context(value.line() + "\n");
-        reportError(formatString("The template file %s holds a number the game cannot use:\n%s.\n%s",
+        reportError(formatString("The template file %s holds numbers the game cannot use:\n%s.\n%s",
                                  doc ? fs::osPath(doc->ValueStr()) : std::string("(none)"), value.playerLine(),
                                  kUnreadValuesOutcome));
     }
