@@ -310,6 +310,11 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
     if (c.alone) {
         EXPECT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
     }
+    // The boxes speak to players and modders: the names of objects, components and properties in
+    // the template tree are the log's.
+    for (const std::string& m : errors.messages())
+        for (const char* developers : {"could not be built whole", "placement.", "shapeSource.", "the rest of it stands"})
+            EXPECT_EQ(m.find(developers), std::string::npos) << m;
 
     letGoOfTheGame();
     sfs::remove_all(work);
@@ -359,12 +364,12 @@ const DamageCase kCases[] = {
     // where its file puts it, so the level is not entered.
     {.name = "EnemyTranslationAWord",
      .file = "tree/install/data/objects/levels/spLevels/production/01_jungle/01_alpha/level/enemyShip000.xml",
-     .damage = Damage::Edit, .reportNames = "template enemyShip000, placement.transform: \"far\" is not a number",
+     .damage = Damage::Edit, .reportNames = "enemyShip000.xml, line 7: a position, \"far\", is not a number.",
      .enterLevel = true, .namesTheFile = true, .from = "<translate>1850, -107.5</translate>",
      .to = "<translate>far, -107.5</translate>"},
     // A number of the ground's outline that is not one: its body could not be made.
     {.name = "GroundOutlineNaN", .file = "tree/install/data/objects/templs/level/ground.xml", .damage = Damage::Edit,
-     .reportNames = "/levels/spLevels/production/01_jungle/01_alpha/level/ground could not be built whole",
+     .reportNames = "templs/level/ground.xml, line 22: a point of a shape, \"nan\", is not a number.",
      .enterLevel = true, .from = "<entry>-9000, 1250</entry>", .to = "<entry>nan, 1250</entry>", .shared = true},
     // One bad end tag in the blocks every ship is made of: one report names the file, and what
     // follows from it (pieces without their templates, lookups of what those gave) is logged.

@@ -8,6 +8,7 @@
 #include "flow/CoDirector.h"
 #include "support/ErrorCapture.h"
 #include "support/FileSizeLimit.h"
+#include "support/LogRecorder.h"
 #include "support/RefusingMount.h"
 #include "ui/CoUiButton.h"
 
@@ -122,14 +123,23 @@ TEST_F(LeftBarClear, WithoutAShipToCopyTheClearIsReportedAndTheCopyKept)
             mount->m_readOnly = true;
             if (readOnly)
                 fs::mount("/save", mount);
+            LogRecorder log;
             pressConfirm(bar, "buttonYes");
             if (readOnly)
                 fs::mount("/save", new fs::MountImplFopen(tree.save()));
+            // The player is told once; why each write failed is logged, not as an error.
+            for (const std::string& line : log.lines())
+                EXPECT_EQ(line.rfind("zibError: Bad File", 0), std::string::npos) << line;
         }
         int reported = 0;
         for (const std::string& m : errors.messages())
             reported += m.find(c.report) != std::string::npos;
         EXPECT_EQ(reported, 1);
+        // The folder is named where it is, in the save folder.
+        if (std::string(c.report).find("your ship") != std::string::npos) {
+            EXPECT_TRUE(errors.contains("cannot write to " + tree.save() + "/objects/playerShips/levelShip_alpha.\n"))
+                << ::testing::PrintToString(errors.messages());
+        }
         // A copy that cannot be written is one report, in the player's words: why each write
         // failed is the log's.
         if (std::string(c.report).find("your ship") != std::string::npos) {

@@ -208,8 +208,8 @@ TEST(GoTemplDamage, ValuesThatAreNotNumbersAreToldOncePerFileAndInheritedValuesS
 {
     TemplTestTree tree;
     tree.put("proj/bin/data/objects/levels/odd/odd.xml",
-             "<gos><go name=\"fastOdd\" templs=\"/templs/base/fast\"><probeValues><speed>quick</speed>"
-             "<count>12</count></probeValues><go name=\"wheel\"><probeValues><count>1e999</count></probeValues></go>"
+             "<gos><go name=\"fastOdd\" templs=\"/templs/base/fast\"><probeValues>\n<speed>quick</speed>"
+             "<count>12</count></probeValues><go name=\"wheel\"><probeValues>\n<count>1e999</count></probeValues></go>"
              "</go></gos>");
     for (int load = 0; load < 2; ++load) {
         SCOPED_TRACE(load);
@@ -228,12 +228,18 @@ TEST(GoTemplDamage, ValuesThatAreNotNumbersAreToldOncePerFileAndInheritedValuesS
             continue;
         }
         ASSERT_EQ(errors.count(), 1u);
+        // The file, the lines, the numbers and what the game does with them; the templates and
+        // properties are the log's, in the report's context.
         EXPECT_EQ(errors.messages()[0],
                   "The template file " + tree.objects("levels/odd/odd.xml") +
-                      " holds numbers the game cannot use. A value that holds one is left unset, so its template "
-                      "keeps the value it inherits; of a transform or a table only that part is left out:\n"
-                      "template fastOdd, probeValues.speed: \"quick\" is not a number\n"
-                      "template fastOdd.wheel, probeValues.count: \"1e999\" is not a number");
+                      " holds numbers the game cannot use:\n"
+                      "line 2: the speed, \"quick\", is not a number.\n"
+                      "line 3: the count, \"1e999\", is not a number.\n"
+                      "A level built with them cannot be played (you stay on the level select); anywhere else each of "
+                      "them is left to its default.");
+        EXPECT_EQ(errors.texts()[0], "template fastOdd, probeValues.speed: \"quick\" is not a number\n"
+                                     "template fastOdd.wheel, probeValues.count: \"1e999\" is not a number\n" +
+                                         errors.messages()[0]);
     }
 }
 

@@ -142,16 +142,25 @@ TEST(PropertyValues, TextsThatAreNotNumbersOfTheirTypeAreNotSet)
         EXPECT_EQ(p.component->m_color, Vec4(1, 1, 1, 1));
         EXPECT_EQ(p.component->m_transform, Mat3::identity());
         ASSERT_EQ(errors.count(), 1u);
-        EXPECT_NE(errors.messages()[0].find(std::string("probeValues.") + c.property + ": " + c.quoted + " is not a number"),
+        // The player reads the number and the line; the component and property are the log's,
+        // in the report's context.
+        EXPECT_NE(errors.messages()[0].find(std::string("line 1: the ") + c.property + ", " + c.quoted + ", is not a number."),
                   std::string::npos)
             << errors.messages()[0];
+        EXPECT_EQ(errors.messages()[0].find("probeValues"), std::string::npos) << errors.messages()[0];
+        EXPECT_NE(errors.texts()[0].find(std::string("probeValues.") + c.property + ": " + c.quoted + " is not a number"),
+                  std::string::npos)
+            << errors.texts()[0];
     }
     // A map keeps its other entries.
     ErrorCapture errors;
     Parsed map("<counts><entry><key>a</key><val>strong</val></entry><entry><key>b</key><val>2</val></entry></counts>");
     EXPECT_EQ(map.component->m_counts, (std::map<std::string, int>{{"b", 2}}));
-    EXPECT_TRUE(errors.contains("probeValues.counts: \"strong\" is not a number; the rest of it stands"))
-        << ::testing::PrintToString(errors.messages());
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_NE(errors.texts()[0].find("probeValues.counts: \"strong\" is not a number; the rest of it stands"), std::string::npos)
+        << errors.texts()[0];
+    EXPECT_NE(errors.messages()[0].find("an entry of the counts, \"strong\", is not a number"), std::string::npos)
+        << errors.messages()[0];
 }
 
 // A transform step that is not read is left out and the other steps stand: an enemy whose
@@ -171,6 +180,13 @@ TEST(PropertyValues, ARefusedTransformStepLeavesTheOthersStanding)
         {"<transform><scale>2</scale><translate>1e999, 0</translate></transform>", makeScale(2, 2),
          "\"1e999\" is not a number; the rest of it stands"},
         {"<transform><translate>1000000, -1000000</translate></transform>", makeTranslation({1e6f, -1e6f}), nullptr},
+        // A scale is bounded like a size: one that makes a unit larger than the world means
+        // nothing there.
+        {"<transform><scale>1e38</scale><translate>5, 0</translate></transform>", makeTranslation({5, 0}),
+         "\"1e38\" scales beyond the world's bounds; the rest of it stands"},
+        {"<transform><scale>2, -2e6</scale><rotate>0.5</rotate></transform>", makeRotation(0.5f),
+         "\"2, -2e6\" scales beyond the world's bounds; the rest of it stands"},
+        {"<transform><scale>1000000, -1000000</scale></transform>", makeScale(1e6f, -1e6f), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
@@ -181,8 +197,8 @@ TEST(PropertyValues, ARefusedTransformStepLeavesTheOthersStanding)
             EXPECT_NEAR(p.component->m_transform.m[i], c.value.m[i], 1e-6f) << "entry " << i;
         ASSERT_EQ(errors.count(), c.told ? 1u : 0u);
         if (c.told) {
-            EXPECT_NE(errors.messages()[0].find(std::string("probeValues.transform: ") + c.told), std::string::npos)
-                << errors.messages()[0];
+            EXPECT_NE(errors.texts()[0].find(std::string("probeValues.transform: ") + c.told), std::string::npos)
+                << errors.texts()[0];
         }
     }
 }

@@ -174,10 +174,20 @@ TEST_F(TemplDirTest, DamagedFilesAreReportedByPathAndLeftOut)
         // One element with more attributes than the parser reads in time that grows with their count.
         {"crowded.xml", "<gos>\n<go name=\"many\"" + attributes(fs::kMaxXmlAttributes) + "/></gos>",
          "its element at line 2 holds more than 256 attributes"},
+        // Text that is not UTF-8 (the game shows every text as UTF-8): a stray continuation byte in
+        // an attribute, a sequence cut short in a text, an overlong form, a surrogate.
+        {"latin1.xml", "<gos>\n<go name=\"caf\xE9\"/></gos>",
+         "its text at line 2 is not UTF-8, which is the only text the game reads"},
+        {"cutsequence.xml", "<gos>\n<go name=\"t\">\n<probeValues><text>\xE2\x82</text></probeValues></go></gos>",
+         "its text at line 3 is not UTF-8, which is the only text the game reads"},
+        {"overlong.xml", "<gos><go name=\"\xC0\xAF\"/></gos>", "its text at line 1 is not UTF-8, which is the only text the game reads"},
+        {"surrogate.xml", "<gos>\n\n<go><probeValues><text>\xED\xA0\x80</text></probeValues></go></gos>",
+         "its text at line 3 is not UTF-8, which is the only text the game reads"},
     };
     for (const auto& c : cases)
         tree.put(std::string("proj/bin/data/objects/damaged/") + c.name, c.bytes);
-    tree.put("proj/bin/data/objects/damaged/good.xml", "<gos><go name=\"good\"/></gos>");
+    tree.put("proj/bin/data/objects/damaged/good.xml",
+             "<gos><go name=\"good\"><probeValues><text>caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9A\xA2</text></probeValues></go></gos>");
     tree.put("proj/bin/data/objects/save/ships/cut.xml", "<gos><go name=\"mine\"><probeValues>");
 
     auto readAll = [] {

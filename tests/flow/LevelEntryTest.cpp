@@ -243,11 +243,19 @@ TEST_F(LevelEntryTest, ALevelThatCannotBeBuiltWholeIsNotEntered)
     } cases[] = {
         {"the enemy's file cut short", "enemy.xml", "<gos><go name=\"enemy\"><placement/>",
          tree.dir() + "/" + folder + "enemy.xml: it ends early"},
+        // The report names the file: the object's name in the template tree is the log's.
         {"the enemy names a template that does not exist", "enemy.xml",
          "<gos><go name=\"enemy\" templs=\"/templs/nosuch/raft\"><placement/></go></gos>",
-         "/" + gamelevels::kWorld + "01_alpha/level/enemy could not be built whole.\nParent templ /templs/nosuch/raft not found"},
+         "Parent templ /templs/nosuch/raft not found, named by /" + gamelevels::kWorld + "01_alpha/level/enemy in " +
+             tree.dir() + "/" + folder + "enemy.xml line 1"},
         {"a number of the ground's outline that is none", "ground.xml", formatString(ground, "nan, 100"),
-         "/" + gamelevels::kWorld + "01_alpha/level/ground could not be built whole."},
+         tree.dir() + "/" + folder + "ground.xml, line 1: a point of a shape, \"nan\", is not a number."},
+        // What is wrong is told by a report that names no file: the part is named by its file and
+        // line.
+        {"a ground outline of two points", "ground.xml",
+         "<gos><go name=\"ground\"><placement/><shapeSource><shape><convexPoly><vertices><entry>0, 0</entry>"
+         "<entry>100, 0</entry></vertices></convexPoly></shape></shapeSource><body/></go></gos>",
+         tree.dir() + "/" + folder + "ground.xml, line 1: the part of the level there could not be built."},
         // The damaged file is named, though it is not the level's own.
         {"the file of the enemy's template damaged", "enemy.xml",
          "<gos><go name=\"enemy\" templs=\"/templs/kit/raft\"><placement/></go></gos>",
@@ -271,6 +279,7 @@ TEST_F(LevelEntryTest, ALevelThatCannotBeBuiltWholeIsNotEntered)
         EXPECT_NE(g_currentEnv->findGo("/levels/levelSelectMenu/menu"), nullptr);
         ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
         EXPECT_NE(errors.messages()[0].find("\n" + c.told), std::string::npos) << errors.messages()[0];
+        EXPECT_EQ(errors.messages()[0].find("could not be built whole"), std::string::npos) << errors.messages()[0];
         // Whole again, the level is entered.
         tree.put(folder + c.file, "<gos/>");
         game()->startLevel(0, true);

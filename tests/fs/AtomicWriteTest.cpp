@@ -5,10 +5,12 @@
 #include "os/Files.h"
 #include "support/ErrorCapture.h"
 #include "support/FileSizeLimit.h"
+#include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -87,24 +89,24 @@ TEST(AtomicWrite, ReplacesWholeFilesKeepingTheirMode)
 TEST(AtomicWrite, AFailedWriteIsReportedAndKeepsTheOldFile)
 {
     FsTestTree tree;
-    tree.put("save/cfg/a.txt", "old content");
+    tree.put("proj/bin/data/cfg/a.txt", "old content");
     ErrorCapture errors;
     {
         FileSizeLimit limit(4096);
-        EXPECT_FALSE(fs::writeFileAtomic("/save/cfg/a.txt", std::string(100000, 'x')));
+        EXPECT_FALSE(fs::writeFileAtomic("/data/cfg/a.txt", std::string(100000, 'x')));
     }
-    EXPECT_EQ(tree.get("save/cfg/a.txt"), "old content");
-    EXPECT_EQ(tree.list("save/cfg"), std::vector<std::string>{"a.txt"});
-    EXPECT_EQ(errors.messages(),
-              std::vector<std::string>{"Bad File at /save/cfg/a.txt, 0 0 1: os path " + tree.save() + "/cfg/a.txt"});
+    EXPECT_EQ(tree.get("proj/bin/data/cfg/a.txt"), "old content");
+    EXPECT_EQ(tree.list("proj/bin/data/cfg"), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(errors.messages(), std::vector<std::string>{"Bad File at /root/data/cfg/a.txt, 0 0 1: os path " +
+                                                          tree.install() + "data/cfg/a.txt"});
 
     // A target that cannot be replaced (a folder) stays as it is, and no temporary file is left.
     errors.clear();
-    std::filesystem::create_directories(tree.save() + "/cfg/dir.txt/inner");
-    EXPECT_FALSE(fs::writeFileAtomic("/save/cfg/dir.txt", "x"));
+    std::filesystem::create_directories(tree.install() + "data/cfg/dir.txt/inner");
+    EXPECT_FALSE(fs::writeFileAtomic("/data/cfg/dir.txt", "x"));
     EXPECT_EQ(errors.count(), 1u);
-    EXPECT_TRUE(std::filesystem::is_directory(tree.save() + "/cfg/dir.txt/inner"));
-    auto names = tree.list("save/cfg");
+    EXPECT_TRUE(std::filesystem::is_directory(tree.install() + "data/cfg/dir.txt/inner"));
+    auto names = tree.list("proj/bin/data/cfg");
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "dir.txt"}));
 
@@ -113,38 +115,69 @@ TEST(AtomicWrite, AFailedWriteIsReportedAndKeepsTheOldFile)
     EXPECT_EQ(errors.messages(), std::vector<std::string>{"Bad File at //nowhere/a.txt, 0 0 1: no mount for path"});
 }
 
+// Every writer of the save folder tells the player in words of its own what a failed save means:
+// the failure itself goes to the log, once while the file stays unwritable and not as an error,
+// and is logged again once a write of it succeeded and a later one fails.
+TEST(AtomicWrite, AFailedSaveIsLoggedOnceAndNotReported)
+{
+    FsTestTree tree;
+    tree.put("save/cfg/a.txt", "old content");
+    ErrorCapture errors;
+    LogRecorder log;
+    const std::string bad = "Bad File at /save/cfg/a.txt, 0 0 1: os path " + tree.save() + "/cfg/a.txt";
+    const auto failingWrites = [&] {
+        FileSizeLimit limit(4096);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(fs::writeFileAtomic("/save/cfg/a.txt", std::string(100000, 'x')));
+    };
+    failingWrites();
+    EXPECT_EQ(tree.get("save/cfg/a.txt"), "old content");
+    EXPECT_EQ(errors.count(), 0u) << ::testing::PrintToString(errors.messages());
+    const auto logged = [&log, &bad] {
+        const std::vector<std::string> lines = log.lines();
+        return std::count(lines.begin(), lines.end(), "fs: " + bad);
+    };
+    EXPECT_EQ(logged(), 1) << ::testing::PrintToString(log.lines());
+    for (const std::string& line : log.lines())
+        EXPECT_EQ(line.rfind("zibError", 0), std::string::npos) << line;
+    EXPECT_TRUE(fs::writeFileAtomic("/save/cfg/a.txt", "new"));
+    failingWrites();
+    EXPECT_EQ(logged(), 2) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(errors.count(), 0u);
+}
+
 TEST(AtomicWrite, XmlSaveOnAFullDiskKeepsTheOldDocument)
 {
     FsTestTree tree;
-    tree.put("save/doc.xml", "<gos>\n    <go name=\"a\" />\n</gos>\n");
+    tree.put("proj/bin/data/doc.xml", "<gos>\n    <go name=\"a\" />\n</gos>\n");
     TiXmlDocument doc;
     TiXmlElement* root = doc.LinkEndChild(new TiXmlElement("gos"))->ToElement();
     root->LinkEndChild(new TiXmlText(std::string(100000, 'y')));
     ErrorCapture errors;
     {
         FileSizeLimit limit(4096);
-        EXPECT_FALSE(fs::saveXml(doc, "/save/doc.xml"));
+        EXPECT_FALSE(fs::saveXml(doc, "/data/doc.xml"));
     }
     EXPECT_EQ(errors.count(), 1u);
-    EXPECT_EQ(tree.get("save/doc.xml"), "<gos>\n    <go name=\"a\" />\n</gos>\n");
+    EXPECT_EQ(tree.get("proj/bin/data/doc.xml"), "<gos>\n    <go name=\"a\" />\n</gos>\n");
 }
 
 TEST(AtomicWrite, AFolderSyncThatFailsIsReported)
 {
     FsTestTree tree;
-    tree.put("save/cfg/a.txt", "old");
+    tree.put("proj/bin/data/cfg/a.txt", "old");
     ErrorCapture errors;
     bool written;
     {
         OneMoreDescriptor limit;
-        written = fs::writeFileAtomic("/save/cfg/a.txt", "new");
+        written = fs::writeFileAtomic("/data/cfg/a.txt", "new");
     }
     EXPECT_FALSE(written);
     ASSERT_EQ(errors.count(), 1u);
     EXPECT_NE(errors.messages()[0].find("folder not synced"), std::string::npos) << errors.messages()[0];
     // The rename itself went through.
-    EXPECT_EQ(tree.get("save/cfg/a.txt"), "new");
-    EXPECT_EQ(names(tree, "save/cfg"), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(tree.get("proj/bin/data/cfg/a.txt"), "new");
+    EXPECT_EQ(names(tree, "proj/bin/data/cfg"), std::set<std::string>{"a.txt"});
 }
 
 TEST(AtomicWrite, TemporariesOfKilledWritersAreRemoved)

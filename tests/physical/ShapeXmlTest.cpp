@@ -400,8 +400,9 @@ TEST_F(ShapeSourceTest, NumbersAShapeCannotMeanRefuseTheShape)
     ASSERT_TRUE(shapeOf("edge") && shapeOf("edge")->kind() == Shape::kCircle);
     EXPECT_EQ(static_cast<ShapeCircle*>(shapeOf("edge"))->m_radius, 1e6f);
     ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+    // The templates and properties are the log's, in the report's context.
     for (const auto& c : cases)
-        EXPECT_NE(errors.messages()[0].find(std::string("template ") + c.name + ", shapeSource.shape: " + c.told),
+        EXPECT_NE(errors.texts()[0].find(std::string("template ") + c.name + ", shapeSource.shape: " + c.told),
                   std::string::npos)
-            << errors.messages()[0];
+            << errors.texts()[0];
 }

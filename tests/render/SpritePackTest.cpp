@@ -133,12 +133,27 @@ TEST_F(SpritePackTest, APackIsBuiltFromItsListedImagesOnlyWhenOutOfDate)
     EXPECT_EQ(at(30, 2), rgba(255, 0, 255, 255));
     EXPECT_EQ(at(5, 30), rgba(255, 0, 255, 255));
 
-    // Older images and pack list: nothing is rebuilt or queued.
+    // Older images and pack list, and the sprite file of the pack's layout written after it, as
+    // the build writes it: nothing is rebuilt or queued.
     builtSpritePacks().clear();
+    const std::filesystem::path layout = tree.data("assets/spritePack/ui/pack.png");
+    DevTree::write(layout, "layout");
     for (const char* f : {"ui/a.png", "ui/b.png", "spritePackWindows.csv"})
         DevTree::shiftTime(tree.assets(f), -100);
     buildSpritePacks();
     EXPECT_TRUE(builtSpritePacks().empty());
+    // Without that sprite file (a build killed before it wrote it, or the file deleted), or with
+    // one older than the pack, the pack is made again.
+    for (bool missing : {true, false}) {
+        if (missing)
+            std::filesystem::remove(layout);
+        else
+            DevTree::shiftTime(layout, -100);
+        buildSpritePacks();
+        EXPECT_EQ(builtSpritePacks().size(), 1u) << missing;
+        builtSpritePacks().clear();
+        DevTree::write(layout, "layout");
+    }
     // One newer image rebuilds its pack.
     DevTree::shiftTime(tree.assets("ui/b.png"), 200);
     buildSpritePacks();

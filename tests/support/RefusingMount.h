@@ -29,7 +29,7 @@ public:
     bool writeAtomic(fs::Node* node, const std::string& rest, const void* data, int size, bool textMode) override
     {
         if (refusesWrite(node, rest)) {
-            reportError(refusal(node, rest, false, textMode, true));
+            fs::tellWriteFailure(node, rest, textMode, "permission denied");
             return false;
         }
         return MountImplFopen::writeAtomic(node, rest, data, size, textMode);

@@ -5,6 +5,7 @@
 #include "support/ErrorCapture.h"
 #include "support/LogRecorder.h"
 #include "core/TemplDir.h"
+#include "fs/MountImplFopen.h"
 #include "swf/SwfTemplContext.h"
 
 #include <tinyxml.h>
@@ -192,4 +193,52 @@ TEST_F(SwfTemplTest, OutputStaysInTheInstallsTemplateFolder)
     EXPECT_EQ(tree.get("proj/objects/swf/hand.xml"), "<gos/>");
     EXPECT_FALSE(tree.exists("proj/objects/swf/m"));
     EXPECT_FALSE(tree.exists("proj/bin/data/objects/swf"));
+}
+
+// Another game over the same data may read the templates while a start writes them anew: each
+// file there is found at every moment, and the old output that is not written again goes only
+// once the new output is in place.
+TEST_F(SwfTemplTest, OldOutputStaysUntilTheNewIsWritten)
+{
+    // Counts, at every write, the files of the last output that are not there.
+    class WatchingMount : public fs::MountImplFopen {
+    public:
+        using MountImplFopen::MountImplFopen;
+        bool writeAtomic(fs::Node* node, const std::string& rest, const void* data, int size, bool textMode) override
+        {
+            for (const std::string& f : m_watched)
+                m_gaps += std::filesystem::exists(f) ? 0 : 1;
+            ++m_writes;
+            return MountImplFopen::writeAtomic(node, rest, data, size, textMode);
+        }
+        std::vector<std::string> m_watched;
+        int m_gaps = 0;
+        int m_writes = 0;
+    };
+    putObjects("swfBases/bases.xml", templFile("<go name=\"default\"><placement/><swfRender/></go>"));
+    swfw::Tags t;
+    t.defineShape(32, 1, rectShape(0, 0, 100, 100));
+    swfw::Tags inner;
+    inner.placeObject2(placeChar(1, 1));
+    inner.showFrame();
+    inner.end();
+    t.defineSprite(2, 1, inner);
+    t.defineSprite(3, 1, inner);
+    t.exportAssets({{2, "m/n"}, {3, "p/q"}});
+    putSwf("/two.swf", fileOf(t));
+    generateSwfTemplates();
+    putObjects("swf/gone/objects.xml", "<gos/>");
+
+    StrongPtr<WatchingMount> mount(new WatchingMount(tree.install()));
+    for (const char* f : {"swf/objects.xml", "swf/m/objects.xml", "swf/p/objects.xml", "swf/gone/objects.xml"})
+        mount->m_watched.push_back(objects(f));
+    fs::mount("/root", mount);
+    swfSpriteMap().clear();
+    swfMap().clear();
+    generateSwfTemplates();
+    EXPECT_GE(mount->m_writes, 3);
+    EXPECT_EQ(mount->m_gaps, 0);
+    EXPECT_NE(readOs(objects("swf/m/objects.xml")).find("/m/n"), std::string::npos);
+    EXPECT_NE(readOs(objects("swf/p/objects.xml")).find("/p/q"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(objects("swf/gone/objects.xml")));
 }

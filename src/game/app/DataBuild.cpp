@@ -5,7 +5,9 @@
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
 #include "fs/MountImplPack.h"
+#include "fs/MountImplFopen.h"
 #include "fs/fileSystem.h"
+#include "os/FileLock.h"
 #include "platform/DataBuildProducts.h"
 #include "render/SpriteFileWriter.h"
 
@@ -46,6 +48,28 @@ void loadAll(TemplDir& dir)
     dir.load();
     for (auto& [name, sub] : dir.m_subdirs)
         loadAll(*sub);
+}
+
+// Two starts over one developer's tree build its data one after the other: the lock file lies in
+// the build's own folder and is held from the first copy until every template was read (which
+// writes the SWF templates). The second start then finds the data current. A tree whose build
+// folder is in no OS folder is built without it.
+void lockDataBuild(os::FileLock& lock)
+{
+    if (!fs::isFolder("/projRoot"))
+        return;
+    const std::string folder = fs::osPath("/buildTemp");
+    fs::makeDirs(folder + "/");
+    const std::string path = folder + "/dataBuild.lock";
+    os::FileLock::Result got = lock.tryLock(path);
+    if (got == os::FileLock::Result::Busy) {
+        logFormat("dataBuild", "waiting for the data build of another start over %s", path);
+        dataBuildStep("waiting");
+        got = lock.lock(path);
+    }
+    if (got == os::FileLock::Result::Failed)
+        logFormat("dataBuild", "building without the lock %s: %s", path, lock.errorText());
+    dataBuildStep("locked");
 }
 
 } // namespace
@@ -97,15 +121,21 @@ void runDataBuild()
     const bool developer = bool(probe.open());
     // Templates saved while the game runs go back to the sources they were copied from.
     setTemplSavedHook(&dataBuildCopyBack);
+    os::FileLock lock;
     if (developer) {
+        lockDataBuild(lock);
         syncNewer("/objectsSrc", "/objects", ".xml", true);
+        dataBuildStep("objects copied");
         syncNewer("/assetsSrc", "/assets", ".swf.ttf.anm.vert.frag.wav.ogg.mp3.txt", false);
+        dataBuildStep("assets copied");
         buildSpriteData();
+        dataBuildStep("sprite data built");
         deleteStaleOf("/objects", "/objectsSrc");
         deleteStaleOf("/assets", "/assetsSrc");
         // The packs are made from the asset sources too.
         deleteStaleOf("/spritePack", "/assetsSrc");
         clearDataBuildProducts();
+        dataBuildStep("stale files deleted");
     }
     fs::link("/objects/save", "/save/objects");
     fs::link("/objects/swf", "/data/swfTempls");
@@ -114,6 +144,8 @@ void runDataBuild()
         StrongPtr<TemplDir> templates(new TemplDir());
         templates->open("/objects/");
         loadAll(*templates);
+        dataBuildStep("templates read");
+        lock.unlock();
     }
     if (fs::g_pack) {
         fs::g_pack->writeToc();

@@ -495,7 +495,7 @@ bool CoBuilderLeftBar::restoreStartingShip()
     if (!copied) {
         reportError(formatString("The starting ship could not be saved in place of your ship for this level:\nthe "
                                  "game cannot write to %s.\nYour ship stays as it is.",
-                                 fs::osPath(saved)));
+                                 fs::osPath(destination->m_path)));
         return false;
     }
     // A save of the old ship still pending would write it over the copy before the restart.

@@ -54,12 +54,66 @@ std::string quoted(const std::string& text)
     return "\"" + shown + (text.size() > kShown ? "...\"" : "\"");
 }
 
+// The first element at or below e whose own text holds the text, or null.
+const TiXmlElement* findHolder(const TiXmlElement* e, const std::string& text)
+{
+    for (const TiXmlNode* child = e->FirstChild(); child; child = child->NextSibling()) {
+        if (const TiXmlText* t = child->ToText(); t && t->ValueStr().find(text) != std::string::npos)
+            return e;
+        if (const TiXmlElement* c = child->ToElement())
+            if (const TiXmlElement* found = findHolder(c, text))
+                return found;
+    }
+    return nullptr;
+}
+
+// The element holding a refused number: the one a modder mends.
+const TiXmlElement* holderOf(const TiXmlElement* e, const std::string& text)
+{
+    const TiXmlElement* found = text.empty() ? nullptr : findHolder(e, text);
+    return found ? found : e;
+}
+
+// What a refused number is, in a modder's words: by the element that holds it and the property.
+std::string plainWhat(const std::string& property, const TiXmlElement* holder, const TiXmlElement* propertyElement)
+{
+    const std::string name = holder->ValueStr();
+    if (name == "translate")
+        return "a position";
+    if (name == "rotate")
+        return "an angle";
+    if (name == "scale")
+        return "a scale";
+    if (property == "shape" && holder != propertyElement) {
+        if (name == "radius")
+            return "the radius of a shape";
+        if (name == "center")
+            return "the centre of a shape";
+        if (name == "entry")
+            return "a point of a shape";
+        return "the " + name + " of a shape";
+    }
+    if (holder != propertyElement && (name == "entry" || name == "val"))
+        return "an entry of the " + property;
+    return "the " + property;
+}
+
 } // namespace
+
+const char* const kUnreadValuesOutcome =
+    "A level built with them cannot be played (you stay on the level select); anywhere else each of them is left to "
+    "its default.";
 
 std::string UnreadValue::line() const
 {
     return formatString("template %s, %s.%s: %s %s%s", templ, component, property, quoted(text), why,
                         restStands ? std::string("; the rest of it stands") : std::string());
+}
+
+std::string UnreadValue::playerLine() const
+{
+    const std::string where = lineNumber > 0 ? formatString("line %d: ", lineNumber) : std::string();
+    return formatString("%s%s, %s, %s", where, what, quoted(text), why);
 }
 
 UnreadValues::UnreadValues() : m_outer(s_unreadValues)
@@ -97,14 +151,19 @@ void CoTemplProps::parse(const TiXmlElement* element)
         m_refusedValue = true;
         UnreadValue value{templNameOf(element), element->ValueStr(), props[i]->m_name,
                           refused.m_why ? refused.m_text : valueTextOf(e),
-                          refused.m_why ? refused.m_why : "is not a number", restStands};
+                          refused.m_why ? refused.m_why : "is not a number", restStands, 0, std::string()};
+        const TiXmlElement* holder = holderOf(e, refused.m_why ? refused.m_text : std::string());
+        value.lineNumber = holder->Row();
+        value.what = plainWhat(props[i]->m_name, holder, e);
         if (s_unreadValues) {
             s_unreadValues->m_values.push_back(std::move(value));
             continue;
         }
         const TemplDoc* doc = TemplDoc::of(const_cast<TiXmlElement*>(element));
-        reportError(formatString("The template file %s: %s%s", doc ? fs::osPath(doc->ValueStr()) : std::string("(none)"),
-                                 value.line(), restStands ? "" : "; the template keeps the value it inherits"));
+        ErrorContext context(value.line() + "\n");
+        reportError(formatString("The template file %s holds numbers the game cannot use:\n%s.\n%s",
+                                 doc ? fs::osPath(doc->ValueStr()) : std::string("(none)"), value.playerLine(),
+                                 kUnreadValuesOutcome));
     }
 }
 

@@ -90,10 +90,21 @@ struct UnreadValue {
     std::string why;
     // Whether the rest of the value stands (a transform's other steps, a map's other entries).
     bool restStands = false;
+    // The line of the element holding the refused number (0 when not known), and what that
+    // number is in plain words ("a position", "the radius of a shape").
+    int lineNumber = 0;
+    std::string what;
 
-    // One line for a report: the template, component.property, the quoted text and why.
+    // One line for the log: the template, component.property, the quoted text and why.
     std::string line() const;
+    // One line for the player or modder: the line in the file, what the number is, the quoted
+    // text and why ("line 12: the radius of a shape, "big", is not a number").
+    std::string playerLine() const;
 };
+
+// What the game does with a template file's numbers it cannot use, in the words every report of
+// them ends with.
+extern const char* const kUnreadValuesOutcome;
 
 // Gathers, while it lives, the values that component templates could not read, so that a template
 // file's are reported in one report (TemplDir reads a file inside one). Without one each is

@@ -354,6 +354,12 @@ bool parseTransformValue(Mat3& out, const TiXmlElement* element)
                 int n = splitNumbers(elementText(step), v, 2, &stepNumbers);
                 if (n == 1)
                     v[1] = v[0];
+                // A scale that makes a unit larger than the world means as little as a position
+                // beyond it.
+                if (stepNumbers && !(std::fabs(v[0]) <= kMaxWorldCoordinate && std::fabs(v[1]) <= kMaxWorldCoordinate)) {
+                    RefusedNumber::tell(elementText(step), "scales beyond the world's bounds");
+                    stepNumbers = false;
+                }
                 if (stepNumbers)
                     m = m * makeScale(v[0], v[1]);
             }

@@ -13,9 +13,9 @@ class TiXmlElement;
 // of its type, alone between blanks ("12", " -3", "1.5", "1e3"; a blank text is 0): on false
 // the value is left as it was, and the template counts the property as not set.
 
-// Positions, sizes and radii in template data lie within this many design units of the origin: a
-// level's world is a few thousand units wide, and a larger number, though finite, means nothing
-// there and overflows the physics.
+// Positions, sizes and radii in template data lie within this many design units of the origin, and
+// a scale makes a unit no larger: a level's world is a few thousand units wide, and a larger
+// number, though finite, means nothing there and overflows the physics.
 constexpr float kMaxWorldCoordinate = 1.0e6f;
 
 // While one lives (the innermost one), it keeps the first number a reader refused and why, so
@@ -87,8 +87,8 @@ void writeIntMapValue(const std::map<std::string, int>& value, TiXmlElement* ele
 void writeFloatMapValue(const std::map<std::string, float>& value, TiXmlElement* element);
 
 // Steps "translate", "rotate" (radians), "xmirror" and "scale", applied in document order. A step
-// whose numbers are not numbers, or whose translation lies beyond the world's bounds, is left out
-// (false) and the other steps still count.
+// whose numbers are not numbers, whose translation lies beyond the world's bounds or whose scale
+// is larger than kMaxWorldCoordinate, is left out (false) and the other steps still count.
 bool parseTransformValue(Mat3& out, const TiXmlElement* element);
 void writeTransformValue(const Mat3& value, TiXmlElement* element);
 

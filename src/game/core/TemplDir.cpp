@@ -41,12 +41,72 @@ bool isPlayersOwn(const std::string& relPath)
 void reportDamaged(const TemplDoc& doc, const std::string& path)
 {
     static std::set<std::pair<std::string, int64_t>> told;
-    const std::string what = fs::xmlFault(doc, path);
+    const std::string what = templFileFault(doc);
     if (what.empty() || !told.insert({path, fs::modTime(path)}).second)
         return;
     reportError(formatString("The template file %s is damaged: %s. The game goes on without the templates of this "
                              "file, so what they make is missing.",
                              fs::osPath(path), what));
+}
+
+// The length of the UTF-8 sequence at p (1 to 4), or 0 when it is not one: a stray continuation
+// byte, a sequence cut short, an overlong form, a surrogate or a code point beyond U+10FFFF.
+int utf8SequenceLength(const unsigned char* p)
+{
+    const unsigned char c = p[0];
+    if (c < 0x80)
+        return 1;
+    int n = 0;
+    unsigned int cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        cp = cp << 6 | (p[i] & 0x3F);
+    }
+    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return 0;
+    return n;
+}
+
+bool isUtf8(const std::string& text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.c_str());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const int n = utf8SequenceLength(p);
+        if (n == 0 || n > end - p)
+            return false;
+        p += n;
+    }
+    return true;
+}
+
+// The line of the first name, attribute or text below the node that is not UTF-8, or 0. The
+// game shows its texts as UTF-8: such a text would show as something else than was written.
+int firstNonUtf8Line(const TiXmlNode* node)
+{
+    if (!isUtf8(node->ValueStr()))
+        return node->Row();
+    if (const TiXmlElement* e = node->ToElement())
+        for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
+            if (!isUtf8(a->NameTStr()) || !isUtf8(a->ValueStr()))
+                return a->Row() > 0 ? a->Row() : e->Row();
+    for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling())
+        if (int line = firstNonUtf8Line(child))
+            return line;
+    return 0;
 }
 
 // Property values of a file that are not values of their type, in one report per file, told once
@@ -59,13 +119,17 @@ void reportUnreadValues(const std::vector<UnreadValue>& values, const std::strin
     constexpr size_t kListed = 10;
     std::string listed;
     for (size_t i = 0; i < values.size() && i < kListed; ++i)
-        listed += "\n" + values[i].line();
+        listed += "\n" + values[i].playerLine() + ".";
     if (values.size() > kListed)
-        listed += formatString("\nand %d more", int(values.size() - kListed));
-    reportError(formatString("The template file %s holds numbers the game cannot use. A value that holds one is left "
-                             "unset, so its template keeps the value it inherits; of a transform or a table only that "
-                             "part is left out:%s",
-                             fs::osPath(path), listed));
+        listed += formatString("\nand %d more (the log has them all)", int(values.size() - kListed));
+    // The templates and properties they belong to are the developer's: the log has them, before
+    // the report.
+    std::string developer;
+    for (const UnreadValue& v : values)
+        developer += v.line() + "\n";
+    ErrorContext context(developer);
+    reportError(formatString("The template file %s holds numbers the game cannot use:%s\n%s", fs::osPath(path), listed,
+                             kUnreadValuesOutcome));
 }
 
 // Cleared before the SWF templates are generated, so the directory that pass opens does not
@@ -138,9 +202,19 @@ void TemplDir::load()
         // A game file that cannot be read or parsed contributes no template: what the parser
         // made of a damaged file is a guess (a file cut short ends in half a template). The
         // player's own files go to the code that reads them as they are.
-        const bool parsed = fs::loadXml(*doc, m_path + name);
+        bool parsed = fs::loadXml(*doc, m_path + name);
         m_docs.push_back(doc);
         const bool own = isPlayersOwn(m_relPath);
+        // Text that is not UTF-8 is refused like a file the parser stops in: its templates would
+        // show, and name, something else than the file says.
+        if (parsed && !own) {
+            if (const int line = firstNonUtf8Line(doc.get())) {
+                doc->Clear();
+                doc->SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+                doc->m_fault = formatString("its text at line %d is not UTF-8, which is the only text the game reads", line);
+                parsed = false;
+            }
+        }
         if (!parsed && !own) {
             reportDamaged(*doc, m_path + name);
             if (m_root)
@@ -291,6 +365,11 @@ std::vector<std::string> TemplDir::foldersInFilePlaces() const
         if (isTemplFileName(name))
             names.push_back(name);
     return names;
+}
+
+std::string templFileFault(const TemplDoc& doc)
+{
+    return doc.m_fault.empty() ? fs::xmlFault(doc, doc.ValueStr()) : doc.m_fault;
 }
 
 std::vector<StrongPtr<TemplDoc>> TemplDir::unreadDocs()

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// What is wrong with a template file that could not be read, for a report that names it.
+std::string templFileFault(const TemplDoc& doc);
+
 // Raised when a template path passes through a directory that does not exist.
 class TemplNotFoundException {};
 

@@ -417,25 +417,29 @@ bool isInLevel(const EnvDir* dir, const EnvDir* level)
     return false;
 }
 
-// The files of a level's folder that could not be read, by path, with what is wrong with each.
+// The files of a level's folder that could not be read: by path, each with its line of the report.
 void collectUnreadFiles(TemplDir* dir, std::vector<std::pair<std::string, std::string>>& out)
 {
     if (!dir)
         return;
-    for (const StrongPtr<TemplDoc>& doc : dir->unreadDocs())
-        out.emplace_back(fs::osPath(doc->ValueStr()), fs::xmlFault(*doc, doc->ValueStr()));
+    for (const StrongPtr<TemplDoc>& doc : dir->unreadDocs()) {
+        const std::string path = fs::osPath(doc->ValueStr());
+        out.emplace_back(path, formatString("%s: %s.", path, templFileFault(*doc)));
+    }
     for (const auto& [name, sub] : dir->m_subdirs)
         collectUnreadFiles(sub.get(), out);
 }
 
-// What of a battle level could not be built as its files say: the files of its folder that
-// could not be read (an enemy's ship, the ground), and its objects built incomplete (a template
-// they name is missing, a shape made no body), by the level's own object they belong to. Its
-// battle could not end as the level means it to; both empty when it is whole. The damaged files
-// elsewhere that were read for it are the likely causes of its incomplete objects.
+// What of a battle level could not be built as its files say, each by the file (and line) a
+// player or modder mends and a line of the report: the files of its folder that could not be read
+// (an enemy's ship, the ground), and its objects built incomplete (a template they name is
+// missing, a shape made no body), at the place in its files that describes them. Its battle
+// could not end as the level means it to; both empty when it is whole. The damaged files
+// elsewhere that were read for it are the likely causes of its incomplete objects. The objects'
+// names in the template tree are the developer's: the log has them.
 struct UnbuiltParts {
     std::vector<std::pair<std::string, std::string>> files;
-    std::vector<std::string> objects;
+    std::vector<std::pair<std::string, std::string>> objects;
     std::vector<std::pair<std::string, std::string>> causes;
     bool empty() const { return files.empty() && objects.empty(); }
 };
@@ -445,6 +449,7 @@ UnbuiltParts unbuiltParts(Env* env)
     UnbuiltParts parts;
     EnvDir* level = env->getEnvDir("/activeLevel");
     collectUnreadFiles(level->templDir(), parts.files);
+    std::set<std::string> named;
     for (const StrongPtr<GameObject>& go : env->m_gos) {
         if (!go || go->isDestroyed() || !go->m_builtIncomplete)
             continue;
@@ -455,8 +460,16 @@ UnbuiltParts unbuiltParts(Env* env)
             continue;
         GoTempl* templ = top->templ();
         const std::string name = templ ? templ->fullName() : std::string("an object");
-        if (std::find(parts.objects.begin(), parts.objects.end(), name) == parts.objects.end())
-            parts.objects.push_back(name);
+        if (!named.insert(name).second)
+            continue;
+        logFormat("game", "%s could not be built whole", name);
+        const TemplDoc* doc = templ ? TemplDoc::of(templ->m_element) : nullptr;
+        const std::string path = doc ? fs::osPath(doc->ValueStr()) : std::string();
+        if (path.empty())
+            parts.objects.emplace_back(path, "A part of the level could not be built.");
+        else
+            parts.objects.emplace_back(path, formatString("%s, line %d: the part of the level there could not be built.",
+                                                          path, templ->m_element->Row()));
     }
     if (parts.objects.empty())
         return parts;
@@ -464,9 +477,9 @@ UnbuiltParts unbuiltParts(Env* env)
         const std::string where = fs::osPath(doc->ValueStr());
         const auto same = [&where](const auto& file) { return file.first == where; };
         if (std::none_of(parts.files.begin(), parts.files.end(), same) && std::none_of(parts.causes.begin(), parts.causes.end(), same))
-            parts.causes.emplace_back(where, doc->Error() ? fs::xmlFault(*doc, doc->ValueStr())
-                                                          : "it holds numbers the game cannot use (" +
-                                                                doc->m_unreadValues.front().line() + ")");
+            parts.causes.emplace_back(where, doc->Error() ? formatString("%s: %s.", where, templFileFault(*doc))
+                                                          : formatString("%s, %s.", where,
+                                                                         doc->m_unreadValues.front().playerLine()));
     }
     return parts;
 }
@@ -483,19 +496,28 @@ std::string levelNotBuiltText(const UnbuiltParts& parts, const std::vector<std::
     if (text.empty())
         text = "This level could not be built from its files, so it is not started.";
     std::vector<std::string> lines;
-    for (const auto& [path, what] : parts.files)
-        lines.push_back(formatString("%s: %s.", path, what));
-    for (const auto& [path, what] : parts.causes)
-        lines.push_back(formatString("%s: %s.", path, what));
-    for (const std::string& name : parts.objects)
-        lines.push_back(formatString("%s could not be built whole.", name));
-    for (const std::string& report : reports) {
-        const auto names = [&report](const auto& file) { return report.find(file.first) != std::string::npos; };
-        const bool told = std::any_of(parts.files.begin(), parts.files.end(), names) ||
-                          std::any_of(parts.causes.begin(), parts.causes.end(), names);
-        if (!told)
-            lines.push_back(report);
+    const auto listed = [&parts](const std::string& report) {
+        const auto names = [&report](const auto& file) { return !file.first.empty() && report.find(file.first) != std::string::npos; };
+        return std::any_of(parts.files.begin(), parts.files.end(), names) ||
+               std::any_of(parts.causes.begin(), parts.causes.end(), names);
+    };
+    for (const auto& [path, line] : parts.files)
+        lines.push_back(line);
+    for (const auto& [path, line] : parts.causes)
+        lines.push_back(line);
+    // An object whose file is told already, or whose report names its file, needs no line.
+    std::vector<std::string> told;
+    for (const std::string& report : reports)
+        if (!listed(report))
+            told.push_back(report);
+    for (const auto& [path, line] : parts.objects) {
+        const bool named = !path.empty() && (listed(path) || std::any_of(told.begin(), told.end(), [&path](const std::string& r) {
+                                                 return r.find(path) != std::string::npos;
+                                             }));
+        if (!named && std::find(lines.begin(), lines.end(), line) == lines.end())
+            lines.push_back(line);
     }
+    lines.insert(lines.end(), told.begin(), told.end());
     constexpr size_t kListed = 6;
     for (size_t i = 0; i < lines.size() && i < kListed; ++i)
         text += "\n" + lines[i];

@@ -9,6 +9,7 @@
 #include "base/Log.h"
 
 #include <cerrno>
+#include <set>
 #include <vector>
 
 namespace fs {
@@ -165,14 +166,49 @@ bool MountImplFopen::writeAtomic(Node* node, const std::string& rest, const void
     os::ReplaceResult result = size < 0 ? os::ReplaceResult::Failed : os::replaceFile(path, data, size_t(size), error);
     if (result == os::ReplaceResult::Failed) {
         logFormat("fs", "write failed %s: %s", path, error);
-        reportError(badFile(node, rest, false, textMode, true) + "os path " + path);
+        tellWriteFailure(node, rest, textMode, "os path " + path);
         return false;
     }
     if (result == os::ReplaceResult::NotDurable) {
-        reportError(badFile(node, rest, false, textMode, true) + error + ", os path " + path);
+        tellWriteFailure(node, rest, textMode, error + ", os path " + path);
         return false;
     }
+    noteWriteDone(node, rest);
     return true;
+}
+
+namespace {
+
+// The save-folder files whose failed write was logged, until one is written again.
+std::set<std::string>& failedSaves()
+{
+    static std::set<std::string> s;
+    return s;
+}
+
+bool isSaveFile(const std::string& path)
+{
+    return path.rfind("/save/", 0) == 0;
+}
+
+} // namespace
+
+void tellWriteFailure(const Node* node, const std::string& rest, bool textMode, const std::string& why)
+{
+    const std::string path = virtualPath(node, rest);
+    const std::string message = badFile(node, rest, false, textMode, true) + why;
+    if (!isSaveFile(path)) {
+        reportError(message);
+        return;
+    }
+    if (failedSaves().insert(path).second)
+        logFormat("fs", "%s", message);
+}
+
+void noteWriteDone(const Node* node, const std::string& rest)
+{
+    if (!failedSaves().empty())
+        failedSaves().erase(virtualPath(node, rest));
 }
 
 void MountImplFopen::removeStaleTemporaries()

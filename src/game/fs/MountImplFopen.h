@@ -29,6 +29,14 @@ public:
     std::string m_root;
 };
 
+// Tells that a whole-file write failed, with the message of the file system's reports ("Bad File
+// at %s, 0 %d 1: " and why). A file of the save folder is the player's: every writer there tells
+// the player in words of its own what a failed save means, so the failure is logged once (not as
+// an error) until a write of that file succeeds again. Any other file's failure is reported.
+void tellWriteFailure(const Node* node, const std::string& rest, bool textMode, const std::string& why);
+// A whole-file write succeeded: a later failure of the file is told again.
+void noteWriteDone(const Node* node, const std::string& rest);
+
 // Creates an OS folder and its missing parents; failures show later as failed opens.
 void makeDirs(const std::string& path);
 

@@ -1,6 +1,7 @@
 #include "platform/DataBuildProducts.h"
 
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -8,6 +9,12 @@ std::unordered_set<std::string>& buildProducts()
 {
     static std::unordered_set<std::string> s;
     return s;
+}
+
+DataBuildStepHook& stepHook()
+{
+    static DataBuildStepHook hook;
+    return hook;
 }
 
 } // namespace
@@ -25,4 +32,15 @@ bool isDataBuildProduct(const std::string& dataPath)
 void clearDataBuildProducts()
 {
     buildProducts().clear();
+}
+
+DataBuildStepHook setDataBuildStepHook(DataBuildStepHook hook)
+{
+    return std::exchange(stepHook(), std::move(hook));
+}
+
+void dataBuildStep(const std::string& step)
+{
+    if (stepHook())
+        stepHook()(step);
 }

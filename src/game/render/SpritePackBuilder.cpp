@@ -122,7 +122,9 @@ void packSprites(const std::string& pack, const std::vector<std::string>& keys)
     dataBuildKeepFile("/assets" + path);
 
     const int64_t packTime = fs::modTime(path);
-    bool outOfDate = fs::modTime(spritePackCsvPath()) > packTime;
+    // The sprite file holding the pack's layout is written after the pack: one that is missing or
+    // older than the pack (a build killed in between, a file deleted by hand) makes the pack again.
+    bool outOfDate = fs::modTime(spritePackCsvPath()) > packTime || fs::modTime("/assets" + path) < packTime;
     for (size_t i = 0; i < keys.size() && !outOfDate; ++i)
         outOfDate = fs::modTime("/assetsSrc" + keys[i]) > packTime;
     if (!outOfDate)
@@ -194,6 +196,7 @@ void packSprites(const std::string& pack, const std::vector<std::string>& keys)
     }
     if (!fs::writeFileAtomic(path, png.data(), int(pngSize)))
         return;
+    dataBuildStep("sprite pack written");
 
     StrongPtr<PackSaveInfo> info(new PackSaveInfo());
     info->m_subSprites = new SubSpriteMap();

@@ -16,6 +16,7 @@
 #include <tinyxml.h>
 
 #include <cmath>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -55,12 +56,25 @@ T inheritedRenderValue(GoTempl* templ, const std::string& name, T fallback)
     return fallback;
 }
 
+// The template files the pass running now has written.
+std::set<std::string>& writtenTemplates()
+{
+    static std::set<std::string> written;
+    return written;
+}
+
+// Old output the pass did not write again goes once the new is in place: another game over the
+// same data reading the templates meanwhile finds every file, old or new, never a gap.
 void deleteGeneratedTemplates()
 {
     std::vector<fs::GlobRet> files;
     fs::glob("/objects/swf", ".xml", &files);
-    for (const fs::GlobRet& f : files)
-        fs::remove("/objects/swf" + f.m_dir + f.m_name);
+    for (const fs::GlobRet& f : files) {
+        const std::string path = "/objects/swf" + f.m_dir + f.m_name;
+        if (!writtenTemplates().count(path))
+            fs::remove(path);
+    }
+    writtenTemplates().clear();
 }
 
 void visitSwfFile(SwfTemplContext& context, const std::string& folder, const std::string& name)
@@ -107,6 +121,7 @@ SwfTemplContext::Node::~Node()
     TiXmlPrinter printer;
     m_doc->Accept(&printer);
     fs::writeFileAtomic(m_path + "/objects.xml", std::string(printer.CStr()), true);
+    writtenTemplates().insert(m_path + "/objects.xml");
     m_children.clear();
 }
 
@@ -217,7 +232,10 @@ void Swf::writeSpriteTemplate(SwfTemplContext& context, SwfSprite* s)
 
 void generateSwfTemplates()
 {
+    writtenTemplates().clear();
+    {
+        SwfTemplContext context;
+        visitAssets(context);
+    }
     deleteGeneratedTemplates();
-    SwfTemplContext context;
-    visitAssets(context);
 }
