@@ -38,15 +38,34 @@ bool isPlayersOwn(const std::string& relPath)
 
 // A damaged template file is reported once per run for as long as it stays as it is: every level
 // load reads its folders again, and a file that changes is told again.
-void reportDamaged(const TemplDoc& doc, const std::string& path)
+void reportDamaged(const TemplDoc& doc, const std::string& path, bool noTemplate = false)
 {
     static std::set<std::pair<std::string, int64_t>> told;
     const std::string what = fs::xmlFault(doc, path);
     if (what.empty() || !told.insert({path, fs::modTime(path)}).second)
         return;
-    reportError(formatString("The template file %s is damaged: %s. The game goes on without the templates of this "
-                             "file, so what they make is missing.",
-                             fs::osPath(path), what));
+    if (noTemplate)
+        reportError(formatString("The template file %s cannot be used: %s. The game goes on as if the file were empty.",
+                                 fs::osPath(path), what));
+    else
+        reportError(formatString("The template file %s is damaged: %s. The game goes on without the templates of "
+                                 "this file, so what they make is missing.",
+                                 fs::osPath(path), what));
+}
+
+// Why a file that parsed holds no template (an SVG drawing put in place of a template file); empty
+// when it holds one. A bare "gos" is an empty template file, as the game writes one (the SWF pass
+// for a folder without templates, a file whose last template was removed).
+std::string noTemplateFault(const TiXmlElement& root, const std::string& relPath)
+{
+    if (relPath.rfind("/swf/", 0) == 0 || root.FirstChildElement("go") ||
+        (root.ValueStr() == "gos" && !root.FirstChildElement()))
+        return std::string();
+    if (root.ValueStr() != "gos")
+        return formatString("it holds no template (its root element is \"%s\", where a template file has \"gos\" "
+                            "holding \"go\" elements)",
+                            root.ValueStr());
+    return "it holds no template (its root element \"gos\" holds no \"go\" element)";
 }
 
 // Property values of a file that are not values of their type, in one report per file, told once
@@ -138,11 +157,21 @@ void TemplDir::load()
         // A game file that cannot be read or parsed contributes no template: what the parser
         // made of a damaged file is a guess (a file cut short ends in half a template). The
         // player's own files go to the code that reads them as they are.
-        const bool parsed = fs::loadXml(*doc, m_path + name);
+        bool parsed = fs::loadXml(*doc, m_path + name);
         m_docs.push_back(doc);
         const bool own = isPlayersOwn(m_relPath);
+        bool noTemplate = false;
+        if (parsed && !own) {
+            // Taken as a file that could not be read: what it was to hold is missing for that reason.
+            const std::string why = noTemplateFault(*doc->RootElement(), m_relPath);
+            if (!why.empty()) {
+                fs::refuseXml(*doc, why);
+                parsed = false;
+                noTemplate = true;
+            }
+        }
         if (!parsed && !own) {
-            reportDamaged(*doc, m_path + name);
+            reportDamaged(*doc, m_path + name, noTemplate);
             if (m_root)
                 m_root->m_damagedFiles.push_back(doc);
         }
