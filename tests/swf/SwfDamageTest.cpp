@@ -384,10 +384,9 @@ TEST_F(SwfDamageTest, DamagedCopiesOfTheGamesOwnFilesAreToldOnce)
                 continue;
             ++told;
             EXPECT_TRUE(errors.contains("/fuzz.swf")) << errors.messages()[0];
-            renamed += errors.contains("whose names hold \"_\"") ? 1 : 0;
+            renamed += errors.contains("exports animations of sprites that no SWF file read so far exports") ? 1 : 0;
         }
     }
-    std::printf("%d copies, %d told, %d for a name with \"_\"\n", copies, told, renamed);
     // Most copies are told; several of them for an animation that lacks its sprite.
     EXPECT_GT(told, copies / 2);
     EXPECT_GE(renamed, 3);
@@ -628,21 +627,21 @@ TEST_F(SwfDamageTest, WhatIsNotDrawnIsToldOncePerFile)
         {"nothing exported", fileOf(unexported), "exports no sprite"},
         {"an empty file", {}, "cannot be read: it is empty (0 bytes)."},
         {"an animation without its sprite", exporting({{10, "hero_walk"}}),
-         "/assets/mods/art.swf exports sprites whose names hold \"_\", which makes each the animation named "
-         "after the first \"_\" of the sprite named before it, but no SWF file read so far exports that sprite: "
-         "hero_walk (the animation \"walk\" of hero). Export the sprite, or name the animation without \"_\"; until "
-         "then it is not played as an animation."},
+         "/assets/mods/art.swf exports animations of sprites that no SWF file read so far exports: hero_walk "
+         "(animation \"walk\" of \"hero\"). A \"_\" in an export name makes the sprite an animation of the sprite "
+         "named before the first \"_\"; export that sprite, or rename the animation without \"_\"."},
         {"a folder \"..\"", exporting({{10, "a/../b"}}),
          "exports sprites in a folder \".\" or \"..\", which would put their templates outside the game's folders, so "
          "they make none: a/../b."},
         {"all at once", exporting({{10, "x/./y"}, {11, "hero_walk"}, {12, "b_1"}, {13, "c_2"}}, wideAndLines, clip),
          "/assets/mods/art.swf is shown only in part: clip layers (4, left out, and what they clip is drawn whole); "
          "lines (1, not drawn, only fills are); shapes whose fills do not close, as where an edge longer than 65,535 "
-         "twips, the most one edge record holds, was written as one (1, filled only where they close). It exports sprites whose names hold \"_\", which makes each the animation named after the first \"_\" "
-         "of the sprite named before it, but no SWF file read so far exports that sprite: b_1 (the animation \"1\" of "
-         "b), c_2 (the animation \"2\" of c), hero_walk (the animation \"walk\" of hero). Export the sprite, or name "
-         "the animation without \"_\"; until then it is not played as an animation. It exports sprites in a folder "
-         "\".\" or \"..\", which would put their templates outside the game's folders, so they make none: x/./y."},
+         "twips, the most one edge record holds, was written as one (1, filled only where they close). It exports "
+         "animations of sprites that no SWF file read so far exports: b_1 (animation \"1\" of \"b\"), c_2 (animation "
+         "\"2\" of \"c\"), hero_walk (animation \"walk\" of \"hero\"). A \"_\" in an export name makes the sprite an "
+         "animation of the sprite named before the first \"_\"; export that sprite, or rename the animation without "
+         "\"_\". It exports sprites in a folder \".\" or \"..\", which would put their templates "
+         "outside the game's folders, so they make none: x/./y."},
     };
     for (const Case& c : cases) {
         ErrorCapture errors;

@@ -275,9 +275,10 @@ TEST_F(SwfLibraryTest, FindNamesAndAnimations)
     EXPECT_TRUE(Swf::find("/UI/lib.swf")->m_chars.empty());
     // big_box/lid and nobody_walk have no owner: one report, naming the file where it lies.
     ASSERT_EQ(errors.count(), 1u);
-    EXPECT_TRUE(errors.contains("SWF file " + assetPath("/ui/lib.swf") + " exports sprites whose names hold \"_\"")) << errors.messages()[0];
-    EXPECT_TRUE(errors.contains("no SWF file read so far exports that sprite: big_box/lid (the animation \"box/lid\" of "
-                                "big), nobody_walk (the animation \"walk\" of nobody).")) << errors.messages()[0];
+    EXPECT_TRUE(errors.contains("SWF file " + assetPath("/ui/lib.swf") +
+                                " exports animations of sprites that no SWF file read so far exports: big_box/lid "
+                                "(animation \"box/lid\" of \"big\"), nobody_walk (animation \"walk\" of \"nobody\")."))
+        << errors.messages()[0];
     SwfSprite* ab = findSwfSprite("/a/b");
     ASSERT_NE(ab, nullptr);
     EXPECT_EQ(ab->m_shortName, "b");

@@ -228,15 +228,15 @@ std::vector<std::string> Swf::processExports()
         if (SwfSprite* o = findSwfSprite(owner))
             o->m_anims[anim] = s;
         else
-            ownerless.push_back(formatString("%s (the animation \"%s\" of %s)", name, anim, owner.substr(1)));
+            ownerless.push_back(formatString("%s (animation \"%s\" of \"%s\")", name, anim, owner.substr(1)));
     }
     // Told with the rest of what is wrong with the file, in one report.
     std::vector<std::string> findings;
     if (!ownerless.empty())
         findings.push_back(formatString(
-            "exports sprites whose names hold \"_\", which makes each the animation named after the first \"_\" of "
-            "the sprite named before it, but no SWF file read so far exports that sprite: %s. Export the sprite, or "
-            "name the animation without \"_\"; until then it is not played as an animation.",
+            "exports animations of sprites that no SWF file read so far exports: %s. A \"_\" in an export name makes "
+            "the sprite an animation of the sprite named before the first \"_\"; export that sprite, or rename the "
+            "animation without \"_\".",
             listed(ownerless)));
     if (!outside.empty())
         findings.push_back(formatString("exports sprites in a folder \".\" or \"..\", which would put their "
