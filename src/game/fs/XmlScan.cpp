@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -169,11 +170,19 @@ private:
         }
         if (entities.empty())
             return XmlScan::Subset::Declarations;
+        // A reference "&name;" or "%name;" in an entity's text to an entity of the subset.
+        std::set<std::string> names;
         for (const auto& [name, text] : entities)
-            for (const auto& [other, unused] : entities)
-                if (!other.empty() && (text.find("&" + other + ";") != std::string::npos ||
-                                       text.find("%" + other + ";") != std::string::npos))
+            names.insert(name);
+        for (const auto& [name, text] : entities)
+            for (size_t at = text.find_first_of("&%"); at != std::string::npos; at = text.find_first_of("&%", at + 1)) {
+                size_t end = at + 1;
+                while (end < text.size() && text[end] != ';' && text[end] != '&' && text[end] != '%' &&
+                       !std::isspace(static_cast<unsigned char>(text[end])))
+                    ++end;
+                if (end < text.size() && text[end] == ';' && names.count(text.substr(at + 1, end - at - 1)))
                     return XmlScan::Subset::EntityExpansion;
+            }
         return XmlScan::Subset::Entities;
     }
 

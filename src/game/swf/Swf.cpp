@@ -74,12 +74,12 @@ void Swf::load(const std::string& name)
     // A missing file is no fault of a file: it loads empty without a word (an empty file is told).
     const bool present = fs::readFile(opts, image);
     SwfReader reader(this, reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    os::LargeBlock cache;
+    readCache(reader, cache);
     if (!present) {
         m_cacheStale = reader.m_cacheNeeded;
         return;
     }
-    os::LargeBlock cache;
-    readCache(reader, cache);
     loadImage(reinterpret_cast<const uint8_t*>(image.data()), image.size(), &reader);
 }
 
