@@ -1,6 +1,5 @@
 #include "swf/SwfTemplContext.h"
 
-#include "base/ErrorReport.h"
 #include "base/Format.h"
 #include "base/Log.h"
 #include "core/CoTempl.h"
