@@ -48,13 +48,12 @@ inline SwfExerciseResult exerciseSwf(const uint8_t* data, size_t size)
     long long walksBefore = SwfSprite::s_walkSteps;
     StrongPtr<Swf> swf(new Swf);
     swf->m_name = "/fuzz.swf";
-    // Each file is told at most once: unreadable (and then empty), or drawn in part. (An
-    // animation whose owner is missing is told on its own, as each is linked.)
+    // Each file is told at most once, whatever is wrong with it: unreadable (and then empty), or
+    // drawn in part, exporting nothing, exporting animations of sprites no file exports.
     std::vector<std::string> reports;
     ErrorReportHook outer;
     outer = setErrorReportHook([&](const std::string& full, const std::string& message) {
-        if (message.rfind("swfLoad owner ", 0) != 0)
-            reports.push_back(message);
+        reports.push_back(message);
         if (outer)
             outer(full, message);
     });
@@ -116,6 +115,9 @@ inline SwfExerciseResult exerciseSwf(const uint8_t* data, size_t size)
         auto* shape = static_cast<SwfShape*>(c.get());
         Swf::tessellateShape(swf.get(), shape);
         checkShapeTessellation(*shape);
+        // A fill the tessellation cannot close was told with the file.
+        checkSwf(!shape->m_tessFailed || (!reports.empty() && reports[0].find("do not close") != std::string::npos),
+                 "a shape left unfilled without a word");
     }
     out.walkSteps = SwfSprite::s_walkSteps - walksBefore;
     // The exported sprites entered the process-wide map; this input's go again.

@@ -2,6 +2,8 @@
 #include "TemplTestTree.h"
 
 #include "core/TemplDir.h"
+#include "core/TemplDoc.h"
+#include "fs/XmlFile.h"
 #include "fs/XmlScan.h"
 #include "support/ErrorCapture.h"
 
@@ -155,6 +157,7 @@ TEST_F(TemplDirTest, DamagedFilesAreReportedByPathAndLeftOut)
         const char* name;
         std::string bytes;
         std::string says;
+        bool noTemplate = false;
     } cases[] = {
         {"cut.xml", "<gos>\n<go name=\"whole\"/>\n<go name=\"half\"><probeValues><text>ha",
          "it ends early, inside an element (it was probably cut short)"},
@@ -164,10 +167,31 @@ TEST_F(TemplDirTest, DamagedFilesAreReportedByPathAndLeftOut)
         {"empty.xml", "", "it is empty"},
         // Well formed, but nothing the parser can take: it would give no template and say nothing.
         {"comments.xml", "<?xml version=\"1.0\"?>\n<!-- templates to come -->\n", "it holds no XML element"},
-        {"doctype.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE gos [\n  <!ELEMENT gos (go*)>\n]>\n<gos><go name=\"typed\"/></gos>",
-         "its document type declaration at line 2 has an internal subset, which the game's XML reader cannot read"},
+        // Document type declarations with internal subsets: the parser stops at the "]" that ends
+        // the subset, told by what the subset declares.
+        {"doctype.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE gos [\n  <!ELEMENT gos (go*)>\n  <!ATTLIST go name CDATA #IMPLIED>\n]>\n"
+                        "<gos><go name=\"typed\"/></gos>",
+         "its document type declaration at line 2 declares elements or attributes (an internal subset), which the "
+         "game's XML reader cannot read"},
+        {"entities.xml", "<!-- named parts -->\n<!DOCTYPE gos [\n  <!ENTITY part \"wheel\">\n]>\n<gos><go name=\"&part;\"/></gos>",
+         "its document type declaration at line 2 declares entities, which the game's XML reader does not expand"},
+        {"expansion.xml", "<!DOCTYPE gos [\n <!ENTITY a \"aaaa\">\n <!ENTITY b '&a;&a;&a;&a;'>\n <!ENTITY c \"&b;&b;&b;&b;\">\n]>\n"
+                          "<gos><go name=\"&c;\"/></gos>",
+         "its document type declaration at line 1 declares entities made of other entities (an entity expansion, "
+         "which can grow past any memory), which the game's XML reader does not expand"},
         {"wide.xml", std::string("\xFF\xFE<\0g\0o\0s\0/\0>\0", 14),
          "it is written in UTF-16, which the game cannot read (it reads UTF-8)"},
+        {"wideBigEndian.xml", std::string("\0<\0g\0o\0s\0>\0<\0g\0o\0/\0>\0<\0/\0g\0o\0s\0>", 26),
+         "it is written in UTF-16, which the game cannot read (it reads UTF-8)"},
+        {"wider.xml", std::string("<\0\0\0g\0\0\0o\0\0\0/\0\0\0>\0\0\0", 20),
+         "it is written in UTF-32, which the game cannot read (it reads UTF-8)"},
+        // Well formed, but no template file.
+        {"drawing.xml", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"4\"/></svg>",
+         "it holds no template (its root element is \"svg\", where a template file has \"gos\" holding \"go\" "
+         "elements)",
+         true},
+        {"unused.xml", "<gos>\n  <templ name=\"old\"/>\n</gos>", "it holds no template (its root element \"gos\" holds no \"go\" element)",
+         true},
         // Its deepest element one level below the bound, on the third line.
         {"deep.xml", "<gos>\n" + repeated("<go>", fs::kMaxXmlDepth - 1) + "\n<go/>" + repeated("</go>", fs::kMaxXmlDepth - 1) + "</gos>",
          "its elements nest deeper than 256 levels (at line 3)"},
@@ -188,12 +212,20 @@ TEST_F(TemplDirTest, DamagedFilesAreReportedByPathAndLeftOut)
         tree.put(std::string("proj/bin/data/objects/damaged/") + c.name, c.bytes);
     tree.put("proj/bin/data/objects/damaged/good.xml",
              "<gos><go name=\"good\"><probeValues><text>caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9A\xA2</text></probeValues></go></gos>");
+    // The root's name is not read: its "go" elements are templates.
+    tree.put("proj/bin/data/objects/damaged/other.xml", "<templates><go name=\"other\"/></templates>");
     tree.put("proj/bin/data/objects/save/ships/cut.xml", "<gos><go name=\"mine\"><probeValues>");
+    // An empty template file is no fault; the player's own files, and the files the SWF pass
+    // writes, are not looked at.
+    tree.put("proj/bin/data/objects/damaged/none.xml", "<gos>\n  <!-- to come -->\n</gos>");
+    tree.put("proj/bin/data/objects/save/ships/none.xml", "<svg/>");
+    tree.put("proj/bin/data/objects/swf/objects.xml", "<gos><nothing/></gos>");
 
     auto readAll = [] {
         StrongPtr<TemplDir> dir(new TemplDir);
         dir->open("/objects/");
         dir->getSubdir("save/ships")->load();
+        dir->getSubdir("swf")->load();
         return dir;
     };
     ErrorCapture errors;
@@ -202,19 +234,31 @@ TEST_F(TemplDirTest, DamagedFilesAreReportedByPathAndLeftOut)
     std::vector<std::string> names;
     for (const auto& [name, t] : damaged->templs())
         names.push_back(name);
-    EXPECT_EQ(names, std::vector<std::string>{"good"});
+    EXPECT_EQ(names, (std::vector<std::string>{"good", "other"}));
     EXPECT_TRUE(damaged->unnamedTempls().empty());
     ASSERT_EQ(errors.count(), std::size(cases)) << testing::PrintToString(errors.messages());
     // In the folder's listing order (by name).
-    std::vector<std::pair<std::string, std::string>> byName;
-    for (const auto& c : cases)
-        byName.emplace_back(c.name, c.says);
-    std::sort(byName.begin(), byName.end());
     std::vector<std::string> expected;
-    for (const auto& [name, says] : byName)
-        expected.push_back("The template file " + tree.objects("damaged/" + name) + " is damaged: " + says +
-                           ". The game goes on without the templates of this file, so what they make is missing.");
+    for (const auto& c : cases)
+        expected.push_back(std::string(c.name) + "|" +
+                           (c.noTemplate ? "The template file " + tree.objects(std::string("damaged/") + c.name) + " cannot be used: " +
+                                               c.says + ". The game goes on as if the file were empty."
+                                         : "The template file " + tree.objects(std::string("damaged/") + c.name) + " is damaged: " +
+                                               c.says + ". The game goes on without the templates of this file, so what "
+                                               "they make is missing."));
+    std::sort(expected.begin(), expected.end());
+    for (std::string& e : expected)
+        e.erase(0, e.find('|') + 1);
     EXPECT_EQ(errors.messages(), expected);
+    // Every such file is one the folder could not read, as an empty one: what it was to hold is
+    // missing for the reason told, and the level's box names the same reason.
+    const std::vector<StrongPtr<TemplDoc>> unread = damaged->unreadDocs();
+    EXPECT_EQ(unread.size(), std::size(cases));
+    for (const auto& doc : unread)
+        for (const auto& c : cases)
+            if (doc->ValueStr().ends_with(std::string("/") + c.name)) {
+                EXPECT_EQ(fs::xmlFault(*doc, doc->ValueStr()), c.says);
+            }
 
     // Every level load reads the folders again: a file is told once while it stays as it is.
     errors.clear();

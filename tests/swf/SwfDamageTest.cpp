@@ -5,8 +5,10 @@
 #include "support/ErrorCapture.h"
 #include "swf/SwfExercise.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 using namespace swftest;
 
@@ -113,6 +115,7 @@ TEST_F(SwfDamageTest, BadHeadersAndLengths)
         std::vector<uint8_t> bytes;
         const char* report;
     } cases[] = {
+        {"empty", {}, "cannot be read: it is empty (0 bytes)."},
         {"bad signature", compressed, "FWS"},
         {"shorter than its header", std::vector<uint8_t>(file.begin(), file.begin() + 10), "header is cut short"},
         {"length past the end", longLength, "damaged at byte 21: a SetBackgroundColor tag there"},
@@ -127,14 +130,6 @@ TEST_F(SwfDamageTest, BadHeadersAndLengths)
     }
 }
 
-TEST_F(SwfDamageTest, MissingFileIsEmptyWithoutReport)
-{
-    ErrorCapture errors;
-    StrongPtr<Swf> swf(new Swf);
-    swf->loadImage(nullptr, 0);
-    EXPECT_EQ(errors.count(), 0u);
-    EXPECT_TRUE(swf->m_chars.empty());
-}
 
 namespace {
 
@@ -336,6 +331,67 @@ TEST_F(SwfDamageTest, FuzzInputsReplay)
     EXPECT_GT(n, 0);
 }
 
+// The game's own SWF files, whole and in damaged copies (cut short, bytes changed, a letter of an
+// export name made "_"), through the fuzzer's exercise: the files themselves are told nothing,
+// and each copy is told at most once, naming the file, whatever is wrong with it.
+TEST_F(SwfDamageTest, DamagedCopiesOfTheGamesOwnFilesAreToldOnce)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(HV_SOURCE_DIR "/assets"))
+        if (e.path().extension() == ".swf")
+            files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 10u);
+    std::mt19937 random(20261215);
+    int copies = 0, told = 0, renamed = 0;
+    for (const auto& path : files) {
+        std::string whole = readOs(path.string());
+        const std::vector<uint8_t> bytes(whole.begin(), whole.end());
+        std::vector<std::vector<uint8_t>> damaged;
+        for (size_t cut : {bytes.size() / 3, bytes.size() / 2, bytes.size() - 1})
+            damaged.emplace_back(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut));
+        for (int i = 0; i < 4; ++i) {
+            std::vector<uint8_t> changed = bytes;
+            changed[random() % changed.size()] ^= uint8_t(1 + random() % 255);
+            damaged.push_back(changed);
+        }
+        {
+            StrongPtr<Swf> swf = loadBytes(bytes);
+            int n = 0;
+            for (const auto& [name, id] : swf->m_exports) {
+                size_t at = whole.find(name + std::string(1, '\0'));
+                if (name.size() < 3 || at == std::string::npos)
+                    continue;
+                if (n++ == 3)
+                    break;
+                std::vector<uint8_t> underscored = bytes;
+                underscored[at + name.size() / 2] = '_';
+                damaged.push_back(underscored);
+            }
+            TearDown();
+        }
+        {
+            ErrorCapture errors;
+            fuzz::exerciseSwf(bytes.data(), bytes.size());
+            EXPECT_EQ(errors.count(), 0u) << path << ": " << testing::PrintToString(errors.messages());
+        }
+        for (const auto& copy : damaged) {
+            ErrorCapture errors;
+            fuzz::exerciseSwf(copy.data(), copy.size());
+            ++copies;
+            EXPECT_LE(errors.count(), 1u) << path << ", copy " << copies << ": " << testing::PrintToString(errors.messages());
+            if (errors.count() == 0)
+                continue;
+            ++told;
+            EXPECT_TRUE(errors.contains("/fuzz.swf")) << errors.messages()[0];
+            renamed += errors.contains("exports animations of sprites that no SWF file read so far exports") ? 1 : 0;
+        }
+    }
+    // Most copies are told; several of them for an animation that lacks its sprite.
+    EXPECT_GT(told, copies / 2);
+    EXPECT_GE(renamed, 3);
+}
+
 TEST_F(SwfDamageTest, ASpriteRedefinedFromInsideItselfIsReadToItsEnd)
 {
     // A shape tag inside sprite 7 takes the sprite's own id while the sprite is being read: the
@@ -390,7 +446,89 @@ swfw::Shape styled(swfw::FillStyle fill, bool withLine = false)
     return s;
 }
 
+// A DefineShape3 tag (id 2) of a rectangle w twips wide and 100 high, filled on its right, as a
+// writer that puts each side in one edge record writes it: an edge record holds 17 bits, so a
+// side of 65,536 twips or more keeps only its low 17 bits.
+swfw::Tags wideRectTags(int w)
+{
+    swfw::Bytes b;
+    b.u16(2);
+    swfw::writeRect(b, {0, w, 0, 100});
+    swfw::writeFillStyles(b, {swfw::FillStyle::solid(rgba(9, 9, 9))}, 32);
+    swfw::writeLineStyles(b, {}, 32);
+    b.ub(1, 4);  // fill bits
+    b.ub(0, 4);  // line bits
+    b.ub(0b000101, 6);  // style change: fill 1, move
+    b.ub(2, 5);
+    b.sb(0, 2);
+    b.sb(0, 2);
+    b.ub(1, 1);  // fill 1 = style 1
+    auto axisEdge = [&b](bool vertical, int d) {
+        b.ub(0b11, 2);
+        b.ub(15, 4);  // 17 bits
+        b.ub(0, 1);
+        b.ub(vertical, 1);
+        b.sb(d, 17);
+    };
+    axisEdge(false, w);
+    axisEdge(true, 100);
+    axisEdge(false, -w);
+    axisEdge(true, -100);
+    b.ub(0, 6);
+    b.flush();
+    swfw::Tags t;
+    t.tag(32, b);
+    return t;
+}
+
 } // namespace
+
+// A shape of any width fills when its edges fit their records; one whose fill outline does not
+// close (an edge too long for its record, cut short) is told with its file, before anything is
+// drawn, and the fill is missing where it is open.
+TEST_F(SwfDamageTest, FillsThatDoNotCloseAreToldWithTheFile)
+{
+    // A side of 65,536 or 196,608 twips cut to 17 bits reads as -65,536 both ways, and the outline
+    // stays open (other widths wrap to a closed rectangle of another size).
+    for (int w : {65535, 65536, 196608}) {
+        swfw::Shape split;
+        split.fills.push_back(swfw::FillStyle::solid(rgba(1, 2, 3)));
+        split.records.push_back(swfw::ShapeRecord::styles(0, 1));
+        split.records.push_back(swfw::ShapeRecord::move(0, 0));
+        for (int x = 0; x < w; x += 50000)
+            split.records.push_back(swfw::ShapeRecord::line(std::min(50000, w - x), 0));
+        split.records.push_back(swfw::ShapeRecord::line(0, 100));
+        for (int x = w; x > 0; x -= 50000)
+            split.records.push_back(swfw::ShapeRecord::line(-std::min(50000, x), 0));
+        split.records.push_back(swfw::ShapeRecord::line(0, -100));
+        split.bounds = {0, w, 0, 100};
+        swfw::Tags splitTags;
+        splitTags.defineShape(32, 2, split);
+        for (bool cut : {false, true}) {
+            if (cut && w < 65536)
+                continue;
+            ErrorCapture errors;
+            StrongPtr<Swf> swf = loadBytes(exportedArt(cut ? wideRectTags(w) : splitTags, {}), "/wide.swf");
+            SwfShape* shape = shapeAt(swf.get(), 2);
+            ASSERT_NE(shape, nullptr);
+            shape->m_maxScale = 1;
+            Swf::tessellateShape(swf.get(), shape);
+            EXPECT_EQ(shape->m_tessFailed, cut) << w;
+            EXPECT_EQ(shape->fillsClose(), !cut) << w;
+            if (!cut) {
+                EXPECT_EQ(errors.count(), 0u) << w;
+                EXPECT_EQ(shape->m_indexLists[0].size(), 6u) << w;
+                continue;
+            }
+            ASSERT_EQ(errors.count(), 1u) << w;
+            EXPECT_TRUE(errors.contains("/assets/wide.swf is shown only in part: shapes whose fills do not close, as "
+                                        "where an edge longer than 65,535 twips, the most one edge record holds, was "
+                                        "written as one (1, filled only where they close)."))
+                << errors.messages()[0];
+            TearDown();
+        }
+    }
+}
 
 // Each file that reads but is not drawn as it stands is told once, naming the file and what is
 // left out; a file the reader cannot take at all says why.
@@ -451,6 +589,21 @@ TEST_F(SwfDamageTest, WhatIsNotDrawnIsToldOncePerFile)
     swfw::Place mask2 = mask;
     mask2.depth = 3;
     twoClips.placeObject2(mask2);
+    // Animations whose sprites no file exports, exports in folders "." and "..", and all at once
+    // with lines, an open fill and a clip layer.
+    auto exporting = [](std::vector<std::pair<int, std::string>> names, swfw::Tags top = {}, swfw::Tags inner = {}) {
+        swfw::Tags t = top;
+        t.defineShape(32, 1, rectShape(0, 0, 100, 100));
+        inner.placeObject2(placeChar(1, 1));
+        inner.showFrame();
+        inner.end();
+        for (const auto& [id, name] : names)
+            t.defineSprite(id, 1, inner);
+        t.exportAssets(names);
+        return fileOf(t);
+    };
+    swfw::Tags wideAndLines = wideRectTags(65536);
+    wideAndLines.defineShape(32, 3, lineOnly);
 
     struct Case {
         const char* what;
@@ -472,6 +625,23 @@ TEST_F(SwfDamageTest, WhatIsNotDrawnIsToldOncePerFile)
         {"PlaceObject3", exportedArt({}, po3), "PlaceObject3 placements (1, read as PlaceObject2"},
         {"a script", exportedArt({}, script), "scripts (1, not run)"},
         {"nothing exported", fileOf(unexported), "exports no sprite"},
+        {"an empty file", {}, "cannot be read: it is empty (0 bytes)."},
+        {"an animation without its sprite", exporting({{10, "hero_walk"}}),
+         "/assets/mods/art.swf exports animations of sprites that no SWF file read so far exports: hero_walk "
+         "(animation \"walk\" of \"hero\"). A \"_\" in an export name makes the sprite an animation of the sprite "
+         "named before the first \"_\"; export that sprite, or rename the animation without \"_\"."},
+        {"a folder \"..\"", exporting({{10, "a/../b"}}),
+         "exports sprites in a folder \".\" or \"..\", which would put their templates outside the game's folders, so "
+         "they make none: a/../b."},
+        {"all at once", exporting({{10, "x/./y"}, {11, "hero_walk"}, {12, "b_1"}, {13, "c_2"}}, wideAndLines, clip),
+         "/assets/mods/art.swf is shown only in part: clip layers (4, left out, and what they clip is drawn whole); "
+         "lines (1, not drawn, only fills are); shapes whose fills do not close, as where an edge longer than 65,535 "
+         "twips, the most one edge record holds, was written as one (1, filled only where they close). It exports "
+         "animations of sprites that no SWF file read so far exports: b_1 (animation \"1\" of \"b\"), c_2 (animation "
+         "\"2\" of \"c\"), hero_walk (animation \"walk\" of \"hero\"). A \"_\" in an export name makes the sprite an "
+         "animation of the sprite named before the first \"_\"; export that sprite, or rename the animation without "
+         "\"_\". It exports sprites in a folder \".\" or \"..\", which would put their templates "
+         "outside the game's folders, so they make none: x/./y."},
     };
     for (const Case& c : cases) {
         ErrorCapture errors;

@@ -273,9 +273,12 @@ TEST_F(SwfLibraryTest, FindNamesAndAnimations)
     EXPECT_EQ(Swf::find("/ui/lib.swf"), lib);
     EXPECT_NE(Swf::find("/UI/lib.swf"), lib);  // names are case-sensitive: a second entry
     EXPECT_TRUE(Swf::find("/UI/lib.swf")->m_chars.empty());
-    ASSERT_EQ(errors.count(), 2u);  // big_box/lid and nobody_walk have no owner
-    EXPECT_TRUE(errors.contains("swfLoad owner /nobody does not exist for anim walk in /ui/lib.swf"));
-    EXPECT_TRUE(errors.contains("swfLoad owner /big does not exist for anim box/lid in /ui/lib.swf"));
+    // big_box/lid and nobody_walk have no owner: one report, naming the file where it lies.
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_TRUE(errors.contains("SWF file " + assetPath("/ui/lib.swf") +
+                                " exports animations of sprites that no SWF file read so far exports: big_box/lid "
+                                "(animation \"box/lid\" of \"big\"), nobody_walk (animation \"walk\" of \"nobody\")."))
+        << errors.messages()[0];
     SwfSprite* ab = findSwfSprite("/a/b");
     ASSERT_NE(ab, nullptr);
     EXPECT_EQ(ab->m_shortName, "b");
@@ -290,11 +293,19 @@ TEST_F(SwfLibraryTest, FindNamesAndAnimations)
 
     Swf::find("/later.swf");
     EXPECT_EQ(findSwfSprite("/x")->m_anims.at("idle").get(), findSwfSprite("/x_idle"));
-    EXPECT_EQ(errors.count(), 2u);
+    EXPECT_EQ(errors.count(), 1u);
 
+    // A missing file loads empty without a word; an empty one is told, by its path.
     StrongPtr<Swf> missing = Swf::find("/missing.swf");
     EXPECT_TRUE(missing->m_chars.empty());
-    EXPECT_EQ(errors.count(), 2u);
+    EXPECT_FALSE(missing->m_unreadable);
+    EXPECT_EQ(errors.count(), 1u);
+    putSwf("/empty.swf", {});
+    StrongPtr<Swf> empty = Swf::find("/empty.swf");
+    EXPECT_TRUE(empty->m_chars.empty());
+    EXPECT_TRUE(empty->m_unreadable);
+    ASSERT_EQ(errors.count(), 2u);
+    EXPECT_EQ(errors.messages()[1], "SWF file " + assetPath("/empty.swf") + " cannot be read: it is empty (0 bytes).");
 }
 
 #include "swf/SwfCacheExercise.h"

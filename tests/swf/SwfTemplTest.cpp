@@ -25,6 +25,7 @@ class SwfTemplTest : public SwfTest {
 protected:
     FsTestTree tree;
     std::string objects(const std::string& rel) const { return tree.install() + "data/objects/" + rel; }
+    std::string assetPath(const std::string& name) const { return tree.install() + "data/assets" + name; }
     void putObjects(const std::string& rel, const std::string& text) const { tree.put("proj/bin/data/objects/" + rel, text); }
     void putSwf(const std::string& name, const std::vector<uint8_t>& bytes) const
     {
@@ -84,9 +85,10 @@ TEST_F(SwfTemplTest, GeneratedTemplates)
     // The first template directory opened in the process runs the generation pass.
     StrongPtr<TemplDir> dir(new TemplDir);
     dir->open("/objects/");
-    ASSERT_EQ(errors.count(), 2u);
-    EXPECT_TRUE(errors.contains("/x/../escape"));
-    EXPECT_TRUE(errors.contains("/y/./dot"));
+    // One report for the file, naming both exports that would leave their folders.
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_TRUE(errors.contains(assetPath("/one.swf") + " exports sprites in a folder \".\" or \"..\"")) << errors.messages()[0];
+    EXPECT_TRUE(errors.contains("so they make none: x/../escape, y/./dot.")) << errors.messages()[0];
     // Both stale files' shapes were tessellated at the scale their sprites' bases gave them.
     EXPECT_EQ(tesing.texts(), (std::vector<std::string>(2, "scale 1000.000000")));
 
@@ -163,7 +165,8 @@ TEST_F(SwfTemplTest, GeneratedTemplates)
     EXPECT_TRUE(tesing.texts().empty());
     for (const auto& [f, text] : written)
         EXPECT_EQ(readOs(objects(f)), text) << f;
-    EXPECT_EQ(errors.count(), 4u);
+    // Each of the three loads of the file told it once.
+    EXPECT_EQ(errors.count(), 3u);
 }
 
 // With the folder links of the program's start-up, the templates go to the install's own folder;

@@ -38,15 +38,34 @@ bool isPlayersOwn(const std::string& relPath)
 
 // A damaged template file is reported once per run for as long as it stays as it is: every level
 // load reads its folders again, and a file that changes is told again.
-void reportDamaged(const TemplDoc& doc, const std::string& path)
+void reportDamaged(const TemplDoc& doc, const std::string& path, bool noTemplate = false)
 {
     static std::set<std::pair<std::string, int64_t>> told;
     const std::string what = templFileFault(doc);
     if (what.empty() || !told.insert({path, fs::modTime(path)}).second)
         return;
-    reportError(formatString("The template file %s is damaged: %s. The game goes on without the templates of this "
-                             "file, so what they make is missing.",
-                             fs::osPath(path), what));
+    if (noTemplate)
+        reportError(formatString("The template file %s cannot be used: %s. The game goes on as if the file were empty.",
+                                 fs::osPath(path), what));
+    else
+        reportError(formatString("The template file %s is damaged: %s. The game goes on without the templates of "
+                                 "this file, so what they make is missing.",
+                                 fs::osPath(path), what));
+}
+
+// Why a file that parsed holds no template (an SVG drawing put in place of a template file); empty
+// when it holds one. A bare "gos" is an empty template file, as the game writes one (the SWF pass
+// for a folder without templates, a file whose last template was removed).
+std::string noTemplateFault(const TiXmlElement& root, const std::string& relPath)
+{
+    if (relPath.rfind("/swf/", 0) == 0 || root.FirstChildElement("go") ||
+        (root.ValueStr() == "gos" && !root.FirstChildElement()))
+        return std::string();
+    if (root.ValueStr() != "gos")
+        return formatString("it holds no template (its root element is \"%s\", where a template file has \"gos\" "
+                            "holding \"go\" elements)",
+                            root.ValueStr());
+    return "it holds no template (its root element \"gos\" holds no \"go\" element)";
 }
 
 // The length of the UTF-8 sequence at p (1 to 4), or 0 when it is not one: a stray continuation
@@ -205,18 +224,23 @@ void TemplDir::load()
         bool parsed = fs::loadXml(*doc, m_path + name);
         m_docs.push_back(doc);
         const bool own = isPlayersOwn(m_relPath);
-        // Text that is not UTF-8 is refused like a file the parser stops in: its templates would
-        // show, and name, something else than the file says.
+        bool noTemplate = false;
         if (parsed && !own) {
+            // Text that is not UTF-8 is refused like a file the parser stops in: its templates
+            // would show, and name, something else than the file says. A file that holds no
+            // template is taken as one that could not be read: what it was to hold is missing for
+            // that reason.
             if (const int line = firstNonUtf8Line(doc.get())) {
-                doc->Clear();
-                doc->SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
-                doc->m_fault = formatString("its text at line %d is not UTF-8, which is the only text the game reads", line);
+                fs::refuseXml(*doc, formatString("its text at line %d is not UTF-8, which is the only text the game reads", line));
                 parsed = false;
+            } else if (const std::string why = noTemplateFault(*doc->RootElement(), m_relPath); !why.empty()) {
+                fs::refuseXml(*doc, why);
+                parsed = false;
+                noTemplate = true;
             }
         }
         if (!parsed && !own) {
-            reportDamaged(*doc, m_path + name);
+            reportDamaged(*doc, m_path + name, noTemplate);
             if (m_root)
                 m_root->m_damagedFiles.push_back(doc);
         }
@@ -369,7 +393,7 @@ std::vector<std::string> TemplDir::foldersInFilePlaces() const
 
 std::string templFileFault(const TemplDoc& doc)
 {
-    return doc.m_fault.empty() ? fs::xmlFault(doc, doc.ValueStr()) : doc.m_fault;
+    return fs::xmlFault(doc, doc.ValueStr());
 }
 
 std::vector<StrongPtr<TemplDoc>> TemplDir::unreadDocs()

@@ -30,8 +30,4 @@ public:
     // The values of the file that could not be read. A game file reports them as it is read; for
     // a player's own file the code that reads it tells the player.
     std::vector<UnreadValue> m_unreadValues;
-
-    // Why a file that parsed is still refused (its text is not UTF-8), for the reports that name
-    // it; empty when the parser's own error tells.
-    std::string m_fault;
 };

@@ -10,6 +10,7 @@
 #include <tinyxml.h>
 
 #include <climits>
+#include <map>
 #include <cstdio>
 #include <cstring>
 
@@ -17,7 +18,14 @@ namespace fs {
 
 namespace {
 constexpr size_t kParsePadding = 16;
+
+// The reasons of the documents refused by their readers, by path.
+std::map<std::string, std::string>& refusals()
+{
+    static std::map<std::string, std::string> reasons;
+    return reasons;
 }
+} // namespace
 
 StrongPtr<File> xmlFopen(const std::string& path, const char* mode)
 {
@@ -57,6 +65,7 @@ bool loadXml(TiXmlDocument& doc, const std::string& path)
     doc.Clear();
     doc.ClearError();
     doc.SetValue(path);
+    refusals().erase(path);
     StrongPtr<File> f = xmlFopen(path, "rb");
     if (!f) {
         doc.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
@@ -114,10 +123,23 @@ std::string textFault(const std::string& bytes)
         return formatString("its elements nest deeper than %d levels (at line %d)", kMaxXmlDepth, scan.tooDeepLine);
     if (scan.crowdedLine)
         return formatString("its element at line %d holds more than %d attributes", scan.crowdedLine, kMaxXmlAttributes);
-    if (scan.subsetLine)
-        return formatString("its document type declaration at line %d has an internal subset, which the game's XML "
-                            "reader cannot read",
+    switch (scan.subset) {
+    case XmlScan::Subset::None:
+        break;
+    case XmlScan::Subset::Declarations:
+        return formatString("its document type declaration at line %d declares elements or attributes (an internal "
+                            "subset), which the game's XML reader cannot read",
                             scan.subsetLine);
+    case XmlScan::Subset::Entities:
+        return formatString("its document type declaration at line %d declares entities, which the game's XML reader "
+                            "does not expand",
+                            scan.subsetLine);
+    case XmlScan::Subset::EntityExpansion:
+        return formatString("its document type declaration at line %d declares entities made of other entities (an "
+                            "entity expansion, which can grow past any memory), which the game's XML reader does not "
+                            "expand",
+                            scan.subsetLine);
+    }
     if (scan.strayLine)
         return formatString("the XML parser stops at line %d, column %d, at text outside any element", scan.strayLine,
                             scan.strayColumn);
@@ -128,6 +150,11 @@ std::string textFault(const std::string& bytes)
 
 std::string xmlFault(const TiXmlDocument& doc, const std::string& path)
 {
+    if (doc.ErrorId() == TiXmlBase::TIXML_ERROR) {
+        auto refused = refusals().find(path);
+        if (refused != refusals().end())
+            return refused->second;
+    }
     switch (doc.ErrorId()) {
     case TiXmlBase::TIXML_ERROR_OPENING_FILE:
         return modTime(path) != 0 ? "it cannot be read" : std::string();
@@ -151,6 +178,14 @@ std::string xmlFault(const TiXmlDocument& doc, const std::string& path)
         return formatString("the XML parser stops at line %d, column %d (%s)", doc.ErrorRow(), doc.ErrorCol(), desc);
     }
     }
+}
+
+void refuseXml(TiXmlDocument& doc, const std::string& why)
+{
+    doc.Clear();
+    doc.ClearError();
+    doc.SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+    refusals()[doc.ValueStr()] = why;
 }
 
 bool parseXml(TiXmlDocument& doc, const std::string& bytes)

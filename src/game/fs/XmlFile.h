@@ -28,6 +28,11 @@ bool loadXml(TiXmlDocument& doc, const std::string& path);
 // early, ...", "it cannot be read"); empty when there is nothing to tell (no file at the path).
 std::string xmlFault(const TiXmlDocument& doc, const std::string& path);
 
+// Refuses a document that parsed but is not what its reader takes (a template file with no
+// template in it): it is emptied and fails, and xmlFault tells the reason given, until the file is
+// loaded again.
+void refuseXml(TiXmlDocument& doc, const std::string& why);
+
 // Parses the bytes of a file as loadXml does: CR LF and a lone CR become LF, and zero bytes after
 // the text keep the parser inside it. True when it parsed.
 bool parseXml(TiXmlDocument& doc, const std::string& bytes);

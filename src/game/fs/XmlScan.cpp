@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,17 +47,21 @@ public:
         p = P::skipWhite(p, e);
         const char* first = p;
         bool elementRead = false;
-        int subsetLine = 0;
+        // The document type declaration whose internal subset is open: the parser reads each
+        // declaration inside it as a node of its own and stops at the "]" that closes it.
+        const char* subset = nullptr;
         while (p && *p) {
             if (*p != '<') {
                 // Nothing the parser takes for a node: it reads no further.
                 if (!elementRead && p != first) {
                     lineAndColumn(p, m_scan.strayLine, m_scan.strayColumn);
-                    m_scan.subsetLine = subsetLine;
+                    if (subset) {
+                        m_scan.subsetLine = line(subset);
+                        m_scan.subset = subsetKind(subset);
+                    }
                 }
                 break;
             }
-            subsetLine = 0;
             if (P::startsWith(p, "<?xml", true, e)) {
                 TiXmlDeclaration declaration;
                 p = declaration.Parse(p, nullptr, e);
@@ -71,8 +77,8 @@ public:
                 const char* start = p;
                 std::string value;
                 p = leaf(p, e, &value);
-                if (isSubsetStart(value))
-                    subsetLine = line(start);
+                if (!subset && opensSubset(value))
+                    subset = start;
             } else {
                 elementRead = true;
                 p = element(p, 1, e);
@@ -109,14 +115,75 @@ private:
 
     // A document type declaration whose internal subset holds markup: the parser ends the
     // declaration at that markup's ">" and cannot read what follows it.
-    static bool isSubsetStart(const std::string& value)
+    static bool opensSubset(const std::string& value)
     {
         static const std::string kDoctype = "!DOCTYPE";
         if (value.size() < kDoctype.size() ||
             !std::equal(kDoctype.begin(), kDoctype.end(), value.begin(),
                         [](char a, char b) { return a == std::toupper(static_cast<unsigned char>(b)); }))
             return false;
-        return value.find('[') != std::string::npos;
+        const size_t open = value.find('[');
+        return open != std::string::npos && value.find(']', open) == std::string::npos;
+    }
+
+    // What the internal subset of the document type declaration at doctype declares, from its
+    // text: entity declarations, and whether an entity's text refers to another entity declared
+    // there.
+    static XmlScan::Subset subsetKind(const char* doctype)
+    {
+        const char* p = std::strchr(doctype, '[');
+        if (!p)
+            return XmlScan::Subset::Declarations;
+        std::vector<std::pair<std::string, std::string>> entities;  // name and text
+        const auto skipQuoted = [](const char* q) {
+            const char* close = std::strchr(q + 1, *q);
+            return close ? close + 1 : q + std::strlen(q);
+        };
+        for (++p; *p && *p != ']';) {
+            if (std::strncmp(p, "<!--", 4) == 0) {
+                const char* end = std::strstr(p + 4, "-->");
+                p = end ? end + 3 : p + std::strlen(p);
+            } else if (std::strncmp(p, "<!ENTITY", 8) == 0) {
+                p += 8;
+                std::string name, text;
+                while (*p && *p != '>') {
+                    if (*p == '"' || *p == '\'') {
+                        const char* next = skipQuoted(p);
+                        if (text.empty())
+                            text.assign(p + 1, size_t(std::max<std::ptrdiff_t>(next - p - 2, 0)));
+                        p = next;
+                    } else if (name.empty() && *p != '%' && !std::isspace(static_cast<unsigned char>(*p))) {
+                        while (*p && *p != '>' && *p != '"' && *p != '\'' && !std::isspace(static_cast<unsigned char>(*p)))
+                            name += *p++;
+                    } else {
+                        ++p;
+                    }
+                }
+                entities.emplace_back(name, text);
+            } else if (*p == '<') {
+                // Another declaration, a processing instruction: to its end, past quoted text.
+                while (*p && *p != '>')
+                    p = *p == '"' || *p == '\'' ? skipQuoted(p) : p + 1;
+            } else {
+                ++p;
+            }
+        }
+        if (entities.empty())
+            return XmlScan::Subset::Declarations;
+        // A reference "&name;" or "%name;" in an entity's text to an entity of the subset.
+        std::set<std::string> names;
+        for (const auto& [name, text] : entities)
+            names.insert(name);
+        for (const auto& [name, text] : entities)
+            for (size_t at = text.find_first_of("&%"); at != std::string::npos; at = text.find_first_of("&%", at + 1)) {
+                size_t end = at + 1;
+                while (end < text.size() && text[end] != ';' && text[end] != '&' && text[end] != '%' &&
+                       !std::isspace(static_cast<unsigned char>(text[end])))
+                    ++end;
+                if (end < text.size() && text[end] == ';' && names.count(text.substr(at + 1, end - at - 1)))
+                    return XmlScan::Subset::EntityExpansion;
+            }
+        return XmlScan::Subset::Entities;
     }
 
     // The element at p, at the given depth (the root is 1), with everything inside it.

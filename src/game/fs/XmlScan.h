@@ -27,6 +27,11 @@ struct XmlScan {
     // The line of the document type declaration whose internal subset ends that way; 0 when the
     // stray text does not follow one.
     int subsetLine = 0;
+    // What that subset declares: element, attribute and other declarations only; entities; or
+    // entities whose text names other entities of the subset (an expansion that can grow without
+    // bound).
+    enum class Subset { None, Declarations, Entities, EntityExpansion };
+    Subset subset = Subset::None;
 };
 
 // Follows the parser over a zero-terminated text whose line ends are line feeds (as the loader

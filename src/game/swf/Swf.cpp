@@ -71,11 +71,15 @@ void Swf::load(const std::string& name)
     fs::OpenOpts opts("/assets" + name);
     opts.m_reportErrors = false;
     std::string image;
-    if (!fs::readFile(opts, image))
-        image.clear();
+    // A missing file is no fault of a file: it loads empty without a word (an empty file is told).
+    const bool present = fs::readFile(opts, image);
     SwfReader reader(this, reinterpret_cast<const uint8_t*>(image.data()), image.size());
     os::LargeBlock cache;
     readCache(reader, cache);
+    if (!present) {
+        m_cacheStale = reader.m_cacheNeeded;
+        return;
+    }
     loadImage(reinterpret_cast<const uint8_t*>(image.data()), image.size(), &reader);
 }
 
@@ -83,15 +87,15 @@ void Swf::loadImage(const uint8_t* data, size_t size, SwfReader* given)
 {
     SwfReader own(this, data, size);
     SwfReader& reader = given ? *given : own;
-    bool read = size > 0 && readImage(data, size, reader);
-    m_unreadable = size > 0 && !read;
+    bool read = readImage(data, size, reader);
+    m_unreadable = !read;
     if (m_unreadable) {
         m_chars.clear();
         m_exports.clear();
     }
-    processExports();
+    std::vector<std::string> findings = processExports();
     if (read)
-        reportUnread(reader);
+        reportUnread(reader, findings);
     m_cacheStale = reader.m_cacheNeeded;
 }
 
@@ -104,6 +108,10 @@ std::string Swf::fileLabel() const
 
 bool Swf::readImage(const uint8_t* data, size_t size, SwfReader& reader)
 {
+    if (size == 0) {
+        reportError(formatString("SWF file %s cannot be read: it is empty (0 bytes).", fileLabel()));
+        return false;
+    }
     char sig[3] = {};
     for (char& c : sig)
         c = char(reader.readU8());
@@ -146,7 +154,7 @@ bool Swf::readImage(const uint8_t* data, size_t size, SwfReader& reader)
     return true;
 }
 
-void Swf::reportUnread(const SwfReader& reader)
+void Swf::reportUnread(const SwfReader& reader, const std::vector<std::string>& findings)
 {
     std::string parts;
     for (const auto& [key, count] : reader.m_unread) {
@@ -165,11 +173,29 @@ void Swf::reportUnread(const SwfReader& reader)
         message += formatString("%sSWF file %s exports no sprite: the game shows only exported sprites, so none of "
                                 "its art is used.",
                                 message.empty() ? "" : " ", fileLabel());
+    for (const std::string& f : findings)
+        message += (message.empty() ? formatString("SWF file %s ", fileLabel()) : std::string(" It ")) + f;
     if (!message.empty())
         reportError(message);
 }
 
-void Swf::processExports()
+namespace {
+
+// A list of names for a report: the first few, then how many more.
+std::string listed(const std::vector<std::string>& names)
+{
+    constexpr size_t kListed = 8;
+    std::string out;
+    for (size_t i = 0; i < names.size() && i < kListed; ++i)
+        out += (i ? ", " : "") + names[i];
+    if (names.size() > kListed)
+        out += formatString(" and %d more", int(names.size() - kListed));
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> Swf::processExports()
 {
     auto spriteOf = [this](int id) -> SwfSprite* {
         SwfChar* c = charAt(id);
@@ -188,10 +214,13 @@ void Swf::processExports()
         if (SwfSprite* s = spriteOf(id))
             for (auto& f : s->m_frames)
                 std::erase_if(f, [](const SwfPlace& c) { return !c.m_name.empty() && c.m_name[0] == '_'; });
+    std::vector<std::string> ownerless, outside;
     for (const auto& [name, id] : m_exports) {
         SwfSprite* s = spriteOf(id);
         if (!s)
             continue;
+        if (hasDotFolder(s->m_name))
+            outside.push_back(name);
         size_t cut = s->m_name.find('_');
         if (cut == std::string::npos)
             continue;
@@ -199,6 +228,30 @@ void Swf::processExports()
         if (SwfSprite* o = findSwfSprite(owner))
             o->m_anims[anim] = s;
         else
-            reportError(formatString("swfLoad owner %s does not exist for anim %s in %s", owner, anim, m_name));
+            ownerless.push_back(formatString("%s (animation \"%s\" of \"%s\")", name, anim, owner.substr(1)));
     }
+    // Told with the rest of what is wrong with the file, in one report.
+    std::vector<std::string> findings;
+    if (!ownerless.empty())
+        findings.push_back(formatString(
+            "exports animations of sprites that no SWF file read so far exports: %s. A \"_\" in an export name makes "
+            "the sprite an animation of the sprite named before the first \"_\"; export that sprite, or rename the "
+            "animation without \"_\".",
+            listed(ownerless)));
+    if (!outside.empty())
+        findings.push_back(formatString("exports sprites in a folder \".\" or \"..\", which would put their "
+                                        "templates outside the game's folders, so they make none: %s.",
+                                        listed(outside)));
+    return findings;
+}
+
+bool Swf::hasDotFolder(const std::string& path)
+{
+    size_t start = 0;
+    for (size_t slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1) {
+        const std::string part = path.substr(start, slash - start);
+        if (part == "." || part == "..")
+            return true;
+    }
+    return false;
 }

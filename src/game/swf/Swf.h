@@ -29,11 +29,12 @@ public:
     // Reads "/assets" + name. A missing file gives an empty Swf without a report.
     void load(const std::string& name);
     // Reads an image as this file's content: the header, the tags, then the naming, marker
-    // removal and animation linking of the exported sprites. An image that cannot be read (not
-    // an uncompressed SWF, or damaged: the report gives the tag record that failed) is reported
-    // once and leaves the Swf empty; one that reads is reported once when it holds what is not
-    // drawn as it stands (line styles, clip layers, DefineShape4, morph shapes, ...) or exports
-    // no sprite.
+    // removal and animation linking of the exported sprites. An image that cannot be read (empty,
+    // not an uncompressed SWF, or damaged: the report gives the tag record that failed) is
+    // reported once and leaves the Swf empty; one that reads is reported once when it holds what
+    // is not drawn as it stands (line styles, clip layers, DefineShape4, morph shapes, shapes too
+    // large to fill, ...), exports no sprite, exports animations of sprites no file exports, or
+    // exports sprites in "." or ".." folders.
     void loadImage(const uint8_t* data, size_t size, SwfReader* reader = nullptr);
 
     // Tessellates one shape's fills into its vertices and index lists (callers mark it
@@ -53,6 +54,10 @@ public:
     void generateTemplates(SwfTemplContext& context);
     void writeSpriteTemplate(SwfTemplContext& context, SwfSprite* sprite);
 
+    // Whether an export path has a folder "." or "..": its templates would be written or looked up
+    // outside their folders.
+    static bool hasDotFolder(const std::string& path);
+
     // The character of that id, or null.
     SwfChar* charAt(int id) const;
     // Stores a character at its id, growing the table; an earlier one there is released.
@@ -68,12 +73,15 @@ public:
 
 private:
     bool readImage(const uint8_t* data, size_t size, SwfReader& reader);
-    // Tells, in one report, what a file that read whole holds that is not drawn as it stands, and
-    // that it exports nothing.
-    void reportUnread(const SwfReader& reader);
+    // Tells, in one report, what a file that read whole holds that is not drawn as it stands, that
+    // it exports nothing, and the findings of processExports.
+    void reportUnread(const SwfReader& reader, const std::vector<std::string>& findings);
     // The file's path for reports.
     std::string fileLabel() const;
-    void processExports();
+    // Names, unmarks and links the exported sprites; returns what is wrong with the exports, as
+    // sentences for the file's report.
+    std::vector<std::string> processExports();
+
 };
 
 // Every loaded file by name; an entry is never removed.

@@ -510,6 +510,11 @@ void SwfReader::noteStylesNotDrawn(const SwfShape& shape)
         note("bitmap fills|not drawn");
     if (lines)
         note("lines|not drawn, only fills are");
+    // An edge record moves at most 65,535 twips an axis: a longer edge written as one is read
+    // wrong, and its outline may not close.
+    if (!shape.fillsClose())
+        note("shapes whose fills do not close, as where an edge longer than 65,535 twips, the most one edge record "
+             "holds, was written as one|filled only where they close");
 }
 
 void SwfReader::applyCachedScale(SwfSprite& sprite)

@@ -4,8 +4,10 @@
 #include "swf/SwfColorTexture.h"
 #include "swf/SwfReader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -181,6 +183,43 @@ void SwfShape::read(SwfReader& r, int tagCode)
         for (const SwfPoint& pt : p.m_points)
             m_bounds = m_bounds.merged(Vec2(float(pt.x), float(pt.y)));
     }
+}
+
+bool SwfShape::fillsClose() const
+{
+    // Each edge end of a style as (style, x, y, +1 leaving or -1 arriving); sorted, every point's
+    // sum is 0 when the outlines close.
+    struct End {
+        int style, x, y, way;
+        bool operator<(const End& o) const { return std::tie(style, x, y) < std::tie(o.style, o.x, o.y); }
+    };
+    std::vector<End> ends;
+    for (const SwfPath& p : m_paths) {
+        for (int side = 0; side < 2; ++side) {
+            const SwfFillStyle* f = side == 0 ? p.m_fill0 : p.m_fill1;
+            if (!f)
+                continue;
+            // Fill 0 lies left of the path: its edges run backwards.
+            const int way = side == 0 ? -1 : 1;
+            for (size_t i = 0; i + 2 < p.m_points.size(); i += 2) {
+                const SwfPoint& a = p.m_points[i];
+                const SwfPoint& b = p.m_points[i + 2];
+                ends.push_back({f->m_index, a.x, a.y, way});
+                ends.push_back({f->m_index, b.x, b.y, -way});
+            }
+        }
+    }
+    std::sort(ends.begin(), ends.end());
+    for (size_t i = 0; i < ends.size();) {
+        int sum = 0;
+        size_t j = i;
+        for (; j < ends.size() && !(ends[i] < ends[j]); ++j)
+            sum += ends[j].way;
+        if (sum != 0)
+            return false;
+        i = j;
+    }
+    return true;
 }
 
 StrongPtr<SwfRenderBlockChain> SwfShape::buildRenderData()

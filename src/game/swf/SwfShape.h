@@ -22,6 +22,10 @@ public:
     void read(SwfReader& r, int tagCode);
     // Tessellates when needed and builds one block per fill style, merged into one chain.
     StrongPtr<SwfRenderBlockChain> buildRenderData() override;
+    // Whether every fill's outline closes: at every point as many edges of a fill style leave
+    // (with the fill on their right) as arrive. Exactly then the tessellation finds every ring;
+    // where it does not, what is open is not filled.
+    bool fillsClose() const;
 
     std::vector<SwfFillStyle> m_fillStyles;
     std::vector<SwfLineStyle> m_lineStyles;

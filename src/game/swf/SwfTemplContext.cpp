@@ -1,6 +1,5 @@
 #include "swf/SwfTemplContext.h"
 
-#include "base/ErrorReport.h"
 #include "base/Format.h"
 #include "base/Log.h"
 #include "core/CoTempl.h"
@@ -154,14 +153,10 @@ void Swf::generateTemplates(SwfTemplContext& context)
         std::vector<std::string> folders = splitFolders(s->m_name);
         if (!folders.empty())
             folders.pop_back();
-        bool unsafe = false;
-        for (const std::string& f : folders)
-            unsafe = unsafe || f == "." || f == "..";
-        if (unsafe) {
-            // Such a path would write or look up templates outside their folders.
-            reportError(formatString("swfLoad export %s in %s has a folder \".\" or \"..\"", s->m_name, m_name));
+        // Such a path would write or look up templates outside their folders; the file's report
+        // told it.
+        if (hasDotFolder(s->m_name))
             continue;
-        }
         TemplDir* dir = context.m_templDir.get();
         std::vector<std::string> list = {"swfBases"};
         list.insert(list.end(), folders.begin(), folders.end());
