@@ -190,17 +190,17 @@ void refuseXml(TiXmlDocument& doc, const std::string& why)
 
 bool parseXml(TiXmlDocument& doc, const std::string& bytes)
 {
-    // Text the parser cannot read, nesting it cannot take, and elements it would read in time
-    // that grows with the square of their attributes never reach it (xmlFault tells why from the
-    // text).
+    // Nesting the parser cannot take, and elements it would read in time that grows with the
+    // square of their attributes, never reach it (xmlFault tells why from the text). UTF-16 and
+    // UTF-32 text needs no such guard: the parser reads a C string, which ends at the first zero
+    // byte such text holds in its first character, so it parses to nothing, and xmlFault tells
+    // the encoding from the bytes.
     const auto refuse = [&doc](int error) {
         doc.Clear();
         doc.ClearError();
         doc.SetError(error, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     };
-    if (!wideEncodingOf(bytes).empty())
-        return refuse(TiXmlBase::TIXML_ERROR);
     // The library steps over a whole UTF-8 sequence by its lead byte without looking for the
     // terminator, so a text that ends inside a sequence would make it read past the buffer: the
     // zero bytes after the text keep every such step inside it.
