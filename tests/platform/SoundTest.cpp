@@ -3,6 +3,7 @@
 #include "os/Random.h"
 #include "platform/Config.h"
 #include "platform/Sound.h"
+#include "platform/SoundFileInfo.h"
 #include "support/AudioTestSupport.h"
 #include "support/ErrorCapture.h"
 #include "support/LogRecorder.h"
@@ -190,7 +191,7 @@ TEST_F(SoundTest, MusicLoopsAndSwitchesByName)
     // The music is longer than its file: it loops.
     ASSERT_TRUE(platformPlay(theme)->m_channel);
     {
-        ChannelPlayback played(platformPlay(theme)->m_channel->channel);
+        MusicPlayback played;
         EXPECT_TRUE(played.waitForPlayed(4 * 50));
     }
     updateSound(0.01f);
@@ -208,8 +209,8 @@ TEST_F(SoundTest, MusicLoopsAndSwitchesByName)
 
 } // namespace
 
-// A sound file the mixer cannot decode is told once, by its path and the mixer's reason, and is
-// left out of its event rather than kept as a silent variant.
+// A sound file the mixer cannot decode is told once, by its path and the reason, and is left out
+// of its event rather than kept as a silent variant.
 TEST_F(SoundTest, ASoundThatCannotBeDecodedIsToldAndLeftOut)
 {
     if (!os::audioAvailable())
@@ -259,4 +260,187 @@ TEST_F(SoundTest, ASoundLeavesTheGamesRandomNumbersAlone)
     EXPECT_EQ(os::rand(), second);
     play->m_platformPlay->stop();
     updateSound(0);
+}
+
+namespace {
+
+// A WAVE file of 8-bit mono samples at the given rate, silent.
+std::string slowWave(uint32_t rate, double seconds)
+{
+    std::string w = wavFileImage("RIFF", 1, 8, std::string(size_t(rate * seconds), char(128)), uint32_t(rate * seconds));
+    // wavFileImage writes 22050 Hz and its byte rate for 8 bits.
+    for (int i = 0; i < 4; ++i) {
+        w[size_t(24 + i)] = char(rate >> (8 * i));
+        w[size_t(28 + i)] = char(rate >> (8 * i));
+    }
+    return w;
+}
+
+// An Ogg page of one packet, starting a stream.
+std::string oggFirstPage(const std::string& packet)
+{
+    std::string ogg = oggVorbisSilence(0.1, 8000, 1);
+    // The identification page is the first 28 + 30 bytes; its packet is swapped for the given one.
+    std::string page = ogg.substr(0, 27) + char(packet.size()) + packet;
+    static const auto crc = [](const std::string& p) {
+        uint32_t c = 0;
+        for (char ch : p) {
+            c ^= uint32_t(uint8_t(ch)) << 24;
+            for (int k = 0; k < 8; ++k)
+                c = c & 0x80000000u ? c << 1 ^ 0x04c11db7u : c << 1;
+        }
+        return c;
+    };
+    page.replace(22, 4, std::string(4, '\0'));
+    const uint32_t c = crc(page);
+    for (int i = 0; i < 4; ++i)
+        page[size_t(22 + i)] = char(c >> (8 * i));
+    return page;
+}
+
+} // namespace
+
+// What a sound file is and how long it plays, from its headers: the length is never taken from a
+// header that claims less than the data holds, and every kind the game does not play says which
+// kind it is.
+TEST(SoundFileInfoTest, KindAndLengthComeFromTheBytes)
+{
+    using Kind = SoundFileInfo::Kind;
+    const struct {
+        const char* name;
+        std::string bytes;
+        Kind kind;
+        double seconds; // at least this long, and at most a tenth of a second more
+    } playable[] = {
+        {"wave", wavImage(500), Kind::wave, 0.5},
+        {"slow wave", slowWave(1000, 120), Kind::wave, 120},
+        {"25-minute ogg", oggVorbisSilence(1500, 44100, 2), Kind::oggVorbis, 1500},
+        {"ogg claiming a second", oggVorbisSilence(600, 8000, 1, 1), Kind::oggVorbis, 600},
+        {"hour-long mp3", mp3Silence(3600), Kind::mp3, 3600 - 0.072},
+        {"mp3 behind a tag", std::string("ID3\x04\0\0\0\0\0\x05", 10) + "tags!" + mp3Silence(1), Kind::mp3, 1 - 0.072},
+    };
+    for (const auto& c : playable) {
+        const SoundFileInfo info = soundFileInfo(c.bytes);
+        EXPECT_EQ(info.kind, c.kind) << c.name;
+        EXPECT_EQ(info.problem, "") << c.name;
+        EXPECT_GE(info.seconds, c.seconds) << c.name;
+        EXPECT_LE(info.seconds, c.seconds + 0.6) << c.name;
+    }
+    // A WAVE coding the game does not know: the decoder tells whether it reads it.
+    const SoundFileInfo mpegInWave = soundFileInfo(wavFileImage("RIFF", 0x55, 16, std::string(64, '\0'), 64));
+    EXPECT_EQ(mpegInWave.kind, Kind::wave);
+    EXPECT_LT(mpegInWave.seconds, 0);
+    EXPECT_EQ(mpegInWave.problem, "");
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* problem;
+    } refused[] = {
+        {"voc", vocImage(50), "it is a Creative Voice (VOC) sound, which the game does not play"},
+        {"aiff", std::string("FORM\0\0\0\x20" "AIFFCOMM", 16) + std::string(24, '\0'), "it is an AIFF sound, which"},
+        {"flac", std::string("fLaC\0\0\0\x22", 8) + std::string(34, '\0'), "it is a FLAC sound, which"},
+        {"opus", oggFirstPage(std::string("OpusHead\x01\x01\0\0\x80\xbb\0\0\0\0\0", 19)), "it is an Ogg Opus sound, which"},
+        {"mp2", std::string("\xff\xfd\x44\xc4", 4) + std::string(200, '\0'), "it is an MPEG layer II sound, which"},
+        {"midi", std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14), "it is a MIDI file, which"},
+        {"png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(30, '\0'), "it is a PNG image, not a sound"},
+        {"tags only", std::string("ID3\x04\0\0\0\0\0\x05", 10) + "tags!", "it holds MP3 tags but no MP3 sound after them"},
+        {"text", "not a sound at all", "it is not a sound file the game knows"},
+        {"empty", "", "the file is empty"},
+    };
+    for (const auto& c : refused) {
+        const SoundFileInfo info = soundFileInfo(c.bytes);
+        EXPECT_EQ(info.problem.rfind(c.problem, 0), 0u) << c.name << ": " << info.problem;
+    }
+    EXPECT_NE(soundFileInfo(vocImage(50)).problem.find("the game plays WAVE, Ogg Vorbis and MP3 sounds"), std::string::npos);
+
+    EXPECT_EQ(soundLengthInWords(60), "60 seconds");
+    EXPECT_EQ(soundLengthInWords(1500.2), "25 minutes");
+    EXPECT_EQ(soundLengthInWords(3600), "1 hour");
+}
+
+// A sound effect is decoded whole: one longer than the bound is told by its length and left out,
+// judged from its headers before anything is decoded; music is streamed as it plays, whatever its
+// length, and costs only its file.
+TEST_F(SoundTest, ALongSoundEffectIsLeftOutAndLongMusicIsStreamed)
+{
+    if (!os::audioAvailable())
+        GTEST_SKIP() << "no audio device";
+    const std::string folder = g_root + "/install/data/assets/long/";
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* file;
+        std::string bytes;
+        const char* length;
+    } tooLong[] = {
+        {"ogg.wav", oggVorbisSilence(1500, 44100, 2), "25 minutes"},
+        {"mp3.wav", mp3Silence(3600), "1 hour"},
+        {"wave.wav", slowWave(1000, 120), "2 minutes"},
+        {"understated.wav", oggVorbisSilence(600, 8000, 1, 1), "10 minutes"},
+    };
+    for (const auto& c : tooLong) {
+        std::ofstream(folder + c.file, std::ios::binary) << c.bytes;
+        ErrorCapture errors;
+        EXPECT_FALSE(createPlatformSound(std::string("/assets/long/") + c.file, false)) << c.file;
+        ASSERT_EQ(errors.count(), 1u) << c.file;
+        EXPECT_EQ(errors.messages()[0], "The sound file " + folder + c.file + " cannot be played: it lasts " + c.length +
+                                            ", and a sound effect may last at most 60 seconds. The game goes on without it.");
+    }
+    // Within the bound it decodes, at the mixer's 44.1 kHz stereo.
+    std::ofstream(folder + "ogg50.wav", std::ios::binary) << oggVorbisSilence(50, 44100, 2);
+    ErrorCapture errors;
+    StrongPtr<PlatformSound> fifty = createPlatformSound("/assets/long/ogg50.wav", false);
+    ASSERT_TRUE(fifty);
+    const os::AudioSound& decoded = *static_cast<MixerPlatformSound*>(fifty.get())->m_sound;
+    EXPECT_FALSE(decoded.streamed());
+    EXPECT_GE(decoded.decodedBytes(), size_t(49 * 44100 * 4));
+
+    for (const auto& c : tooLong) {
+        const std::string path = std::string("/assets/long/") + c.file;
+        StrongPtr<PlatformSound> music = createPlatformSound(path, true, true);
+        ASSERT_TRUE(music) << c.file;
+        const os::AudioSound& sound = *static_cast<MixerPlatformSound*>(music.get())->m_sound;
+        EXPECT_TRUE(sound.streamed()) << c.file;
+        EXPECT_EQ(sound.decodedBytes(), 0u) << c.file;
+        soundClock += 1;
+        StrongPtr<SoundPlay> play = music->play(true);
+        ASSERT_TRUE(play) << c.file;
+        {
+            MusicPlayback played;
+            EXPECT_TRUE(played.waitForPlayed(100)) << c.file;
+        }
+        play->m_platformPlay->stop();
+        EXPECT_FALSE(platformPlay(play)->hasChannel());
+    }
+    EXPECT_EQ(errors.count(), 0u);
+}
+
+// Kinds the mixer might take but the game does not play are refused with their kind, as sound
+// effects and as music.
+TEST_F(SoundTest, SoundsOfOtherKindsAreRefusedWithTheirKind)
+{
+    if (!os::audioAvailable())
+        GTEST_SKIP() << "no audio device";
+    const std::string folder = g_root + "/install/data/assets/kinds/";
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* file;
+        std::string bytes;
+        const char* kind;
+    } cases[] = {
+        {"voc.wav", vocImage(100), "a Creative Voice (VOC) sound"},
+        {"mp2.mp3", std::string("\xff\xfd\x44\xc4", 4) + std::string(200, '\0'), "an MPEG layer II sound"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(folder + c.file, std::ios::binary) << c.bytes;
+        for (bool music : {false, true}) {
+            ErrorCapture errors;
+            EXPECT_FALSE(createPlatformSound(std::string("/assets/kinds/") + c.file, music, music)) << c.file;
+            ASSERT_EQ(errors.count(), 1u) << c.file;
+            EXPECT_EQ(errors.messages()[0],
+                      std::string(music ? "The music file " : "The sound file ") + folder + c.file + " cannot be played: it is " +
+                          c.kind + ", which the game does not play (the game plays WAVE, Ogg Vorbis and MP3 sounds). " +
+                          (music ? "The game plays silence in its place." : "The game goes on without it."));
+        }
+    }
 }
