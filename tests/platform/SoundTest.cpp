@@ -4,8 +4,10 @@
 #include "platform/Config.h"
 #include "platform/Sound.h"
 #include "platform/SoundFileInfo.h"
+#include "platform/SoundExercise.h"
 #include "support/AudioTestSupport.h"
 #include "support/ErrorCapture.h"
+#include "support/FuzzInputs.h"
 #include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
@@ -415,6 +417,35 @@ TEST_F(SoundTest, ALongSoundEffectIsLeftOutAndLongMusicIsStreamed)
     EXPECT_EQ(errors.count(), 0u);
 }
 
+// The stream does not read every WAVE coding the decoder reads (not IMA ADPCM): such a file among
+// the music is decoded whole, as it was before music was streamed.
+TEST_F(SoundTest, MusicTheStreamCannotReadIsDecodedWhole)
+{
+    if (!os::audioAvailable())
+        GTEST_SKIP() << "no audio device";
+    // Two blocks of 256 bytes, 505 samples each: a header of the first sample and the step index,
+    // then 4-bit codes.
+    std::string blocks;
+    for (int b = 0; b < 2; ++b)
+        blocks += std::string(4, '\0') + std::string(252, char(0x17 + b));
+    std::string ima = wavFileImage("RIFF", 0x11, 4, blocks, uint32_t(blocks.size()));
+    // The format chunk of IMA ADPCM: block align 256, and an extension giving 505 samples a block.
+    ima.replace(16, 4, std::string("\x14\0\0\0", 4));
+    ima.replace(32, 2, std::string("\0\x01", 2));
+    ima.insert(36, std::string("\x02\0\xf9\x01", 4));
+    ima.replace(4, 4, std::string({char(ima.size() - 8), char((ima.size() - 8) >> 8), 0, 0}));
+    const std::string path = g_root + "/install/data/assets/music/adpcm.mp3";
+    std::ofstream(path, std::ios::binary) << ima;
+    ErrorCapture errors;
+    StrongPtr<PlatformSound> music = createPlatformSound("/assets/music/adpcm.mp3", true, true);
+    ASSERT_TRUE(music);
+    const os::AudioSound& sound = *static_cast<MixerPlatformSound*>(music.get())->m_sound;
+    EXPECT_FALSE(sound.streamed());
+    EXPECT_GT(sound.decodedBytes(), 0u);
+    EXPECT_EQ(errors.count(), 0u);
+    std::filesystem::remove(path);
+}
+
 // Kinds the mixer might take but the game does not play are refused with their kind, as sound
 // effects and as music.
 TEST_F(SoundTest, SoundsOfOtherKindsAreRefusedWithTheirKind)
@@ -442,5 +473,16 @@ TEST_F(SoundTest, SoundsOfOtherKindsAreRefusedWithTheirKind)
                           c.kind + ", which the game does not play (the game plays WAVE, Ogg Vorbis and MP3 sounds). " +
                           (music ? "The game plays silence in its place." : "The game goes on without it."));
         }
+    }
+}
+
+// The sound fuzzer's seeds and every input that once failed it, through its own exercise.
+TEST_F(SoundTest, FuzzInputsReplay)
+{
+    for (const FuzzInput& input : fuzzInputs({HV_SOURCE_DIR "/fuzz/platform/seeds/sound", HV_PLATFORM_TEST_DATA "/sound"})) {
+        SCOPED_TRACE(input.path.string());
+        ErrorCapture quiet;
+        fuzz::exerciseSoundFile(reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size(),
+                                g_root + "/install");
     }
 }

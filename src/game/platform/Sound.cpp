@@ -156,6 +156,14 @@ StrongPtr<PlatformSound> createPlatformSound(const std::string& path, bool loopi
     // The mixer decodes its own copy, or streams from one, so the file image goes right away.
     auto sound = std::make_unique<os::AudioSound>(
         bytes.data(), bytes.size(), streamed ? os::AudioSound::Mode::streamed : os::AudioSound::Mode::decoded);
+    // The stream reads fewer WAVE codings than the decoder (not ADPCM): such music is decoded
+    // whole, when it is no longer than a sound effect may be.
+    if (streamed && !sound->valid() && info.kind == SoundFileInfo::Kind::wave && info.seconds >= 0 &&
+        info.seconds <= kMaxSoundEffectSeconds) {
+        auto decoded = std::make_unique<os::AudioSound>(bytes.data(), bytes.size(), os::AudioSound::Mode::decoded);
+        if (decoded->valid())
+            sound = std::move(decoded);
+    }
     if (!sound->valid() && !sound->error().empty())
         return refuse(sound->error());
     sound->setLooping(looping);
