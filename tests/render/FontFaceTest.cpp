@@ -2,8 +2,10 @@
 // glyph images FreeType renders from Debian's DejaVu Sans.
 #include "fs/FsTestTree.h"
 #include "render/FontFace.h"
+#include "render/FontExercise.h"
 #include "render/GlyphAtlas.h"
 #include "support/ErrorCapture.h"
+#include "support/FuzzInputs.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -334,3 +336,14 @@ TEST_F(FontFaceTest, EachUnusableFaceIsToldOnceWithItsReason)
 }
 
 } // namespace
+
+// The font fuzzer's seeds and every input that once failed it, through its own exercise.
+TEST(FontFaceFuzz, InputsReplay)
+{
+    FsTestTree tree;
+    for (const FuzzInput& input : fuzzInputs({HV_SOURCE_DIR "/fuzz/render/seeds/font", HV_RENDER_TEST_DATA "/font"})) {
+        SCOPED_TRACE(input.path.string());
+        ErrorCapture quiet;
+        fuzz::exerciseFontFile(reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size(), tree.install());
+    }
+}

@@ -3,7 +3,9 @@
 
 #include "DevTree.h"
 #include "PngFiles.h"
+#include "render/ImageExercise.h"
 #include "support/ErrorCapture.h"
+#include "support/FuzzInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,19 @@ TEST(PngCheckTest, InterlacedRowsAreCountedPassByPass)
     badFilter[5 + 5 + 9 + 10 + 13 + 9] = 9; // pass 6, row 2
     EXPECT_EQ(pngDataProblem(file({header(5, 5, 8, 6, 1), chunk("IDAT", zlibStored(badFilter))})),
               "its image data is damaged (row 2 of pass 6 has the filter type 9, which PNG does not have)");
+}
+
+// The image fuzzer's seeds and every input that once failed it, through its own exercise.
+TEST(PngCheckTest, FuzzInputsReplay)
+{
+    DevTree tree;
+    tree.mount();
+    for (const FuzzInput& input : fuzzInputs({HV_SOURCE_DIR "/fuzz/render/seeds/image", HV_RENDER_TEST_DATA "/image"})) {
+        SCOPED_TRACE(input.path.string());
+        ErrorCapture quiet;
+        fuzz::exercisePngFile(reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size(),
+                              (tree.root / "assets").string());
+    }
 }
 
 } // namespace

@@ -500,7 +500,8 @@ size_t mpegStart(const uint8_t* b, size_t size)
 void readMp3(const uint8_t* b, size_t size, size_t start, SoundFileInfo& info)
 {
     double seconds = 0;
-    for (size_t at = start; size - at >= 4;) {
+    // A frame may run past the end (a file cut short): the decoder plays it, and the walk stops.
+    for (size_t at = start; at < size && size - at >= 4;) {
         MpegFrame f;
         if (!mpegFrameAt(b + at, f)) {
             ++at;
