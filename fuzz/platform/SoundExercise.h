@@ -42,7 +42,8 @@ inline void exerciseSoundFile(const uint8_t* data, size_t size, const std::strin
     const SoundFileInfo info = soundFileInfo(bytes);
     const bool taken = info.kind != SoundFileInfo::Kind::unknown;
     checkSound(info.problem.empty() == taken, "a file the game does not take says why, and only such a file");
-    checkSound(!std::isnan(info.seconds), "a length that is not a number");
+    checkSound(!std::isnan(info.seconds) && !std::isnan(info.mostSeconds), "a length that is not a number");
+    checkSound(info.mostSeconds >= info.seconds, "the most a decoder makes of a file, less than its length");
     if (taken && info.kind != SoundFileInfo::Kind::wave)
         checkSound(info.seconds >= 0, "an Ogg Vorbis or MP3 file without a length");
     if (info.seconds >= 0)
@@ -59,7 +60,8 @@ inline void exerciseSoundFile(const uint8_t* data, size_t size, const std::strin
     const double bytesPerSecond = double(frequency) * channels * (SDL_AUDIO_BITSIZE(format) / 8);
 
     for (bool streamed : {false, true}) {
-        if (!streamed && taken && info.seconds > kFuzzDecodeSeconds && info.seconds <= kMaxSoundEffectSeconds)
+        if (!streamed && taken && info.mostSeconds > kFuzzDecodeSeconds && info.seconds <= kMaxSoundEffectSeconds &&
+            info.mostSeconds <= 2 * kMaxSoundEffectSeconds)
             continue;
         std::vector<std::string> reports;
         ErrorReportHook outer = setErrorReportHook([&](const std::string&, const std::string& message) {
@@ -86,8 +88,8 @@ inline void exerciseSoundFile(const uint8_t* data, size_t size, const std::strin
                        "music decoded whole that is not a short WAVE file");
         checkSound(info.seconds >= 0, "the decoder read a WAVE coding whose length was not judged");
         // The resampler may round up by a few frames.
-        checkSound(double(played.decodedBytes()) <= (info.seconds + 0.05) * bytesPerSecond + 4096,
-                   "a sound effect decoded longer than its judged length");
+        checkSound(double(played.decodedBytes()) <= (info.mostSeconds + 0.05) * bytesPerSecond + 4096,
+                   "a sound effect decoded longer than the most its file could give");
     }
 }
 

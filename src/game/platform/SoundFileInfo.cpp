@@ -79,7 +79,7 @@ void readWave(const uint8_t* b, size_t size, SoundFileInfo& info)
     if (halfBytes == 0)
         return; // a coding the game does not know
     const uint64_t frames = uint64_t(dataBytes) * 2 / (halfBytes * channels);
-    info.seconds = double(frames) / double(rate);
+    info.seconds = info.mostSeconds = double(frames) / double(rate);
 }
 
 // --- Ogg Vorbis ---------------------------------------------------------------------------------
@@ -430,7 +430,7 @@ void readOgg(const uint8_t* b, size_t size, SoundFileInfo& info)
         return;
     }
     info.kind = SoundFileInfo::Kind::oggVorbis;
-    info.seconds = seconds;
+    info.seconds = info.mostSeconds = seconds;
 }
 
 // --- MP3 ----------------------------------------------------------------------------------------
@@ -495,10 +495,17 @@ size_t mpegStart(const uint8_t* b, size_t size)
     return at;
 }
 
-// Every frame header counts, from the first frame on: the frames follow each other, and past
-// bytes that are not a frame the decoder looks for the next one byte by byte, as this does.
+// The frames from the first one on, each where the one before ends, and past bytes that are not a
+// frame the next one found byte by byte, as a decoder does. That is the length; the most a
+// decoder could make of the file counts a frame at every place one could begin.
 void readMp3(const uint8_t* b, size_t size, size_t start, SoundFileInfo& info)
 {
+    double most = 0;
+    for (size_t at = start; at < size && size - at >= 4; ++at) {
+        MpegFrame f;
+        if (mpegFrameAt(b + at, f))
+            most += double(f.samples) / double(f.rate);
+    }
     double seconds = 0;
     // A frame may run past the end (a file cut short): the decoder plays it, and the walk stops.
     for (size_t at = start; at < size && size - at >= 4;) {
@@ -524,6 +531,7 @@ void readMp3(const uint8_t* b, size_t size, size_t start, SoundFileInfo& info)
     }
     info.kind = SoundFileInfo::Kind::mp3;
     info.seconds = seconds;
+    info.mostSeconds = std::max(most, seconds);
 }
 
 } // namespace

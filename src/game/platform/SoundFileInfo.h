@@ -12,6 +12,10 @@ struct SoundFileInfo {
     // sooner). Below 0 for a WAVE file in a coding the game does not know: whether the decoder
     // reads it at all is then the decoder's to say.
     double seconds = -1;
+    // The most the decoder could make of the file, at least seconds: for MP3, whose decoder looks
+    // for frames wherever the ones before it leave off, every place a frame could begin counts,
+    // also inside what the frames before it hold.
+    double mostSeconds = -1;
     // Why the game does not play the file; empty when it takes it.
     std::string problem;
 };
