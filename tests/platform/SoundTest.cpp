@@ -479,6 +479,8 @@ TEST_F(SoundTest, SoundsOfOtherKindsAreRefusedWithTheirKind)
 // The sound fuzzer's seeds and every input that once failed it, through its own exercise.
 TEST_F(SoundTest, FuzzInputsReplay)
 {
+    initSound(); // the decoder's side runs only with the device open
+    ASSERT_TRUE(os::audioAvailable());
     for (const FuzzInput& input : fuzzInputs({HV_SOURCE_DIR "/fuzz/platform/seeds/sound", HV_PLATFORM_TEST_DATA "/sound"})) {
         SCOPED_TRACE(input.path.string());
         ErrorCapture quiet;
