@@ -361,6 +361,24 @@ TEST(SoundFileInfoTest, KindAndLengthComeFromTheBytes)
     EXPECT_EQ(soundLengthInWords(3600), "1 hour");
 }
 
+// The decoder is given an MP3 file's frames of the first frame's kind and nothing else: a frame of
+// another kind among them (here MPEG-1 layer I, free format, at 44.1 kHz) would switch the
+// decoder's output midway, which the mixer does not survive.
+TEST(SoundFileInfoTest, AnMp3FileReachesTheDecoderAsItsFramesOfOneKind)
+{
+    const std::string frames = mp3Silence(5 * 0.072);
+    ASSERT_EQ(frames.size(), 5u * 72);
+    const std::string other = std::string("\xff\xff\x00\x00", 4) + std::string(20, '\x11');
+    const std::string file = std::string("ID3\x04\0\0\0\0\0\x05", 10) + "tags!" + frames.substr(0, 216) + "junk" + other +
+                             frames.substr(216) + "TAG" + std::string(125, ' ');
+    EXPECT_EQ(soundDecoderBytes(file), frames);
+    const SoundFileInfo info = soundFileInfo(file);
+    EXPECT_NEAR(info.seconds, 0.36, 1e-9);
+    EXPECT_NEAR(info.mostSeconds, 0.36, 1e-9);
+    // Other kinds reach it as they are.
+    EXPECT_EQ(soundDecoderBytes(wavImage(20)), wavImage(20));
+}
+
 // A sound effect is decoded whole: one longer than the bound is told by its length and left out,
 // judged from its headers before anything is decoded; music is streamed as it plays, whatever its
 // length, and costs only its file.

@@ -159,8 +159,9 @@ StrongPtr<PlatformSound> createPlatformSound(const std::string& path, bool loopi
         return refuse(formatString("it is damaged (what lies between its frames could be read as %s more of sound)",
                                    soundLengthInWords(info.mostSeconds - info.seconds)));
     // The mixer decodes its own copy, or streams from one, so the file image goes right away.
-    auto sound = std::make_unique<os::AudioSound>(
-        bytes.data(), bytes.size(), streamed ? os::AudioSound::Mode::streamed : os::AudioSound::Mode::decoded);
+    const std::string decoderBytes = soundDecoderBytes(bytes);
+    auto sound = std::make_unique<os::AudioSound>(decoderBytes.data(), decoderBytes.size(),
+                                                  streamed ? os::AudioSound::Mode::streamed : os::AudioSound::Mode::decoded);
     // The stream reads fewer WAVE codings than the decoder (not ADPCM): such music is decoded
     // whole, when it is no longer than a sound effect may be.
     if (streamed && !sound->valid() && info.kind == SoundFileInfo::Kind::wave && info.seconds >= 0 &&

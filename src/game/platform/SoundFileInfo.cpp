@@ -443,6 +443,7 @@ struct MpegFrame {
     int padding = 0;
     int samples = 0;
     int size = 0; // bytes; 0 for free format
+    bool mono = false;
 };
 
 bool mpegFrameAt(const uint8_t* p, MpegFrame& f)
@@ -467,6 +468,7 @@ bool mpegFrameAt(const uint8_t* p, MpegFrame& f)
     f.bitrate = kBitrates[table][bitrateIndex];
     f.rate = kRates[rateIndex] / (f.version == 1 ? 1 : f.version == 2 ? 2 : 4);
     f.padding = p[2] >> 1 & 1;
+    f.mono = (p[3] >> 6) == 3;
     f.samples = f.layer == 1 ? 384 : f.layer == 3 && f.version != 1 ? 576 : 1152;
     if (f.bitrate == 0)
         f.size = 0;
@@ -495,43 +497,73 @@ size_t mpegStart(const uint8_t* b, size_t size)
     return at;
 }
 
-// The frames from the first one on, each where the one before ends, and past bytes that are not a
-// frame the next one found byte by byte, as a decoder does. That is the length; the most a
-// decoder could make of the file counts a frame at every place one could begin.
-void readMp3(const uint8_t* b, size_t size, size_t start, SoundFileInfo& info)
+bool sameMpegKind(const MpegFrame& a, const MpegFrame& b)
 {
-    double most = 0;
-    for (size_t at = start; at < size && size - at >= 4; ++at) {
-        MpegFrame f;
-        if (mpegFrameAt(b + at, f))
-            most += double(f.samples) / double(f.rate);
-    }
-    double seconds = 0;
-    // A frame may run past the end (a file cut short): the decoder plays it, and the walk stops.
+    return a.version == b.version && a.layer == b.layer && a.rate == b.rate && a.mono == b.mono;
+}
+
+// The frames the decoder is given: from the first frame on, each frame of the first one's kind,
+// where the one before ends or, past bytes that are not one, found byte by byte as a decoder finds
+// it. take(at, size, frame) is called for each; a last frame cut short is taken as it is.
+template <class Take>
+void mpegFrames(const uint8_t* b, size_t size, Take&& take)
+{
+    const size_t start = mpegStart(b, size);
+    MpegFrame first;
+    if (size - start < 4 || !mpegFrameAt(b + start, first))
+        return;
     for (size_t at = start; at < size && size - at >= 4;) {
         MpegFrame f;
-        if (!mpegFrameAt(b + at, f)) {
+        if (!mpegFrameAt(b + at, f) || !sameMpegKind(f, first)) {
             ++at;
             continue;
         }
         size_t frameSize = size_t(f.size);
         if (frameSize == 0) {
-            // Free format: the frame runs to the next header of the same stream.
+            // Free format: the frame runs to the next header of its kind.
             frameSize = size - at;
             for (size_t next = at + 4; size - next >= 4; ++next) {
                 MpegFrame g;
-                if (mpegFrameAt(b + next, g) && g.version == f.version && g.layer == f.layer && g.rate == f.rate) {
+                if (mpegFrameAt(b + next, g) && sameMpegKind(g, first)) {
                     frameSize = next - at;
                     break;
                 }
             }
         }
+        frameSize = std::min(frameSize, size - at);
+        take(at, frameSize, f);
+        at += frameSize;
+    }
+}
+
+// The length is that of the frames the decoder is given; the most a decoder could make of them
+// counts a frame at every place in them one could begin.
+void readMp3(const uint8_t* b, size_t size, SoundFileInfo& info)
+{
+    double seconds = 0;
+    std::string stream;
+    mpegFrames(b, size, [&](size_t at, size_t length, const MpegFrame& f) {
         seconds += double(f.samples) / double(f.rate);
-        at += std::max<size_t>(frameSize, 1);
+        stream.append(reinterpret_cast<const char*>(b + at), length);
+    });
+    double most = 0;
+    const auto* s = reinterpret_cast<const uint8_t*>(stream.data());
+    for (size_t at = 0; at < stream.size() && stream.size() - at >= 4; ++at) {
+        MpegFrame f;
+        if (mpegFrameAt(s + at, f))
+            most += double(f.samples) / double(f.rate);
     }
     info.kind = SoundFileInfo::Kind::mp3;
     info.seconds = seconds;
     info.mostSeconds = std::max(most, seconds);
+}
+
+// Whether the bytes are taken for an MP3 file: after its tags, an MPEG audio frame (any layer).
+bool looksMpeg(const std::string& bytes, MpegFrame& first)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t start = mpegStart(b, bytes.size());
+    return bytes.size() - start >= 4 && mpegFrameAt(b + start, first);
 }
 
 } // namespace
@@ -555,13 +587,13 @@ SoundFileInfo soundFileInfo(const std::string& bytes)
     }
     const size_t start = mpegStart(b, size);
     MpegFrame first;
-    if (size - start >= 4 && mpegFrameAt(b + start, first)) {
+    if (looksMpeg(bytes, first)) {
         if (first.layer != 3) {
             info.problem = formatString("it is an MPEG layer %s sound, which the game does not play (%s)",
                                         first.layer == 1 ? "I" : "II", kKindsPlayed);
             return info;
         }
-        readMp3(b, size, start, info);
+        readMp3(b, size, info);
         return info;
     }
     if (bytes.compare(0, 3, "ID3") == 0) {
@@ -581,6 +613,17 @@ SoundFileInfo soundFileInfo(const std::string& bytes)
     else
         info.problem = formatString("it is not a sound file the game knows (%s)", kKindsPlayed);
     return info;
+}
+
+std::string soundDecoderBytes(const std::string& bytes)
+{
+    MpegFrame first;
+    if (bytes.compare(0, 4, "RIFF") == 0 || bytes.compare(0, 4, "OggS") == 0 || !looksMpeg(bytes, first))
+        return bytes;
+    std::string stream;
+    mpegFrames(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+               [&](size_t at, size_t length, const MpegFrame&) { stream.append(bytes, at, length); });
+    return stream;
 }
 
 std::string soundLengthInWords(double seconds)

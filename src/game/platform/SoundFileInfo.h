@@ -13,14 +13,21 @@ struct SoundFileInfo {
     // reads it at all is then the decoder's to say.
     double seconds = -1;
     // The most the decoder could make of the file, at least seconds: for MP3, whose decoder looks
-    // for frames wherever the ones before it leave off, every place a frame could begin counts,
-    // also inside what the frames before it hold.
+    // for frames wherever the ones before it leave off, every place in the frames it is given
+    // (soundDecoderBytes) where a frame could begin counts.
     double mostSeconds = -1;
     // Why the game does not play the file; empty when it takes it.
     std::string problem;
 };
 
 SoundFileInfo soundFileInfo(const std::string& bytes);
+
+// The bytes the decoder is given. For an MP3 file, its frames of the first frame's kind (MPEG
+// version, layer, sample rate, mono or not), one after another, and nothing else: no tags, no
+// bytes between frames, no frames of another kind, which the decoder would find in what lies
+// between and switch its output to midway (the mixer reads past its own buffer on such a
+// switch). Other files as they are.
+std::string soundDecoderBytes(const std::string& bytes);
 
 // The longest sound effect the game decodes: a minute in the mixer's format (44.1 kHz stereo,
 // 16 bits) is about 10 MB.
