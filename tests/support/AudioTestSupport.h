@@ -108,7 +108,7 @@ inline std::string oggVorbisSilence(double seconds, uint32_t rate, int channels,
         return pg;
     };
     const std::string identification = std::string("\x01vorbis", 7) + le(0, 4) + std::string(1, char(channels)) +
-                                       le(rate, 4) + le(0, 12) + std::string("\xd8\x01", 2);
+                                       le(rate, 4) + le(0, 4) + le(0, 4) + le(0, 4) + std::string("\xd8\x01", 2);
     const std::string comment = std::string("\x03vorbis", 7) + le(9, 4) + "halvoreen" + le(0, 4) + "\x01";
     Bits setup;
     setup.put(0, 8);                                    // one codebook:
