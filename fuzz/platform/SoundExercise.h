@@ -40,8 +40,8 @@ inline void exerciseSoundFile(const uint8_t* data, size_t size, const std::strin
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const SoundFileInfo info = soundFileInfo(bytes);
-    const bool taken = info.kind != SoundFileInfo::Kind::unknown;
-    checkSound(info.problem.empty() == taken, "a file the game does not take says why, and only such a file");
+    const bool taken = info.problem.empty();
+    checkSound(info.kind != SoundFileInfo::Kind::unknown || !taken, "a file of no kind the game plays, taken");
     checkSound(!std::isnan(info.seconds) && !std::isnan(info.mostSeconds), "a length that is not a number");
     checkSound(info.mostSeconds >= info.seconds, "the most a decoder makes of a file, less than its length");
     if (taken && info.kind != SoundFileInfo::Kind::wave)

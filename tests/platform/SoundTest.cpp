@@ -347,6 +347,10 @@ TEST(SoundFileInfoTest, KindAndLengthComeFromTheBytes)
         {"midi", std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14), "it is a MIDI file, which"},
         {"png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(30, '\0'), "it is a PNG image, not a sound"},
         {"tags only", std::string("ID3\x04\0\0\0\0\0\x05", 10) + "tags!", "it holds MP3 tags but no MP3 sound after them"},
+        {"many channels", wavFileImage("RIFF", 1, 24, std::string(48, '\0'), 48).replace(22, 2, "\0\x40", 2),
+         "it is a WAVE file of 16384 channels, and the game plays sounds of one to eight"},
+        {"no rate", wavFileImage("RIFF", 1, 16, std::string(48, '\0'), 48).replace(24, 4, std::string(4, '\0')),
+         "it is a WAVE file whose sample rate is 0"},
         {"text", "not a sound at all", "it is not a sound file the game knows"},
         {"empty", "", "the file is empty"},
     };

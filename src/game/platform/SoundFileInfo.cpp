@@ -55,8 +55,19 @@ void readWave(const uint8_t* b, size_t size, SoundFileInfo& info)
             break;
         at = size_t(next);
     }
-    if (!haveFormat || channels == 0 || rate == 0)
+    if (!haveFormat)
         return; // nothing the decoder can read: it says why
+    // The mixer's sample formats hold one to eight channels (a count past 255 wraps to none, and
+    // its stream divides by it).
+    if (channels == 0 || channels > 8) {
+        info.problem = formatString("it is a WAVE file of %u channels, and the game plays sounds of one to eight",
+                                    unsigned(channels));
+        return;
+    }
+    if (rate == 0) {
+        info.problem = "it is a WAVE file whose sample rate is 0";
+        return;
+    }
     // Bytes per sample of one channel, in halves: the ADPCM codings take four bits a sample.
     uint64_t halfBytes = 0;
     switch (tag) {

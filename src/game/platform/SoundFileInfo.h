@@ -16,7 +16,8 @@ struct SoundFileInfo {
     // for frames wherever the ones before it leave off, every place in the frames it is given
     // (soundDecoderBytes) where a frame could begin counts.
     double mostSeconds = -1;
-    // Why the game does not play the file; empty when it takes it.
+    // Why the game does not play the file (of a kind it does not play, or whose header it cannot
+    // play); empty when it takes it.
     std::string problem;
 };
 
