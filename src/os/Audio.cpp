@@ -94,9 +94,13 @@ AudioSound::AudioSound(const void* data, size_t size, Mode mode)
         return;
     }
     SDL_ClearError();
+    // The reader is closed here: asked to close it, the mixer leaves it open when some damaged
+    // MP3 files fail.
     SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
-    if (rw)
-        m_chunk = Mix_LoadWAV_RW(rw, 1);
+    if (rw) {
+        m_chunk = Mix_LoadWAV_RW(rw, 0);
+        SDL_RWclose(rw);
+    }
     if (m_chunk && static_cast<Mix_Chunk*>(m_chunk)->alen == 0) {
         // A file cut after its header decodes to nothing: as silent as one that does not decode.
         Mix_FreeChunk(static_cast<Mix_Chunk*>(m_chunk));

@@ -410,6 +410,23 @@ TEST_F(SoundTest, ALongSoundEffectIsLeftOutAndLongMusicIsStreamed)
         EXPECT_EQ(errors.messages()[0], "The sound file " + folder + c.file + " cannot be played: it lasts " + c.length +
                                             ", and a sound effect may last at most 60 seconds. The game goes on without it.");
     }
+    // Frames whose insides are all frame headers (MPEG 2.5, 72 ms each) could be read as minutes
+    // by a decoder that lost its place: refused, though the frames themselves last 0.24 seconds.
+    std::string hiding;
+    for (int i = 0; i < 10; ++i) {
+        std::string frame = std::string("\xff\xfb\xe4\xc4", 4) + std::string(17, '\0');
+        while (frame.size() < 960)
+            frame += std::string("\xff\xe3\x18\xc4", 4);
+        hiding += frame;
+    }
+    std::ofstream(folder + "hiding.wav", std::ios::binary) << hiding;
+    {
+        ErrorCapture errors;
+        EXPECT_FALSE(createPlatformSound("/assets/long/hiding.wav", false));
+        ASSERT_EQ(errors.count(), 1u);
+        EXPECT_TRUE(errors.contains("cannot be played: it is damaged (its frames hold what a decoder could read as "))
+            << errors.messages()[0];
+    }
     // Within the bound it decodes, at the mixer's 44.1 kHz stereo.
     std::ofstream(folder + "ogg50.wav", std::ios::binary) << oggVorbisSilence(50, 44100, 2);
     ErrorCapture errors;

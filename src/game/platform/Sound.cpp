@@ -153,10 +153,10 @@ StrongPtr<PlatformSound> createPlatformSound(const std::string& path, bool loopi
     if (!streamed && info.seconds > kMaxSoundEffectSeconds)
         return refuse(formatString("it lasts %s, and a sound effect may last at most %s",
                                    soundLengthInWords(info.seconds), soundLengthInWords(kMaxSoundEffectSeconds)));
-    // What lies between the frames of an MP3 file could be read as more of them: within the
-    // margin of a sound file's own, but not as the bulk of it.
+    // What an MP3 file's frames hold could be read as more frames by a decoder that lost its
+    // place: within the margin of a sound file's own, but not as the bulk of it.
     if (!streamed && info.mostSeconds > kMaxSoundEffectSeconds * 2)
-        return refuse(formatString("it is damaged (what lies between its frames could be read as %s more of sound)",
+        return refuse(formatString("it is damaged (its frames hold what a decoder could read as %s more of sound)",
                                    soundLengthInWords(info.mostSeconds - info.seconds)));
     // The mixer decodes its own copy, or streams from one, so the file image goes right away.
     const std::string decoderBytes = soundDecoderBytes(bytes);
