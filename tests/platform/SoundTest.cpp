@@ -350,7 +350,9 @@ TEST(SoundFileInfoTest, KindAndLengthComeFromTheBytes)
         {"many channels", wavFileImage("RIFF", 1, 24, std::string(48, '\0'), 48).replace(22, 2, "\0\x40", 2),
          "it is a WAVE file of 16384 channels, and the game plays sounds of one to eight"},
         {"no rate", wavFileImage("RIFF", 1, 16, std::string(48, '\0'), 48).replace(24, 4, std::string(4, '\0')),
-         "it is a WAVE file whose sample rate is 0"},
+         "it is a WAVE file of 0 samples a second, and the game plays sounds of 1 to 384000"},
+        {"6 MHz", slowWave(6144000, 0.001), "it is a WAVE file of 6144000 samples a second"},
+        {"6 MHz ogg", oggVorbisSilence(0.001, 6144000, 1), "it is an Ogg Vorbis file of 6144000 samples a second"},
         {"text", "not a sound at all", "it is not a sound file the game knows"},
         {"empty", "", "the file is empty"},
     };

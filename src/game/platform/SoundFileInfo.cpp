@@ -13,6 +13,10 @@ namespace {
 
 constexpr const char* kKindsPlayed = "the game plays WAVE, Ogg Vorbis and MP3 sounds";
 
+// The highest sample rate the game plays: the mixer's resampler sizes its buffers from the ratio
+// to its own rate and overflows them some way above this (from about 6 MHz).
+constexpr uint32_t kMaxSampleRate = 384000;
+
 uint32_t le16(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8;
@@ -64,8 +68,9 @@ void readWave(const uint8_t* b, size_t size, SoundFileInfo& info)
                                     unsigned(channels));
         return;
     }
-    if (rate == 0) {
-        info.problem = "it is a WAVE file whose sample rate is 0";
+    if (rate == 0 || rate > kMaxSampleRate) {
+        info.problem = formatString("it is a WAVE file of %u samples a second, and the game plays sounds of 1 to %u",
+                                    unsigned(rate), unsigned(kMaxSampleRate));
         return;
     }
     // Bytes per sample of one channel, in halves: the ADPCM codings take four bits a sample.
@@ -430,6 +435,12 @@ void readOgg(const uint8_t* b, size_t size, SoundFileInfo& info)
         const OggStream& s = streams[serial];
         if (s.codec == "vorbis") {
             vorbis = true;
+            if (s.rate > kMaxSampleRate) {
+                info.problem = formatString("it is an Ogg Vorbis file of %u samples a second, and the game plays "
+                                            "sounds of 1 to %u",
+                                            unsigned(s.rate), unsigned(kMaxSampleRate));
+                return;
+            }
             if (s.rate > 0)
                 seconds += s.samples / double(s.rate);
         }
