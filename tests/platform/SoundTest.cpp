@@ -370,7 +370,7 @@ TEST(SoundFileInfoTest, KindAndLengthComeFromTheBytes)
 // The decoder is given an MP3 file's frames of the first frame's kind and nothing else: a frame of
 // another kind among them (here MPEG-1 layer I, free format, at 44.1 kHz) would switch the
 // decoder's output midway, which the mixer does not survive.
-TEST(SoundFileInfoTest, AnMp3FileReachesTheDecoderAsItsFramesOfOneKind)
+TEST(SoundFileInfoTest, TheDecoderIsGivenOnlyWhatTheFileHolds)
 {
     const std::string frames = mp3Silence(5 * 0.072);
     ASSERT_EQ(frames.size(), 5u * 72);
@@ -381,8 +381,12 @@ TEST(SoundFileInfoTest, AnMp3FileReachesTheDecoderAsItsFramesOfOneKind)
     const SoundFileInfo info = soundFileInfo(file);
     EXPECT_NEAR(info.seconds, 0.36, 1e-9);
     EXPECT_NEAR(info.mostSeconds, 0.36, 1e-9);
-    // Other kinds reach it as they are.
+    // Other kinds reach it as they are, but for a WAVE file whose data chunk declares more than
+    // the file holds: the decoder sets the declared length aside first (here 3 GB for 64 bytes).
     EXPECT_EQ(soundDecoderBytes(wavImage(20)), wavImage(20));
+    const std::string samples(64, '\x20');
+    EXPECT_EQ(soundDecoderBytes(wavFileImage("RIFF", 1, 16, samples, 0xc0000000u)),
+              wavFileImage("RIFF", 1, 16, samples, 64));
 }
 
 // A sound effect is decoded whole: one longer than the bound is told by its length and left out,

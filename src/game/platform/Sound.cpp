@@ -166,7 +166,8 @@ StrongPtr<PlatformSound> createPlatformSound(const std::string& path, bool loopi
     // whole, when it is no longer than a sound effect may be.
     if (streamed && !sound->valid() && info.kind == SoundFileInfo::Kind::wave && info.seconds >= 0 &&
         info.seconds <= kMaxSoundEffectSeconds) {
-        auto decoded = std::make_unique<os::AudioSound>(bytes.data(), bytes.size(), os::AudioSound::Mode::decoded);
+        auto decoded =
+            std::make_unique<os::AudioSound>(decoderBytes.data(), decoderBytes.size(), os::AudioSound::Mode::decoded);
         if (decoded->valid())
             sound = std::move(decoded);
     }

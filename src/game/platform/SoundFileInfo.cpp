@@ -29,28 +29,32 @@ uint32_t le32(const uint8_t* p)
 
 // --- WAVE ---------------------------------------------------------------------------------------
 
-// The length of the first data chunk's samples, in the coding its format chunk names. The
-// decoder reads no more than the data chunk holds, and no more than the file holds of it.
-void readWave(const uint8_t* b, size_t size, SoundFileInfo& info)
-{
-    info.kind = SoundFileInfo::Kind::wave;
-    uint32_t tag = 0, channels = 0, rate = 0, bits = 0;
+// The chunks of a WAVE file that matter: the format, and the first data chunk.
+struct WaveChunks {
     bool haveFormat = false;
-    size_t dataBytes = size - 12;
+    uint32_t tag = 0, channels = 0, rate = 0, bits = 0;
+    size_t dataAt = 0;       // where the data chunk's length field is; 0 without one
+    uint32_t dataLength = 0; // as the chunk declares it
+};
+
+WaveChunks waveChunks(const uint8_t* b, size_t size)
+{
+    WaveChunks w;
     for (size_t at = 12; size - at >= 8;) {
         const uint32_t length = le32(b + at + 4);
         const size_t body = at + 8;
         if (std::equal(b + at, b + at + 4, "fmt ") && length >= 16 && size - body >= 16) {
-            tag = le16(b + body);
-            channels = le16(b + body + 2);
-            rate = le32(b + body + 4);
-            bits = le16(b + body + 14);
+            w.tag = le16(b + body);
+            w.channels = le16(b + body + 2);
+            w.rate = le32(b + body + 4);
+            w.bits = le16(b + body + 14);
             // The extensible format names its coding in its sub-format's first two bytes.
-            if (tag == 0xfffe && length >= 40 && size - body >= 26)
-                tag = le16(b + body + 24);
-            haveFormat = true;
+            if (w.tag == 0xfffe && length >= 40 && size - body >= 26)
+                w.tag = le16(b + body + 24);
+            w.haveFormat = true;
         } else if (std::equal(b + at, b + at + 4, "data")) {
-            dataBytes = std::min<size_t>(length, size - body);
+            w.dataAt = at + 4;
+            w.dataLength = length;
             break;
         }
         // Chunks keep an even alignment.
@@ -59,7 +63,18 @@ void readWave(const uint8_t* b, size_t size, SoundFileInfo& info)
             break;
         at = size_t(next);
     }
-    if (!haveFormat)
+    return w;
+}
+
+// The length of the first data chunk's samples, in the coding its format chunk names. The
+// decoder reads no more than the data chunk holds, and no more than the file holds of it.
+void readWave(const uint8_t* b, size_t size, SoundFileInfo& info)
+{
+    info.kind = SoundFileInfo::Kind::wave;
+    const WaveChunks w = waveChunks(b, size);
+    const uint32_t tag = w.tag, channels = w.channels, rate = w.rate, bits = w.bits;
+    const size_t dataBytes = w.dataAt ? std::min<size_t>(w.dataLength, size - w.dataAt - 4) : size - 12;
+    if (!w.haveFormat)
         return; // nothing the decoder can read: it says why
     // The mixer's sample formats hold one to eight channels (a count past 255 wraps to none, and
     // its stream divides by it).
@@ -639,8 +654,21 @@ SoundFileInfo soundFileInfo(const std::string& bytes)
 
 std::string soundDecoderBytes(const std::string& bytes)
 {
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 && bytes.compare(8, 4, "WAVE") == 0) {
+        // The decoder sets aside what the data chunk declares before it reads: it is told what
+        // the file holds of it.
+        const WaveChunks w = waveChunks(b, bytes.size());
+        const size_t held = w.dataAt ? bytes.size() - w.dataAt - 4 : 0;
+        if (!w.dataAt || w.dataLength <= held)
+            return bytes;
+        std::string out = bytes;
+        for (int i = 0; i < 4; ++i)
+            out[w.dataAt + size_t(i)] = char(held >> (8 * i));
+        return out;
+    }
     MpegFrame first;
-    if (bytes.compare(0, 4, "RIFF") == 0 || bytes.compare(0, 4, "OggS") == 0 || !looksMpeg(bytes, first))
+    if (bytes.compare(0, 4, "OggS") == 0 || !looksMpeg(bytes, first))
         return bytes;
     std::string stream;
     mpegFrames(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),

@@ -27,7 +27,8 @@ SoundFileInfo soundFileInfo(const std::string& bytes);
 // version, layer, sample rate, mono or not), one after another, and nothing else: no tags, no
 // bytes between frames, no frames of another kind, which the decoder would find in what lies
 // between and switch its output to midway (the mixer reads past its own buffer on such a
-// switch). Other files as they are.
+// switch). For a WAVE file, its data chunk's length cut to what the file holds (the decoder sets
+// the declared length aside first, gigabytes for a few bytes). Other files as they are.
 std::string soundDecoderBytes(const std::string& bytes);
 
 // The longest sound effect the game decodes: a minute in the mixer's format (44.1 kHz stereo,
