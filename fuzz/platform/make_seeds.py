@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the sound fuzzer's seeds: small sound files of the kinds the game plays (WAVE in several
-codings, Ogg Vorbis, MP3) and of kinds it refuses (VOC, MPEG layer II), written here from their
-formats. Usage: python3 fuzz/platform/make_seeds.py [DIR] (default: seeds/sound next to this
-script).
+codings, Ogg Vorbis, MP3) and of kinds it refuses (VOC, MPEG layer II, MP3 in free format),
+written here from their formats. Usage: python3 fuzz/platform/make_seeds.py [DIR] (default:
+seeds/sound next to this script).
 
 The Ogg Vorbis files hold silence: the three Vorbis headers (identification, comment, setup) and
 audio packets of one byte each, which leave every floor unused. Their setups carry more than the
@@ -169,7 +169,8 @@ def seeds():
     out["modes.ogg"] = ogg_vorbis(0.4, 22050, 2, rich=True)
     out["understated.ogg"] = ogg_vorbis(2.0, 8000, 1, claimed=0.1)
     # MP3: MPEG 2.5 layer III at 8 kHz, 8 kbit/s, mono (72-byte frames) behind an ID3v2 tag, and
-    # MPEG-1 layer III at 44.1 kHz, 128 kbit/s (417 bytes), and free format at 32 kHz (200 bytes).
+    # MPEG-1 layer III at 44.1 kHz, 128 kbit/s (417 bytes); free format at 32 kHz (200 bytes),
+    # which the game refuses.
     out["tagged.mp3"] = id3(b"seed") + mp3_frames(b"\xff\xe3\x18\xc4", 72, 12)
     out["mpeg1.mp3"] = mp3_frames(b"\xff\xfb\x90\xc4", 417, 6)
     out["free.mp3"] = mp3_frames(b"\xff\xfb\x08\xc4", 200, 6)

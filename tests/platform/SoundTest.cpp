@@ -344,6 +344,7 @@ TEST(SoundFileInfoTest, KindAndLengthComeFromTheBytes)
         {"flac", std::string("fLaC\0\0\0\x22", 8) + std::string(34, '\0'), "it is a FLAC sound, which"},
         {"opus", oggFirstPage(std::string("OpusHead\x01\x01\0\0\x80\xbb\0\0\0\0\0", 19)), "it is an Ogg Opus sound, which"},
         {"mp2", std::string("\xff\xfd\x44\xc4", 4) + std::string(200, '\0'), "it is an MPEG layer II sound, which"},
+        {"free format", std::string("\xff\xfb\x08\xc4", 4) + std::string(200, '\0'), "it is an MP3 file in free format"},
         {"midi", std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14), "it is a MIDI file, which"},
         {"png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(30, '\0'), "it is a PNG image, not a sound"},
         {"tags only", std::string("ID3\x04\0\0\0\0\0\x05", 10) + "tags!", "it holds MP3 tags but no MP3 sound after them"},

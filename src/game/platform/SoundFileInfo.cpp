@@ -541,7 +541,9 @@ bool sameMpegKind(const MpegFrame& a, const MpegFrame& b)
 
 // The frames the decoder is given: from the first frame on, each frame of the first one's kind,
 // where the one before ends or, past bytes that are not one, found byte by byte as a decoder finds
-// it. take(at, size, frame) is called for each; a last frame cut short is taken as it is.
+// it. take(at, size, frame) is called for each; a last frame cut short is taken as it is. Frames
+// in free format (no bit rate, so no size of their own) are left out: from a few of them the
+// decoder makes several times the sound they hold.
 template <class Take>
 void mpegFrames(const uint8_t* b, size_t size, Take&& take)
 {
@@ -551,23 +553,11 @@ void mpegFrames(const uint8_t* b, size_t size, Take&& take)
         return;
     for (size_t at = start; at < size && size - at >= 4;) {
         MpegFrame f;
-        if (!mpegFrameAt(b + at, f) || !sameMpegKind(f, first)) {
+        if (!mpegFrameAt(b + at, f) || !sameMpegKind(f, first) || f.size == 0) {
             ++at;
             continue;
         }
-        size_t frameSize = size_t(f.size);
-        if (frameSize == 0) {
-            // Free format: the frame runs to the next header of its kind.
-            frameSize = size - at;
-            for (size_t next = at + 4; size - next >= 4; ++next) {
-                MpegFrame g;
-                if (mpegFrameAt(b + next, g) && sameMpegKind(g, first)) {
-                    frameSize = next - at;
-                    break;
-                }
-            }
-        }
-        frameSize = std::min(frameSize, size - at);
+        const size_t frameSize = std::min(size_t(f.size), size - at);
         take(at, frameSize, f);
         at += frameSize;
     }
@@ -628,6 +618,10 @@ SoundFileInfo soundFileInfo(const std::string& bytes)
         if (first.layer != 3) {
             info.problem = formatString("it is an MPEG layer %s sound, which the game does not play (%s)",
                                         first.layer == 1 ? "I" : "II", kKindsPlayed);
+            return info;
+        }
+        if (first.bitrate == 0) {
+            info.problem = "it is an MP3 file in free format (its frames give no bit rate), which the game does not play";
             return info;
         }
         readMp3(b, size, info);
