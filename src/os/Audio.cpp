@@ -11,8 +11,19 @@ namespace os {
 namespace {
 
 bool g_open = false;
-// The serial of the latest play started on each channel.
+// The serial of the latest play started on each channel; the last entry is the music stream's.
 std::vector<uint32_t> g_serials;
+
+int musicSlot()
+{
+    return int(g_serials.size()) - 1;
+}
+
+std::string mixerError(const char* what)
+{
+    const char* why = Mix_GetError();
+    return why && *why ? std::string(what) + " (" + why + ")" : std::string(what);
+}
 
 int volumeOf(float v)
 {
@@ -48,7 +59,7 @@ bool audioInit(int channels, std::string* error)
         return false;
     }
     int n = Mix_AllocateChannels(channels > 0 ? channels : 1);
-    g_serials.assign(n, 0);
+    g_serials.assign(size_t(n) + 1, 0);
     g_open = true;
     return true;
 }
@@ -58,7 +69,7 @@ bool audioAvailable()
     return g_open;
 }
 
-AudioSound::AudioSound(const void* data, size_t size)
+AudioSound::AudioSound(const void* data, size_t size, Mode mode)
 {
     if (!g_open)
         return;
@@ -66,9 +77,30 @@ AudioSound::AudioSound(const void* data, size_t size)
         m_error = "the file is empty";
         return;
     }
+    if (size > size_t(INT32_MAX)) {
+        m_error = "the file is larger than the sound library reads (2 GB)";
+        return;
+    }
+    if (mode == Mode::streamed) {
+        m_fileImage.assign(static_cast<const char*>(data), size);
+        SDL_ClearError();
+        SDL_RWops* rw = SDL_RWFromConstMem(m_fileImage.data(), int(size));
+        if (rw)
+            m_music = Mix_LoadMUS_RW(rw, 1);
+        if (!m_music) {
+            m_fileImage.clear();
+            m_error = mixerError("the sound library cannot open it");
+        }
+        return;
+    }
+    SDL_ClearError();
+    // The reader is closed here: asked to close it, the mixer leaves it open when some damaged
+    // MP3 files fail.
     SDL_RWops* rw = SDL_RWFromConstMem(data, int(size));
-    if (rw)
-        m_chunk = Mix_LoadWAV_RW(rw, 1);
+    if (rw) {
+        m_chunk = Mix_LoadWAV_RW(rw, 0);
+        SDL_RWclose(rw);
+    }
     if (m_chunk && static_cast<Mix_Chunk*>(m_chunk)->alen == 0) {
         // A file cut after its header decodes to nothing: as silent as one that does not decode.
         Mix_FreeChunk(static_cast<Mix_Chunk*>(m_chunk));
@@ -76,17 +108,23 @@ AudioSound::AudioSound(const void* data, size_t size)
         m_error = "it holds no samples (it ends after its header)";
         return;
     }
-    if (!m_chunk) {
-        const char* why = Mix_GetError();
-        m_error = why && *why ? std::string("the sound library cannot decode it (") + why + ")"
-                              : std::string("the sound library cannot decode it");
-    }
+    if (!m_chunk)
+        m_error = mixerError("the sound library cannot decode it");
 }
 
 AudioSound::~AudioSound()
 {
     if (m_chunk && g_open)
         Mix_FreeChunk(static_cast<Mix_Chunk*>(m_chunk));
+    // Freeing the music halts it first when it is the one playing: the stream stops reading the
+    // file image before it goes.
+    if (m_music && g_open)
+        Mix_FreeMusic(static_cast<Mix_Music*>(m_music));
+}
+
+size_t AudioSound::decodedBytes() const
+{
+    return m_chunk ? static_cast<Mix_Chunk*>(m_chunk)->alen : 0;
 }
 
 AudioChannel audioPlay(const AudioSound& sound, float volume)
@@ -94,9 +132,18 @@ AudioChannel audioPlay(const AudioSound& sound, float volume)
     AudioChannel out;
     if (!g_open || !sound.valid())
         return out;
+    if (sound.streamed()) {
+        Mix_VolumeMusic(volumeOf(volume));
+        if (Mix_PlayMusic(static_cast<Mix_Music*>(sound.music()), sound.looping() ? -1 : 0) < 0)
+            return out;
+        Mix_VolumeMusic(volumeOf(volume));
+        out.channel = musicSlot();
+        out.serial = ++g_serials[size_t(out.channel)];
+        return out;
+    }
     // Pick the channel first, so the volume is right from the first sample.
     int ch = Mix_GroupAvailable(-1);
-    if (ch < 0 || ch >= int(g_serials.size()))
+    if (ch < 0 || ch >= musicSlot())
         return out;
     Mix_Volume(ch, volumeOf(volume));
     if (Mix_PlayChannel(ch, static_cast<Mix_Chunk*>(sound.chunk()), sound.looping() ? -1 : 0) < 0)
@@ -108,19 +155,28 @@ AudioChannel audioPlay(const AudioSound& sound, float volume)
 
 bool audioIsPlaying(const AudioChannel& ch)
 {
-    return owns(ch) && Mix_Playing(ch.channel) != 0;
+    if (!owns(ch))
+        return false;
+    return ch.channel == musicSlot() ? Mix_PlayingMusic() != 0 : Mix_Playing(ch.channel) != 0;
 }
 
 void audioSetVolume(const AudioChannel& ch, float volume)
 {
-    if (owns(ch))
+    if (!owns(ch))
+        return;
+    if (ch.channel == musicSlot())
+        Mix_VolumeMusic(volumeOf(volume));
+    else
         Mix_Volume(ch.channel, volumeOf(volume));
 }
 
 void audioStop(const AudioChannel& ch)
 {
     if (owns(ch)) {
-        Mix_HaltChannel(ch.channel);
+        if (ch.channel == musicSlot())
+            Mix_HaltMusic();
+        else
+            Mix_HaltChannel(ch.channel);
         // The handle is spent: a later stop must not reach a play that reuses the channel.
         ++g_serials[ch.channel];
     }

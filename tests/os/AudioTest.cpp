@@ -2,6 +2,7 @@
 #include "support/AudioTestSupport.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -85,6 +86,53 @@ TEST_F(OsAudio, AStaleHandleNeverTouchesTheChannelsNextSound)
     os::audioStop(second);
     EXPECT_TRUE(os::audioIsPlaying(third));
     os::audioStop(third);
+}
+
+// A streamed sound plays on the music stream beside the channels' sounds, decoded as it plays
+// from its own copy of the file image; a second streamed play takes the stream over, and the
+// first one's handle then counts as ended and no longer reaches the stream.
+TEST_F(OsAudio, AStreamedSoundPlaysOnTheMusicStream)
+{
+    std::string wav = wavImage(40);
+    os::AudioSound first(wav.data(), wav.size(), os::AudioSound::Mode::streamed);
+    wav.assign(wav.size(), '\0'); // the sound keeps its own copy
+    ASSERT_TRUE(first.valid()) << first.error();
+    EXPECT_TRUE(first.streamed());
+    EXPECT_EQ(first.decodedBytes(), 0u);
+    first.setLooping(true);
+    const std::string other = wavImage(40);
+    os::AudioSound second(other.data(), other.size(), os::AudioSound::Mode::streamed);
+    second.setLooping(true);
+    os::AudioSound effect(other.data(), other.size());
+    EXPECT_FALSE(effect.streamed());
+    EXPECT_GT(effect.decodedBytes(), 0u);
+
+    os::AudioChannel music = os::audioPlay(first, 1.0f);
+    ASSERT_TRUE(music.valid());
+    os::AudioChannel sfx = os::audioPlay(effect, 1.0f);
+    ASSERT_TRUE(sfx.valid());
+    EXPECT_NE(sfx.channel, music.channel);
+    {
+        MusicPlayback played;
+        EXPECT_TRUE(played.waitForPlayed(4 * 40)); // it loops
+    }
+    EXPECT_TRUE(os::audioIsPlaying(music));
+
+    os::AudioChannel next = os::audioPlay(second, 1.0f);
+    ASSERT_TRUE(next.valid());
+    EXPECT_FALSE(os::audioIsPlaying(music));
+    os::audioStop(music); // spent: the stream plays on
+    EXPECT_TRUE(os::audioIsPlaying(next));
+    os::audioSetVolume(next, 0.0f);
+    os::audioStop(next);
+    EXPECT_FALSE(os::audioIsPlaying(next));
+    EXPECT_FALSE(Mix_PlayingMusic());
+
+    const char junk[] = "not a sound file at all";
+    os::AudioSound bad(junk, sizeof junk, os::AudioSound::Mode::streamed);
+    EXPECT_FALSE(bad.valid());
+    EXPECT_NE(bad.error().find("the sound library cannot open it"), std::string::npos) << bad.error();
+    os::audioStop(sfx);
 }
 
 TEST_F(OsAudio, AllChannelsBusyGivesNoChannel)

@@ -3,8 +3,11 @@
 #include "os/Random.h"
 #include "platform/Config.h"
 #include "platform/Sound.h"
+#include "platform/SoundFileInfo.h"
+#include "platform/SoundExercise.h"
 #include "support/AudioTestSupport.h"
 #include "support/ErrorCapture.h"
+#include "support/FuzzInputs.h"
 #include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
@@ -190,7 +193,7 @@ TEST_F(SoundTest, MusicLoopsAndSwitchesByName)
     // The music is longer than its file: it loops.
     ASSERT_TRUE(platformPlay(theme)->m_channel);
     {
-        ChannelPlayback played(platformPlay(theme)->m_channel->channel);
+        MusicPlayback played;
         EXPECT_TRUE(played.waitForPlayed(4 * 50));
     }
     updateSound(0.01f);
@@ -208,8 +211,8 @@ TEST_F(SoundTest, MusicLoopsAndSwitchesByName)
 
 } // namespace
 
-// A sound file the mixer cannot decode is told once, by its path and the mixer's reason, and is
-// left out of its event rather than kept as a silent variant.
+// A sound file the mixer cannot decode is told once, by its path and the reason, and is left out
+// of its event rather than kept as a silent variant.
 TEST_F(SoundTest, ASoundThatCannotBeDecodedIsToldAndLeftOut)
 {
     if (!os::audioAvailable())
@@ -259,4 +262,275 @@ TEST_F(SoundTest, ASoundLeavesTheGamesRandomNumbersAlone)
     EXPECT_EQ(os::rand(), second);
     play->m_platformPlay->stop();
     updateSound(0);
+}
+
+namespace {
+
+// A WAVE file of 8-bit mono samples at the given rate, silent.
+std::string slowWave(uint32_t rate, double seconds)
+{
+    std::string w = wavFileImage("RIFF", 1, 8, std::string(size_t(rate * seconds), char(128)), uint32_t(rate * seconds));
+    // wavFileImage writes 22050 Hz and its byte rate for 8 bits.
+    for (int i = 0; i < 4; ++i) {
+        w[size_t(24 + i)] = char(rate >> (8 * i));
+        w[size_t(28 + i)] = char(rate >> (8 * i));
+    }
+    return w;
+}
+
+// An Ogg page of one packet, starting a stream.
+std::string oggFirstPage(const std::string& packet)
+{
+    std::string ogg = oggVorbisSilence(0.1, 8000, 1);
+    // The identification page is the first 28 + 30 bytes; its packet is swapped for the given one.
+    std::string page = ogg.substr(0, 27) + char(packet.size()) + packet;
+    static const auto crc = [](const std::string& p) {
+        uint32_t c = 0;
+        for (char ch : p) {
+            c ^= uint32_t(uint8_t(ch)) << 24;
+            for (int k = 0; k < 8; ++k)
+                c = c & 0x80000000u ? c << 1 ^ 0x04c11db7u : c << 1;
+        }
+        return c;
+    };
+    page.replace(22, 4, std::string(4, '\0'));
+    const uint32_t c = crc(page);
+    for (int i = 0; i < 4; ++i)
+        page[size_t(22 + i)] = char(c >> (8 * i));
+    return page;
+}
+
+} // namespace
+
+// What a sound file is and how long it plays, from its headers: the length is never taken from a
+// header that claims less than the data holds, and every kind the game does not play says which
+// kind it is.
+TEST(SoundFileInfoTest, KindAndLengthComeFromTheBytes)
+{
+    using Kind = SoundFileInfo::Kind;
+    const struct {
+        const char* name;
+        std::string bytes;
+        Kind kind;
+        double seconds; // at least this long, and at most a tenth of a second more
+    } playable[] = {
+        {"wave", wavImage(500), Kind::wave, 0.5},
+        {"slow wave", slowWave(1000, 120), Kind::wave, 120},
+        {"25-minute ogg", oggVorbisSilence(1500, 44100, 2), Kind::oggVorbis, 1500},
+        {"ogg claiming a second", oggVorbisSilence(600, 8000, 1, 1), Kind::oggVorbis, 600},
+        {"hour-long mp3", mp3Silence(3600), Kind::mp3, 3600 - 0.072},
+        {"mp3 behind a tag", std::string("ID3\x04\0\0\0\0\0\x05", 10) + "tags!" + mp3Silence(1), Kind::mp3, 1 - 0.072},
+    };
+    for (const auto& c : playable) {
+        const SoundFileInfo info = soundFileInfo(c.bytes);
+        EXPECT_EQ(info.kind, c.kind) << c.name;
+        EXPECT_EQ(info.problem, "") << c.name;
+        EXPECT_GE(info.seconds, c.seconds) << c.name;
+        EXPECT_LE(info.seconds, c.seconds + 0.6) << c.name;
+    }
+    // A WAVE coding the game does not know: the decoder tells whether it reads it.
+    const SoundFileInfo mpegInWave = soundFileInfo(wavFileImage("RIFF", 0x55, 16, std::string(64, '\0'), 64));
+    EXPECT_EQ(mpegInWave.kind, Kind::wave);
+    EXPECT_LT(mpegInWave.seconds, 0);
+    EXPECT_EQ(mpegInWave.problem, "");
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* problem;
+    } refused[] = {
+        {"voc", vocImage(50), "it is a Creative Voice (VOC) sound, which the game does not play"},
+        {"aiff", std::string("FORM\0\0\0\x20" "AIFFCOMM", 16) + std::string(24, '\0'), "it is an AIFF sound, which"},
+        {"flac", std::string("fLaC\0\0\0\x22", 8) + std::string(34, '\0'), "it is a FLAC sound, which"},
+        {"opus", oggFirstPage(std::string("OpusHead\x01\x01\0\0\x80\xbb\0\0\0\0\0", 19)), "it is an Ogg Opus sound, which"},
+        {"mp2", std::string("\xff\xfd\x44\xc4", 4) + std::string(200, '\0'), "it is an MPEG layer II sound, which"},
+        {"free format", std::string("\xff\xfb\x08\xc4", 4) + std::string(200, '\0'), "it is an MP3 file in free format"},
+        {"midi", std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14), "it is a MIDI file, which"},
+        {"png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(30, '\0'), "it is a PNG image, not a sound"},
+        {"tags only", std::string("ID3\x04\0\0\0\0\0\x05", 10) + "tags!", "it holds MP3 tags but no MP3 sound after them"},
+        {"many channels", wavFileImage("RIFF", 1, 24, std::string(48, '\0'), 48).replace(22, 2, "\0\x40", 2),
+         "it is a WAVE file of 16384 channels, and the game plays sounds of one to eight"},
+        {"no rate", wavFileImage("RIFF", 1, 16, std::string(48, '\0'), 48).replace(24, 4, std::string(4, '\0')),
+         "it is a WAVE file of 0 samples a second, and the game plays sounds of 1 to 384000"},
+        {"6 MHz", slowWave(6144000, 0.001), "it is a WAVE file of 6144000 samples a second"},
+        {"6 MHz ogg", oggVorbisSilence(0.001, 6144000, 1), "it is an Ogg Vorbis file of 6144000 samples a second"},
+        {"text", "not a sound at all", "it is not a sound file the game knows"},
+        {"empty", "", "the file is empty"},
+    };
+    for (const auto& c : refused) {
+        const SoundFileInfo info = soundFileInfo(c.bytes);
+        EXPECT_EQ(info.problem.rfind(c.problem, 0), 0u) << c.name << ": " << info.problem;
+    }
+    EXPECT_NE(soundFileInfo(vocImage(50)).problem.find("the game plays WAVE, Ogg Vorbis and MP3 sounds"), std::string::npos);
+
+    EXPECT_EQ(soundLengthInWords(60), "60 seconds");
+    EXPECT_EQ(soundLengthInWords(1500.2), "25 minutes");
+    EXPECT_EQ(soundLengthInWords(3600), "1 hour");
+}
+
+// The decoder is given an MP3 file's frames of the first frame's kind and nothing else: a frame of
+// another kind among them (here MPEG-1 layer I, free format, at 44.1 kHz) would switch the
+// decoder's output midway, which the mixer does not survive.
+TEST(SoundFileInfoTest, TheDecoderIsGivenOnlyWhatTheFileHolds)
+{
+    const std::string frames = mp3Silence(5 * 0.072);
+    ASSERT_EQ(frames.size(), 5u * 72);
+    const std::string other = std::string("\xff\xff\x00\x00", 4) + std::string(20, '\x11');
+    const std::string file = std::string("ID3\x04\0\0\0\0\0\x05", 10) + "tags!" + frames.substr(0, 216) + "junk" + other +
+                             frames.substr(216) + "TAG" + std::string(125, ' ');
+    EXPECT_EQ(soundDecoderBytes(file), frames);
+    const SoundFileInfo info = soundFileInfo(file);
+    EXPECT_NEAR(info.seconds, 0.36, 1e-9);
+    EXPECT_NEAR(info.mostSeconds, 0.36, 1e-9);
+    // Other kinds reach it as they are, but for a WAVE file whose data chunk declares more than
+    // the file holds: the decoder sets the declared length aside first (here 3 GB for 64 bytes).
+    EXPECT_EQ(soundDecoderBytes(wavImage(20)), wavImage(20));
+    const std::string samples(64, '\x20');
+    EXPECT_EQ(soundDecoderBytes(wavFileImage("RIFF", 1, 16, samples, 0xc0000000u)),
+              wavFileImage("RIFF", 1, 16, samples, 64));
+}
+
+// A sound effect is decoded whole: one longer than the bound is told by its length and left out,
+// judged from its headers before anything is decoded; music is streamed as it plays, whatever its
+// length, and costs only its file.
+TEST_F(SoundTest, ALongSoundEffectIsLeftOutAndLongMusicIsStreamed)
+{
+    if (!os::audioAvailable())
+        GTEST_SKIP() << "no audio device";
+    const std::string folder = g_root + "/install/data/assets/long/";
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* file;
+        std::string bytes;
+        const char* length;
+    } tooLong[] = {
+        {"ogg.wav", oggVorbisSilence(1500, 44100, 2), "25 minutes"},
+        {"mp3.wav", mp3Silence(3600), "1 hour"},
+        {"wave.wav", slowWave(1000, 120), "2 minutes"},
+        {"understated.wav", oggVorbisSilence(600, 8000, 1, 1), "10 minutes"},
+    };
+    for (const auto& c : tooLong) {
+        std::ofstream(folder + c.file, std::ios::binary) << c.bytes;
+        ErrorCapture errors;
+        EXPECT_FALSE(createPlatformSound(std::string("/assets/long/") + c.file, false)) << c.file;
+        ASSERT_EQ(errors.count(), 1u) << c.file;
+        EXPECT_EQ(errors.messages()[0], "The sound file " + folder + c.file + " cannot be played: it lasts " + c.length +
+                                            ", and a sound effect may last at most 60 seconds. The game goes on without it.");
+    }
+    // Frames whose insides are all frame headers (MPEG 2.5, 72 ms each) could be read as minutes
+    // by a decoder that lost its place: refused, though the frames themselves last 0.24 seconds.
+    std::string hiding;
+    for (int i = 0; i < 10; ++i) {
+        std::string frame = std::string("\xff\xfb\xe4\xc4", 4) + std::string(17, '\0');
+        while (frame.size() < 960)
+            frame += std::string("\xff\xe3\x18\xc4", 4);
+        hiding += frame;
+    }
+    std::ofstream(folder + "hiding.wav", std::ios::binary) << hiding;
+    {
+        ErrorCapture errors;
+        EXPECT_FALSE(createPlatformSound("/assets/long/hiding.wav", false));
+        ASSERT_EQ(errors.count(), 1u);
+        EXPECT_TRUE(errors.contains("cannot be played: it is damaged (its frames hold what a decoder could read as "))
+            << errors.messages()[0];
+    }
+    // Within the bound it decodes, at the mixer's 44.1 kHz stereo.
+    std::ofstream(folder + "ogg50.wav", std::ios::binary) << oggVorbisSilence(50, 44100, 2);
+    ErrorCapture errors;
+    StrongPtr<PlatformSound> fifty = createPlatformSound("/assets/long/ogg50.wav", false);
+    ASSERT_TRUE(fifty);
+    const os::AudioSound& decoded = *static_cast<MixerPlatformSound*>(fifty.get())->m_sound;
+    EXPECT_FALSE(decoded.streamed());
+    EXPECT_GE(decoded.decodedBytes(), size_t(49 * 44100 * 4));
+
+    for (const auto& c : tooLong) {
+        const std::string path = std::string("/assets/long/") + c.file;
+        StrongPtr<PlatformSound> music = createPlatformSound(path, true, true);
+        ASSERT_TRUE(music) << c.file;
+        const os::AudioSound& sound = *static_cast<MixerPlatformSound*>(music.get())->m_sound;
+        EXPECT_TRUE(sound.streamed()) << c.file;
+        EXPECT_EQ(sound.decodedBytes(), 0u) << c.file;
+        soundClock += 1;
+        StrongPtr<SoundPlay> play = music->play(true);
+        ASSERT_TRUE(play) << c.file;
+        {
+            MusicPlayback played;
+            EXPECT_TRUE(played.waitForPlayed(100)) << c.file;
+        }
+        play->m_platformPlay->stop();
+        EXPECT_FALSE(platformPlay(play)->hasChannel());
+    }
+    EXPECT_EQ(errors.count(), 0u);
+}
+
+// The stream does not read every WAVE coding the decoder reads (not IMA ADPCM): such a file among
+// the music is decoded whole, as it was before music was streamed.
+TEST_F(SoundTest, MusicTheStreamCannotReadIsDecodedWhole)
+{
+    if (!os::audioAvailable())
+        GTEST_SKIP() << "no audio device";
+    // Two blocks of 256 bytes, 505 samples each: a header of the first sample and the step index,
+    // then 4-bit codes.
+    std::string blocks;
+    for (int b = 0; b < 2; ++b)
+        blocks += std::string(4, '\0') + std::string(252, char(0x17 + b));
+    std::string ima = wavFileImage("RIFF", 0x11, 4, blocks, uint32_t(blocks.size()));
+    // The format chunk of IMA ADPCM: block align 256, and an extension giving 505 samples a block.
+    ima.replace(16, 4, std::string("\x14\0\0\0", 4));
+    ima.replace(32, 2, std::string("\0\x01", 2));
+    ima.insert(36, std::string("\x02\0\xf9\x01", 4));
+    ima.replace(4, 4, std::string({char(ima.size() - 8), char((ima.size() - 8) >> 8), 0, 0}));
+    const std::string path = g_root + "/install/data/assets/music/adpcm.mp3";
+    std::ofstream(path, std::ios::binary) << ima;
+    ErrorCapture errors;
+    StrongPtr<PlatformSound> music = createPlatformSound("/assets/music/adpcm.mp3", true, true);
+    ASSERT_TRUE(music);
+    const os::AudioSound& sound = *static_cast<MixerPlatformSound*>(music.get())->m_sound;
+    EXPECT_FALSE(sound.streamed());
+    EXPECT_GT(sound.decodedBytes(), 0u);
+    EXPECT_EQ(errors.count(), 0u);
+    std::filesystem::remove(path);
+}
+
+// Kinds the mixer might take but the game does not play are refused with their kind, as sound
+// effects and as music.
+TEST_F(SoundTest, SoundsOfOtherKindsAreRefusedWithTheirKind)
+{
+    if (!os::audioAvailable())
+        GTEST_SKIP() << "no audio device";
+    const std::string folder = g_root + "/install/data/assets/kinds/";
+    std::filesystem::create_directories(folder);
+    const struct {
+        const char* file;
+        std::string bytes;
+        const char* kind;
+    } cases[] = {
+        {"voc.wav", vocImage(100), "a Creative Voice (VOC) sound"},
+        {"mp2.mp3", std::string("\xff\xfd\x44\xc4", 4) + std::string(200, '\0'), "an MPEG layer II sound"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(folder + c.file, std::ios::binary) << c.bytes;
+        for (bool music : {false, true}) {
+            ErrorCapture errors;
+            EXPECT_FALSE(createPlatformSound(std::string("/assets/kinds/") + c.file, music, music)) << c.file;
+            ASSERT_EQ(errors.count(), 1u) << c.file;
+            EXPECT_EQ(errors.messages()[0],
+                      std::string(music ? "The music file " : "The sound file ") + folder + c.file + " cannot be played: it is " +
+                          c.kind + ", which the game does not play (the game plays WAVE, Ogg Vorbis and MP3 sounds). " +
+                          (music ? "The game plays silence in its place." : "The game goes on without it."));
+        }
+    }
+}
+
+// The sound fuzzer's seeds and every input that once failed it, through its own exercise.
+TEST_F(SoundTest, FuzzInputsReplay)
+{
+    initSound(); // the decoder's side runs only with the device open
+    ASSERT_TRUE(os::audioAvailable());
+    for (const FuzzInput& input : fuzzInputs({HV_SOURCE_DIR "/fuzz/platform/seeds/sound", HV_PLATFORM_TEST_DATA "/sound"})) {
+        SCOPED_TRACE(input.path.string());
+        ErrorCapture quiet;
+        fuzz::exerciseSoundFile(reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size(),
+                                g_root + "/install");
+    }
 }

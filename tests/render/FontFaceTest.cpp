@@ -2,8 +2,10 @@
 // glyph images FreeType renders from Debian's DejaVu Sans.
 #include "fs/FsTestTree.h"
 #include "render/FontFace.h"
+#include "render/FontExercise.h"
 #include "render/GlyphAtlas.h"
 #include "support/ErrorCapture.h"
+#include "support/FuzzInputs.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -289,6 +291,19 @@ std::string withoutLatin(std::string font)
     return font;
 }
 
+// DejaVu with another count of font units to the em: 256 in place of 2048 draws every glyph eight
+// times as large, its letters some six ems high.
+std::string withUnitsPerEm(std::string font, unsigned units)
+{
+    const unsigned tables = unsigned(uint8_t(font[4])) << 8 | uint8_t(font[5]);
+    for (unsigned i = 0; i < tables; ++i) {
+        const size_t entry = 12 + 16 * i;
+        if (font.compare(entry, 4, "head") == 0)
+            putBe16(font, be32(font, entry + 8) + 18, units);
+    }
+    return font;
+}
+
 // A bitmap font of one 8-pixel strike: it opens, but has no outlines to size.
 const char* const kBitmapOnly = "STARTFONT 2.1\nFONT -hv-fixture-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
                                 "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 4\nFONT_ASCENT 8\n"
@@ -315,6 +330,7 @@ TEST_F(FontFaceTest, EachUnusableFaceIsToldOnceWithItsReason)
         {"image.ttf", png, "it is a PNG image, not a font"},
         {"bitmaps.bdf", kBitmapOnly, "it holds only bitmaps of fixed sizes, so it cannot be sized"},
         {"cyrillic.ttf", withoutLatin(dejaVu), "it lacks the glyphs of 72 of the letters, digits and marks"},
+        {"huge.ttf", withUnitsPerEm(dejaVu, 256), "it is damaged: the glyphs of"},
     };
     for (const auto& c : cases) {
         tree.put(std::string("proj/bin/data/assets/fonts/") + c.file, c.bytes);
@@ -331,6 +347,41 @@ TEST_F(FontFaceTest, EachUnusableFaceIsToldOnceWithItsReason)
     }
     // The game's own face passes the same checks.
     EXPECT_EQ(face->unusableReason(), "");
+    ErrorCapture errors;
+    tree.put("proj/bin/data/assets/fonts/huge2.ttf", withUnitsPerEm(dejaVu, 256));
+    FontFace::find("/fonts/huge2.ttf");
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_TRUE(errors.contains("more than 4 times as large as the font's size")) << errors.messages()[0];
+}
+
+// A glyph far larger than the font's size is left out of the atlas rather than rendered: its
+// images would cost the square of its size (the atlas of a face whose glyphs are hundreds of ems
+// could take a gigabyte).
+TEST_F(FontFaceTest, GlyphsFarLargerThanTheSizeAreLeftOutOfTheAtlas)
+{
+    tree.put("proj/bin/data/assets/fonts/huge.ttf", withUnitsPerEm(readOsFile(kDejaVu), 256));
+    fs::OpenOpts opts("/assets/fonts/huge.ttf");
+    StrongPtr<FontFace> huge = FontFace::load(opts.open());
+    ASSERT_TRUE(huge->m_face);
+    const FontFace::Atlas atlas = huge->renderAtlas(key(12), 1);
+    EXPECT_FALSE(atlas.glyphs['A'].valid);
+    EXPECT_FALSE(atlas.glyphs['W'].valid);
+    EXPECT_TRUE(atlas.glyphs['.'].valid); // about one em
+    EXPECT_LE(atlas.side, 512);
+    const FontFace::Atlas normal = face->renderAtlas(key(12), 1);
+    EXPECT_TRUE(normal.glyphs['A'].valid);
+    EXPECT_TRUE(normal.glyphs['W'].valid);
 }
 
 } // namespace
+
+// The font fuzzer's seeds and every input that once failed it, through its own exercise.
+TEST(FontFaceFuzz, InputsReplay)
+{
+    FsTestTree tree;
+    for (const FuzzInput& input : fuzzInputs({HV_SOURCE_DIR "/fuzz/render/seeds/font", HV_RENDER_TEST_DATA "/font"})) {
+        SCOPED_TRACE(input.path.string());
+        ErrorCapture quiet;
+        fuzz::exerciseFontFile(reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size(), tree.install());
+    }
+}

@@ -6,6 +6,7 @@
 #include "render/SubSprite.h"
 
 #include "DevTree.h"
+#include "PngFiles.h"
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
@@ -237,12 +238,44 @@ TEST_F(SpritePackTest, AnImageThatCannotBeDecodedSaysWhy)
     std::string badCrc = good;
     const size_t idat = good.find("IDAT") + 6;  // inside the image data
     badCrc[idat] = char(badCrc[idat] ^ 0x55);
-    const SourceImage missing("/assetsSrc/none.png");
-    const struct {
+    struct Case {
         const char* file;
         std::string bytes;
         const char* reason;
-    } cases[] = {
+    };
+    // Files broken in one way each, written chunk by chunk: a 4 x 4 RGBA image, 68 bytes of rows.
+    using namespace pngfile;
+    const std::string rows = rgbaRows(4, 4);
+    const std::string data = chunk("IDAT", zlibStored(rows));
+    std::string badFilter = rows;
+    badFilter[2 * 17] = 7; // the third row's filter byte
+    const Case broken[] = {
+        {"depth7.png", file({header(4, 4, 7, 6), data}), "its bit depth 7 is not one PNG allows"},
+        {"depth16palette.png", file({header(4, 4, 16, 3), data}),
+         "its bit depth 16 is not one PNG allows for palette colour"},
+        {"colour5.png", file({header(4, 4, 8, 5), data}), "its colour type 5 is not one PNG has"},
+        {"nopalette.png", file({header(4, 4, 8, 3), chunk("IDAT", zlibStored(std::string(20, '\0')))}),
+         "it is a palette image without its palette"},
+        {"filter.png", file({header(4, 4, 8, 6), chunk("IDAT", zlibStored(badFilter))}),
+         "its image data is damaged (row 3 has the filter type 7, which PNG does not have)"},
+        {"inflate.png", file({header(4, 4, 8, 6), chunk("IDAT", std::string("\x78\x01\x07\0\0", 5))}),
+         "its image data is damaged (it cannot be decompressed)"},
+        {"zlib.png", file({header(4, 4, 8, 6), chunk("IDAT", "\x78\x02" + zlibStored(rows).substr(2))}),
+         "its image data is damaged (its compressed stream does not begin as one)"},
+        {"twoHeaders.png", file({header(4, 4, 8, 6), header(4, 4, 8, 6), data}), "it is damaged (it has two header chunks)"},
+        {"short.png", file({header(4, 4, 8, 6), chunk("IDAT", zlibStored(rows.substr(0, 30)))}),
+         "its image data is cut short (it holds 30 of the 68 bytes its rows need)"},
+        {"cutStream.png", file({header(4, 4, 8, 6), chunk("IDAT", zlibStored(rows).substr(0, 40))}),
+         "its image data is cut short (it holds 33 of the 68 bytes its rows need)"},
+        {"noData.png", file({header(4, 4, 8, 6)}), "it has no image data"},
+        {"critical.png", file({header(4, 4, 8, 6), chunk("ABCD", ""), data}),
+         "it has the chunk ABCD, which PNG does not define and no decoder can do without"},
+        {"rgba16.png", file({header(4096, 4096, 16, 6), data}),
+         "it is 4096 x 4096 pixels of 16-bit colour with alpha, 128 MB decoded, larger than the game takes (at "
+         "most 64 MB decoded)"},
+    };
+    const SourceImage missing("/assetsSrc/none.png");
+    std::vector<Case> cases = {
         {"jpeg.png", std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00", 11), "it is a JPEG image, not a PNG"},
         {"icon.png", std::string("\x00\x00\x01\x00\x01\x00\x10\x10", 8), "it is an icon (ICO), not a PNG"},
         {"empty.png", "", "the file is empty"},
@@ -251,7 +284,8 @@ TEST_F(SpritePackTest, AnImageThatCannotBeDecodedSaysWhy)
         {"huge.png", withIhdrSize(16384, 16384), "it is 16384 x 16384 pixels, larger than the game takes"},
         {"wide.png", withIhdrSize(9000, 1), "it is 9000 x 1 pixels"},
     };
-    for (const auto& c : cases) {
+    cases.insert(cases.end(), std::begin(broken), std::end(broken));
+    for (const Case& c : cases) {
         DevTree::write(tree.assets(c.file), c.bytes);
         const SourceImage image(std::string("/assetsSrc/") + c.file);
         EXPECT_FALSE(image.m_decoded) << c.file;
@@ -262,11 +296,18 @@ TEST_F(SpritePackTest, AnImageThatCannotBeDecodedSaysWhy)
         ASSERT_EQ(errors.count(), 1u) << c.file;
         EXPECT_TRUE(errors.contains(std::string(c.file) + " cannot be decoded: " + c.reason)) << errors.messages()[0];
     }
-    // Within the bound, a sound file decodes without a word.
+    // Within the bounds, an image decodes without a word; so does the one the broken ones were
+    // made from, and an 8-bit RGBA image of the largest size.
     ErrorCapture errors;
     const SourceImage image("/assetsSrc/good.png");
     EXPECT_TRUE(image.m_decoded);
     EXPECT_EQ(image.m_width, 3);
+    DevTree::write(tree.assets("chunks.png"), file({header(4, 4, 8, 6), data}));
+    const SourceImage chunks("/assetsSrc/chunks.png");
+    EXPECT_TRUE(chunks.m_decoded);
+    EXPECT_EQ(chunks.m_pixels[0], 0x10);
+    EXPECT_EQ(pngProblem(file({header(4096, 4096, 8, 6), data})), "");
+    EXPECT_EQ(pngProblem(file({header(2896, 2896, 16, 6), data})), "");
     image.report();
     missing.report();
     ASSERT_EQ(errors.count(), 1u);

@@ -8,7 +8,9 @@ struct FileKind {
     const char* what;
     bool image;
     bool font;
+    bool sound;
 };
 
-// The kind whose signature the bytes begin with, or null when none is known.
+// The kind whose signature the bytes begin with, or null when none is known. MPEG audio (MP3) has
+// no signature of its own beyond an ID3 tag; the sound loader tells it from its frames.
 const FileKind* fileKindOf(const std::string& bytes);

@@ -8,9 +8,9 @@ EventSound::EventSound(int maxPlays, float minInterval, bool looping)
 {
 }
 
-void EventSound::addVariant(const std::string& path)
+void EventSound::addVariant(const std::string& path, bool streamed)
 {
-    if (StrongPtr<PlatformSound> sound = createPlatformSound(path, m_looping))
+    if (StrongPtr<PlatformSound> sound = createPlatformSound(path, m_looping, streamed))
         m_variants.push_back(sound);
 }
 

@@ -32,9 +32,9 @@ class EventSound : public RefCounted {
 public:
     EventSound(int maxPlays, float minInterval, bool looping);
 
-    // Loads a sound file as a further variant (created looping when the event loops); a file that
-    // cannot be opened adds nothing.
-    void addVariant(const std::string& path);
+    // Loads a sound file as a further variant (created looping when the event loops; streamed as
+    // it plays for music); a file that cannot be opened or played adds nothing.
+    void addVariant(const std::string& path, bool streamed = false);
     // Plays a variant picked at random; empty when the event has no variants or played less than
     // m_minInterval of sound time ago. A play beyond m_maxPlays stops the oldest one first.
     StrongPtr<SoundPlay> play(bool isMusic);

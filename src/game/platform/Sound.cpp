@@ -6,6 +6,7 @@
 #include "fs/fileSystem.h"
 #include "os/Audio.h"
 #include "platform/Config.h"
+#include "platform/SoundFileInfo.h"
 
 #include <vector>
 
@@ -125,11 +126,12 @@ void scanSoundDir(const std::string& folder, const std::string& extension, bool 
             bool looping = isMusic || name.find("Loop") != std::string::npos;
             event = new EventSound(3, 0.1f, looping);
         }
-        event->addVariant(path);
+        // Music plays as it is decoded, so its length costs nothing; a sound effect is decoded whole.
+        event->addVariant(path, isMusic);
     }
 }
 
-StrongPtr<PlatformSound> createPlatformSound(const std::string& path, bool looping)
+StrongPtr<PlatformSound> createPlatformSound(const std::string& path, bool looping, bool streamed)
 {
     fs::OpenOpts opts(path);
     opts.m_read = true;
@@ -137,14 +139,40 @@ StrongPtr<PlatformSound> createPlatformSound(const std::string& path, bool loopi
     std::string bytes;
     if (!fs::readFile(opts, bytes))
         return nullptr;
-    // The mixer decodes its own copy, so the file image goes right away.
-    auto sound = std::make_unique<os::AudioSound>(bytes.data(), bytes.size());
-    if (!sound->valid() && !sound->error().empty()) {
-        // Told once, as the file is found; the event then plays its other variants, if any.
-        reportError(formatString("The sound file %s cannot be played: %s. The game goes on without it.",
-                                 fs::osPath(path), sound->error()));
+    // Told once, as the file is found; the event then plays its other variants, if any.
+    auto refuse = [&](const std::string& why) {
+        reportError(formatString(streamed ? "The music file %s cannot be played: %s. The game plays silence in its place."
+                                          : "The sound file %s cannot be played: %s. The game goes on without it.",
+                                 fs::osPath(path), why));
         return nullptr;
+    };
+    // What the file is and how long it plays, from its headers, before anything is decoded.
+    const SoundFileInfo info = soundFileInfo(bytes);
+    if (!info.problem.empty())
+        return refuse(info.problem);
+    if (!streamed && info.seconds > kMaxSoundEffectSeconds)
+        return refuse(formatString("it lasts %s, and a sound effect may last at most %s",
+                                   soundLengthInWords(info.seconds), soundLengthInWords(kMaxSoundEffectSeconds)));
+    // What an MP3 file's frames hold could be read as more frames by a decoder that lost its
+    // place: within the margin of a sound file's own, but not as the bulk of it.
+    if (!streamed && info.mostSeconds > kMaxSoundEffectSeconds * 2)
+        return refuse(formatString("it is damaged (its frames hold what a decoder could read as %s more of sound)",
+                                   soundLengthInWords(info.mostSeconds - info.seconds)));
+    // The mixer decodes its own copy, or streams from one, so the file image goes right away.
+    const std::string decoderBytes = soundDecoderBytes(bytes);
+    auto sound = std::make_unique<os::AudioSound>(decoderBytes.data(), decoderBytes.size(),
+                                                  streamed ? os::AudioSound::Mode::streamed : os::AudioSound::Mode::decoded);
+    // The stream reads fewer WAVE codings than the decoder (not ADPCM): such music is decoded
+    // whole, when it is no longer than a sound effect may be.
+    if (streamed && !sound->valid() && info.kind == SoundFileInfo::Kind::wave && info.seconds >= 0 &&
+        info.seconds <= kMaxSoundEffectSeconds) {
+        auto decoded =
+            std::make_unique<os::AudioSound>(decoderBytes.data(), decoderBytes.size(), os::AudioSound::Mode::decoded);
+        if (decoded->valid())
+            sound = std::move(decoded);
     }
+    if (!sound->valid() && !sound->error().empty())
+        return refuse(sound->error());
     sound->setLooping(looping);
     return StrongPtr<PlatformSound>(new MixerPlatformSound(std::move(sound)));
 }

@@ -14,7 +14,8 @@ struct AudioChannel;
 
 // Sounds by event name: every ".wav" below "/assets/sfx" and every ".mp3" below "/assets/music"
 // is a variant of the event named after its file (up to the first "." and then the first "_").
-// Music files and event names containing "Loop" loop. Main thread only.
+// Music files and event names containing "Loop" loop; music files are streamed as they play (one
+// at a time: a music play takes over from the one before). Main thread only.
 
 // Seconds of sound time: the sum of the steps given to updateSound.
 extern float soundClock;
@@ -41,7 +42,10 @@ void initSound();
 void scanSoundDir(const std::string& folder, const std::string& extension, bool isMusic);
 // The event name of a sound file name: cut before the first ".", then before the first "_".
 std::string soundEventName(const std::string& fileName);
-StrongPtr<PlatformSound> createPlatformSound(const std::string& path, bool looping);
+// Loads a sound file as the backend's sound: a sound effect decoded whole, music (streamed) read
+// as it plays. A file the game does not play (of another kind, damaged, or a sound effect longer
+// than kMaxSoundEffectSeconds) is told once, by path and reason, and gives no sound.
+StrongPtr<PlatformSound> createPlatformSound(const std::string& path, bool looping, bool streamed = false);
 void initSoundDevice();
 void updateSoundDevice(float dt);
 

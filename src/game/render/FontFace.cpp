@@ -15,6 +15,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
+#include FT_OUTLINE_H
 #include FT_STROKER_H
 
 #include <GL/glew.h>
@@ -80,6 +81,21 @@ CoverageBitmap coverageOf(FT_Glyph glyph, bool mono, int& left, int& top)
     left = bg->left;
     top = bg->top;
     return b;
+}
+
+// A glyph drawn more than this many times the font's size across or high is damaged: no letter
+// comes near it, and its images would cost the square of its size (a face whose units make every
+// glyph hundreds of ems could fill memory with one atlas).
+constexpr int kMaxGlyphEms = 4;
+
+// Whether the outline just loaded into the face's glyph slot is larger than a glyph may be.
+bool glyphTooLarge(FT_Face face)
+{
+    FT_BBox box;
+    FT_Outline_Get_CBox(&face->glyph->outline, &box);
+    const double em = std::max<double>(1, std::max(face->size->metrics.x_ppem, face->size->metrics.y_ppem));
+    const double limit = kMaxGlyphEms * em * 64;
+    return double(box.xMax) - double(box.xMin) > limit || double(box.yMax) - double(box.yMin) > limit;
 }
 
 // Text is rendered at the window's pixel scale: every font is rendered again for a new one.
@@ -177,13 +193,15 @@ std::string FontFace::unusableReason() const
         return "it holds only bitmaps of fixed sizes, so it cannot be sized";
     if (FT_Set_Char_Size(m_face, 16 * 64, 16 * 64, 96, 96) != 0)
         return "it cannot be sized";
-    std::string missing, damaged;
+    std::string missing, damaged, huge;
     for (char c : std::string(kFontNeededCharacters)) {
         FT_UInt index = FT_Get_Char_Index(m_face, FT_ULong(c));
         if (index == 0)
             missing += c;
         else if (FT_Load_Glyph(m_face, index, FT_LOAD_NO_BITMAP) != 0 || m_face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
             damaged += c;
+        else if (glyphTooLarge(m_face))
+            huge += c;
     }
     auto sample = [](const std::string& chars) {
         return chars.size() > 12 ? chars.substr(0, 12) + "..." : chars;
@@ -194,6 +212,10 @@ std::string FontFace::unusableReason() const
     if (!damaged.empty())
         return formatString("it is damaged: the glyphs of %d characters cannot be read (%s)", int(damaged.size()),
                             sample(damaged));
+    if (!huge.empty())
+        return formatString("it is damaged: the glyphs of %d characters are more than %d times as large as the "
+                            "font's size (%s)",
+                            int(huge.size()), kMaxGlyphEms, sample(huge));
     return {};
 }
 
@@ -288,7 +310,7 @@ FontFace::Atlas FontFace::renderAtlas(const FontKey& key, float scale)
         if (error)
             continue;
         FT_GlyphSlot slot = m_face->glyph;
-        if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
+        if (slot->format != FT_GLYPH_FORMAT_OUTLINE || glyphTooLarge(m_face))
             continue;
 
         // The fill.

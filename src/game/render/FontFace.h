@@ -28,7 +28,8 @@ public:
     // game's text needs) is reported once, by its path and the reason, and its name then gives
     // the game's own face; only when that one fails too is the face empty, drawing nothing.
     static FontFace* find(const std::string& name);
-    // Why the loaded face cannot draw the game's text; empty when it can.
+    // Why the loaded face cannot draw the game's text (also when the glyphs it needs are damaged
+    // or far larger than the font's size); empty when it can.
     std::string unusableReason() const;
     // Reads the whole file and opens it as a FreeType face.
     static StrongPtr<FontFace> load(const StrongPtr<fs::File>& file);
