@@ -64,22 +64,6 @@ Retries& retries()
     static Retries r;
     return r;
 }
-// An input the game's log shows it never got: made again.
-void noteNeverGot(const std::string& what)
-{
-    retries().neverGot.push_back(what);
-    std::printf("[played game] made again, the game never got it: %s\n", what.c_str());
-    std::fflush(stdout);
-}
-// An input the game got and did nothing with: a failure, made again so that the run goes on and
-// shows whether a second one is taken.
-void noteNotActedOn(const std::string& what)
-{
-    retries().notActedOn.push_back(what);
-    ADD_FAILURE() << "the game got an input and did not act on it: " << what;
-    std::printf("[played game] made again, the game got it and did not act on it: %s\n", what.c_str());
-    std::fflush(stdout);
-}
 // A press the test tells in its output as it makes it.
 void notePress(const std::string& what)
 {
@@ -701,20 +685,60 @@ std::string loggedSince(const WindowPlayer& game, size_t from)
     return out.empty() ? "nothing" : out;
 }
 
+// Whether the game has ended since the log's position `from`, or been told to by the system or
+// through its window (which it logs): an input then is neither judged nor made again, and the
+// test fails saying how the game ended.
+bool gameEnded(WindowPlayer& game, size_t from, const std::string& what)
+{
+    const std::string log = game.log();
+    const size_t told = log.rfind("[window] ");
+    if (!game.gone() && (told == std::string::npos || told < from))
+        return false;
+    ADD_FAILURE() << what << ": the game ended (" << game.ending() << ")"
+                  << (told == std::string::npos ? std::string() : ", as it logged: " + log.substr(told, log.find('\n', told) - told));
+    return true;
+}
+// An input the game's log shows it never got, made again; false when the game has ended instead.
+bool noteNeverGot(WindowPlayer& game, size_t from, const std::string& what)
+{
+    if (gameEnded(game, from, what))
+        return false;
+    retries().neverGot.push_back(what);
+    std::printf("[played game] made again, the game never got it: %s\n", what.c_str());
+    std::fflush(stdout);
+    return true;
+}
+// An input the game got and did nothing with: a failure, made again so that the run goes on and
+// shows whether a second one is taken; false when the game has ended instead.
+bool noteNotActedOn(WindowPlayer& game, size_t from, const std::string& what)
+{
+    if (gameEnded(game, from, what))
+        return false;
+    retries().notActedOn.push_back(what);
+    ADD_FAILURE() << "the game got an input and did not act on it: " << what;
+    std::printf("[played game] made again, the game got it and did not act on it: %s\n", what.c_str());
+    std::fflush(stdout);
+    return true;
+}
+
 // Presses a key until done() holds, each press given 100 frames of the game's own: made again
 // (up to three presses) only when the game never got it; whether it came to hold.
 bool pressUntil(WindowPlayer& game, KeySym key, const std::function<bool()>& done, const std::string& what)
 {
+    const size_t from = game.logEnd();
     for (int attempt = 0; attempt < 3; ++attempt) {
         const WindowPlayer::Received r = game.key(key);
         if (!r.got) {
-            noteNeverGot(what + ": " + r.why);
+            if (!noteNeverGot(game, from, what + ": " + r.why))
+                return false;
             continue;
         }
         if (game.waitProgress(done, r.at))
             return true;
-        noteNotActedOn(what + ": not shown 100 frames after the game got the key " + XKeysymToString(key) +
-                       "; the game logged " + loggedSince(game, r.at));
+        if (!noteNotActedOn(game, r.at,
+                            what + ": not shown 100 frames after the game got the key " + XKeysymToString(key) +
+                                "; the game logged " + loggedSince(game, r.at)))
+            return false;
     }
     return false;
 }
@@ -722,16 +746,20 @@ bool pressUntil(WindowPlayer& game, KeySym key, const std::function<bool()>& don
 // whether it was taken.
 bool wheelUntilZoomed(WindowPlayer& game, bool in)
 {
+    const size_t from = game.logEnd();
     for (int attempt = 0; attempt < 3; ++attempt) {
         const WindowPlayer::Received r = game.wheel(in);
         if (!r.got) {
-            noteNeverGot("the wheel step: " + r.why);
+            if (!noteNeverGot(game, from, "the wheel step: " + r.why))
+                return false;
             continue;
         }
         if (game.waitLogProgress("[camera] user zoom", r.at) != std::string::npos)
             return true;
-        noteNotActedOn("the wheel step: no zoom logged 100 frames after the game got it; the game logged " +
-                       loggedSince(game, r.at));
+        if (!noteNotActedOn(game, r.at,
+                            "the wheel step: no zoom logged 100 frames after the game got it; the game logged " +
+                                loggedSince(game, r.at)))
+            return false;
     }
     return false;
 }
@@ -1337,16 +1365,18 @@ bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
     };
     for (int attempt = 0; attempt < 3; ++attempt) {
         game.moveTo(kPeaGunSlot);
+        const size_t moved = game.logEnd();
         if (!game.waitProgress(
                 [&] {
                     game.screenshot();
                     return !areaOf(game, infoFace, kWholeScreen, 60).empty();
                 },
-                game.logEnd())) {
-            if (!game.pointerAt(kPeaGunSlot))
-                noteNeverGot("the tray's gun: the pointer was moved off it");
-            else
-                noteNotActedOn("the tray's gun shows no info panel 100 frames after the pointer came onto it");
+                moved)) {
+            const bool goOn = !game.pointerAt(kPeaGunSlot)
+                                  ? noteNeverGot(game, moved, "the tray's gun: the pointer was moved off it")
+                                  : noteNotActedOn(game, moved, "the tray's gun shows no info panel 100 frames after the pointer came onto it");
+            if (!goOn)
+                return false;
             continue;
         }
         // The spot the gun goes to, before it comes (the gun, small at the builder's first zoom,
@@ -1358,13 +1388,16 @@ bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
         const WindowPlayer::Received pressed = game.pressButton(1, kPeaGunSlot);
         if (!pressed.got || !pressed.whereAimed) {
             game.releaseButton(1);
-            noteNeverGot("the press on the tray's gun: " + pressed.why);
+            if (!noteNeverGot(game, moved, "the press on the tray's gun: " + pressed.why))
+                return false;
             continue;
         }
         if (!game.waitProgress([&] { return savedGuns(saved).size() > gunsThen; }, pressed.at)) {
             game.releaseButton(1);
-            noteNotActedOn("the press on the tray's gun took no gun out of it in 100 of the game's frames; the game logged " +
-                           loggedSince(game, pressed.at));
+            if (!noteNotActedOn(game, pressed.at,
+                                "the press on the tray's gun took no gun out of it in 100 of the game's frames; the game logged " +
+                                    loggedSince(game, pressed.at)))
+                return false;
             continue;
         }
         game.dragTo(kPeaGunSlot, kBesideRoot, 20);
@@ -1375,15 +1408,18 @@ bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
         const size_t at = game.logEnd();
         const Design dropped = game.releaseButton(1);
         if (!game.near(dropped, kBesideRoot)) {
-            noteNeverGot(dropped.x < 0 ? std::string("the drop: no release logged in 100 of the game's frames")
-                                       : "the drop: the release logged at (" + std::to_string(int(dropped.x)) + ", " +
-                                             std::to_string(int(dropped.y)) + "): the pointer was moved off");
+            if (!noteNeverGot(game, at,
+                              dropped.x < 0 ? std::string("the drop: no release logged in 100 of the game's frames")
+                                            : "the drop: the release logged at (" + std::to_string(int(dropped.x)) + ", " +
+                                                  std::to_string(int(dropped.y)) + "): the pointer was moved off"))
+                return false;
             continue;
         }
         std::string why;
         if (game.waitProgress([&] { return onShipAsAimed(why); }, at))
             return true;
-        noteNotActedOn("the drop at the gun's spot did not weld it there: " + why + "; the game logged " + loggedSince(game, at));
+        if (!noteNotActedOn(game, at, "the drop at the gun's spot did not weld it there: " + why + "; the game logged " + loggedSince(game, at)))
+            return false;
     }
     return false;
 }
@@ -1422,7 +1458,8 @@ bool returnOnScreen(WindowPlayer& game, const std::string& screen, size_t screen
     for (int attempt = 0; attempt < 3; ++attempt) {
         const WindowPlayer::Received r = game.key(XK_Return);
         if (!r.got) {
-            noteNeverGot("Return on " + screen + ": " + r.why);
+            if (!noteNeverGot(game, screenAt, "Return on " + screen + ": " + r.why))
+                return false;
             continue;
         }
         const bool gone = game.waitProgress(
@@ -1433,8 +1470,10 @@ bool returnOnScreen(WindowPlayer& game, const std::string& screen, size_t screen
             r.at);
         if (gone)
             return true;
-        noteNotActedOn("Return on " + screen + ": the game got it and logged no next screen in 100 of its frames; it logged " +
-                       loggedSince(game, r.at));
+        if (!noteNotActedOn(game, r.at,
+                            "Return on " + screen + ": the game got it and logged no next screen in 100 of its frames; it logged " +
+                                loggedSince(game, r.at)))
+            return false;
     }
     return false;
 }
@@ -1462,6 +1501,8 @@ bool enterThroughDialogue(WindowPlayer& game, size_t from, const std::function<b
         if (done())
             return true;
         if (!next) {
+            if (gameEnded(game, from, "the dialogue"))
+                return false;
             ADD_FAILURE() << "no screen of the dialogue shown whole, nor what follows it, in 900 of the game's frames; the game logged "
                           << loggedSince(game, pressed == std::string::npos ? from : pressed);
             return false;
@@ -1726,16 +1767,20 @@ void PlayedGameTest::expectBattleWheelZooms(WindowPlayer& game)
 bool clickUntil(WindowPlayer& game, const Design& p, const std::function<bool()>& shown, const std::string& what)
 {
     const std::string where = " at (" + std::to_string(int(p.x)) + ", " + std::to_string(int(p.y)) + ")";
+    const size_t from = game.logEnd();
     for (int attempt = 0; attempt < 3; ++attempt) {
         const WindowPlayer::Received r = game.click(p);
         if (!r.got || !r.whereAimed) {
-            noteNeverGot(what + ", the click" + where + ": " + r.why);
+            if (!noteNeverGot(game, from, what + ", the click" + where + ": " + r.why))
+                return false;
             continue;
         }
         if (game.waitProgress(shown, r.at))
             return true;
-        noteNotActedOn(what + ", the click" + where + ": nothing shown 100 frames after the game got it; the game logged " +
-                       loggedSince(game, r.at));
+        if (!noteNotActedOn(game, r.at,
+                            what + ", the click" + where + ": nothing shown 100 frames after the game got it; the game logged " +
+                                loggedSince(game, r.at)))
+            return false;
     }
     return false;
 }
@@ -1795,14 +1840,18 @@ bool escapeUntilOptionsClosed(WindowPlayer& game)
 void checkOptionsAndCredits(WindowPlayer& game, const std::filesystem::path& shots)
 {
     game.moveTo(kOverNothing);
-    game.waitProgress([] { return false; }, game.logEnd());
+    const size_t rested = game.logEnd();
+    game.waitProgress([] { return false; }, rested);
     const WindowPlayer::Received tapped = game.tap(kLevelSelectMenu);
     if (!tapped.got || !tapped.whereAimed) {
-        noteNeverGot("the tap on Menu: " + tapped.why);
+        if (!noteNeverGot(game, rested, "the tap on Menu: " + tapped.why))
+            return;
     } else if (!game.waitProgress([&] { return optionsShown(game); }, tapped.at)) {
-        noteNotActedOn("a tap on Menu, the pointer coming from elsewhere, did not open the options; screenshot " +
-                       game.keepScreenshot((shots / "3_tapMenu.ppm").string()) + "; the game logged " +
-                       loggedSince(game, tapped.at));
+        if (!noteNotActedOn(game, tapped.at,
+                            "a tap on Menu, the pointer coming from elsewhere, did not open the options; screenshot " +
+                                game.keepScreenshot((shots / "3_tapMenu.ppm").string()) + "; the game logged " +
+                                loggedSince(game, tapped.at)))
+            return;
     }
     if (!optionsShown(game)) {
         EXPECT_TRUE(clickUntil(game, kLevelSelectMenu, [&] { return optionsShown(game); }, "options menu")) << "no options menu";
@@ -1990,7 +2039,8 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
         const WindowPlayer::Received r = game->pressButton(1, kFastForward);
         if (!r.got || !r.whereAimed) {
             game->releaseButton(1);
-            noteNeverGot("fast forward: " + r.why);
+            if (!noteNeverGot(*game, at, "fast forward: " + r.why))
+                break;
             continue;
         }
         fast = game->waitProgress(
@@ -2002,8 +2052,10 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
             r.at);
         if (!fast) {
             game->releaseButton(1);
-            noteNotActedOn("fast forward: not on 100 frames after the game got the press; the game logged " +
-                           loggedSince(*game, r.at));
+            if (!noteNotActedOn(*game, r.at,
+                                "fast forward: not on 100 frames after the game got the press; the game logged " +
+                                    loggedSince(*game, r.at)))
+                break;
         }
     }
     EXPECT_TRUE(fast) << "the fast-forward button was not taken";
