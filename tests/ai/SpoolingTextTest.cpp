@@ -162,6 +162,7 @@ TEST(CoSpoolingText, SpeedAndDone)
 {
     SpoolBox box(1000);
     box.spool->setText("hello world ");
+    LogRecorder log("spool");
     box.think(10);
     EXPECT_EQ(box.spool->m_pos, 0);
     EXPECT_FALSE(box.spool->m_done);
@@ -174,6 +175,9 @@ TEST(CoSpoolingText, SpeedAndDone)
     EXPECT_TRUE(box.spool->m_done);
     EXPECT_EQ(box.spool->m_pos, 12);
     EXPECT_EQ(box.text->m_text, "hello world ");
+    // Told once, as the text comes out whole: a press from then on moves on instead of hurrying.
+    box.think(1);
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"shown in full"}));
 
     // A new text types from its start again.
     box.spool->setText("again");

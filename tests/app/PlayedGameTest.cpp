@@ -4,11 +4,15 @@
 // show it) and on the game's log; the program is then closed through its window, started again,
 // and its save read back. At each screen the layout is judged on the window too: an open menu lies
 // whole inside the window, a text inside its box, and two panels shown together lie apart.
-// Each input is proven by what it brings (the game's log, its save, its settings file or the
-// screen) before the next is made, and one the game did not take is made again, a bounded number
-// of times, with the reason in the test's output. Waits are counted in the game's own frames (its
-// statistics line comes every 100), so that a loaded machine only makes the test slower. The
-// second start runs in a window the player made smaller, switched to full screen and back twice.
+// Each input is proven twice before the next is made: the game logs each press and release it
+// gets (a button's with where it saw the pointer), and what the input brings shows (the game's
+// log, its save, its settings file or the screen). An input the game never got (no press logged,
+// or one logged where the window system had moved the pointer) is made again, a bounded number of
+// times; one the game got and did nothing with fails the test with what the game logged. The
+// test's output tells, per run, each input made again and why. Waits are on the game's own
+// progress (its log lines; its statistics line comes every 100 frames), never on the clock, so
+// that a loaded machine only makes the test slower. The second start runs in a window the player
+// made smaller, switched to full screen and back twice.
 // The ships are measured on the window as a player sees them: at the builder's first view each at
 // least 120 pixels wide, clear of the tutorial's box, and in battle larger under the mouse wheel.
 #include "support/DevTreeCopy.h"
@@ -50,10 +54,20 @@ struct Design {
     float x = 0, y = 0;
 };
 
-// An input made again because the game did not take it, with the reason, in the test's output.
-void noteRetry(const std::string& what)
+// The inputs made again in a run, with why: those the game never got, and those it got and did
+// nothing with (each of those a failure).
+struct Retries {
+    std::vector<std::string> neverGot, notActedOn;
+};
+Retries& retries()
 {
-    std::printf("[played game] again: %s\n", what.c_str());
+    static Retries r;
+    return r;
+}
+// A press the test tells in its output as it makes it.
+void notePress(const std::string& what)
+{
+    std::printf("[played game] %s\n", what.c_str());
     std::fflush(stdout);
 }
 
@@ -227,13 +241,13 @@ public:
         x = int(std::lround(left + p.x * scale));
         y = int(std::lround(top + p.y * scale));
     }
+    // Moves the pointer there; the X server has it there when this returns.
     void moveTo(const Design& p)
     {
         int rx = 0, ry = 0;
         toScreen(p, rx, ry);
         XTestFakeMotionEvent(m_display, -1, rx, ry, CurrentTime);
-        XFlush(m_display);
-        sleepMs(60);
+        XSync(m_display, False);
     }
     // The screen pixel of a design point, in the window as it is now.
     void toScreen(const Design& p, int& rx, int& ry)
@@ -254,7 +268,7 @@ public:
         XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &rx, &ry, &wx, &wy, &mask);
         return rx == x && ry == y;
     }
-    // Moves in steps, so that the game sees the way and not only the ends.
+    // Moves in steps, as a hand does.
     void dragTo(const Design& from, const Design& to, int steps)
     {
         for (int i = 1; i <= steps; ++i) {
@@ -262,62 +276,158 @@ public:
             moveTo(Design{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
         }
     }
-    void button(bool down)
+
+    // What the game's log shows of an input: whether the game got its press, where its line is,
+    // and for a mouse button where the game saw the pointer, which may not be where the test put
+    // it (the window system puts the pointer back where it was when the game leaves or enters
+    // full screen, and a move made meanwhile is lost).
+    struct Received {
+        bool got = false;
+        bool whereAimed = true;
+        size_t at = std::string::npos;
+        Design seen;
+        // What the log shows when the game did not get it where aimed.
+        std::string why;
+    };
+    // The game's code of a key, as its log names it.
+    static int gameKeyCode(KeySym sym)
     {
-        XTestFakeButtonEvent(m_display, 1, down, CurrentTime);
-        XFlush(m_display);
-        sleepMs(120);
+        switch (sym) {
+        case XK_Return:
+            return 13;
+        case XK_Escape:
+            return 27;
+        case XK_Right:
+            return 275;
+        default:
+            ADD_FAILURE() << "no game key code for " << XKeysymToString(sym);
+            return -1;
+        }
     }
-    // A press lands on what the game's last frame found under the pointer: the pointer rests a while
-    // first, and the press is held over a few frames, however slow they are. The pointer is put
-    // back when something moved it while it rested: the window system puts it back where it was
-    // when the game leaves or enters full screen, which a move made meanwhile loses.
-    void click(const Design& p)
+    // A key pressed until the game logs the press, then released until it logs the release.
+    Received key(KeySym sym)
+    {
+        const KeyCode code = XKeysymToKeycode(m_display, sym);
+        const std::string line = "[input] key " + std::to_string(gameKeyCode(sym));
+        Received r;
+        const size_t from = logEnd();
+        XTestFakeKeyEvent(m_display, code, true, CurrentTime);
+        XSync(m_display, False);
+        r.at = waitLogProgress(line + " down", from);
+        r.got = r.at != std::string::npos;
+        XTestFakeKeyEvent(m_display, code, false, CurrentTime);
+        XSync(m_display, False);
+        if (!r.got)
+            r.why = "no press of the key " + std::string(XKeysymToString(sym)) + " logged in 100 of the game's frames";
+        else if (waitLogProgress(line + " up", r.at) == std::string::npos)
+            ADD_FAILURE() << "the game got the key " << XKeysymToString(sym) << " and no release of it";
+        return r;
+    }
+    // A mouse button pressed where the pointer is, until the game logs the press (and held: see
+    // releaseButton); whether the game saw the pointer at `aim`.
+    Received pressButton(unsigned button, const Design& aim)
+    {
+        Received r;
+        const std::string line = "[input] button " + std::to_string(button) + " down at ";
+        const size_t from = logEnd();
+        XTestFakeButtonEvent(m_display, button, true, CurrentTime);
+        XSync(m_display, False);
+        r.at = waitLogProgress(line, from);
+        r.got = r.at != std::string::npos;
+        if (!r.got) {
+            r.why = "no press of button " + std::to_string(button) + " logged in 100 of the game's frames";
+            return r;
+        }
+        r.seen = loggedPoint(r.at + line.size());
+        r.whereAimed = near(r.seen, aim);
+        if (!r.whereAimed)
+            r.why = "the press logged at (" + std::to_string(int(r.seen.x)) + ", " + std::to_string(int(r.seen.y)) +
+                    "), not at (" + std::to_string(int(aim.x)) + ", " + std::to_string(int(aim.y)) +
+                    "): the pointer was moved off";
+        return r;
+    }
+    // The button let go, until the game logs the release; where the game saw the pointer then, or
+    // (-1, -1) without the release logged.
+    Design releaseButton(unsigned button)
+    {
+        const std::string line = "[input] button " + std::to_string(button) + " up at ";
+        const size_t from = logEnd();
+        XTestFakeButtonEvent(m_display, button, false, CurrentTime);
+        XSync(m_display, False);
+        const size_t at = waitLogProgress(line, from);
+        return at == std::string::npos ? Design{-1, -1} : loggedPoint(at + line.size());
+    }
+    // A click: the pointer put on the point, the button pressed until the game logs the press and
+    // let go until it logs the release. A press lands where it is made, whatever the game's last
+    // frame found under the pointer: no rest is needed before it.
+    Received click(const Design& p)
     {
         moveTo(p);
-        sleepMs(600);
-        for (int i = 0; i < 3 && !pointerAt(p); ++i) {
-            noteRetry("the pointer was moved off (" + std::to_string(int(p.x)) + ", " + std::to_string(int(p.y)) + ")");
-            moveTo(p);
-            sleepMs(600);
-        }
-        button(true);
-        sleepMs(200);
-        button(false);
+        const Received r = pressButton(1, p);
+        const Design up = releaseButton(1);
+        if (r.got && up.x < 0)
+            ADD_FAILURE() << "the game got a press at (" << p.x << ", " << p.y << ") and no release of it";
+        return r;
     }
     // A tap: the pointer arrives on the point and the button goes down and up, all in one flush,
     // so the game reads the three in one frame (a touch screen's tap, a quick click after a fast
-    // move).
-    void tap(const Design& p)
+    // move); then the game's lines of both are waited for.
+    Received tap(const Design& p)
     {
         int rx = 0, ry = 0;
         toScreen(p, rx, ry);
+        const size_t from = logEnd();
         XTestFakeMotionEvent(m_display, -1, rx, ry, CurrentTime);
         XTestFakeButtonEvent(m_display, 1, true, CurrentTime);
         XTestFakeButtonEvent(m_display, 1, false, CurrentTime);
-        XFlush(m_display);
+        XSync(m_display, False);
+        Received r;
+        const std::string line = "[input] button 1 down at ";
+        r.at = waitLogProgress(line, from);
+        r.got = r.at != std::string::npos && waitLogProgress("[input] button 1 up at ", r.at) != std::string::npos;
+        if (!r.got) {
+            r.why = "no press and release logged in 100 of the game's frames";
+            return r;
+        }
+        r.seen = loggedPoint(r.at + line.size());
+        r.whereAimed = near(r.seen, p);
+        if (!r.whereAimed)
+            r.why = "the tap logged at (" + std::to_string(int(r.seen.x)) + ", " + std::to_string(int(r.seen.y)) + ")";
+        return r;
     }
-    void key(KeySym sym)
-    {
-        const KeyCode code = XKeysymToKeycode(m_display, sym);
-        XTestFakeKeyEvent(m_display, code, true, CurrentTime);
-        XFlush(m_display);
-        sleepMs(120);
-        XTestFakeKeyEvent(m_display, code, false, CurrentTime);
-        XFlush(m_display);
-        sleepMs(120);
-    }
-
-    // One step of the mouse wheel, up (in) or down.
-    void wheel(bool up)
+    // One notch of the mouse wheel, up (in) or down, wherever the pointer is: its button goes down
+    // and up at once, as a wheel's does, and the game logs both as the notch comes.
+    Received wheel(bool up)
     {
         const unsigned button = up ? 4 : 5;
+        const std::string line = "[input] button " + std::to_string(button);
+        const size_t from = logEnd();
         XTestFakeButtonEvent(m_display, button, true, CurrentTime);
-        XFlush(m_display);
-        sleepMs(60);
         XTestFakeButtonEvent(m_display, button, false, CurrentTime);
-        XFlush(m_display);
-        sleepMs(240);
+        XSync(m_display, False);
+        Received r;
+        r.at = waitLogProgress(line + " down at ", from);
+        r.got = r.at != std::string::npos;
+        if (!r.got)
+            r.why = "no wheel notch logged in 100 of the game's frames";
+        else if (waitLogProgress(line + " up at ", r.at) == std::string::npos)
+            ADD_FAILURE() << "the game got a wheel notch and no end of it";
+        return r;
+    }
+    // Whether two design points are the same window pixel, give or take one.
+    bool near(const Design& a, const Design& b) const
+    {
+        const float pixel = 1920.0f / float(std::max(m_width, 1));
+        return std::abs(a.x - b.x) <= 2 * pixel + 1 && std::abs(a.y - b.y) <= 2 * pixel + 1;
+    }
+    // The point "x y" the log holds at a position.
+    Design loggedPoint(size_t at) const
+    {
+        Design d{-1, -1};
+        const std::string text = log();
+        if (at < text.size())
+            std::sscanf(text.c_str() + at, "%f %f", &d.x, &d.y);
+        return d;
     }
 
     // The window's pixels now. A window the X server refuses to read (partly off the screen) fails
@@ -495,6 +605,20 @@ protected:
         // Screenshots of failed stages stay here.
         m_shots = std::filesystem::temp_directory_path() / "hvPlayedShots";
         std::filesystem::create_directories(m_shots);
+        retries() = Retries{};
+    }
+    // The run's inputs made again, each with why; those the game got and did nothing with have
+    // failed the test as they came.
+    void TearDown() override
+    {
+        const Retries& r = retries();
+        std::printf("[played game] inputs made again: %zu, of them the game never got %zu and got without acting on %zu\n",
+                    r.neverGot.size() + r.notActedOn.size(), r.neverGot.size(), r.notActedOn.size());
+        for (const std::string& what : r.neverGot)
+            std::printf("[played game]   never got: %s\n", what.c_str());
+        for (const std::string& what : r.notActedOn)
+            std::printf("[played game]   got, not acted on: %s\n", what.c_str());
+        std::fflush(stdout);
     }
     std::unique_ptr<WindowPlayer> start(const std::string& logName)
     {
@@ -561,37 +685,87 @@ std::string loggedSince(const WindowPlayer& game, size_t from)
     return out.empty() ? "nothing" : out;
 }
 
-// Presses a key until done() holds, up to three times, each given 100 frames of the game's own;
-// whether it came to hold.
+// Whether the game has ended since the log's position `from`, or been told to by the system or
+// through its window (which it logs): an input then is neither judged nor made again, and the
+// test fails saying how the game ended.
+bool gameEnded(WindowPlayer& game, size_t from, const std::string& what)
+{
+    const std::string log = game.log();
+    const size_t told = log.rfind("[window] ");
+    if (!game.gone() && (told == std::string::npos || told < from))
+        return false;
+    ADD_FAILURE() << what << ": the game ended (" << game.ending() << ")"
+                  << (told == std::string::npos ? std::string() : ", as it logged: " + log.substr(told, log.find('\n', told) - told));
+    return true;
+}
+// An input the game's log shows it never got, made again; false when the game has ended instead.
+bool noteNeverGot(WindowPlayer& game, size_t from, const std::string& what)
+{
+    if (gameEnded(game, from, what))
+        return false;
+    retries().neverGot.push_back(what);
+    std::printf("[played game] made again, the game never got it: %s\n", what.c_str());
+    std::fflush(stdout);
+    return true;
+}
+// An input the game got and did nothing with: a failure, made again so that the run goes on and
+// shows whether a second one is taken; false when the game has ended instead.
+bool noteNotActedOn(WindowPlayer& game, size_t from, const std::string& what)
+{
+    if (gameEnded(game, from, what))
+        return false;
+    retries().notActedOn.push_back(what);
+    ADD_FAILURE() << "the game got an input and did not act on it: " << what;
+    std::printf("[played game] made again, the game got it and did not act on it: %s\n", what.c_str());
+    std::fflush(stdout);
+    return true;
+}
+
+// Presses a key until done() holds, each press given 100 frames of the game's own: made again
+// (up to three presses) only when the game never got it; whether it came to hold.
 bool pressUntil(WindowPlayer& game, KeySym key, const std::function<bool()>& done, const std::string& what)
 {
-    size_t at = 0;
+    const size_t from = game.logEnd();
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (attempt > 0)
-            noteRetry(what + ": not shown 100 frames after the key " + XKeysymToString(key) + "; the game logged " +
-                      loggedSince(game, at));
-        at = game.logEnd();
-        game.key(key);
-        if (game.waitProgress(done, at))
+        const WindowPlayer::Received r = game.key(key);
+        if (!r.got) {
+            if (!noteNeverGot(game, from, what + ": " + r.why))
+                return false;
+            continue;
+        }
+        if (game.waitProgress(done, r.at))
             return true;
+        if (!noteNotActedOn(game, r.at,
+                            what + ": not shown 100 frames after the game got the key " + XKeysymToString(key) +
+                                "; the game logged " + loggedSince(game, r.at)))
+            return false;
     }
     return false;
 }
-// One step of the mouse wheel, made again until the camera logs the player's zoom, up to three
-// times, each given 100 frames; whether it was taken.
+// One step of the mouse wheel, which the camera logs as the player's zoom within 100 frames;
+// whether it was taken.
 bool wheelUntilZoomed(WindowPlayer& game, bool in)
 {
-    size_t at = 0;
+    const size_t from = game.logEnd();
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (attempt > 0)
-            noteRetry("the wheel step: no zoom logged 100 frames after it; the game logged " + loggedSince(game, at));
-        at = game.logEnd();
-        game.wheel(in);
-        if (game.waitLogProgress("[camera] user zoom", at) != std::string::npos)
+        const WindowPlayer::Received r = game.wheel(in);
+        if (!r.got) {
+            if (!noteNeverGot(game, from, "the wheel step: " + r.why))
+                return false;
+            continue;
+        }
+        if (game.waitLogProgress("[camera] user zoom", r.at) != std::string::npos)
             return true;
+        if (!noteNotActedOn(game, r.at,
+                            "the wheel step: no zoom logged 100 frames after the game got it; the game logged " +
+                                loggedSince(game, r.at)))
+            return false;
     }
     return false;
 }
+
+bool returnOnScreen(WindowPlayer& game, const std::string& screen, size_t screenAt, size_t from,
+                    const std::function<bool()>& done);
 
 // Six wheel steps from the builder's first view (zoom 0.5 to 1.15, where a starting ship's
 // 370 units span 425 of the screen's 1920), each taken by the game: the player's ship then spans
@@ -644,8 +818,8 @@ void PlayedGameTest::expectBattleOpensOnBothShips(WindowPlayer& game, size_t bat
 
 // The second level's unlock messages ("New piece unlocked: Brass", ...), each logged by the game as
 // it shows it ("[unlocks] 1 of 3: ..." after `from`): each drawn with as many words as its text,
-// each word of its letters' colour apart from the next by more than a letter's gap; Return brings
-// the next (the builder after the last), made again when the game did not take it.
+// each word of its letters' colour apart from the next by more than a letter's gap; one press of
+// Return brings the next (the builder after the last, and no word of them left on it).
 void PlayedGameTest::expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game, size_t from)
 {
     // The k-th message's line: its count of messages and its text; 0 without it.
@@ -673,15 +847,16 @@ void PlayedGameTest::expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game, si
         game.waitProgress([&] { return (shown = wordsShown()) == words; }, game.logEnd());
         EXPECT_EQ(shown, words) << "unlock message " << k << " (\"" << text << "\") shows " << shown
                                 << " words; screenshot " << shot(game, "9_unlock" + std::to_string(k));
-        const bool next = pressUntil(
-            game, XK_Return,
-            [&] {
-                std::string later;
-                return k < count ? logged(k + 1, later) != 0 : wordsShown() == 0;
-            },
-            k < count ? "unlock message " + std::to_string(k + 1) : "the builder after the unlock messages");
+        const size_t shownAt = game.log().find("[unlocks] " + std::to_string(k) + " of ", from);
+        const bool next = returnOnScreen(game, "unlock message " + std::to_string(k) + " (\"" + text + "\")", shownAt, from, [&] {
+            std::string later;
+            return k < count ? logged(k + 1, later) != 0 : game.log().find("[director] state build", shownAt) != std::string::npos;
+        });
         ASSERT_TRUE(next) << "Return did not pass unlock message " << k;
     }
+    size_t shown = 0;
+    EXPECT_TRUE(game.waitProgress([&] { return (shown = wordsShown()) == 0; }, game.logEnd()))
+        << "the builder shows " << shown << " words of an unlock message; screenshot " << shot(game, "9_unlockGone");
 }
 
 // The first folder of that name below root, or "".
@@ -791,28 +966,32 @@ float changedShare(const std::vector<Rgb>& before, const WindowPlayer& game, con
     return n ? float(changed) / float(n) : 0.0f;
 }
 
-// Judges a stage on the settled screen: screenshots until the check finds nothing wrong on two
-// in a row, 300 ms apart, so that a screen showing a fault most of the time does not pass on one
-// lucky screenshot; given `seconds` of the game's frames at its full rate, however slow they come.
-// A failure names what the first and the last screenshot showed and keeps both.
+// Judges a stage on the settled screen: screenshots until the check finds nothing wrong on every
+// one from a first good one until the game has drawn frames since (its next statistics line), so
+// that a screen showing a fault most of the time does not pass on one lucky screenshot; given
+// `seconds` of the game's frames at its full rate, however slow they come. A failure names what
+// the first and the last screenshot showed and keeps both.
 void expectLayout(WindowPlayer& game, const std::filesystem::path& shots, const std::string& stage, int seconds,
                   const std::function<std::string(const WindowPlayer&)>& check)
 {
     std::string first, wrong;
-    int goodInARow = 0;
+    // The log's end before the first of the good screenshots in a row.
+    size_t goodSince = std::string::npos;
     const bool settled = game.waitProgress(
         [&] {
+            const size_t before = game.logEnd();
+            const bool framesSince = goodSince != std::string::npos && game.log().find("[fps] ", goodSince) != std::string::npos;
             game.screenshot();
             wrong = check(game);
             if (!wrong.empty()) {
-                goodInARow = 0;
+                goodSince = std::string::npos;
                 if (first.empty())
                     first = wrong + "screenshot " + game.keepScreenshot((shots / (stage + "_first.ppm")).string());
-            } else if (++goodInARow == 2) {
-                return true;
+                return false;
             }
-            WindowPlayer::sleepMs(300);
-            return false;
+            if (goodSince == std::string::npos)
+                goodSince = before;
+            return framesSince;
         },
         game.logEnd(), seconds * 60);
     if (!settled)
@@ -1157,10 +1336,11 @@ std::vector<SavedGun> savedGuns(const std::string& folder)
 }
 
 // The pea gun dragged from the tray onto the block beside the root, each step proven before the
-// next: the pointer rests on the tray's gun until the game shows its info panel, the press takes a
-// gun out of the tray (which the save holds at once), the pointer rests where it stopped for a
-// hundred of the game's frames, and the drop welds the gun to the ship there (which the save
-// shows). A drag the game did not take is made again, up to three times; whether the gun is on
+// next: the pointer rests on the tray's gun until the game shows its info panel, the press (where
+// the game logs it) takes a gun out of the tray (which the save holds at once), the pointer rests
+// where it stopped for a hundred of the game's frames, in which the game moves the held gun under
+// it, and the release there drops and welds the gun to the ship (which the save shows). A drag
+// the game never got where it was aimed is made again, up to three times; whether the gun is on
 // the ship.
 bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
 {
@@ -1185,14 +1365,18 @@ bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
     };
     for (int attempt = 0; attempt < 3; ++attempt) {
         game.moveTo(kPeaGunSlot);
-        size_t at = game.logEnd();
+        const size_t moved = game.logEnd();
         if (!game.waitProgress(
                 [&] {
                     game.screenshot();
                     return !areaOf(game, infoFace, kWholeScreen, 60).empty();
                 },
-                at)) {
-            noteRetry("the tray's gun shows no info panel under the pointer");
+                moved)) {
+            const bool goOn = !game.pointerAt(kPeaGunSlot)
+                                  ? noteNeverGot(game, moved, "the tray's gun: the pointer was moved off it")
+                                  : noteNotActedOn(game, moved, "the tray's gun shows no info panel 100 frames after the pointer came onto it");
+            if (!goOn)
+                return false;
             continue;
         }
         // The spot the gun goes to, before it comes (the gun, small at the builder's first zoom,
@@ -1201,75 +1385,137 @@ bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
         game.screenshot();
         const std::vector<Rgb> before = game.pixels();
         const size_t gunsThen = savedGuns(saved).size();
-        at = game.logEnd();
-        game.button(true);
-        if (!game.waitProgress([&] { return savedGuns(saved).size() > gunsThen; }, at)) {
-            game.button(false);
-            noteRetry("the press on the tray took no gun out of it");
+        const WindowPlayer::Received pressed = game.pressButton(1, kPeaGunSlot);
+        if (!pressed.got || !pressed.whereAimed) {
+            game.releaseButton(1);
+            if (!noteNeverGot(game, moved, "the press on the tray's gun: " + pressed.why))
+                return false;
+            continue;
+        }
+        if (!game.waitProgress([&] { return savedGuns(saved).size() > gunsThen; }, pressed.at)) {
+            game.releaseButton(1);
+            if (!noteNotActedOn(game, pressed.at,
+                                "the press on the tray's gun took no gun out of it in 100 of the game's frames; the game logged " +
+                                    loggedSince(game, pressed.at)))
+                return false;
             continue;
         }
         game.dragTo(kPeaGunSlot, kBesideRoot, 20);
-        // The pointer rests at the spot for a hundred of the game's frames, so that the game has
-        // moved the gun there before the release, which drops it where the game last put it.
-        for (int put = 0; put < 3 && !game.pointerAt(kBesideRoot); ++put) {
-            noteRetry("the pointer was moved off the gun's spot");
-            game.moveTo(kBesideRoot);
-        }
         game.waitProgress([] { return false; }, game.logEnd());
         game.screenshot();
         if (changedShare(before, game, spot) <= 0.05f)
             std::printf("[played game] the held gun is not seen at its spot; dropped all the same\n");
-        at = game.logEnd();
-        game.button(false);
+        const size_t at = game.logEnd();
+        const Design dropped = game.releaseButton(1);
+        if (!game.near(dropped, kBesideRoot)) {
+            if (!noteNeverGot(game, at,
+                              dropped.x < 0 ? std::string("the drop: no release logged in 100 of the game's frames")
+                                            : "the drop: the release logged at (" + std::to_string(int(dropped.x)) + ", " +
+                                                  std::to_string(int(dropped.y)) + "): the pointer was moved off"))
+                return false;
+            continue;
+        }
         std::string why;
         if (game.waitProgress([&] { return onShipAsAimed(why); }, at))
             return true;
-        noteRetry("the drop did not weld the gun where it was aimed: " + why);
+        if (!noteNotActedOn(game, at, "the drop at the gun's spot did not weld it there: " + why + "; the game logged " + loggedSince(game, at)))
+            return false;
     }
     return false;
 }
 
-// Enter through a level's opening or closing until done() holds: a press skips the pan to the
-// dialogue, or, once a line has spooled out whole, shows the next; each press waits for what it
-// brings (the next line logged, the talking box gone, done()), so that no press is left over for
-// the screen that follows. Whether done() came to hold.
-bool enterThroughDialogue(WindowPlayer& game, const std::function<bool()>& done)
+// The last screen of a level's opening or closing that the game logged from `from` on, of those
+// a press of Return moves on from: a dialogue line ("[director] text will = ..."), ready for the
+// press once its text has spooled out ("[spool] shown in full" after it: before that a press only
+// hurries it), or an unlock message ("[unlocks] k of n: ..."), ready as it shows.
+struct DialogueScreen {
+    size_t at = std::string::npos;
+    std::string line;
+    bool ready = false;
+};
+DialogueScreen lastDialogueScreen(const std::string& log, size_t from)
 {
-    auto boxShown = [&] { return !areaOf(game, talkParchment, kWholeScreen, 60).empty(); };
-    for (int press = 0; press < 30; ++press) {
-        game.screenshot();
-        if (done())
-            return true;
-        // A line spooling out: a press would only hurry it. It is out when its ink stops growing.
-        float ink = -1;
-        game.waitProgress(
-            [&] {
-                game.screenshot();
-                if (done() || !boxShown())
-                    return true;
-                const float now = shareIn(game, areaOf(game, talkParchment, kWholeScreen, 60).shrunk(12), inkDark);
-                const bool still = now == ink;
-                ink = now;
-                WindowPlayer::sleepMs(200);
-                return still;
-            },
-            game.logEnd());
-        if (done())
-            return true;
-        const bool boxBefore = boxShown();
-        const size_t at = game.logEnd();
-        game.key(XK_Return);
-        game.waitProgress(
-            [&] {
-                if (game.log().find("text will", at) != std::string::npos)
-                    return true;
-                game.screenshot();
-                return done() || boxShown() != boxBefore;
-            },
-            at);
+    DialogueScreen s;
+    for (const char* mark : {"[director] text will = ", "[unlocks] "}) {
+        const size_t at = log.rfind(mark);
+        if (at != std::string::npos && at >= from && (s.at == std::string::npos || at > s.at))
+            s.at = at;
     }
-    game.screenshot();
-    return done();
+    if (s.at == std::string::npos)
+        return s;
+    s.line = log.substr(s.at, log.find('\n', s.at) - s.at);
+    s.ready = s.line.starts_with("[unlocks] ") || log.find("[spool] shown in full", s.at) != std::string::npos;
+    return s;
+}
+
+// One press of Return on a screen the game logged at `screenAt`, noted in the test's output:
+// the game logs the screen gone (the next screen, or done()) within 100 of its frames. Made again
+// only when the game never got it; whether the screen went.
+bool returnOnScreen(WindowPlayer& game, const std::string& screen, size_t screenAt, size_t from,
+                    const std::function<bool()>& done)
+{
+    notePress("Return on " + screen);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const WindowPlayer::Received r = game.key(XK_Return);
+        if (!r.got) {
+            if (!noteNeverGot(game, screenAt, "Return on " + screen + ": " + r.why))
+                return false;
+            continue;
+        }
+        const bool gone = game.waitProgress(
+            [&] {
+                const size_t last = lastDialogueScreen(game.log(), from).at;
+                return done() || (last != std::string::npos && last > screenAt);
+            },
+            r.at);
+        if (gone)
+            return true;
+        if (!noteNotActedOn(game, r.at,
+                            "Return on " + screen + ": the game got it and logged no next screen in 100 of its frames; it logged " +
+                                loggedSince(game, r.at)))
+            return false;
+    }
+    return false;
+}
+
+// Enter through a level's opening or closing as the game logs it from `from` on, until done()
+// holds (a log line of what comes after it): one press of Return for each screen the game shows
+// whole, each made once the game has logged the screen before it gone, so that no press is left
+// over for the screen that follows. Whether done() came to hold.
+bool enterThroughDialogue(WindowPlayer& game, size_t from, const std::function<bool()>& done)
+{
+    size_t pressed = std::string::npos;
+    // A level's opening and closing show a few lines each: this many screens is a dialogue that
+    // does not end.
+    for (int screens = 0; screens < 30; ++screens) {
+        DialogueScreen s;
+        // The opening first pans over the level: 900 frames leave it time.
+        const bool next = game.waitProgress(
+            [&] {
+                if (done())
+                    return true;
+                s = lastDialogueScreen(game.log(), from);
+                return s.ready && (pressed == std::string::npos || s.at > pressed);
+            },
+            game.logEnd(), 900);
+        if (done())
+            return true;
+        if (!next) {
+            if (gameEnded(game, from, "the dialogue"))
+                return false;
+            ADD_FAILURE() << "no screen of the dialogue shown whole, nor what follows it, in 900 of the game's frames; the game logged "
+                          << loggedSince(game, pressed == std::string::npos ? from : pressed);
+            return false;
+        }
+        const std::string dialogueMark = "[director] text will = ";
+        const std::string screen = s.line.starts_with(dialogueMark) ? "the line \"" + s.line.substr(dialogueMark.size()) + "\""
+                                                                     : "the unlock message \"" + s.line.substr(10) + "\"";
+        if (!returnOnScreen(game, screen, s.at, from, done))
+            return false;
+        pressed = s.at;
+    }
+    ADD_FAILURE() << "the dialogue does not end after 30 screens";
+    return false;
 }
 
 // ---- The ships as the player sees them ----
@@ -1470,8 +1716,8 @@ void PlayedGameTest::expectBattleFramed(WindowPlayer& game, const std::string& l
 // Out, because the view zooms about its centre: a step in pushes the ships, framed with little room
 // around them, across the window's edges, where their width cannot be judged (the builder's check
 // judges the steps in). The automatic camera holds off for a second of the game's time after the
-// player's last step and then frames the ships again, which it logs: the zoom is looked for until
-// then, and the three steps made again when it was not seen.
+// player's last step and then frames the ships again, which it logs: the zoom is looked for on the
+// screenshots until then.
 void PlayedGameTest::expectBattleWheelZooms(WindowPlayer& game)
 {
     // The larger ship's width, when it is whole in the window (its box clear of the window's
@@ -1487,28 +1733,26 @@ void PlayedGameTest::expectBattleWheelZooms(WindowPlayer& game)
             }
         return whole ? most : 0;
     };
-    int before = 0, after = 0;
-    for (int attempt = 0; attempt < 3 && (before == 0 || after > before * 5 / 6); ++attempt) {
-        if (attempt > 0)
-            noteRetry("the wheel zoomed the battle from " + std::to_string(before) + " to " + std::to_string(after) +
-                      " px before the automatic camera framed it again");
-        before = 0;
-        game.waitProgress([&] { return (before = largerWhole()) > 0; }, game.logEnd());
-        ASSERT_GT(before, 0) << "no ship whole in the battle's view; screenshot " << shot(game, "5c_battleZoom");
-        after = before;
-        game.moveTo(Design{960, 540});
-        for (int step = 0; step < 3; ++step)
-            ASSERT_TRUE(wheelUntilZoomed(game, false)) << "the wheel step " << step + 1 << " was not taken";
-        const size_t zoomed = game.log().rfind("[camera] user zoom");
-        const std::string framedAgain = "[camera] framed view";
-        game.waitProgress(
-            [&] {
-                if (const int now = largerWhole())
-                    after = std::min(after, now);
-                return after <= before * 5 / 6 || game.log().find(framedAgain, zoomed) != std::string::npos;
-            },
-            zoomed);
-    }
+    int before = 0;
+    game.waitProgress([&] { return (before = largerWhole()) > 0; }, game.logEnd());
+    ASSERT_GT(before, 0) << "no ship whole in the battle's view; screenshot " << shot(game, "5c_battleZoom");
+    int after = before;
+    game.moveTo(Design{960, 540});
+    for (int step = 0; step < 3; ++step)
+        ASSERT_TRUE(wheelUntilZoomed(game, false)) << "the wheel step " << step + 1 << " was not taken";
+    const size_t zoomed = game.log().rfind("[camera] user zoom");
+    const std::string framedAgain = "[camera] framed view";
+    // A screenshot judged only when the log shows the ships not yet framed again after it.
+    game.waitProgress(
+        [&] {
+            const int now = largerWhole();
+            if (game.log().find(framedAgain, zoomed) != std::string::npos)
+                return true;
+            if (now)
+                after = std::min(after, now);
+            return after <= before * 5 / 6;
+        },
+        zoomed);
     std::printf("[played game] the wheel in battle: the larger ship from %d to %d px wide\n", before, after);
     std::fflush(stdout);
     EXPECT_LE(after, before * 5 / 6) << "the wheel did not zoom the battle; screenshot " << shot(game, "5c_battleZoom");
@@ -1517,21 +1761,26 @@ void PlayedGameTest::expectBattleWheelZooms(WindowPlayer& game)
 // ---- The stages of those checks in the played game ----
 
 
-// Clicks until the click's effect shows, up to three times, each given 100 frames of the game's
-// own (its statistics show them): the first frames of a new screen can take so long that the
-// pointer's move and the press reach the game together, and the press then lands on what the game
-// last found under the pointer. Whether it showed.
+// Clicks until the click's effect shows, each click given 100 frames of the game's own: made
+// again (up to three clicks) only when the game never got it where it was aimed. Whether it
+// showed.
 bool clickUntil(WindowPlayer& game, const Design& p, const std::function<bool()>& shown, const std::string& what)
 {
-    size_t at = 0;
+    const std::string where = " at (" + std::to_string(int(p.x)) + ", " + std::to_string(int(p.y)) + ")";
+    const size_t from = game.logEnd();
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (attempt > 0)
-            noteRetry(what + ": the click at (" + std::to_string(int(p.x)) + ", " + std::to_string(int(p.y)) +
-                      ") showed nothing after 100 frames; the game logged " + loggedSince(game, at));
-        at = game.logEnd();
-        game.click(p);
-        if (game.waitProgress(shown, at))
+        const WindowPlayer::Received r = game.click(p);
+        if (!r.got || !r.whereAimed) {
+            if (!noteNeverGot(game, from, what + ", the click" + where + ": " + r.why))
+                return false;
+            continue;
+        }
+        if (game.waitProgress(shown, r.at))
             return true;
+        if (!noteNotActedOn(game, r.at,
+                            what + ", the click" + where + ": nothing shown 100 frames after the game got it; the game logged " +
+                                loggedSince(game, r.at)))
+            return false;
     }
     return false;
 }
@@ -1556,7 +1805,7 @@ bool optionsShown(WindowPlayer& game)
 Design victoryGoButton(WindowPlayer& game)
 {
     Area panel;
-    game.waitProgress(
+    const bool revealed = game.waitProgress(
         [&] {
             game.screenshot();
             panel = areaOf(game, victoryFace, kWholeScreen, 60);
@@ -1564,6 +1813,7 @@ Design victoryGoButton(WindowPlayer& game)
             return !panel.empty() && shareIn(game, Area{c.x - 100, c.y + 215, c.x + 100, c.y + 255}, goGreenOrLit) > 0.5f;
         },
         game.logEnd());
+    EXPECT_TRUE(revealed) << "the victory panel shows no go button in 100 of the game's frames";
     return panel.empty() ? kVictoryGo : Design{panel.centre().x, panel.centre().y + 235};
 }
 
@@ -1590,11 +1840,19 @@ bool escapeUntilOptionsClosed(WindowPlayer& game)
 void checkOptionsAndCredits(WindowPlayer& game, const std::filesystem::path& shots)
 {
     game.moveTo(kOverNothing);
-    game.waitProgress([] { return false; }, game.logEnd());
-    game.tap(kLevelSelectMenu);
-    EXPECT_TRUE(game.waitProgress([&] { return optionsShown(game); }, game.logEnd()))
-        << "a tap on Menu, the pointer coming from elsewhere, did not open the options; screenshot "
-        << game.keepScreenshot((shots / "3_tapMenu.ppm").string());
+    const size_t rested = game.logEnd();
+    game.waitProgress([] { return false; }, rested);
+    const WindowPlayer::Received tapped = game.tap(kLevelSelectMenu);
+    if (!tapped.got || !tapped.whereAimed) {
+        if (!noteNeverGot(game, rested, "the tap on Menu: " + tapped.why))
+            return;
+    } else if (!game.waitProgress([&] { return optionsShown(game); }, tapped.at)) {
+        if (!noteNotActedOn(game, tapped.at,
+                            "a tap on Menu, the pointer coming from elsewhere, did not open the options; screenshot " +
+                                game.keepScreenshot((shots / "3_tapMenu.ppm").string()) + "; the game logged " +
+                                loggedSince(game, tapped.at)))
+            return;
+    }
     if (!optionsShown(game)) {
         EXPECT_TRUE(clickUntil(game, kLevelSelectMenu, [&] { return optionsShown(game); }, "options menu")) << "no options menu";
     }
@@ -1692,7 +1950,7 @@ void checkSecondLevelsOpening(WindowPlayer& game, const std::filesystem::path& s
     ASSERT_TRUE(clickUntilLogged(game, kLevelSelectGo, "music start cutscene", at)) << game.log().substr(at);
     at = game.logEnd();
     ASSERT_TRUE(pressUntilLogged(game, XK_Escape, "music start builder", at)) << game.log().substr(at);
-    EXPECT_TRUE(enterThroughDialogue(game, [&] { return !areaOf(game, unlockLetters, kWholeScreen, 3).empty(); }))
+    EXPECT_TRUE(enterThroughDialogue(game, at, [&] { return game.log().find("[unlocks] 1 of ", at) != std::string::npos; }))
         << "no unlock message after the second level's dialogue";
     expectLayout(game, shots, "9_unlock", 20, unlockMessageWhole);
 }
@@ -1751,7 +2009,7 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     ASSERT_TRUE(clickUntilLogged(*game, kLevelSelectGo, "music start cutscene", at)) << game->log().substr(at);
     at = game->logEnd();
     ASSERT_TRUE(pressUntilLogged(*game, XK_Escape, "music start builder", at)) << game->log().substr(at);
-    EXPECT_TRUE(enterThroughDialogue(*game, [&] { return game->share(Design{1700, 40}, Design{1860, 100}, buttonGreen) > 0.5f; }))
+    EXPECT_TRUE(enterThroughDialogue(*game, at, [&] { return game->log().find("[director] state build", at) != std::string::npos; }))
         << "no builder after the first level's dialogue";
     expectShipsBigAtTheBuildersFirstView(*game, m_shots, "1-1");
     // The ground's earth right of the builder's left bar.
@@ -1773,32 +2031,38 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     expectScreen("5_battle", {{{1260, 40}, {1540, 100}, hudGrey, 0.5f}, {{0, 1000}, {1920, 1080}, groundEarth, 0.9f}});
     expectLayout(*game, m_shots, "5_battleControls", 20, battleControlsWhole);
     expectBattleWheelZooms(*game);
-    // Fast-forward held until the battle is decided: the press, proven by the game's log, made again
-    // when the game did not take it.
-    game->moveTo(kFastForward);
-    WindowPlayer::sleepMs(600);
+    // Fast-forward held until the battle is decided: the press, where the game logs it, runs the
+    // battle fast (or the battle was over first); made again only when the game never got it.
     bool fast = false;
     for (int attempt = 0; attempt < 3 && !fast; ++attempt) {
-        if (attempt > 0) {
-            game->button(false);
-            noteRetry("fast forward: not logged 100 frames after the press");
-            WindowPlayer::sleepMs(600);
+        game->moveTo(kFastForward);
+        const WindowPlayer::Received r = game->pressButton(1, kFastForward);
+        if (!r.got || !r.whereAimed) {
+            game->releaseButton(1);
+            if (!noteNeverGot(*game, at, "fast forward: " + r.why))
+                break;
+            continue;
         }
-        const size_t pressedAt = game->logEnd();
-        game->button(true);
         fast = game->waitProgress(
             [&] {
                 const std::string log = game->log();
-                return log.find("[battle] fast forward on", pressedAt) != std::string::npos ||
+                return log.find("[battle] fast forward on", r.at) != std::string::npos ||
                        log.find("[levelogic] end", at) != std::string::npos;
             },
-            pressedAt);
+            r.at);
+        if (!fast) {
+            game->releaseButton(1);
+            if (!noteNotActedOn(*game, r.at,
+                                "fast forward: not on 100 frames after the game got the press; the game logged " +
+                                    loggedSince(*game, r.at)))
+                break;
+        }
     }
     EXPECT_TRUE(fast) << "the fast-forward button was not taken";
     // Every battle is over within three minutes of game time: 2,200 frames at five passes each.
     game->waitProgress([&] { return game->log().find("[levelogic] end", at) != std::string::npos; }, at, 3000);
     const size_t end = game->log().find("[levelogic] end", at);
-    game->button(false);
+    game->releaseButton(1);
     ASSERT_NE(end, std::string::npos) << game->log().substr(at);
     ASSERT_NE(game->waitLogProgress("music start mBattle", end), std::string::npos) << game->log().substr(at);
     ASSERT_NE(game->log().find("music start mBattleWon", end), std::string::npos) << "the battle was lost\n"
@@ -1813,7 +2077,7 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     // Off the spot where the level select shows the first level's bubble, which the presses that
     // end the dialogue would otherwise press.
     game->moveTo(kOverNothing);
-    ASSERT_TRUE(enterThroughDialogue(*game, [&] { return game->log().find("music start menu", at) != std::string::npos; }))
+    ASSERT_TRUE(enterThroughDialogue(*game, at, [&] { return game->log().find("music start menu", at) != std::string::npos; }))
         << game->log().substr(at);
     expectScreen("7_levelSelectWon", {{{645, 375}, {705, 435}, wheelBrown, 0.3f}, {{795, 540}, {835, 580}, medalGold, 0.1f}});
     expectLayout(*game, m_shots, "7_levelSelectWonPrevious", 30, previousLevelButtonShown);
@@ -1901,26 +2165,18 @@ TEST_F(PlayedGameTest, EveryLevelShowsItsShipsAtTheBuildersFirstViewAndInBattle)
         SCOPED_TRACE(level);
         at = game->logEnd();
         if (i == 0) {
-            // The first level, begun before, has no cutscene; its opening pan and dialogue come
-            // first, and a press meanwhile only hurries them on.
+            // The first level, begun before, has no cutscene, and its opening pan no dialogue.
             ASSERT_TRUE(clickUntilLogged(*game, kLevelSelectGo, "music start builder", at)) << game->log().substr(at);
-            ASSERT_TRUE(enterThroughDialogue(*game, [&] { return game->share(Design{1700, 40}, Design{1860, 100}, buttonGreen) > 0.5f; }))
-                << "no builder after the dialogue; screenshot " << shot(*game, level + "_builder");
+            ASSERT_TRUE(enterThroughDialogue(*game, at, [&] { return game->log().find("[director] state build", at) != std::string::npos; }))
+                << "no builder after the opening; screenshot " << shot(*game, level + "_builder");
             expectShipsBigAtTheBuildersFirstView(*game, m_shots, level);
             expectLevelsBattleFramed(*game, level);
             continue;
         }
-        // The wheel turned a step on to the next level, as the level select logs it. A key the
-        // opening level select let pass is pressed again, never one it took.
+        // The wheel turned a step on to the next level, as the level select logs it.
         const std::string turnedTo = "[levelSelect] target " + std::to_string(i);
-        bool turned = false;
-        for (int attempt = 0; attempt < 3 && !turned; ++attempt) {
-            if (attempt > 0)
-                noteRetry(level + ": the level select did not turn on the key Right");
-            const size_t pressedAt = game->logEnd();
-            game->key(XK_Right);
-            turned = game->waitProgress([&] { return game->log().find(turnedTo, at) != std::string::npos; }, pressedAt, 300);
-        }
+        const bool turned = pressUntil(
+            *game, XK_Right, [&] { return game->log().find(turnedTo, at) != std::string::npos; }, level + ": the level select turned to it");
         ASSERT_TRUE(turned) << "the level select stays; screenshot " << shot(*game, level + "_levelSelect");
         at = game->logEnd();
         ASSERT_TRUE(clickUntilLogged(*game, kLevelSelectGo, "music start cutscene", at)) << game->log().substr(at);
@@ -1929,7 +2185,7 @@ TEST_F(PlayedGameTest, EveryLevelShowsItsShipsAtTheBuildersFirstViewAndInBattle)
         // The level the wheel was turned to: the game saves it as the last one started.
         ASSERT_NE(readAll(progress).find("<lastLevel>" + std::to_string(i) + "</lastLevel>"), std::string::npos)
             << readAll(progress);
-        ASSERT_TRUE(enterThroughDialogue(*game, [&] { return game->share(Design{1700, 40}, Design{1860, 100}, buttonGreen) > 0.5f; }))
+        ASSERT_TRUE(enterThroughDialogue(*game, at, [&] { return game->log().find("[director] state build", at) != std::string::npos; }))
             << "no builder after the dialogue; screenshot " << shot(*game, level + "_builder");
         expectShipsBigAtTheBuildersFirstView(*game, m_shots, level);
         expectLevelsBattleFramed(*game, level);

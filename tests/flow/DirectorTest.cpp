@@ -8,6 +8,7 @@
 #include "platform/InputFocusGroup.h"
 #include "support/DirectorPhases.h"
 #include "support/ErrorCapture.h"
+#include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -154,10 +155,13 @@ TEST_F(DirectorTest, AChangeExitsTheOldStateBeforeEnteringTheNew)
     CoDirector* director = load();
     director->setStateByName("x");
     g_events.clear();
-    // "n" installs "m" from its enter: both calls finish on live states.
+    // "n" installs "m" from its enter: both calls finish on live states. The log tells each
+    // state as it comes, where a report shows what the player saw.
+    LogRecorder log("director");
     EXPECT_TRUE(director->setStateByName("n"));
     EXPECT_EQ(g_events, (std::vector<std::string>{"exit x to n", "enter n from x", "exit n to m", "enter m from n",
                                                   "entered n"}));
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"state n", "state m"}));
     EXPECT_EQ(director->m_state->name(), "m");
     EXPECT_EQ(director->m_state->m_env, g_currentEnv.get());
 }

@@ -104,18 +104,32 @@ TEST_F(ShippedBattleTest, EachLevelIsWonByItsStartingShipWithOneMoreGun)
 
 TEST_F(ShippedBattleTest, ALevelsBattleEndsTheSameAfterOtherLevelsBattles)
 {
-    // A battle hangs on its level, its ships and its seed alone: the last level's battle, fought
-    // first with no sound played lately (as in a fresh program) and again after another level's,
-    // ends the same, to the bits of every body.
+    // A battle hangs on its level, its ships and its seed alone: the last level's battle ends the
+    // same, to the bits of every body, whatever the game's generator stood at when the level
+    // loaded: fought with no sound played lately and the generator as a fresh program has it,
+    // then with the generator one draw on (the level's first draws, such as its mines' lamps'
+    // blinking, then fall otherwise), and again after another level's battle. The test sets each
+    // state itself: what tests before it left is no state of its own.
     const int last = levelCount() - 1;
     ASSERT_GT(last, 0);
     soundClock += 1000;
-    const Result first = fight(last, Left::StartWithGun, Ai::Player);
+    // Each battle with what came before it.
+    std::vector<std::pair<const char*, Result>> fought;
+    for (const char* before : {"a fresh program's generator", "the generator a draw on"}) {
+        os::srand(1);
+        if (fought.size() == 1)
+            os::rand();
+        fought.emplace_back(before, fight(last, Left::StartWithGun, Ai::Player));
+    }
     fight(0, Left::StartWithGun, Ai::Player);
-    const Result again = fight(last, Left::StartWithGun, Ai::Player);
-    EXPECT_EQ(again.loserTeam, first.loserTeam);
-    EXPECT_EQ(again.seconds, first.seconds);
-    EXPECT_EQ(again.bodies, first.bodies);
+    fought.emplace_back("another level's battle", fight(last, Left::StartWithGun, Ai::Player));
+    const Result& first = fought.front().second;
+    for (const auto& [before, r] : fought) {
+        SCOPED_TRACE(before);
+        EXPECT_EQ(r.loserTeam, first.loserTeam);
+        EXPECT_EQ(r.seconds, first.seconds);
+        EXPECT_EQ(r.bodies, first.bodies);
+    }
 }
 
 TEST_F(ShippedBattleTest, ANewcomersShipSetsOffUprightAndWhole)

@@ -163,9 +163,12 @@ TEST_F(InputTest, APressReleasedBeforeThePollReadsHeldForThatPollOnly)
 }
 
 // The pointer moves, presses, moves on and a key is pressed, all between two frames: each handler
-// call reads the pointer where its event happened, not where the frame finds it.
+// call reads the pointer where its event happened, not where the frame finds it. The log tells
+// each press and release the game got, in their order, a button's with where the game saw the
+// pointer.
 TEST_F(InputTest, EachQueuedCallReadsThePointerOfItsEvent)
 {
+    LogRecorder log("input");
     const ViewportRect saved = viewportRect;
     viewportRect = ViewportRect{0, 0, float(kDesignWidth), float(kDesignHeight)};
     StrongPtr<InputFocusGroup> group(new InputFocusGroup(owner.get()));
@@ -197,6 +200,7 @@ TEST_F(InputTest, EachQueuedCallReadsThePointerOfItsEvent)
         EXPECT_LT(length(seen[i] - expected[i]), 1e-3f) << i;
     // Out of the handlers, the pointer is the frame's.
     EXPECT_EQ(inputMouse(), cursorPos());
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"button 1 down at 100 200", "button 1 up at 300 400", "key 13 down"}));
 
     // Without a mouse event since the last poll, a press reads the pointer that poll read.
     seen.clear();

@@ -114,29 +114,48 @@ TEST(CoPiece, PieceWithoutABodyIsReportedAndHoldsNoGroundSubscription)
 TEST(CoPiece, OverlappingPiecesOfOneShipMeetOnlyWhileOneIsNotHeldByAWeld)
 {
     // a and b overlap by 10 under c, in a world without gravity; a is welded to c, b not yet. b
-    // is drawn highest, so its weld anchors on it (as a wheel's does on the wheel).
-    ShipLevel level;
-    level.putTemplates("templs/game/game.xml", R"(<gos><go name="game"><woPhysicalSettings>
-      <gravity>0, 0</gravity>
-      <physicalBits><entry>groundPhysical</entry><entry>shipPhysical</entry></physicalBits>
-    </woPhysicalSettings></go></gos>)");
-    level.loadShip(part("c", "block", 0, 0) + part("a", "block", -15, 40) + part("b", "block", 15, 40, layer(2)) +
-                   weldOf("wa", "weld", -15, 20, {"c", "a"}) + weldOf("wb", "weld", 15, 20, {"c"}));
-    auto touchesB = [&] {
-        const std::vector<GameObject*> touching = level.part("a")->getComponentOrWarn<CoBody>("body")->getTouchingObjects();
-        return std::count(touching.begin(), touching.end(), level.part("b")) > 0;
+    // is drawn highest, so its weld anchors on it (as a wheel's does on the wheel). Nothing moves
+    // without gravity, so only the pairs judged again as b's hold changes bring the two together
+    // or apart.
+    struct Level {
+        ShipLevel level;
+        Level()
+        {
+            level.putTemplates("templs/game/game.xml", R"(<gos><go name="game"><woPhysicalSettings>
+              <gravity>0, 0</gravity>
+              <physicalBits><entry>groundPhysical</entry><entry>shipPhysical</entry></physicalBits>
+            </woPhysicalSettings></go></gos>)");
+            level.loadShip(part("c", "block", 0, 0) + part("a", "block", -15, 40) + part("b", "block", 15, 40, layer(2)) +
+                           weldOf("wa", "weld", -15, 20, {"c", "a"}) + weldOf("wb", "weld", 15, 20, {"c"}));
+        }
+        bool touchesB()
+        {
+            const std::vector<GameObject*> touching = level.part("a")->getComponentOrWarn<CoBody>("body")->getTouchingObjects();
+            return std::count(touching.begin(), touching.end(), level.part("b")) > 0;
+        }
     };
-    // Held by nothing, b rests against a as any body does.
-    level.run(1);
-    EXPECT_TRUE(touchesB());
-
-    // Welded to c, b is held by the ship alone: the two no longer meet.
-    level.weld("wb")->addPiece(level.part("b"));
-    level.run(2);
-    EXPECT_FALSE(touchesB());
-
-    // Cut loose, b meets a again (within fewer passes than it takes the bodies to fall asleep).
-    level.piece("b")->disconnect();
-    level.run(2);
-    EXPECT_TRUE(touchesB());
+    // Held by nothing, b rests against a as any body does; welded to c, it is held by the ship
+    // alone and the two no longer meet.
+    const struct {
+        const char* name;
+        void (*letGo)(ShipLevel&);
+    } cases[] = {
+        // Cut loose, b meets its old ship again.
+        {"cut loose", [](ShipLevel& l) { l.piece("b")->disconnect(); }},
+        // Its weld let go (as when c dies in battle): still on the ship, but held by nothing.
+        {"its weld gone", [](ShipLevel& l) { l.part("wb")->kill(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level l;
+        l.level.run(1);
+        EXPECT_TRUE(l.touchesB());
+        l.level.weld("wb")->addPiece(l.level.part("b"));
+        l.level.run(2);
+        EXPECT_FALSE(l.touchesB());
+        // Within fewer passes than it takes the bodies to fall asleep.
+        c.letGo(l.level);
+        l.level.run(2);
+        EXPECT_TRUE(l.touchesB());
+    }
 }

@@ -88,6 +88,9 @@ void CoSpoolingText::think(float dt)
     m_shown += m_textSpeed * dt;
     if (float(m_total) <= m_shown) {
         m_shown = float(m_total);
+        // Once a text: from here a press moves on instead of hurrying it.
+        if (!m_done)
+            logFormat("spool", "shown in full");
         m_done = true;
     }
     const int end = int(m_text.size());

@@ -105,6 +105,8 @@ bool CoDirector::setStateByName(const std::string& name)
             return false;
         }
     }
+    // Where the game is, for a report: the screens a state shows follow this line.
+    logFormat("director", "state %s", name);
     // The factory is copied: a state's enter may change the table.
     StateFactory factory = it->second;
     setState(factory());

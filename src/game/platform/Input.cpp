@@ -1,5 +1,6 @@
 #include "platform/Input.h"
 
+#include "base/Log.h"
 #include "platform/Cursor.h"
 #include "platform/InputButtonHandler.h"
 #include "platform/InputFocusGroup.h"
@@ -91,6 +92,9 @@ void keyEvent(int key, bool down)
     // Codes outside the table (none are produced) change nothing.
     if (key < 0 || key >= kNumKeyCodes)
         return;
+    // Each press and release the game receives, in its order among the other lines: a report
+    // then tells a key or click the game never got from one it got and did nothing with.
+    logFormat("input", "key %d %s", key, down ? "down" : "up");
     keyStates[key] = down ? 1 : 0;
     if (down)
         g_keysTapped[key] = 1;
@@ -103,6 +107,9 @@ void mouseEvent(int button, bool down)
 {
     if (button < 1 || button > 31)
         return;
+    // Where the game saw the pointer: a click that landed elsewhere shows here.
+    const Vec2 at = eventPointer();
+    logFormat("input", "button %d %s at %.0f %.0f", button, down ? "down" : "up", at.m[0], at.m[1]);
     if (down) {
         mouseButtons |= 1 << (button - 1);
         g_buttonsTapped |= (1 << (button - 1)) & kHeldButtons;
