@@ -35,6 +35,7 @@
 #include <sstream>
 #include <signal.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -819,7 +820,7 @@ void PlayedGameTest::expectBattleOpensOnBothShips(WindowPlayer& game, size_t bat
 // The second level's unlock messages ("New piece unlocked: Brass", ...), each logged by the game as
 // it shows it ("[unlocks] 1 of 3: ..." after `from`): each drawn with as many words as its text,
 // each word of its letters' colour apart from the next by more than a letter's gap; one press of
-// Return brings the next (the builder after the last, and no word of them left on it).
+// Return, once the game logs that the message waits for it, brings the next (the builder after the last, and no word of them left on it).
 void PlayedGameTest::expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game, size_t from)
 {
     // The k-th message's line: its count of messages and its text; 0 without it.
@@ -848,6 +849,10 @@ void PlayedGameTest::expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game, si
         EXPECT_EQ(shown, words) << "unlock message " << k << " (\"" << text << "\") shows " << shown
                                 << " words; screenshot " << shot(game, "9_unlock" + std::to_string(k));
         const size_t shownAt = game.log().find("[unlocks] " + std::to_string(k) + " of ", from);
+        // A message stands a least time before a press takes it away; the game says when.
+        const std::string waits = "[unlocks] " + std::to_string(k) + " of " + std::to_string(count) + " waits for a press";
+        ASSERT_TRUE(game.waitProgress([&] { return game.log().find(waits, shownAt) != std::string::npos; }, game.logEnd()))
+            << "unlock message " << k << " never waits for a press; the game logged " << loggedSince(game, shownAt);
         const bool next = returnOnScreen(game, "unlock message " + std::to_string(k) + " (\"" + text + "\")", shownAt, from, [&] {
             std::string later;
             return k < count ? logged(k + 1, later) != 0 : game.log().find("[director] state build", shownAt) != std::string::npos;
@@ -1425,9 +1430,10 @@ bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
 }
 
 // The last screen of a level's opening or closing that the game logged from `from` on, of those
-// a press of Return moves on from: a dialogue line ("[director] text will = ..."), ready for the
-// press once its text has spooled out ("[spool] shown in full" after it: before that a press only
-// hurries it), or an unlock message ("[unlocks] k of n: ..."), ready as it shows.
+// a press of Return moves on from: a dialogue line ("[director] text will = ...") or an unlock
+// message ("[unlocks] k of n: ..."). It is ready for the press once the game logs that it waits for
+// one ("... waits for a press" after it): before that a press only hurries its text, or is let go
+// as too soon to have read it.
 struct DialogueScreen {
     size_t at = std::string::npos;
     std::string line;
@@ -1435,16 +1441,26 @@ struct DialogueScreen {
 };
 DialogueScreen lastDialogueScreen(const std::string& log, size_t from)
 {
+    const auto shows = [](std::string_view line) {
+        if (line.starts_with("[director] text will = "))
+            return true;
+        // "[unlocks] k of n: text", not the lines that tell what became of that message.
+        int k = 0, n = 0;
+        char colon = 0;
+        return line.starts_with("[unlocks] ") && std::sscanf(line.data() + 10, "%d of %d%c", &k, &n, &colon) == 3 &&
+               colon == ':';
+    };
     DialogueScreen s;
-    for (const char* mark : {"[director] text will = ", "[unlocks] "}) {
-        const size_t at = log.rfind(mark);
-        if (at != std::string::npos && at >= from && (s.at == std::string::npos || at > s.at))
+    for (size_t at = from; at < log.size();) {
+        const size_t end = std::min(log.find('\n', at), log.size());
+        if (shows(std::string_view(log).substr(at, end - at)))
             s.at = at;
+        at = end + 1;
     }
     if (s.at == std::string::npos)
         return s;
     s.line = log.substr(s.at, log.find('\n', s.at) - s.at);
-    s.ready = s.line.starts_with("[unlocks] ") || log.find("[spool] shown in full", s.at) != std::string::npos;
+    s.ready = log.find(" waits for a press\n", s.at) != std::string::npos;
     return s;
 }
 
