@@ -132,6 +132,7 @@ MountedDevTreeCopy* ShippedTutorialTest::s_tree;
 TEST_F(ShippedTutorialTest, TheFirstLevelsTutorialPointsTheWayAndBlocksNothing)
 {
     ErrorCapture errors;
+    CoTutorial::forgetAnswered();
     mainLoop().runFrame();
     ASSERT_TRUE(game());
     game()->startLevel(0, false);
@@ -271,6 +272,8 @@ std::string describe(const Rect& r)
 TEST_F(ShippedTutorialTest, EveryStepsBoxStandsClearOfBothShipsAndTheLeftBar)
 {
     ErrorCapture errors;
+    // As a new game: the first test answered the first level's first step.
+    CoTutorial::forgetAnswered();
     if (!g_currentEnv)
         mainLoop().runFrame();
     ASSERT_TRUE(game());

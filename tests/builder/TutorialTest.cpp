@@ -284,6 +284,95 @@ TEST_F(TutorialTest, ABeatenLevelHasNoTutorialAndNoneRunsWithoutABuilder)
     }
 }
 
+// Try again, or the level entered anew, loads the level afresh: the steps the player answered in
+// this run of the game are not asked again, the chain goes on from the first one not answered
+// (past a tip about the answer to the step before); another level's tutorial, and a new game,
+// start from the first step.
+TEST_F(TutorialTest, AStepAnsweredIsNotAskedAgainWhenTheLevelIsPlayedAgain)
+{
+    tree.putObjects("templs/levelInfos/levelInfos.xml",
+                    "<gos><go name=\"stub\"/><go name=\"1-1\"><levelInfo><displayName>Alpha</displayName>"
+                    "</levelInfo></go><go name=\"1-2\"><levelInfo><displayName>Big Fish</displayName></levelInfo>"
+                    "</go></gos>");
+    auto playLevel = [&](int index, const std::string& tutorialName) {
+        tree.putObjects("templs/playerData/playerData.xml", "<gos><go name=\"playerData\"><playerData><lastLevel>" +
+                                                                std::to_string(index) +
+                                                                "</lastLevel></playerData></go></gos>");
+        std::filesystem::remove_all(tree.install() + "data/objects/save");
+        std::filesystem::remove_all(tree.save() + "/objects");
+        load(tutorialName, "<go name=\"levelLogic\"><levelLogic/></go>");
+        build();
+        frame();
+    };
+    CoTutorial::forgetAnswered();
+    // The first level: the gun put on the ship answers the first step.
+    playLevel(0, "firstLevel");
+    ASSERT_TRUE(shown("firstLevelIntro"));
+    addGun("fireGun");
+    frame();
+    frame();
+    ASSERT_TRUE(shown("firstLevelGunGui"));
+    EXPECT_EQ(CoTutorial::answeredSteps("alpha"), 1);
+    // Played again (the ship's copy has no gun this time): the gun bulbs' box, not answered, at once.
+    playLevel(0, "firstLevel");
+    EXPECT_TRUE(shown("firstLevelGunGui"));
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_EQ(CoTutorial::answeredSteps("alpha"), 1);
+
+    // The second level: the dial's question answered, its tip shown; then the tip answered too,
+    // which counts once, however long the level goes on.
+    playLevel(1, "tier");
+    ASSERT_TRUE(shown("tierIntro"));
+    builder()->showInfo(bar()->findChild("resourceDisplay"), CoShipBuilder::kInfoResources);
+    frame();
+    frame();
+    ASSERT_TRUE(shown("tierTip"));
+    EXPECT_EQ(CoTutorial::answeredSteps("bigFish"), 1);
+    // Played again before the tip was answered: neither the question nor the tip about its answer
+    // comes back.
+    playLevel(1, "tier");
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_TRUE(boxes().empty());
+    CoTutorial::forgetAnswered();
+    playLevel(1, "tier");
+    builder()->showInfo(bar()->findChild("resourceDisplay"), CoShipBuilder::kInfoResources);
+    frame();
+    frame();
+    ASSERT_TRUE(shown("tierTip"));
+    frameOver(worldOf("ship/a"));
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(CoTutorial::answeredSteps("bigFish"), 2);
+    // Played again after both were answered: nothing is shown.
+    playLevel(1, "tier");
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_TRUE(boxes().empty());
+
+    // A new game starts from the first step.
+    CoTutorial::forgetAnswered();
+    playLevel(1, "tier");
+    EXPECT_TRUE(shown("tierIntro"));
+
+    // The material tutorial, played again once the enemy piece was pointed at: the tip about that
+    // piece's icons, which the builder no longer shows, is passed too, and the steps after it ask.
+    CoTutorial::forgetAnswered();
+    playLevel(1, "material");
+    pressTab("tabStructure");
+    frame();
+    ASSERT_TRUE(shown("materialPiece"));
+    frameOver(worldOf("enemyShip000/piece352"));
+    frameOver(worldOf("enemyShip000/piece352"));
+    ASSERT_TRUE(shown("materialPieceTip"));
+    // (The builder opens on the gun tray: the step that asks for it passes at once.)
+    playLevel(1, "material");
+    frame();
+    EXPECT_TRUE(shown("materialGun"));
+}
+
 TEST_F(TutorialTest, FirstLevelPointsAtThePeaGunThenAtTheGunBulbUntilTheBattleIntro)
 {
     load("firstLevel");

@@ -17,7 +17,7 @@ void StateAimAimPiece::enter()
 
 void StateAimAimPiece::exit(bool advance)
 {
-    leave(advance, nullptr);
+    leave(advance, next());
 }
 
 void StateAimAimPiece::update(float)

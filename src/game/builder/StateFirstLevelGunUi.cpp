@@ -11,7 +11,7 @@ void StateFirstLevelGunUi::enter()
 
 void StateFirstLevelGunUi::exit(bool advance)
 {
-    leave(advance, nullptr);
+    leave(advance, next());
 }
 
 void StateFirstLevelGunUi::update(float)

@@ -16,7 +16,7 @@ void StateMaterialGunTip::enter()
 
 void StateMaterialGunTip::exit(bool advance)
 {
-    leave(advance, nullptr);
+    leave(advance, next());
 }
 
 void StateMaterialGunTip::update(float)

@@ -17,7 +17,12 @@ void StateMaterialPiece::enter()
 
 void StateMaterialPiece::exit(bool advance)
 {
-    leave(advance, StrongPtr<TutorialState>(new StateMaterialPieceTip));
+    leave(advance, next());
+}
+
+StrongPtr<TutorialState> StateMaterialPiece::next() const
+{
+    return StrongPtr<TutorialState>(new StateMaterialPieceTip);
 }
 
 void StateMaterialPiece::update(float)

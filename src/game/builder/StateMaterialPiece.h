@@ -6,6 +6,7 @@ class StateMaterialPiece : public TutorialState {
 public:
     void enter() override;
     void exit(bool advance) override;
+    StrongPtr<TutorialState> next() const override;
     void update(float dt) override;
 
     // The enemy piece pointed at.

@@ -15,7 +15,12 @@ void StateMaterialPieceTip::enter()
 
 void StateMaterialPieceTip::exit(bool advance)
 {
-    leave(advance, StrongPtr<TutorialState>(new StateMaterialSelectGuns));
+    leave(advance, next());
+}
+
+StrongPtr<TutorialState> StateMaterialPieceTip::next() const
+{
+    return StrongPtr<TutorialState>(new StateMaterialSelectGuns);
 }
 
 void StateMaterialPieceTip::update(float)

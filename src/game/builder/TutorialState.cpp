@@ -90,10 +90,11 @@ void TutorialState::leave(bool advance, StrongPtr<TutorialState> next)
         // A last step keeps being updated: it must not kill the same box again.
         m_box = nullptr;
     }
-    if (!advance || !next || !m_owner)
+    if (!advance || !m_owner || m_handedOver)
         return;
+    m_handedOver = true;
     if (auto* tutorial = m_owner->getComponentOrWarn<CoTutorial>())
-        tutorial->m_nextState = next;
+        tutorial->handOver(next);
 }
 
 CoShipBuilder* TutorialState::builder() const

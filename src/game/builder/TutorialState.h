@@ -22,6 +22,12 @@ public:
     virtual void exit(bool advance) {}
     // Tests whether the player has done what the box asks; exits with true when so.
     virtual void update(float dt) {}
+    // A new object of the step that follows this one; null for the last step of a chain.
+    virtual StrongPtr<TutorialState> next() const { return StrongPtr<TutorialState>(); }
+    // False for a step that tells about what the player has just done at the step before (the
+    // information it points into): a level played again, which goes on after the steps already
+    // answered, goes past it as well.
+    virtual bool standsAlone() const { return true; }
 
     // Makes the box from the template as an uninitialised child of the tutorial's object, adds
     // the target (when there is one) and initialises it. A box held before is released, not
@@ -61,12 +67,14 @@ public:
 
     GameObject* m_owner = nullptr;
     StrongPtr<GameObject> m_box;
+    // The step was answered and handed over: a last step, updated on, is not counted again.
+    bool m_handedOver = false;
     // The builder whose info box the step holds shown, until it leaves.
     WeakPtr<CoShipBuilder> m_infoHeld;
 
 protected:
-    // The exit every step shares: kills the box and, when advancing, hands next (which may be
-    // null for the last step) to the tutorial.
+    // The exit every step shares: kills the box and, when advancing (the player has done what it
+    // asked), hands next (which may be null for the last step) to the tutorial.
     void leave(bool advance, StrongPtr<TutorialState> next);
     CoTutorialBox* box() const;
 };
