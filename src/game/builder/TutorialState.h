@@ -43,6 +43,16 @@ public:
                    float offsetY);
     // anchorBox with one of the builder screen's anchor objects, found by name.
     void anchorBoxTo(const std::string& anchorName, float anchorX, float anchorY, float offsetX, float offsetY);
+    // Hangs the box by a point of it (anchor as for anchorBox) at an offset in "ui" units from a
+    // piece of a ship, and keeps it on the screen: called every pass, the box goes along with the
+    // piece as the view moves, so its pointer always comes to the piece from the same side,
+    // through the same open sky.
+    void hangFrom(GameObject* piece, float anchorX, float anchorY, const Vec2& offset);
+    // Moves the box, grown to its full size with its outline, onto the screen right of the left
+    // bar where it would reach past an edge.
+    void keepBoxOnScreen();
+    // Makes target the box's only target when it is not already.
+    void retarget(GameObject* target);
 
     // The environment of the tutorial's object.
     Env* env() const;
@@ -62,6 +72,10 @@ public:
     static bool hasGun(GameObject* ship);
     // The object, or null when there is none or it has been killed.
     static GameObject* live(GameObject* go);
+    // What is drawn at an attach point (a point that draws nothing, where its parent puts a
+    // picture of its own making): the shown child of the point's parent that stands on it, or,
+    // without one, the point itself. A box points at what the player sees there.
+    static GameObject* drawnAt(GameObject* point);
     // Reports a missing box target under its name.
     static void reportMissingTarget(const std::string& name);
 
