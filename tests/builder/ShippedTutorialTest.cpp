@@ -132,6 +132,7 @@ MountedDevTreeCopy* ShippedTutorialTest::s_tree;
 TEST_F(ShippedTutorialTest, TheFirstLevelsTutorialPointsTheWayAndBlocksNothing)
 {
     ErrorCapture errors;
+    CoTutorial::forgetAnswered();
     mainLoop().runFrame();
     ASSERT_TRUE(game());
     game()->startLevel(0, false);
@@ -200,7 +201,16 @@ TEST_F(ShippedTutorialTest, TheFirstLevelsTutorialPointsTheWayAndBlocksNothing)
     EXPECT_EQ(shown(bulbBox).find("$("), std::string::npos) << shown(bulbBox);
     auto* box = componentOf<CoTutorialBox>(bulbBox);
     ASSERT_EQ(box->m_targets.size(), 1u);
-    EXPECT_EQ(box->m_targets[0].get(), barGo->findDescendant("attachBulb00"));
+    // It points at the last bulb of the row, the bulb itself (not its attach point), which
+    // draws; no bulb stands at the next attach point.
+    GameObject* bulb = box->m_targets[0].get();
+    ASSERT_NE(bulb, nullptr);
+    EXPECT_NE(componentOf<CoSwfRender>(bulb), nullptr) << bulb->templName();
+    int last = -1;
+    for (int i = 0; GameObject* attach = barGo->findDescendant("attachBulb0" + std::to_string(i)); ++i)
+        if (length(goPosition(attach) - goPosition(bulb)) < 1)
+            last = i;
+    EXPECT_EQ(last, 3) << "the first level allows four guns";
 
     // The box keeps clear of the pea gun's slot, the space beside the ship and the go button, and
     // it takes no pointer: over the box the build space is what the pointer is over.
@@ -271,6 +281,8 @@ std::string describe(const Rect& r)
 TEST_F(ShippedTutorialTest, EveryStepsBoxStandsClearOfBothShipsAndTheLeftBar)
 {
     ErrorCapture errors;
+    // As a new game: the first test answered the first level's first step.
+    CoTutorial::forgetAnswered();
     if (!g_currentEnv)
         mainLoop().runFrame();
     ASSERT_TRUE(game());

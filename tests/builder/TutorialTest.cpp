@@ -2,6 +2,8 @@
 #include "builder/CoShipBuilder.h"
 #include "builder/CoTargetFlag.h"
 #include "builder/CoTutorial.h"
+#include "builder/StateAimAimPiece.h"
+#include "builder/StateMaterialPiece.h"
 #include "builder/TutorialState.h"
 
 #include "LeftBarXml.h"
@@ -11,6 +13,9 @@
 #include "core/Env.h"
 #include "core/GoTempl.h"
 #include "core/WoThinker.h"
+#include "physical/CoShapeSource.h"
+#include "physical/ShapeConvexPoly.h"
+#include "physical/ShapeMulti.h"
 #include "flow/CoCamera.h"
 #include "flow/CoDirector.h"
 #include "flow/CoGame.h"
@@ -284,6 +289,95 @@ TEST_F(TutorialTest, ABeatenLevelHasNoTutorialAndNoneRunsWithoutABuilder)
     }
 }
 
+// Try again, or the level entered anew, loads the level afresh: the steps the player answered in
+// this run of the game are not asked again, the chain goes on from the first one not answered
+// (past a tip about the answer to the step before); another level's tutorial, and a new game,
+// start from the first step.
+TEST_F(TutorialTest, AStepAnsweredIsNotAskedAgainWhenTheLevelIsPlayedAgain)
+{
+    tree.putObjects("templs/levelInfos/levelInfos.xml",
+                    "<gos><go name=\"stub\"/><go name=\"1-1\"><levelInfo><displayName>Alpha</displayName>"
+                    "</levelInfo></go><go name=\"1-2\"><levelInfo><displayName>Big Fish</displayName></levelInfo>"
+                    "</go></gos>");
+    auto playLevel = [&](int index, const std::string& tutorialName) {
+        tree.putObjects("templs/playerData/playerData.xml", "<gos><go name=\"playerData\"><playerData><lastLevel>" +
+                                                                std::to_string(index) +
+                                                                "</lastLevel></playerData></go></gos>");
+        std::filesystem::remove_all(tree.install() + "data/objects/save");
+        std::filesystem::remove_all(tree.save() + "/objects");
+        load(tutorialName, "<go name=\"levelLogic\"><levelLogic/></go>");
+        build();
+        frame();
+    };
+    CoTutorial::forgetAnswered();
+    // The first level: the gun put on the ship answers the first step.
+    playLevel(0, "firstLevel");
+    ASSERT_TRUE(shown("firstLevelIntro"));
+    addGun("fireGun");
+    frame();
+    frame();
+    ASSERT_TRUE(shown("firstLevelGunGui"));
+    EXPECT_EQ(CoTutorial::answeredSteps("alpha"), 1);
+    // Played again (the ship's copy has no gun this time): the gun bulbs' box, not answered, at once.
+    playLevel(0, "firstLevel");
+    EXPECT_TRUE(shown("firstLevelGunGui"));
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_EQ(CoTutorial::answeredSteps("alpha"), 1);
+
+    // The second level: the dial's question answered, its tip shown; then the tip answered too,
+    // which counts once, however long the level goes on.
+    playLevel(1, "tier");
+    ASSERT_TRUE(shown("tierIntro"));
+    builder()->showInfo(bar()->findChild("resourceDisplay"), CoShipBuilder::kInfoResources);
+    frame();
+    frame();
+    ASSERT_TRUE(shown("tierTip"));
+    EXPECT_EQ(CoTutorial::answeredSteps("bigFish"), 1);
+    // Played again before the tip was answered: neither the question nor the tip about its answer
+    // comes back.
+    playLevel(1, "tier");
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_TRUE(boxes().empty());
+    CoTutorial::forgetAnswered();
+    playLevel(1, "tier");
+    builder()->showInfo(bar()->findChild("resourceDisplay"), CoShipBuilder::kInfoResources);
+    frame();
+    frame();
+    ASSERT_TRUE(shown("tierTip"));
+    frameOver(worldOf("ship/a"));
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(CoTutorial::answeredSteps("bigFish"), 2);
+    // Played again after both were answered: nothing is shown.
+    playLevel(1, "tier");
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_TRUE(boxes().empty());
+
+    // A new game starts from the first step.
+    CoTutorial::forgetAnswered();
+    playLevel(1, "tier");
+    EXPECT_TRUE(shown("tierIntro"));
+
+    // The material tutorial, played again once the enemy piece was pointed at: the tip about that
+    // piece's icons, which the builder no longer shows, is passed too, and the steps after it ask.
+    CoTutorial::forgetAnswered();
+    playLevel(1, "material");
+    pressTab("tabStructure");
+    frame();
+    ASSERT_TRUE(shown("materialPiece"));
+    frameOver(worldOf("enemyShip000/piece352"));
+    frameOver(worldOf("enemyShip000/piece352"));
+    ASSERT_TRUE(shown("materialPieceTip"));
+    // (The builder opens on the gun tray: the step that asks for it passes at once.)
+    playLevel(1, "material");
+    frame();
+    EXPECT_TRUE(shown("materialGun"));
+}
+
 TEST_F(TutorialTest, FirstLevelPointsAtThePeaGunThenAtTheGunBulbUntilTheBattleIntro)
 {
     load("firstLevel");
@@ -367,7 +461,21 @@ TEST_F(TutorialTest, AimFollowsTheRightIndicatorThenWaitsForAFlagThatFoundItsPie
     CoTutorialBox* piece = shown("aimPiece");
     ASSERT_TRUE(piece);
     EXPECT_EQ(target(piece), go("enemyShip000/name1096"));
-    EXPECT_EQ(goPosition(piece->m_owner), anchored(piece, go("hud/bottomRight"), 1, 1, -96, -108));
+    // Open, its lower right corner hangs up and to the left of the piece, and goes along with it
+    // as the view moves.
+    WoGraphical* world = g_currentEnv->getWoGraphical("default");
+    auto hangsUpLeft = [&](const char* view) {
+        const Vec2 at = world->toSpace("ui", worldOf("enemyShip000/name1096")) + StateAimAimPiece::kUpLeft;
+        const Vec2 corner = goPosition(piece->m_owner) + piece->m_boxMax;
+        EXPECT_NEAR(corner.m[0], at.m[0], 0.5f) << view;
+        EXPECT_NEAR(corner.m[1], at.m[1], 0.5f) << view;
+    };
+    for (int i = 0; i < 12; ++i)
+        frame();
+    hangsUpLeft("as the builder opens");
+    CoCamera::find(g_currentEnv.get())->moveTo(Vec2(1100, -250), 1, 0);
+    frame();
+    hangsUpLeft("moved");
 
     // The enemy far to the right: the arrow box points at the indicator until the view gets there.
     load("aim", "", 4000);
@@ -414,8 +522,38 @@ TEST_F(TutorialTest, MaterialWalksFromTheEnemyPieceToAnExplosiveGun)
     ASSERT_TRUE(pieceBox);
     GameObject* enemyPiece = go("enemyShip000/piece352");
     EXPECT_EQ(target(pieceBox), enemyPiece);
-    EXPECT_EQ(goPosition(pieceBox->m_owner),
-              anchored(pieceBox, go("hud/bottomRight"), 1, 1, -100, -100));
+    // Open, it hangs centred above the piece, and goes along with it as the view moves.
+    WoGraphical* world = g_currentEnv->getWoGraphical("default");
+    auto hangsAbove = [&](const char* view) {
+        const Vec2 piece = world->toSpace("ui", worldOf("enemyShip000/piece352"));
+        const Vec2 at = goPosition(pieceBox->m_owner);
+        EXPECT_NEAR(at.m[0] + (pieceBox->m_boxMin.m[0] + pieceBox->m_boxMax.m[0]) / 2, piece.m[0], 0.5f) << view;
+        EXPECT_NEAR(at.m[1] + pieceBox->m_boxMax.m[1], piece.m[1] - StateMaterialPiece::kAbove, 0.5f) << view;
+    };
+    for (int i = 0; i < 12; ++i)
+        frame();
+    hangsAbove("as the builder opens");
+    CoCamera::find(g_currentEnv.get())->moveTo(Vec2(1100, -250), 1, 0);
+    frame();
+    hangsAbove("moved");
+    // Its pointer comes straight down and ends just short of the piece's picture (a 40-unit square
+    // on its centre), hiding none of it.
+    {
+        auto* multi = dynamic_cast<ShapeMulti*>(componentOf<CoShapeSource>(pieceBox->m_owner)->shape());
+        ASSERT_TRUE(multi && multi->m_children.size() == 2u);
+        auto* pointer = dynamic_cast<ShapeConvexPoly*>(multi->m_children[1].get());
+        ASSERT_NE(pointer, nullptr);
+        Vec2 tip(0, -1e9f);
+        for (const Vec2& v : pointer->m_vertices)
+            if (v.m[1] > tip.m[1])
+                tip = v;
+        tip = tip + goPosition(pieceBox->m_owner);
+        const Vec2 piece = world->toSpace("ui", worldOf("enemyShip000/piece352"));
+        EXPECT_NEAR(tip.m[0], piece.m[0], 0.5f);
+        EXPECT_NEAR(tip.m[1], piece.m[1] - 20 - CoTutorialBox::kTipGap, 1.5f);
+    }
+    CoCamera::find(g_currentEnv.get())->moveTo(Vec2(960, -300), 1, 0);
+    frame();
 
     // Another piece's information does not advance; the marked piece's does.
     frameOver(worldOf("enemyShip000/name1096"));

@@ -363,6 +363,108 @@ TEST_F(CameraLevel, CycleWithoutShipsIsIgnored)
     EXPECT_EQ(cam->m_mode, 0);
 }
 
+// A builder's left bar that draws a panel of that width from the screen's left edge.
+std::string drawnLeftBar(float width)
+{
+    const float h = width / 2;
+    return "<go name=\"bar\"><placement><spaceName>ui</spaceName></placement><builderLeftBar/>"
+           "<go name=\"back\"><placement><spaceName>ui</spaceName><childOffset>" +
+           translate(h, 540) + "</childOffset></placement><shapeSource><shape><convexPoly><vertices><entry>" +
+           std::to_string(-h) + ", -540</entry><entry>" + std::to_string(h) + ", -540</entry><entry>" +
+           std::to_string(h) + ", 540</entry><entry>" + std::to_string(-h) +
+           ", 540</entry></vertices></convexPoly></shape></shapeSource><shapeRenderFill/></go></go>";
+}
+
+TEST_F(CameraLevel, WhileBuildingTheWheelStopsAtTheBuilderZoomLimits)
+{
+    const std::string limited = "<camera><builderZoomMin>0.25</builderZoomMin><builderZoomMax>1</builderZoomMax></camera>";
+    loadLevel({}, drawnLeftBar(240), limited);
+    cam->setControlGo(go("hud"));
+    show(Vec2(0, -1000), 0.5f);
+    for (int i = 0; i < 8; ++i) {
+        notch(4);
+        frame();
+    }
+    EXPECT_FLOAT_EQ(world->m_zoom, 1.0f);
+    for (int i = 0; i < 12; ++i) {
+        notch(5);
+        frame();
+    }
+    EXPECT_FLOAT_EQ(world->m_zoom, 0.25f);
+    // Back in from the limit, the first notch counts.
+    notch(4);
+    frame();
+    EXPECT_FLOAT_EQ(world->m_zoom, 0.25f * std::pow(2.0f, 0.2f));
+
+    // Without the builder the wheel goes on.
+    go("bar")->kill();
+    frame();
+    for (int i = 0; i < 12; ++i) {
+        notch(4);
+        frame();
+    }
+    EXPECT_GT(world->m_zoom, 1.5f);
+}
+
+TEST_F(CameraLevel, TabWhileBuildingFramesEachShipRightOfTheBarAndLeavesNoneUnderIt)
+{
+    // The screen x of a ship's block (40 wide) as the camera shows it.
+    auto span = [&](float shipX) {
+        const float x = world->toSpace("ui", Vec2(shipX, -1000)).m[0];
+        return Rect(x - 20 * world->m_zoom, 0, x + 20 * world->m_zoom, 1);
+    };
+    auto press = [&] {
+        onKeyDown(9);
+        pollInput();
+        onKeyUp(9);
+        for (int i = 0; i < 40; ++i)
+            frame();
+    };
+    const struct {
+        const char* name;
+        float zoom;
+        float other;
+        float firstCentre; // of the view after the first press
+    } cases[] = {
+        // The other ship in the middle of the part right of the 240-unit bar; the player's stays
+        // in view right of the bar.
+        {"both in view", 0.5f, 1850, 1850 - 120 / 0.5f},
+        // Centred right of the bar, the player's ship would be under it: the view moves on until
+        // that ship is off the screen's left edge (the shorter move).
+        {"one under the bar", 1, 1400, 1400 - 120 + 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadLevel({400, c.other}, drawnLeftBar(240));
+        cam->setControlGo(go("hud"));
+        show(Vec2(400, -1000), c.zoom);
+        press();
+        EXPECT_NEAR(cam->m_target.center().m[0], c.firstCentre, 0.01f);
+        const Rect player = span(400);
+        EXPECT_TRUE(player.x1 <= 0 || player.x0 >= 240) << player.x0 << " - " << player.x1;
+        EXPECT_GE(span(c.other).x0, 240.0f);
+        // The next press goes on to the player's ship, and the one after it back: Tab walks the
+        // ships and wraps.
+        press();
+        EXPECT_NEAR((span(400).x0 + span(400).x1) / 2, 1080.0f, 0.5f);
+        press();
+        EXPECT_NEAR(cam->m_target.center().m[0], c.firstCentre, 0.01f);
+        env->killAll();
+        env = nullptr;
+    }
+    // Zoomed in on the player's ship framed by Tab, so that it lies right of the middle: the next
+    // press still goes on to the other ship.
+    loadLevel({400, 1850}, drawnLeftBar(240));
+    cam->setControlGo(go("hud"));
+    show(Vec2(400, -1000), 0.5f);
+    press();
+    press();
+    cam->zoomTo(1, 0);
+    frame();
+    press();
+    EXPECT_NEAR(cam->m_target.center().m[0], 1850 - 120.0f, 0.01f);
+}
+
 TEST_F(CameraLevel, ControlObjectWithoutFocusGroupBindsNothing)
 {
     loadLevel({}, "<go name=\"plain\"/>");

@@ -24,6 +24,7 @@
 #include "swf/CoSwfSource.h"
 #include "swf/SwfSprite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -178,12 +179,110 @@ inline float areaInside(std::vector<Vec2> poly, const Rect& r)
     return std::abs(twice) / 2;
 }
 
+// Whether an object's filled shape covers a point of its render world, tested in the shape's own
+// frame (carried back into the world, a point inside need not come back exactly).
+inline bool shapeCovers(GameObject* go, const Vec2& p)
+{
+    auto* source = componentOf<CoShapeSource>(go);
+    if (!source || !source->shape() || !go->getPlacement())
+        return false;
+    const Mat3 m = go->getPlacement()->parallaxedTransform();
+    const Vec2 d = p - m.translation();
+    const Vec2 local(d.m[0] * m.m[0] + d.m[1] * m.m[1], d.m[0] * m.m[3] + d.m[1] * m.m[4]);
+    return source->shape()->closestPoint(local, 0) == local;
+}
+
+// Whether a point lies inside a polygon (even-odd: a pointer's outline need not be quite convex
+// where its joins meet the box).
+inline bool insidePolygon(const std::vector<Vec2>& poly, const Vec2& p)
+{
+    bool inside = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const Vec2& a = poly[i];
+        const Vec2& b = poly[j];
+        if ((a.m[1] > p.m[1]) != (b.m[1] > p.m[1]) &&
+            p.m[0] < (b.m[0] - a.m[0]) * (p.m[1] - a.m[1]) / (b.m[1] - a.m[1]) + a.m[0])
+            inside = !inside;
+    }
+    return inside;
+}
+
+// The area, in "ui" square units sampled at unit cells, of a polygon on the "ui" screen that
+// lies on the pictures (SWF art, images and filled shapes, by their own point tests) of an object
+// and of what is shown below it: what the polygon hides of it.
+inline float pictureArea(const std::vector<Vec2>& poly, GameObject* root)
+{
+    Rect bounds;
+    for (const Vec2& v : poly)
+        bounds = bounds.merged(v);
+    // What the screen shows of it.
+    bounds = Rect(std::max(bounds.x0, 0.0f), std::max(bounds.y0, 0.0f), std::min(bounds.x1, 1920.0f),
+                  std::min(bounds.y1, 1080.0f));
+    std::vector<GameObject*> drawnParts;
+    std::vector<GameObject*> open{root};
+    while (!open.empty()) {
+        GameObject* go = open.back();
+        open.pop_back();
+        if (!go || !go->isActiveInTree() || go->isDestroyed())
+            continue;
+        auto* filled = go->hasComponent(CoShapeRenderFill::elementName()) ? componentOf<CoShapeSource>(go) : nullptr;
+        if (componentOf<CoSwfRender>(go) || componentOf<CoSpriteRender>(go) || (filled && filled->shape()))
+            drawnParts.push_back(go);
+        for (const StrongPtr<GameObject>& child : go->m_children)
+            open.push_back(child.get());
+    }
+    std::vector<std::pair<int, int>> cells;
+    for (GameObject* part : drawnParts) {
+        const Rect r = onScreen(part);
+        if (r.isEmpty())
+            continue;
+        const std::string space = spaceOf(part);
+        WoGraphical* ui = part->env()->getWoGraphical("ui");
+        auto* swf = componentOf<CoSwfRender>(part);
+        auto* sprite = componentOf<CoSpriteRender>(part);
+        auto* filled = swf || sprite ? nullptr : componentOf<CoShapeSource>(part);
+        const int x0 = int(std::floor(std::max(r.x0, bounds.x0))), x1 = int(std::ceil(std::min(r.x1, bounds.x1)));
+        const int y0 = int(std::floor(std::max(r.y0, bounds.y0))), y1 = int(std::ceil(std::min(r.y1, bounds.y1)));
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const Vec2 p(float(x) + 0.5f, float(y) + 0.5f);
+                if (!insidePolygon(poly, p))
+                    continue;
+                const Vec2 q = space == "ui" ? p : ui->toSpace(space == "new" ? std::string("default") : space, p);
+                if ((swf && swf->containsPoint(q)) || (sprite && sprite->containsPoint(q)) ||
+                    (filled && shapeCovers(part, q)))
+                    cells.emplace_back(x, y);
+            }
+    }
+    std::sort(cells.begin(), cells.end());
+    return float(std::unique(cells.begin(), cells.end()) - cells.begin());
+}
+
+// How far a polygon's nearest vertex lies from a rectangle (0 for a vertex inside it).
+inline float vertexDistance(const std::vector<Vec2>& poly, const Rect& r)
+{
+    float best = INFINITY;
+    for (const Vec2& p : poly) {
+        const float dx = std::max({r.x0 - p.m[0], 0.0f, p.m[0] - r.x1});
+        const float dy = std::max({r.y0 - p.m[1], 0.0f, p.m[1] - r.y1});
+        best = std::min(best, std::sqrt(dx * dx + dy * dy));
+    }
+    return best;
+}
+
 inline std::string describe(const Rect& r)
 {
     if (r.isEmpty())
         return "(nothing)";
     return "(" + std::to_string(int(r.x0)) + ", " + std::to_string(int(r.y0)) + ") - (" + std::to_string(int(r.x1)) +
            ", " + std::to_string(int(r.y1)) + ")";
+}
+
+// The part of a rectangle that the screen (the "ui" design area) shows; empty when none.
+inline Rect onTheScreen(const Rect& r)
+{
+    const Rect out(std::max(r.x0, 0.0f), std::max(r.y0, 0.0f), std::min(r.x1, 1920.0f), std::min(r.y1, 1080.0f));
+    return out.x0 < out.x1 && out.y0 < out.y1 ? out : Rect();
 }
 
 // Whether two rectangles share more than an edge.

@@ -13,12 +13,47 @@
 #include "flow/CoLevelInfo.h"
 #include "flow/CoLevelLogic.h"
 
+#include <algorithm>
+#include <map>
+
 HV_DEFINE_COMPONENT(CoTutorial)
 {
     addProperty("tutorialName", &CoTutorial::m_tutorialName);
 }
 
 CoTutorial::~CoTutorial() = default;
+
+namespace {
+
+// Per level key, the steps of its tutorial answered in this run of the game.
+std::map<std::string, int>& answeredByLevel()
+{
+    static std::map<std::string, int> answered;
+    return answered;
+}
+
+} // namespace
+
+int CoTutorial::answeredSteps(const std::string& levelKey)
+{
+    auto it = answeredByLevel().find(levelKey);
+    return it == answeredByLevel().end() ? 0 : it->second;
+}
+
+void CoTutorial::forgetAnswered()
+{
+    answeredByLevel().clear();
+}
+
+void CoTutorial::handOver(StrongPtr<TutorialState> next)
+{
+    m_nextState = next;
+    ++m_answered;
+    if (!m_levelKey.empty()) {
+        int& kept = answeredByLevel()[m_levelKey];
+        kept = std::max(kept, m_answered);
+    }
+}
 
 StrongPtr<TutorialState> CoTutorial::firstState(const std::string& name)
 {
@@ -42,6 +77,10 @@ void CoTutorial::start(int)
         m_owner->kill();
         return;
     }
+    if (info) {
+        m_levelKey = info->key();
+        m_answered = answeredSteps(m_levelKey);
+    }
     registerThinker(2.0f);
 }
 
@@ -61,7 +100,7 @@ void CoTutorial::think(float dt)
         m_owner->kill();
         return;
     }
-    if (!CoShipBuilder::find(e) || m_invalid)
+    if (!CoShipBuilder::find(e) || m_invalid || m_done)
         return;
     if (m_nextState) {
         // The step that ran before already exited when it handed over. The handed step is taken
@@ -76,6 +115,16 @@ void CoTutorial::think(float dt)
         if (!m_state) {
             reportError(formatString("Invalid tutorial <%s>", m_tutorialName));
             m_invalid = true;
+            return;
+        }
+        // The steps answered when the level was played before are not asked again, nor a step
+        // that tells about the answer to the one before.
+        for (int i = 0; i < m_answered && m_state; ++i)
+            m_state = m_state->next();
+        while (m_answered > 0 && m_state && !m_state->standsAlone())
+            m_state = m_state->next();
+        if (!m_state) {
+            m_done = true;
             return;
         }
         m_state->m_owner = m_owner;

@@ -53,7 +53,12 @@ void SateFirstLevelIntro::showForTray(bool open)
 
 void SateFirstLevelIntro::exit(bool advance)
 {
-    leave(advance, StrongPtr<TutorialState>(new StateFirstLevelGunUi));
+    leave(advance, next());
+}
+
+StrongPtr<TutorialState> SateFirstLevelIntro::next() const
+{
+    return StrongPtr<TutorialState>(new StateFirstLevelGunUi);
 }
 
 void SateFirstLevelIntro::update(float)

@@ -9,6 +9,7 @@ class SateFirstLevelIntro : public TutorialState {
 public:
     void enter() override;
     void exit(bool advance) override;
+    StrongPtr<TutorialState> next() const override;
     void update(float dt) override;
 
     // Whether the box shown points at the pea gun (else at the gun tab).

@@ -12,12 +12,15 @@ void StateAimAimPiece::enter()
     if (!target)
         reportError("Cannont find aim tutorial target");
     showBox("/templs/tutorial/aimPiece", target);
-    anchorBoxTo("bottomRight", 1, 1, -96, -108);
+    m_target = target;
+    // The core sits in a notch of the ship, open to the sky only up and to the left, between the
+    // trunk and the deck: the box hangs there, wherever the view shows the core.
+    hangFrom(target, 1, 1, kUpLeft);
 }
 
 void StateAimAimPiece::exit(bool advance)
 {
-    leave(advance, nullptr);
+    leave(advance, next());
 }
 
 void StateAimAimPiece::update(float)
@@ -28,6 +31,9 @@ void StateAimAimPiece::update(float)
     // Only the first flag counts.
     const auto& flags = e->gosWithComponent("targetFlag");
     auto* flag = flags.empty() ? nullptr : componentOf<CoTargetFlag>(flags.front().get());
-    if (flag && flag->m_targetPiece)
+    if (flag && flag->m_targetPiece) {
         exit(true);
+        return;
+    }
+    hangFrom(m_target.get(), 1, 1, kUpLeft);
 }

@@ -15,7 +15,12 @@ void StateAimLookAtEnemy::enter()
 
 void StateAimLookAtEnemy::exit(bool advance)
 {
-    leave(advance, StrongPtr<TutorialState>(new StateAimAimPiece));
+    leave(advance, next());
+}
+
+StrongPtr<TutorialState> StateAimLookAtEnemy::next() const
+{
+    return StrongPtr<TutorialState>(new StateAimAimPiece);
 }
 
 void StateAimLookAtEnemy::update(float)

@@ -14,7 +14,12 @@ void StateMaterialGun::enter()
 
 void StateMaterialGun::exit(bool advance)
 {
-    leave(advance, StrongPtr<TutorialState>(new StateMaterialGunTip));
+    leave(advance, next());
+}
+
+StrongPtr<TutorialState> StateMaterialGun::next() const
+{
+    return StrongPtr<TutorialState>(new StateMaterialGunTip);
 }
 
 void StateMaterialGun::update(float)

@@ -9,14 +9,14 @@ void StateMaterialGunTip::enter()
 {
     CoShipBuilder* b = builder();
     GameObject* info = b ? live(b->m_infoBox.get()) : nullptr;
-    showBox("/templs/tutorial/materialGunTip", info ? live(info->findChild("attachIcon")) : nullptr);
+    showBox("/templs/tutorial/materialGunTip", drawnAt(info ? live(info->findChild("attachIcon")) : nullptr));
     anchorBoxTo("centerCenter", 0.5f, 0.5f, 0, 0);
     holdInfoBox();
 }
 
 void StateMaterialGunTip::exit(bool advance)
 {
-    leave(advance, nullptr);
+    leave(advance, next());
 }
 
 void StateMaterialGunTip::update(float)

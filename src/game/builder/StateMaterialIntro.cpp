@@ -15,7 +15,12 @@ void StateMaterialIntro::enter()
 
 void StateMaterialIntro::exit(bool advance)
 {
-    leave(advance, StrongPtr<TutorialState>(new StateMaterialPiece));
+    leave(advance, next());
+}
+
+StrongPtr<TutorialState> StateMaterialIntro::next() const
+{
+    return StrongPtr<TutorialState>(new StateMaterialPiece);
 }
 
 void StateMaterialIntro::update(float)

@@ -12,17 +12,27 @@ void StateMaterialPiece::enter()
     if (!m_piece)
         reportError("Cannont find material tutorial target");
     showBox("/templs/tutorial/materialPiece", m_piece.get());
-    anchorBoxTo("bottomRight", 1, 1, -100, -100);
+    // Between the guns over it, the piece is open to the sky only from straight above: the box
+    // hangs above it, wherever the view shows it, clear of the top of the ship when zoomed in.
+    hangFrom(m_piece.get(), 0, 1, Vec2(0, -kAbove));
 }
 
 void StateMaterialPiece::exit(bool advance)
 {
-    leave(advance, StrongPtr<TutorialState>(new StateMaterialPieceTip));
+    leave(advance, next());
+}
+
+StrongPtr<TutorialState> StateMaterialPiece::next() const
+{
+    return StrongPtr<TutorialState>(new StateMaterialPieceTip);
 }
 
 void StateMaterialPiece::update(float)
 {
     CoShipBuilder* b = builder();
-    if (b && m_piece && b->m_infoSubject == m_piece)
+    if (b && m_piece && b->m_infoSubject == m_piece) {
         exit(true);
+        return;
+    }
+    hangFrom(m_piece.get(), 0, 1, Vec2(0, -kAbove));
 }

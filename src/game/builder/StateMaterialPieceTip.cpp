@@ -10,12 +10,23 @@ void StateMaterialPieceTip::enter()
     GameObject* info = b ? live(b->m_infoBox.get()) : nullptr;
     showBox("/templs/tutorial/materialPieceTip", info ? live(info->findChild("explosive")) : nullptr);
     addBoxTarget(info ? live(info->findChild("crush")) : nullptr);
-    anchorBoxTo("centerCenter", 0.5f, 0.5f, 0, 0);
+    // Right under the panel, below its last two icons: the pointers come up to them past the two
+    // icons before them, not across them, and the box stays above the ships however close the
+    // view.
+    if (info)
+        anchorBox(info, "info panel", -1, -1, kUnderPanel.m[0], kUnderPanel.m[1]);
+    else
+        anchorBoxTo("centerCenter", 0.5f, 0.5f, 0, 0);
 }
 
 void StateMaterialPieceTip::exit(bool advance)
 {
-    leave(advance, StrongPtr<TutorialState>(new StateMaterialSelectGuns));
+    leave(advance, next());
+}
+
+StrongPtr<TutorialState> StateMaterialPieceTip::next() const
+{
+    return StrongPtr<TutorialState>(new StateMaterialSelectGuns);
 }
 
 void StateMaterialPieceTip::update(float)

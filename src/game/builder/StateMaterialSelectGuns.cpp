@@ -10,7 +10,12 @@ void StateMaterialSelectGuns::enter()
 
 void StateMaterialSelectGuns::exit(bool advance)
 {
-    leave(advance, StrongPtr<TutorialState>(new StateMaterialGun));
+    leave(advance, next());
+}
+
+StrongPtr<TutorialState> StateMaterialSelectGuns::next() const
+{
+    return StrongPtr<TutorialState>(new StateMaterialGun);
 }
 
 void StateMaterialSelectGuns::update(float)

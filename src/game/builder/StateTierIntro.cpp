@@ -14,7 +14,12 @@ void StateTierIntro::enter()
 
 void StateTierIntro::exit(bool advance)
 {
-    leave(advance, StrongPtr<TutorialState>(new StateTierTip));
+    leave(advance, next());
+}
+
+StrongPtr<TutorialState> StateTierIntro::next() const
+{
+    return StrongPtr<TutorialState>(new StateTierTip);
 }
 
 void StateTierIntro::update(float)

@@ -12,7 +12,7 @@ void StateTierTip::enter()
 
 void StateTierTip::exit(bool advance)
 {
-    leave(advance, nullptr);
+    leave(advance, next());
 }
 
 void StateTierTip::update(float)

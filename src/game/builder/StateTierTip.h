@@ -8,4 +8,5 @@ public:
     void enter() override;
     void exit(bool advance) override;
     void update(float dt) override;
+    bool standsAlone() const override { return false; }
 };

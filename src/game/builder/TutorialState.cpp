@@ -2,14 +2,28 @@
 
 #include "base/ErrorReport.h"
 #include "base/Format.h"
+#include "builder/CoBuilderLeftBar.h"
 #include "builder/CoShipBuilder.h"
 #include "builder/CoTutorial.h"
+#include "core/CoPlacement.h"
 #include "core/ComponentOf.h"
 #include "core/Env.h"
 #include "core/GameObject.h"
 #include "core/GoTempl.h"
 #include "flow/CoCamera.h"
+#include "render/CoSpriteRender.h"
+#include "swf/CoSwfRender.h"
 #include "ui/CoTutorialBox.h"
+
+#include <algorithm>
+
+namespace {
+
+// The "ui" screen's design size.
+constexpr float kScreenWidth = 1920.0f;
+constexpr float kScreenHeight = 1080.0f;
+
+} // namespace
 
 TutorialState::~TutorialState()
 {
@@ -80,6 +94,42 @@ void TutorialState::anchorBoxTo(const std::string& anchorName, float anchorX, fl
     anchorBox(anchorObject(anchorName), anchorName, anchorX, anchorY, offsetX, offsetY);
 }
 
+void TutorialState::hangFrom(GameObject* piece, float anchorX, float anchorY, const Vec2& offset)
+{
+    CoTutorialBox* b = box();
+    if (!b || !live(piece))
+        return;
+    b->anchorTo(piece, anchorX, anchorY, offset.m[0], offset.m[1]);
+    keepBoxOnScreen();
+}
+
+void TutorialState::keepBoxOnScreen()
+{
+    CoTutorialBox* b = box();
+    CoPlacement* placement = m_box ? m_box->getPlacement() : nullptr;
+    if (!b || !placement)
+        return;
+    auto* bar = componentOf<CoBuilderLeftBar>(leftBar());
+    const Rect drawn = bar ? bar->drawnBounds() : Rect();
+    const float reach = b->m_margin + CoTutorialBox::kOutline;
+    const float left = (drawn.isEmpty() ? 0.0f : drawn.x1) + reach;
+    const float right = kScreenWidth - b->m_width - reach;
+    const float bottom = kScreenHeight - b->m_height - reach;
+    const Vec2 at = goPosition(m_box.get());
+    const Vec2 kept(std::clamp(at.m[0], left, std::max(left, right)), std::clamp(at.m[1], reach, std::max(reach, bottom)));
+    if (kept != at)
+        placement->setTransform(makeTranslation(kept));
+}
+
+void TutorialState::retarget(GameObject* target)
+{
+    CoTutorialBox* b = box();
+    if (!b || !target || (b->m_targets.size() == 1 && b->m_targets[0].get() == target))
+        return;
+    b->m_targets.clear();
+    b->addTarget(target);
+}
+
 void TutorialState::leave(bool advance, StrongPtr<TutorialState> next)
 {
     if (CoShipBuilder* b = m_infoHeld.get())
@@ -90,10 +140,11 @@ void TutorialState::leave(bool advance, StrongPtr<TutorialState> next)
         // A last step keeps being updated: it must not kill the same box again.
         m_box = nullptr;
     }
-    if (!advance || !next || !m_owner)
+    if (!advance || !m_owner || m_handedOver)
         return;
+    m_handedOver = true;
     if (auto* tutorial = m_owner->getComponentOrWarn<CoTutorial>())
-        tutorial->m_nextState = next;
+        tutorial->handOver(next);
 }
 
 CoShipBuilder* TutorialState::builder() const
@@ -145,6 +196,23 @@ bool TutorialState::hasGun(GameObject* ship)
 GameObject* TutorialState::live(GameObject* go)
 {
     return go && !go->isDestroyed() ? go : nullptr;
+}
+
+GameObject* TutorialState::drawnAt(GameObject* point)
+{
+    if (!point || !point->m_parent)
+        return point;
+    const Vec2 at = goPosition(point);
+    for (const StrongPtr<GameObject>& child : point->m_parent->m_children) {
+        GameObject* go = live(child.get());
+        if (!go || go == point || !go->m_active || !go->getPlacement())
+            continue;
+        if (!go->hasComponent(CoSwfRender::elementName()) && !go->hasComponent(CoSpriteRender::elementName()))
+            continue;
+        if (length(goPosition(go) - at) <= 1.0f)
+            return go;
+    }
+    return point;
 }
 
 void TutorialState::reportMissingTarget(const std::string& name)

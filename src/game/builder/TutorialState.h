@@ -22,6 +22,12 @@ public:
     virtual void exit(bool advance) {}
     // Tests whether the player has done what the box asks; exits with true when so.
     virtual void update(float dt) {}
+    // A new object of the step that follows this one; null for the last step of a chain.
+    virtual StrongPtr<TutorialState> next() const { return StrongPtr<TutorialState>(); }
+    // False for a step that tells about what the player has just done at the step before (the
+    // information it points into): a level played again, which goes on after the steps already
+    // answered, goes past it as well.
+    virtual bool standsAlone() const { return true; }
 
     // Makes the box from the template as an uninitialised child of the tutorial's object, adds
     // the target (when there is one) and initialises it. A box held before is released, not
@@ -37,6 +43,16 @@ public:
                    float offsetY);
     // anchorBox with one of the builder screen's anchor objects, found by name.
     void anchorBoxTo(const std::string& anchorName, float anchorX, float anchorY, float offsetX, float offsetY);
+    // Hangs the box by a point of it (anchor as for anchorBox) at an offset in "ui" units from a
+    // piece of a ship, and keeps it on the screen: called every pass, the box goes along with the
+    // piece as the view moves, so its pointer always comes to the piece from the same side,
+    // through the same open sky.
+    void hangFrom(GameObject* piece, float anchorX, float anchorY, const Vec2& offset);
+    // Moves the box, grown to its full size with its outline, onto the screen right of the left
+    // bar where it would reach past an edge.
+    void keepBoxOnScreen();
+    // Makes target the box's only target when it is not already.
+    void retarget(GameObject* target);
 
     // The environment of the tutorial's object.
     Env* env() const;
@@ -56,17 +72,23 @@ public:
     static bool hasGun(GameObject* ship);
     // The object, or null when there is none or it has been killed.
     static GameObject* live(GameObject* go);
+    // What is drawn at an attach point (a point that draws nothing, where its parent puts a
+    // picture of its own making): the shown child of the point's parent that stands on it, or,
+    // without one, the point itself. A box points at what the player sees there.
+    static GameObject* drawnAt(GameObject* point);
     // Reports a missing box target under its name.
     static void reportMissingTarget(const std::string& name);
 
     GameObject* m_owner = nullptr;
     StrongPtr<GameObject> m_box;
+    // The step was answered and handed over: a last step, updated on, is not counted again.
+    bool m_handedOver = false;
     // The builder whose info box the step holds shown, until it leaves.
     WeakPtr<CoShipBuilder> m_infoHeld;
 
 protected:
-    // The exit every step shares: kills the box and, when advancing, hands next (which may be
-    // null for the last step) to the tutorial.
+    // The exit every step shares: kills the box and, when advancing (the player has done what it
+    // asked), hands next (which may be null for the last step) to the tutorial.
     void leave(bool advance, StrongPtr<TutorialState> next);
     CoTutorialBox* box() const;
 };

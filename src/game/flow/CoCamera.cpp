@@ -30,6 +30,8 @@ constexpr float kShipViewY = 200.0f;
 // Cycling skips ships whose centre is less than this right of the current target.
 constexpr float kCycleMinStep = 100.0f;
 constexpr float kIndicatorHeight = 0.6666667f;
+// The room a framed ship keeps from the builder's left bar and from the screen's right edge.
+constexpr float kBarGap = 24.0f;
 
 Vec2 scaledToLength(const Vec2& v, float maxLength)
 {
@@ -57,6 +59,8 @@ HV_DEFINE_COMPONENT(CoCamera)
     addProperty("setInitial", &CoCamera::m_setInitial);
     addProperty("initialCenter", &CoCamera::setInitialCenter);
     addProperty("initialScale", &CoCamera::setInitialScale);
+    addProperty("builderZoomMin", &CoCamera::setBuilderZoomMin);
+    addProperty("builderZoomMax", &CoCamera::setBuilderZoomMax);
 }
 
 CoCamera::~CoCamera() = default;
@@ -71,6 +75,16 @@ void CoCamera::setInitialScale(float scale)
 {
     m_initialScale = scale;
     m_hasInitialScale = true;
+}
+
+void CoCamera::setBuilderZoomMin(float zoom)
+{
+    m_builderZoomMin = zoom;
+}
+
+void CoCamera::setBuilderZoomMax(float zoom)
+{
+    m_builderZoomMax = zoom;
 }
 
 void CoCamera::start(int phase)
@@ -297,7 +311,15 @@ void CoCamera::updateInput(float dt, WoGraphical* world)
         m_userMoveTimer = 1.0f;
     }
     if (m_zoomSteps != 0) {
-        const float scale = currentScale() * std::pow(2.0f, 0.2f * float(m_zoomSteps));
+        float scale = currentScale() * std::pow(2.0f, 0.2f * float(m_zoomSteps));
+        // While building, the wheel stops where the ships stay clear of the builder's hints and
+        // large enough to build on.
+        if (env()->findGoWithComponent(CoBuilderLeftBar::elementName())) {
+            if (m_builderZoomMax > 0)
+                scale = std::min(scale, m_builderZoomMax);
+            if (m_builderZoomMin > 0)
+                scale = std::max(scale, m_builderZoomMin);
+        }
         // The player's zoom, logged: what the wheel did is then told without judging pixels.
         logFormat("camera", "user zoom %+d to %.3f", m_zoomSteps, scale);
         zoomTo(scale, 0);
@@ -352,12 +374,35 @@ void CoCamera::cycleShips()
         return;
     const float t = m_target.center().m[0];
     const Rect* pick = &ships.front();
-    for (const Rect& r : ships)
-        if ((r.x0 + r.x1) * 0.5f >= t + kCycleMinStep) {
-            pick = &r;
-            break;
+    // While the builder's left bar narrows the view, Tab frames a ship off its centre: as long as
+    // the view stays where the last press put it (zoomed or not), the next press goes on from the
+    // ship that press framed.
+    size_t framed = ships.size();
+    const bool building = leftEdgeClearOfBar() > 0;
+    if (building && std::fabs(t - m_cycledViewX) < 1.0f) {
+        // The ship built on since keeps its place, if not quite its centre.
+        float nearest = kCycleMinStep;
+        for (size_t i = 0; i < ships.size(); ++i) {
+            const float off = std::fabs((ships[i].x0 + ships[i].x1) * 0.5f - m_cycledShipX);
+            if (off < nearest) {
+                nearest = off;
+                framed = i;
+            }
         }
-    panTo(Vec2((pick->x0 + pick->x1) * 0.5f, kShipViewY), 1);
+    }
+    if (framed < ships.size()) {
+        if (framed + 1 < ships.size())
+            pick = &ships[framed + 1];
+    } else {
+        for (const Rect& r : ships)
+            if ((r.x0 + r.x1) * 0.5f >= t + kCycleMinStep) {
+                pick = &r;
+                break;
+            }
+    }
+    panTo(Vec2(shipViewX(*pick), kShipViewY), 1);
+    m_cycledViewX = building ? m_target.center().m[0] : NAN;
+    m_cycledShipX = (pick->x0 + pick->x1) * 0.5f;
     // The player's own move, like a drag: the battle's steering holds off for the user-move time,
     // from this pass on (the press comes before the steering thinks).
     m_userMoveTimer = 1.0f;
@@ -451,6 +496,48 @@ float CoCamera::leftEdgeClearOfBar()
     auto* bar = componentOf<CoBuilderLeftBar>(env()->findGoWithComponent(CoBuilderLeftBar::elementName()));
     const Rect drawn = bar ? bar->drawnBounds() : Rect::empty();
     return drawn.isEmpty() ? 0.0f : std::max(0.0f, drawn.x1);
+}
+
+float CoCamera::targetScale() const
+{
+    return std::min(m_viewSize.m[0] / std::max(m_target.width(), 1.0f),
+                    m_viewSize.m[1] / std::max(m_target.height(), 1.0f));
+}
+
+float CoCamera::shipViewX(const Rect& ship)
+{
+    const float centre = (ship.x0 + ship.x1) * 0.5f;
+    const float bar = leftEdgeClearOfBar();
+    const float scale = targetScale();
+    if (bar <= 0 || !(scale > 0))
+        return centre;
+    // Screen x of a world x with the view centred on cx.
+    const float w = m_viewSize.m[0];
+    auto screen = [&](float x, float cx) { return w * 0.5f + (x - cx) * scale; };
+    // The ship in the middle of the part of the screen right of the bar.
+    float cx = centre - bar * 0.5f / scale;
+    const float p0 = screen(ship.x0, cx), p1 = screen(ship.x1, cx);
+    std::vector<Rect> ships;
+    collectShipBounds(env(), ships);
+    for (const Rect& other : ships) {
+        const float o0 = screen(other.x0, cx), o1 = screen(other.x1, cx);
+        if (other == ship || other.x0 > other.x1 || o1 <= 0 || o0 >= bar + kBarGap)
+            continue;
+        // A ship under the bar: shown whole right of it when the picked one still fits, else
+        // moved off the screen's left edge when the picked one stays clear of the bar.
+        const float right = bar + kBarGap - o0;
+        const float left = -o1;
+        const bool rightFits = p1 + right <= w - kBarGap;
+        const bool leftFits = p0 + left >= bar + kBarGap;
+        float shift = 0;
+        if (rightFits && (!leftFits || right <= -left))
+            shift = right;
+        else if (leftFits)
+            shift = left;
+        cx -= shift / scale;
+        break;
+    }
+    return cx;
 }
 
 void CoCamera::onIndicatorPressed(bool left)

@@ -3,6 +3,7 @@
 #include "base/Rect.h"
 #include "core/ComponentDecl.h"
 
+#include <cmath>
 #include <vector>
 
 class Env;
@@ -76,6 +77,9 @@ public:
 
     void setInitialCenter(const Vec2& centre);
     void setInitialScale(float scale);
+    // The zoom the player's steps reach while the builder is shown (0: no limit).
+    void setBuilderZoomMin(float zoom);
+    void setBuilderZoomMax(float zoom);
 
     bool m_setInitial = false;
     Vec2 m_initialCenter;
@@ -105,6 +109,14 @@ public:
     // Whether the level gave the starting centre and scale.
     bool m_hasInitialCenter = false;
     bool m_hasInitialScale = false;
+    // The player's zoom steps stay within these while the builder's left bar exists; 0 leaves
+    // that side open.
+    float m_builderZoomMin = 0;
+    float m_builderZoomMax = 0;
+    // Where the last Tab in the builder put the view's centre x, and the centre x of the ship it
+    // framed there (NaN: none).
+    float m_cycledViewX = NAN;
+    float m_cycledShipX = NAN;
     // An indicator template was found missing and reported.
     bool m_leftTemplMissing = false;
     bool m_rightTemplMissing = false;
@@ -116,5 +128,11 @@ private:
     // Where the left indicator stands: just right of the builder's left bar as it is drawn, or
     // the view's left edge without one.
     float leftEdgeClearOfBar();
+    // The centre x that shows the ship with that rectangle when the view goes there: its own
+    // centre, or, while the builder's left bar covers the screen's left part, the centre of the
+    // part right of the bar, moved on so that no other ship is left under the bar.
+    float shipViewX(const Rect& ship);
+    // The zoom that fits the rectangle the camera moves to.
+    float targetScale() const;
 };
 using CoTemplCoCamera = CoTemplOf<CoCamera>;

@@ -3,6 +3,7 @@
 #include "core/CoPlacement.h"
 #include "core/ComponentOf.h"
 #include "core/Env.h"
+#include "effects/CoShapeRenderFill.h"
 #include "flow/CoDirector.h"
 #include "physical/CoShapeSource.h"
 #include "physical/ShapeConvexPoly.h"
@@ -37,16 +38,53 @@ StrongPtr<ShapeConvexPoly> poly(const std::vector<Vec2>& vertices)
     return shape;
 }
 
-// Whether the target's picture covers the point; true for a target without a picture, so the
-// search ends on the target's own position.
-bool onPicture(GameObject* target, const Vec2& p, bool& hasPicture)
+// 1 when the object's own picture (an image, SWF art or a filled shape) covers the point, 0 when
+// it does not, -1 when it draws none.
+int ownPictureAt(GameObject* go, const Vec2& p)
 {
-    if (auto* sprite = componentOf<CoSpriteRender>(target))
-        return sprite->containsPoint(p);
-    if (auto* swf = componentOf<CoSwfRender>(target))
-        return swf->containsPoint(p);
-    hasPicture = false;
+    if (auto* sprite = componentOf<CoSpriteRender>(go))
+        return sprite->containsPoint(p) ? 1 : 0;
+    if (auto* swf = componentOf<CoSwfRender>(go))
+        return swf->containsPoint(p) ? 1 : 0;
+    if (go->hasComponent(CoShapeRenderFill::elementName()))
+        if (auto* source = componentOf<CoShapeSource>(go); source && source->shape() && go->getPlacement()) {
+            // Tested in the shape's own frame, where a point inside comes back from the shape's
+            // closest point exactly; carried back into the world it might not.
+            const Mat3 m = go->getPlacement()->parallaxedTransform();
+            const Vec2 d = p - m.translation();
+            const Vec2 local(dot(d, Vec2(m.m[0], m.m[1])), dot(d, Vec2(m.m[3], m.m[4])));
+            return source->shape()->closestPoint(local, 0) == local ? 1 : 0;
+        }
+    return -1;
+}
+
+// Whether the picture of something shown below the object, in the same render world, covers the
+// point; hasPicture is set when anything there draws.
+bool heldPictureAt(GameObject* go, const std::string& space, const Vec2& p, bool& hasPicture)
+{
+    for (const StrongPtr<GameObject>& child : go->m_children) {
+        if (!child || child->isDestroyed() || !child->m_active || spaceOf(child.get()) != space)
+            continue;
+        const int own = ownPictureAt(child.get(), p);
+        hasPicture = hasPicture || own >= 0;
+        if (own == 1 || heldPictureAt(child.get(), space, p, hasPicture))
+            return true;
+    }
     return false;
+}
+
+// Whether the target's picture covers the point: its own, or for a target that draws nothing
+// itself (a group such as the resource display or an info panel) the pictures of what it holds.
+// hasPicture is cleared when neither draws, so the search ends on the target's own position.
+bool onPicture(GameObject* target, const std::string& space, const Vec2& p, bool& hasPicture)
+{
+    const int own = ownPictureAt(target, p);
+    if (own >= 0)
+        return own == 1;
+    bool held = false;
+    const bool hit = heldPictureAt(target, space, p, held);
+    hasPicture = held;
+    return hit;
 }
 
 } // namespace
@@ -125,17 +163,40 @@ void CoTutorialBox::layout()
         const Vec2 from = convert(e, kUi, space, boxCentre);
         const Vec2 d = goPosition(target);
         Vec2 h = (from + d) * 0.5f;
+        // The last point of the search off the picture: the box's centre until one is tried.
+        Vec2 off = from;
         bool hasPicture = true;
+        bool found = false;
         while (length(h - d) > 1.0f) {
-            if (onPicture(target, h, hasPicture))
+            if (onPicture(target, space, h, hasPicture)) {
+                found = true;
                 break;
+            }
             if (!hasPicture) {
                 h = d;
                 break;
             }
+            off = h;
             h = (h + d) * 0.5f;
         }
-        const Vec2 q = convert(e, space, kUi, h) - Vec2(m.m[6], m.m[7]);
+        Vec2 tipUi = convert(e, space, kUi, h);
+        // (Whether the target draws is known by now.)
+        bool draws = true;
+        if (found && !onPicture(target, space, from, draws)) {
+            // The tip ends just short of the picture, so that the pointer hides none of what it
+            // shows: the picture's edge on the way in, found between the last point off it and
+            // the first on it, then a gap back towards the box that the outline does not fill.
+            Vec2 in = h;
+            for (int k = 0; k < kEdgeSteps; ++k) {
+                const Vec2 mid = (off + in) * 0.5f;
+                (onPicture(target, space, mid, draws) ? in : off) = mid;
+            }
+            const Vec2 edge = convert(e, space, kUi, off);
+            const Vec2 back = boxCentre - edge;
+            const float room = length(back);
+            tipUi = room > kTipGap ? edge + back * (kTipGap / room) : edge;
+        }
+        const Vec2 q = tipUi - Vec2(m.m[6], m.m[7]);
         const Vec2 tip(dot(q, Vec2(m.m[0], m.m[1])), dot(q, Vec2(m.m[3], m.m[4])));
         const Vec2 rc(std::clamp(tip.m[0], lo.m[0], hi.m[0]), std::clamp(tip.m[1], lo.m[1], hi.m[1]));
         // Beside the box the base runs along y; above or below it (and on a diagonal) along x.

@@ -9,7 +9,7 @@ class CoShapeSource;
 class ShapeMulti;
 
 // A tutorial hint in the "ui" world: a box that grows open and points one triangle at each
-// target, wherever it is drawn. Every think it rebuilds the box shape (the rectangle and the
+// target, wherever it is drawn, its tip just short of the target's picture. Every think it rebuilds the box shape (the rectangle and the
 // triangles) into its own shape source and an outline 8 units wider into the child "outline";
 // the template's shape fills draw them. It removes itself once the build phase is over.
 class CoTutorialBox : public Component {
@@ -17,6 +17,11 @@ class CoTutorialBox : public Component {
 public:
     static constexpr float kOutline = 8.0f;
     static constexpr float kMaxBase = 64.0f;
+    // How far short of its target's picture a pointer's tip ends, in "ui" units: the outline's
+    // reach past the tip and a little sky.
+    static constexpr float kTipGap = kOutline + 6.0f;
+    // Halvings that find a picture's edge between a point off it and one on it.
+    static constexpr int kEdgeSteps = 12;
 
     void start(int phase) override;
     void think(float dt) override;
