@@ -13,7 +13,8 @@ the table there); the layout below assumes them. Coordinates are design units, d
 a unit, y growing downward; the battlefield's floor, where the ships stand, is y = 0.
 
 The ground layer draws the outline of the levels' ground body, which it reads from
-objects/templs/level/ground.xml: the floor, and the bank that rises at each end of it to a shelf.
+objects/templs/level/ground.xml: the floor, and the bank that rises at each end of it, from an
+upright lip, to a shelf.
 
 The distant layers follow the camera sideways only (their parallax is on x), so each stands at a
 fixed height behind the battlefield and hides the foot of the one behind it: every layer stops
