@@ -13,7 +13,8 @@ the table there); the layout below assumes them. Coordinates are design units, d
 a unit, y growing downward; the battlefield's floor, where the ships stand, is y = 0.
 
 The ground layer draws the outline of the levels' ground body, which it reads from
-objects/templs/level/ground.xml: the floor, and the bank that rises at each end of it to a shelf.
+objects/templs/level/ground.xml: the floor, and the bank that rises at each end of it, from an
+upright lip, to a shelf.
 
 The distant layers follow the camera sideways only (their parallax is on x), so each stands at a
 fixed height behind the battlefield and hides the foot of the one behind it: every layer stops
@@ -293,41 +294,61 @@ def cloud(d, rng, cx, cy, w, light, shade):
 
 
 def ground_top():
-    """The top of the levels' ground body, left to right: the corners of its convex pieces above
-    their common bottom, as objects/templs/level/ground.xml gives them."""
+    """The top of the levels' ground body, left to right, as objects/templs/level/ground.xml gives
+    it: each convex piece's top edge, the corners above their common bottom. Where two pieces meet
+    at different heights the ground stands up in an upright face: both its ends are corners, at the
+    same x."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "objects", "templs", "level", "ground.xml")
-    pts = [tuple(float(v) for v in e.text.replace(",", " ").split())
-           for e in ET.parse(path).findall(".//shapeSource/shape/multi/entry/convexPoly/vertices/entry")]
-    bottom = max(y for _, y in pts)
-    top = {}
-    for x, y in pts:
-        if y < bottom:
-            top[x] = min(y, top.get(x, y))
-    return sorted(top.items())
+    pieces = [[tuple(float(v) for v in e.text.replace(",", " ").split()) for e in poly.findall("vertices/entry")]
+              for poly in ET.parse(path).findall(".//shapeSource/shape/multi/entry/convexPoly")]
+    bottom = max(y for piece in pieces for _, y in piece)
+    top = []
+    for edge in sorted(sorted(p for p in piece if p[1] < bottom) for piece in pieces):
+        for p in edge:
+            if not top or p != top[-1]:
+                top.append(p)
+    return top
 
 
 GROUND_TOP = ground_top()
 
 
 def ground_at(x):
-    """The height of the ground's top at x: the floor is 0, the banks rise from it."""
+    """The height of the ground's top at x: the floor is 0, the banks rise from it; at an upright
+    face, its top."""
     pts = GROUND_TOP
     if x <= pts[0][0]:
         return pts[0][1]
+    if x >= pts[-1][0]:
+        return pts[-1][1]
+    top = None
     for (xa, ya), (xb, yb) in zip(pts, pts[1:]):
-        if x <= xb:
-            return ya + (yb - ya) * (x - xa) / (xb - xa) if xb > xa else yb
-    return pts[-1][1]
+        if xa <= x <= xb:
+            y = ya + (yb - ya) * (x - xa) / (xb - xa) if xb > xa else min(ya, yb)
+            top = y if top is None else min(top, y)
+    return top
 
 
 def ground_line(x0, x1, step):
-    """The ground's top from x0 to x1: every corner of the outline, and points about step apart
-    between them."""
-    xs = [x for x, _ in GROUND_TOP if x0 < x < x1]
+    """The ground's top from x0 to x1: every corner of the outline (both ends of an upright face),
+    and points about step apart between them."""
+    # Beyond its ends the outline runs on level.
+    first, last = GROUND_TOP[0], GROUND_TOP[-1]
+    outline = [(min(x0, first[0]) - 1, first[1])] + GROUND_TOP + [(max(x1, last[0]) + 1, last[1])]
     pts = []
-    for a, b in zip([x0] + xs, xs + [x1]):
-        pts += sample(a, b, step, ground_at)[:-1]
-    return pts + [(x1, ground_at(x1))]
+    for (xa, ya), (xb, yb) in zip(outline, outline[1:]):
+        if xb == xa:
+            if x0 < xa < x1:
+                pts += [p for p in ((xa, ya), (xb, yb)) if p != pts[-1]]
+            continue
+        a, b = max(xa, x0), min(xb, x1)
+        if a >= b:
+            continue
+        at = lambda x: ya + (yb - ya) * (x - xa) / (xb - xa)
+        for p in sample(a, b, step, at):
+            if not pts or p[0] > pts[-1][0]:
+                pts.append(p)
+    return pts
 
 
 def banks(x0, x1):

@@ -1,9 +1,10 @@
 // The newcomer's curve: on each shipped level, the share of a fixed sample of newcomers' ships
 // that win keeps to its band (the first level at least 4 in 5, every later one between 1 in 4 and
 // 3 in 4), none of its battles raises an error, and its battles end: at most one of them is still
-// undecided at the bound. One CTest entry per level, named by HV_LEVEL (its index in the level
-// list); each also checks that the list holds HV_LEVEL_COUNT levels, so a level added without an
-// entry is noticed.
+// undecided at the bound. The player's ship keeps its feet: in at most one battle does it tip over
+// before the first hit on it, and in at most one does it stand on a bank in the first seconds. One
+// CTest entry per level, named by HV_LEVEL (its index in the level list); each also checks that the
+// list holds HV_LEVEL_COUNT levels, so a level added without an entry is noticed.
 #include "NewcomerShips.h"
 
 #include "support/LogRecorder.h"
@@ -20,6 +21,10 @@ protected:
     // Battles of the 40 still undecided at the bound that a level may have: the table tool's 40
     // ships a level may leave 2 of their 80 undecided, and its first half no more than 1.
     static constexpr int kMostUndecided = 1;
+    // The same bound on the battles in which the player's ship tips over by its own driving, and
+    // on those in which it backs onto a bank before it has stood off.
+    static constexpr int kMostTipped = 1;
+    static constexpr int kMostOnBank = 1;
 };
 
 TEST_F(NewcomerCurveTest, TheLevelsShareOfWinningNewcomersKeepsToItsBand)
@@ -46,6 +51,9 @@ TEST_F(NewcomerCurveTest, TheLevelsShareOfWinningNewcomersKeepsToItsBand)
     EXPECT_GE(t.share(), bandLow(level)) << t.level << ": too few newcomers win";
     EXPECT_LE(t.share(), bandHigh(level)) << t.level << ": too many newcomers win";
     EXPECT_LE(t.undecided, kMostUndecided) << t.level << ": battles still undecided after " << kBattleLimit << " s";
+    EXPECT_LE(t.tipped, kMostTipped) << t.level << ": the player's ship tipped over before the first hit on it";
+    EXPECT_LE(t.onBank, kMostOnBank) << t.level << ": the player's ship stood on a bank in the first " << kBankSeconds
+                                     << " s";
 }
 
 } // namespace

@@ -3,11 +3,16 @@
 // fight under their own battle AI, the enemy fights back, and the battle is over within the bound.
 // Each battle prints a row of the table it fills. And newcomers' ships that the builder accepts
 // set off as built when the battle starts: neither thrown into the air nor flipped over, and not
-// broken.
+// broken. And each level's valley holds the ships that back away: the bank at either end stops
+// them on their wheels, the enemy within reach of the player's guns.
 #include "ShippedBattles.h"
 
 #include "platform/Sound.h"
 #include "ship/CoPiece.h"
+#include "ship/CoPowerManager.h"
+#include "weapons/CoGun.h"
+#include "weapons/CoGunManager.h"
+#include "weapons/ScoreShotInfo.h"
 
 namespace {
 
@@ -87,6 +92,102 @@ protected:
                 s.allAttached = s.allAttached && piece->isAttached();
         std::printf("  tilt %.2f rad, rise %.1f units\n", s.tilt, s.rise);
         return s;
+    }
+
+    // Whether any gun of the shooter, aimed as in battle, reaches some piece of the target ship.
+    static bool inReach(GameObject* shooter, GameObject* target)
+    {
+        std::vector<GameObject*> guns, pieces;
+        shooter->collectWithComponent("gun", guns);
+        target->collectWithComponent("piece", pieces);
+        for (GameObject* g : guns)
+            for (GameObject* p : pieces) {
+                ScoreShotInfo shot;
+                componentOf<CoGun>(g)->requestScoreShot(p, shot);
+                if (!shot.m_hits.empty() && shot.m_hits.back().m_go.get() == p)
+                    return true;
+            }
+        return false;
+    }
+
+    // Where a ship that backs away down the valley ends: its core's place and tilt (degrees from
+    // upright), how far it went in its last second, and whether the other ship's guns reach it.
+    struct Backed {
+        float x = 0;
+        float tilt = 0;
+        float lastSecond = 0;
+        bool reached = false;
+    };
+    // Drives the ship back at the full throttle its battle AI ever gives it, for the given time,
+    // then stops it; the other ship's guns aim at it as in battle.
+    static Backed backAway(GameObject* ship, GameObject* other, float seconds)
+    {
+        Backed b;
+        auto* power = componentOf<CoPowerManager>(ship);
+        power->m_throttle = componentOf<CoPlayerShipAi>(ship)->m_backwardThrottle;
+        power->m_throttleSign = -1;
+        GameObject* core = componentOf<CoShip>(ship)->m_victoryPiece.get();
+        const int passes = int(seconds / kDt);
+        float x = 0;
+        for (int i = 0; i < passes; ++i) {
+            simulationPass(*g_currentEnv, kDt);
+            if (i == passes - 61)
+                x = goPosition(core).m[0];
+        }
+        power->m_throttle = 0;
+        const Mat3& m = core->getPlacement()->parallaxedTransform();
+        b.x = goPosition(core).m[0];
+        b.tilt = std::abs(std::atan2(-m.m[3], m.m[4])) * 180.0f / 3.14159265f;
+        b.lastSecond = std::abs(b.x - x);
+        b.reached = inReach(other, ship);
+        std::printf("  %s backed away to x %.0f, tilted %.0f degrees, %.1f units in its last second, %s\n",
+                    CoTeamOwned::teamOf(ship) == 0 ? "the player's ship" : "the enemy", b.x, b.tilt, b.lastSecond,
+                    b.reached ? "within reach of the other's guns" : "out of reach of the other's guns");
+        return b;
+    }
+    // In the level's battle, with both ships where the level puts them, no gun firing and no
+    // battle AI driving: first the enemy retreats while the player's starting ship (with the
+    // tray's gun) stands, then the player's ship backs off while the enemy stands where it
+    // stopped. The enemy's end, then the player's.
+    static std::pair<Backed, Backed> backAwayInTurn(int index, float seconds)
+    {
+        os::srand(1234);
+        GameObject* player = enterLevel(index);
+        GameObject* enemy = g_currentEnv->findGo("/activeLevel/enemyShip000");
+        CoDirector* director = CoDirector::find(g_currentEnv.get());
+        EXPECT_TRUE(player && enemy && director && director->setStateByName("build")) << index;
+        if (!player || !enemy || !director)
+            return {};
+        g_currentEnv->m_woThinker->think(kDt);
+        GoTempl* leftTempl = player->templ();
+        GoTempl* rightTempl = enemy->templ();
+        const Mat3 leftAt = player->getPlacement()->parallaxedTransform();
+        const Mat3 rightAt = enemy->getPlacement()->parallaxedTransform();
+        player->kill();
+        enemy->kill();
+        // Under the player's ship AI, which keeps the enemy's throttle scales; switched off, so
+        // that only the test drives.
+        StrongPtr<GameObject> ships[2] = {makeShip(leftTempl, leftAt, 0, -12, Ai::Player),
+                                          makeShip(rightTempl, rightAt, 1, -11, Ai::Player)};
+        EXPECT_NE(addGun(ships[0].get()), nullptr) << index;
+        for (const StrongPtr<GameObject>& ship : ships) {
+            componentOf<CoPlayerShipAi>(ship.get())->m_enabled = false;
+            componentOf<CoGunManager>(ship.get())->m_gunsStarted = true;
+        }
+        // The level's hazards stay out of it: a drifting mine would stand in the guns' way.
+        std::vector<StrongPtr<GameObject>> hazards;
+        for (const auto& [name, go] : g_currentEnv->getEnvDir("/activeLevel")->m_gosByName)
+            if (go && !go->isDestroyed() && (go->hasComponent("spawner") || go->hasComponent("mine")))
+                hazards.push_back(go);
+        for (const StrongPtr<GameObject>& go : hazards)
+            go->kill();
+        DirectorPhases::setPhase(g_currentEnv.get(), "battleIntro");
+        for (int i = 0; i < 60; ++i)
+            simulationPass(*g_currentEnv, kDt);
+        DirectorPhases::setPhase(g_currentEnv.get(), "battle");
+        const Backed enemyEnd = backAway(ships[1].get(), ships[0].get(), seconds);
+        const Backed playerEnd = backAway(ships[0].get(), ships[1].get(), seconds);
+        return {enemyEnd, playerEnd};
     }
 };
 
@@ -172,6 +273,26 @@ TEST_F(ShippedBattleTest, ANewcomersShipSetsOffUprightAndWhole)
         EXPECT_LT(s.tilt, 0.5f);
         EXPECT_LT(s.rise, 50.0f);
         EXPECT_TRUE(s.allAttached);
+    }
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+TEST_F(ShippedBattleTest, EachLevelsBanksStopAShipThatBacksAwayOnItsWheelsAndTheEnemyWithinReach)
+{
+    // Every battlefield is a valley. The enemy retreating for good, and the player's starting
+    // ship backing off for good, each at the full throttle its battle AI ever gives it, come to a
+    // stop against the bank at their end of it, still on their wheels; the enemy stops where the
+    // guns of the player's ship, still where it started, reach it.
+    ASSERT_GT(levelCount(), 0);
+    for (int level = 0; level < levelCount(); ++level) {
+        SCOPED_TRACE(levelInfo(level)->key());
+        const auto [enemy, player] = backAwayInTurn(level, 15);
+        for (const Backed* b : {&enemy, &player}) {
+            SCOPED_TRACE(b == &enemy ? "the enemy" : "the player's ship");
+            EXPECT_LT(b->lastSecond, 5.0f) << "still going at x " << b->x;
+            EXPECT_LT(b->tilt, 30.0f) << "at x " << b->x;
+        }
+        EXPECT_TRUE(enemy.reached) << "the enemy out of reach at x " << enemy.x;
     }
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
