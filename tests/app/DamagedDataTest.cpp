@@ -369,7 +369,7 @@ const DamageCase kCases[] = {
      .to = "<translate>far, -107.5</translate>"},
     // A number of the ground's outline that is not one: its body could not be made.
     {.name = "GroundOutlineNaN", .file = "tree/install/data/objects/templs/level/ground.xml", .damage = Damage::Edit,
-     .reportNames = "templs/level/ground.xml, line 22: a point of a shape, \"nan\", is not a number.",
+     .reportNames = "templs/level/ground.xml, line 29: a point of a shape, \"nan\", is not a number.",
      .enterLevel = true, .from = "<entry>-9000, 1250</entry>", .to = "<entry>nan, 1250</entry>", .shared = true},
     // One bad end tag in the blocks every ship is made of: one report names the file, and what
     // follows from it (pieces without their templates, lookups of what those gave) is logged.
