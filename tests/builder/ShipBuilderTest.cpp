@@ -91,7 +91,7 @@ protected:
                             "<go name=\"tooltipGun\"><placement/>" + label +
                             "<go name=\"attachIcon\"><placement><childOffset><translate>-40, 25</translate>"
                             "</childOffset></placement></go></go></gos>");
-        tree.putObjects("swf/ui/builder/materialHint/damageTypeIcons/icons.xml",
+        tree.putSwfTemplates("ui/builder/materialHint/damageTypeIcons/icons.xml",
                         "<gos><go name=\"fire\"><placement/><animator/><animProbe/></go></gos>");
         tree.putObjects("templs/tp/pieces.xml", std::string(R"(<gos>
           <go name="block"><placement/>)") + kSquare + R"(

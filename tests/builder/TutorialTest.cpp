@@ -95,7 +95,7 @@ protected:
         std::string damageIcons = "<gos>";
         for (const char* name : {"ballistic", "fire", "explosive", "crush"})
             damageIcons += std::string("<go name=\"") + name + "\"><placement/><animator/></go>";
-        tree.putObjects("swf/ui/builder/materialHint/damageTypeIcons/icons.xml", damageIcons + "</gos>");
+        tree.putSwfTemplates("ui/builder/materialHint/damageTypeIcons/icons.xml", damageIcons + "</gos>");
         tree.putObjects("templs/tp/pieces.xml", std::string(R"(<gos>
           <go name="block"><placement/>)") + kSquare + R"(
             <body><collideBelong><entry>shipPhysical</entry></collideBelong></body>

@@ -1,6 +1,7 @@
 #pragma once
 // Sprite files in the reader's format, made by the tests themselves, and a temporary install
 // folder to put them (and templates) in.
+#include "core/TemplDir.h"
 #include "fs/ByteBuffer.h"
 #include "fs/FsTestTree.h"
 #include "render/SpriteFile.h"
@@ -106,5 +107,13 @@ public:
     void putObjects(const std::string& relative, const std::string& xml) const
     {
         put("proj/bin/data/objects/" + relative, xml);
+    }
+    // A template file of the "swf" folder below "/objects", where the SWF pass writes its own: that
+    // pass runs at the process's first opening of a template directory and deletes what it did
+    // not write, so it is run first (over this tree, which has no SWF file to write from).
+    void putSwfTemplates(const std::string& relative, const std::string& xml) const
+    {
+        StrongPtr<TemplDir>(new TemplDir)->open("/objects/");
+        putObjects("swf/" + relative, xml);
     }
 };
