@@ -837,7 +837,7 @@ TEST_F(ShippedDataTest, TheDialogueThatTellsOfAPieceComesWithTheLevelThatUnlocks
         {"1-2end", "lend us their balloons", "balloon"},
         {"1-3", "Balloons to lift our guns", "balloon"},
         {"1-3", "steel below to take the hits", "steel"},
-        {"2-1end", "I pulled their ice gun out of the water", "ice"},
+        {"2-1end", "I pulled their ice gun out of the wreck", "ice"},
         {"2-2end", "Load the stone", "stone"},
         {"2-2end", "left their bones in the yard", "bone"},
     };
