@@ -180,7 +180,12 @@ TEST_F(ShippedBuilderTest, TheGrabHandleAndTheRotationMarkersHaveTheirPartsAndAr
 {
     ErrorCapture& errors = *s_errors;
     errors.clear();
-    ASSERT_TRUE(g_currentEnv);
+    // The builder is made over the first level's ship.
+    if (!g_currentEnv || !game())
+        mainLoop().runFrame();
+    ASSERT_TRUE(game());
+    game()->startLevel(0, true);
+    mainLoop().runFrame();
     StrongPtr<GameObject> builderGo =
         g_currentEnv->findTempl("/templs/builder/shipBuilder")->instantiate(g_currentEnv->getEnvDir("/activeLevel"), true);
     GameObject* space = builderGo->findDescendant("buildSpace");

@@ -283,6 +283,8 @@ TEST_F(ShippedFlowTest, FromTheOpeningCutsceneToALevelWithThePlayersShip)
 TEST_F(ShippedFlowTest, TheDirectorsDataIsWhole)
 {
     ErrorCapture& errors = *s_errors;
+    if (!g_currentEnv)
+        mainLoop().runFrame();
     ASSERT_TRUE(g_currentEnv);
     Env* env = g_currentEnv.get();
     EnvDir* scratch = env->getEnvDir("/dataCheck");
@@ -354,6 +356,8 @@ TEST_F(ShippedFlowTest, TheDirectorsDataIsWhole)
 // Every level of the list opens with its cutscene, each of whose pictures the game has.
 TEST_F(ShippedFlowTest, EveryLevelHasItsCutsceneAndItsPictures)
 {
+    if (!g_currentEnv)
+        mainLoop().runFrame();
     ASSERT_TRUE(g_currentEnv);
     Env* env = g_currentEnv.get();
     const std::vector<StrongPtr<GameObject>>& levels = CoLevelInfo::levels(env);
@@ -419,6 +423,12 @@ TEST_F(ShippedFlowTest, StartScreenPromptAndLevelSelectControls)
 {
     ErrorCapture& errors = *s_errors;
     const size_t errorsBefore = errors.count();
+    if (!g_currentEnv)
+        mainLoop().runFrame();
+    ASSERT_TRUE(game());
+    // The first level started, as a player starts it.
+    game()->startLevel(0, true);
+    mainLoop().runFrame();
     g_config->setBool("cheats", true);
     game()->gotoStartScreen();
     mainLoop().runFrame();
@@ -435,6 +445,8 @@ TEST_F(ShippedFlowTest, StartScreenPromptAndLevelSelectControls)
     mainLoop().runFrame();
     onKeyUp(13);
     mainLoop().runFrame();
+    // Checked first: looking the menu up in another level would make one there.
+    ASSERT_EQ(g_currentEnv->getEnvDir("/activeLevel"), g_currentEnv->getEnvDir("/levels/levelSelectMenu"));
     GameObject* menuGo = g_currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu");
     ASSERT_NE(menuGo, nullptr);
     EXPECT_NE(componentOf<CoUiDispatch>(menuGo), nullptr);

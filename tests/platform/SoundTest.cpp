@@ -45,7 +45,8 @@ std::string configText()
     return s.str();
 }
 
-// The tests run in order over one sound system: it starts once per process.
+// The tests run over one sound system: it starts once per process, at the first update or as a
+// case that needs it starts it.
 class SoundTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -113,6 +114,7 @@ TEST_F(SoundTest, FilesBecomeEventsWithVariants)
 
 TEST_F(SoundTest, AnEventPlaysAtMostOncePerTenthOfASecondAndThreeAtATime)
 {
+    initSound(); // the events are made as the sound system starts
     soundClock = 10.0f;
     StrongPtr<SoundPlay> first = playSfx("hit");
     ASSERT_TRUE(first);
@@ -149,6 +151,7 @@ TEST_F(SoundTest, AnEventPlaysAtMostOncePerTenthOfASecondAndThreeAtATime)
 
 TEST_F(SoundTest, MutingReachesPlayingSoundsAndIsWrittenToTheConfiguration)
 {
+    initSound();
     soundClock = 20.0f;
     StrongPtr<SoundPlay> p = playSfx("engineLoop");
     ASSERT_TRUE(p);
@@ -215,6 +218,7 @@ TEST_F(SoundTest, MusicLoopsAndSwitchesByName)
 // of its event rather than kept as a silent variant.
 TEST_F(SoundTest, ASoundThatCannotBeDecodedIsToldAndLeftOut)
 {
+    initSound(); // the device opens as the sound system starts
     if (!os::audioAvailable())
         GTEST_SKIP() << "no audio device";
     const std::string eightBytes(8, '\0');
@@ -251,6 +255,7 @@ TEST_F(SoundTest, ASoundThatCannotBeDecodedIsToldAndLeftOut)
 // takes no number from the game's generator, so the battles' draws stay the same.
 TEST_F(SoundTest, ASoundLeavesTheGamesRandomNumbersAlone)
 {
+    initSound();
     os::srand(7);
     const int first = os::rand();
     const int second = os::rand();
@@ -395,6 +400,7 @@ TEST(SoundFileInfoTest, TheDecoderIsGivenOnlyWhatTheFileHolds)
 // length, and costs only its file.
 TEST_F(SoundTest, ALongSoundEffectIsLeftOutAndLongMusicIsStreamed)
 {
+    initSound();
     if (!os::audioAvailable())
         GTEST_SKIP() << "no audio device";
     const std::string folder = g_root + "/install/data/assets/long/";
@@ -467,6 +473,7 @@ TEST_F(SoundTest, ALongSoundEffectIsLeftOutAndLongMusicIsStreamed)
 // the music is decoded whole, as it was before music was streamed.
 TEST_F(SoundTest, MusicTheStreamCannotReadIsDecodedWhole)
 {
+    initSound();
     if (!os::audioAvailable())
         GTEST_SKIP() << "no audio device";
     // Two blocks of 256 bytes, 505 samples each: a header of the first sample and the step index,
@@ -496,6 +503,7 @@ TEST_F(SoundTest, MusicTheStreamCannotReadIsDecodedWhole)
 // effects and as music.
 TEST_F(SoundTest, SoundsOfOtherKindsAreRefusedWithTheirKind)
 {
+    initSound();
     if (!os::audioAvailable())
         GTEST_SKIP() << "no audio device";
     const std::string folder = g_root + "/install/data/assets/kinds/";

@@ -431,6 +431,9 @@ TEST_F(ScreensTest, OptionsMenuWiresItsWidgetsAndScrollsTheCredits)
 TEST_F(ScreensTest, OptionsMenuEscapeClosesTheCreditsFirstAndExitAsksForTheLevelSelect)
 {
     using uitest::target;
+    // The menu reads the sound settings as it starts.
+    StrongPtr<Config> previousConfig = g_config;
+    g_config = new Config("/config/config.xml");
     ErrorCapture errors;
     tree.put("proj/bin/data/objects/templs/ui/credits/credits.xml",
              "<gos><go name=\"credits\"><focusGroup/><go name=\"text\"><placement/></go></go></gos>");
@@ -462,6 +465,7 @@ TEST_F(ScreensTest, OptionsMenuEscapeClosesTheCreditsFirstAndExitAsksForTheLevel
     // With nothing over it, the menu goes.
     escape();
     EXPECT_TRUE(menu->isDestroyed());
+    g_config = previousConfig;
 }
 
 TEST_F(ScreensTest, OptionsMenuFullScreenBoxShowsAndWritesTheSetting)
