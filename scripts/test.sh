@@ -30,15 +30,16 @@ cmake --build build/ci -j "$jobs"
 # optimised pass's speed, not the sanitizers' view of the code the other tests already cover; so
 # does the walk through every level's builder and battle in the real window ("levels").
 xvfb-run -a -s "-screen 0 1280x720x24" \
-  ctest --test-dir build/ci --output-on-failure -j "$jobs" --timeout 600 -LE 'curve|levels'
+  ctest --test-dir build/ci --no-tests=error --output-on-failure -j "$jobs" --timeout 600 -LE 'curve|levels'
 
 # A plain optimised build: no sanitizer pads objects or holds freed memory back from reuse, so a
-# test that leans on either fails here.
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVOREEN_WERROR=ON -DHALVOREEN_PCH=ON
+# test that leans on either fails here. The game command configures the same folder without tests:
+# they are switched back on here, and a pass that finds no tests fails.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVOREEN_TESTS=ON -DHALVOREEN_BENCH=ON -DHALVOREEN_WERROR=ON -DHALVOREEN_PCH=ON
 cmake --build build/release -j "$jobs"
 xvfb-run -a -s "-screen 0 1280x720x24" \
-  ctest --test-dir build/release --output-on-failure -j "$jobs" --timeout 600
+  ctest --test-dir build/release --no-tests=error --output-on-failure -j "$jobs" --timeout 600
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVOREEN_TSAN=ON -DHALVOREEN_BENCH=OFF -DHALVOREEN_WERROR=ON -DHALVOREEN_PCH=ON
 cmake --build build/tsan -j "$jobs" --target tsan_tests
-ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threads --timeout 600
+ctest --test-dir build/tsan --no-tests=error --output-on-failure -j "$jobs" -L threads --timeout 600
