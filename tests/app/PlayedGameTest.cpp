@@ -643,6 +643,7 @@ protected:
     void expectBattleOpensOnBothShips(WindowPlayer& game, size_t battleStart);
     void expectBattleFramed(WindowPlayer& game, const std::string& level, size_t battleStart);
     void expectBattleWheelZooms(WindowPlayer& game);
+    void walkLevels(size_t first, size_t end);
     void expectLevelsBattleFramed(WindowPlayer& game, const std::string& level);
     void expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game, size_t from);
 
@@ -2148,10 +2149,11 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
 }
 
 // Every level, from a save that has every level open (written as the game writes its progress:
-// all six beaten, the first started, the level select on the first): each one's builder at its
-// first view and its battle's first 10 s, fought with the level's starting ship, then left through
-// the battle's stop button and the builder's menu.
-TEST_F(PlayedGameTest, EveryLevelShowsItsShipsAtTheBuildersFirstViewAndInBattle)
+// all six beaten, the first started, the level select on the walk's first level): each one's
+// builder at its first view and its battle's first 10 s, fought with the level's starting ship,
+// then left through the battle's stop button and the builder's menu. A world a game, so that the
+// two walks run side by side.
+void PlayedGameTest::walkLevels(size_t first, size_t end)
 {
     const std::vector<std::string> levels{"1-1", "1-2", "1-3", "2-1", "2-2", "2-3"};
     std::filesystem::create_directories(m_home + "/halvoreen/save/objects/playerData");
@@ -2165,9 +2167,10 @@ TEST_F(PlayedGameTest, EveryLevelShowsItsShipsAtTheBuildersFirstViewAndInBattle)
                    entries += std::string("                <entry>") + key + "</entry>\n";
                return entries;
            }()
-        << "            </beatLevels>\n            <lastLevel>0</lastLevel>\n            <lastMaxLevel>5</lastMaxLevel>\n"
+        << "            </beatLevels>\n            <lastLevel>" << first
+        << "</lastLevel>\n            <lastMaxLevel>5</lastMaxLevel>\n"
            "        </playerData>\n    </go>\n</gos>\n";
-    std::unique_ptr<WindowPlayer> game = start("levels.log");
+    std::unique_ptr<WindowPlayer> game = start("levels_" + levels[first] + ".log");
     ASSERT_TRUE(game);
     ASSERT_TRUE(game->attach()) << game->ending() << "\n" << game->log();
     ASSERT_NE(game->waitStartLog("music start menu"), std::string::npos) << game->ending() << "\n" << game->log();
@@ -2176,7 +2179,7 @@ TEST_F(PlayedGameTest, EveryLevelShowsItsShipsAtTheBuildersFirstViewAndInBattle)
     // The first level begun: Enter goes straight to the level select.
     ASSERT_TRUE(pressUntilLogged(*game, XK_Return, "music start menu", at)) << game->log().substr(at);
     const std::string progress = m_home + "/halvoreen/save/objects/playerData/objects.xml";
-    for (size_t i = 0; i < levels.size(); ++i) {
+    for (size_t i = first; i < end; ++i) {
         const std::string& level = levels[i];
         SCOPED_TRACE(level);
         at = game->logEnd();
@@ -2189,16 +2192,18 @@ TEST_F(PlayedGameTest, EveryLevelShowsItsShipsAtTheBuildersFirstViewAndInBattle)
             expectLevelsBattleFramed(*game, level);
             continue;
         }
-        // The wheel turned a step on to the next level, as the level select logs it.
-        const std::string turnedTo = "[levelSelect] target " + std::to_string(i);
-        const bool turned = pressUntil(
-            *game, XK_Right, [&] { return game->log().find(turnedTo, at) != std::string::npos; }, level + ": the level select turned to it");
-        ASSERT_TRUE(turned) << "the level select stays; screenshot " << shot(*game, level + "_levelSelect");
-        at = game->logEnd();
+        if (i > first) {
+            // The wheel turned a step on to the next level, as the level select logs it.
+            const std::string turnedTo = "[levelSelect] target " + std::to_string(i);
+            const bool turned = pressUntil(
+                *game, XK_Right, [&] { return game->log().find(turnedTo, at) != std::string::npos; }, level + ": the level select turned to it");
+            ASSERT_TRUE(turned) << "the level select stays; screenshot " << shot(*game, level + "_levelSelect");
+            at = game->logEnd();
+        }
         ASSERT_TRUE(clickUntilLogged(*game, kLevelSelectGo, "music start cutscene", at)) << game->log().substr(at);
         at = game->logEnd();
         ASSERT_TRUE(pressUntilLogged(*game, XK_Escape, "music start builder", at)) << game->log().substr(at);
-        // The level the wheel was turned to: the game saves it as the last one started.
+        // The game saves the level as the last one started.
         ASSERT_NE(readAll(progress).find("<lastLevel>" + std::to_string(i) + "</lastLevel>"), std::string::npos)
             << readAll(progress);
         ASSERT_TRUE(enterThroughDialogue(*game, at, [&] { return game->log().find("[director] state build", at) != std::string::npos; }))
@@ -2208,6 +2213,16 @@ TEST_F(PlayedGameTest, EveryLevelShowsItsShipsAtTheBuildersFirstViewAndInBattle)
     }
     EXPECT_EQ(game->closeAndWait(60), 0) << game->log();
     EXPECT_EQ(game->log().find("zibError"), std::string::npos) << game->log();
+}
+
+TEST_F(PlayedGameTest, EveryLevelOfTheFirstWorldShowsItsShipsAtTheBuildersFirstViewAndInBattle)
+{
+    walkLevels(0, 3);
+}
+
+TEST_F(PlayedGameTest, EveryLevelOfTheSecondWorldShowsItsShipsAtTheBuildersFirstViewAndInBattle)
+{
+    walkLevels(3, 6);
 }
 
 // From the builder: the battle's first 10 s, then out of the battle to the builder and out of the

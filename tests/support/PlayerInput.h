@@ -2,7 +2,7 @@
 // A player's input for tests that run the real frame loop in a shown window (GlStart's show):
 // keys and mouse buttons handed to SDL as events, and the pointer warped into the window, so the
 // game reads them as it reads a player's. The pointer is the display's: a test that uses this
-// holds the "shown_window" resource lock.
+// runs on a display of its own (hv_test's OWN_DISPLAY).
 #include "app/MainLoop.h"
 #include "core/ComponentOf.h"
 #include "core/CoPlacement.h"

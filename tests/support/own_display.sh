@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# own_display.sh <program> [args...]: runs a test that shows the game's window and moves the
+# pointer on an X server of its own, so that it can run beside the other tests. Without a display
+# in the run (none to test on) or without xvfb-run, the test runs as it is and decides itself.
+if [ -n "${DISPLAY:-}" ] && command -v xvfb-run > /dev/null; then
+  exec xvfb-run -a -s "-screen 0 1280x720x24" "$@"
+fi
+exec "$@"
