@@ -41,6 +41,7 @@
 
 #include "support/DevTreeCopy.h"
 #include "support/DrawnRects.h"
+#include "support/PointAt.h"
 #include "support/ErrorCapture.h"
 #include "support/GlStart.h"
 #include "support/GameTeardown.h"
@@ -397,15 +398,7 @@ TEST_F(ShippedTutorialTest, EveryStepsBoxStandsClearOfBothShipsAndTheLeftBar)
             // What the box asks, done as a player does it.
             auto pointAt = [&](GameObject* go, bool inWorld) {
                 ASSERT_NE(go, nullptr);
-                mousePosition = inWorld ? world->toSpace("ui", goPosition(go)) : goPosition(go);
-                // A piece is pointed at where it shows, not where a neighbour is drawn over it.
-                for (float dy = 0; inWorld && dy > -60; dy -= 5) {
-                    GameObject* picked = world->pick(CoBuilderSelectable::elementName(), goPosition(go) + Vec2(0, dy));
-                    if (picked && picked->findAncestorWithComponent("piece") == go) {
-                        mousePosition = world->toSpace("ui", goPosition(go) + Vec2(0, dy));
-                        break;
-                    }
-                }
+                ::pointAt(*world, *go, inWorld);
             };
             if (step == "firstLevelIntro" && seen["firstLevel/firstLevelOpenGuns"] == 0) {
                 // The player opens the structure tray first: the box that points at the gun tab

@@ -29,6 +29,7 @@
 
 #include "support/DirectorPhases.h"
 #include "support/DrawnRects.h"
+#include "support/PointAt.h"
 #include "support/ShippedGameTest.h"
 
 #include <gtest/gtest.h>
@@ -483,15 +484,7 @@ TEST_F(ShippedBoxesTest, EveryHintStandsClearInEveryViewAndNoneAnsweredComesBack
         WoGraphical* world = env->getWoGraphical("default");
         auto pointAt = [&](GameObject* go, bool inWorld) {
             ASSERT_NE(go, nullptr);
-            mousePosition = inWorld ? world->toSpace("ui", goPosition(go)) : goPosition(go);
-            // A piece is pointed at where it shows, not where a neighbour is drawn over it.
-            for (float dy = 0; inWorld && dy > -60; dy -= 5) {
-                GameObject* picked = world->pick(CoBuilderSelectable::elementName(), goPosition(go) + Vec2(0, dy));
-                if (picked && picked->findAncestorWithComponent("piece") == go) {
-                    mousePosition = world->toSpace("ui", goPosition(go) + Vec2(0, dy));
-                    break;
-                }
-            }
+            ::pointAt(*world, *go, inWorld);
         };
 
         // The builder as it opens, looked around in.
@@ -510,19 +503,27 @@ TEST_F(ShippedBoxesTest, EveryHintStandsClearInEveryViewAndNoneAnsweredComesBack
         std::vector<StrongPtr<GameObject>> checked;
         std::set<std::string> shownHere;
         GameObject* tutorial = env->findGo("/activeLevel/tutorial");
-        for (int pass = 0; tutorial && pass < 400; ++pass) {
-            think();
-            if (!env->findGo("/activeLevel/tutorial"))
-                break;
-            std::vector<GameObject*> hints;
-            tutorial->collectWithComponent("tutorialBox", hints);
-            if (hints.empty() || std::find(checked.begin(), checked.end(), hints[0]) != checked.end())
-                continue;
-            GameObject* hintGo = hints[0];
-            for (int i = 0; i < 12; ++i)
+        // The next box not checked yet, once it has stood 12 frames; none once the tutorial has
+        // ended or the frames given have run out.
+        auto nextBox = [&](int& frames) -> GameObject* {
+            for (; tutorial && frames > 0; --frames) {
                 think();
+                if (!env->findGo("/activeLevel/tutorial"))
+                    return nullptr;
+                std::vector<GameObject*> hints;
+                tutorial->collectWithComponent("tutorialBox", hints);
+                if (hints.empty() || std::find(checked.begin(), checked.end(), hints[0]) != checked.end())
+                    continue;
+                for (int i = 0; i < 12; ++i)
+                    think();
+                checked.emplace_back(hints[0]);
+                return hints[0];
+            }
+            return nullptr;
+        };
+        int frames = 400;
+        while (GameObject* hintGo = nextBox(frames)) {
             const std::string step = hintGo->templName();
-            checked.emplace_back(hintGo);
             seen.insert(step);
             shownHere.insert(step);
             // The piece's information shows only while the pointer is on the piece.
@@ -592,18 +593,8 @@ TEST_F(ShippedBoxesTest, EveryHintStandsClearInEveryViewAndNoneAnsweredComesBack
         env = g_currentEnv.get();
         tutorial = env->findGo("/activeLevel/tutorial");
         checked.clear();
-        for (int pass = 0; tutorial && pass < 120; ++pass) {
-            think();
-            if (!env->findGo("/activeLevel/tutorial"))
-                break;
-            std::vector<GameObject*> hints;
-            tutorial->collectWithComponent("tutorialBox", hints);
-            if (hints.empty() || std::find(checked.begin(), checked.end(), hints[0]) != checked.end())
-                continue;
-            GameObject* hintGo = hints[0];
-            for (int i = 0; i < 12; ++i)
-                think();
-            checked.emplace_back(hintGo);
+        frames = 120;
+        while (GameObject* hintGo = nextBox(frames)) {
             if (shownHere.count(hintGo->templName()))
                 faults.push_back(name + ", tried again: the answered hint " + hintGo->templName() + " is asked again");
             checkViews(name + ", tried again, " + hintGo->templName(), hintGo, faults);
