@@ -112,9 +112,8 @@ bool Swf::readImage(const uint8_t* data, size_t size, SwfReader& reader)
         reportError(formatString("SWF file %s cannot be read: it is empty (0 bytes).", fileLabel()));
         return false;
     }
-    char sig[3] = {};
-    for (char& c : sig)
-        c = char(reader.readU8());
+    // Read in order: a braced list is evaluated left to right.
+    const char sig[3] = {char(reader.readU8()), char(reader.readU8()), char(reader.readU8())};
     if (reader.damaged()) {
         reportError(formatString("SWF file %s cannot be read: it is %d bytes long, shorter than an SWF header.",
                                  fileLabel(), int(size)));
