@@ -51,11 +51,6 @@ void SateFirstLevelIntro::showForTray(bool open)
     anchorBox(pea, "peaGunLv0", 0, 1, 640, 0);
 }
 
-void SateFirstLevelIntro::exit(bool advance)
-{
-    leave(advance, next());
-}
-
 StrongPtr<TutorialState> SateFirstLevelIntro::next() const
 {
     return StrongPtr<TutorialState>(new StateFirstLevelGunUi);

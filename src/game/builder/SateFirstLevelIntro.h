@@ -8,7 +8,6 @@
 class SateFirstLevelIntro : public TutorialState {
 public:
     void enter() override;
-    void exit(bool advance) override;
     StrongPtr<TutorialState> next() const override;
     void update(float dt) override;
 

@@ -18,11 +18,6 @@ void StateAimAimPiece::enter()
     hangFrom(target, 1, 1, kUpLeft);
 }
 
-void StateAimAimPiece::exit(bool advance)
-{
-    leave(advance, next());
-}
-
 void StateAimAimPiece::update(float)
 {
     Env* e = env();

@@ -11,7 +11,6 @@ public:
     static inline const Vec2 kUpLeft{-395.0f, -395.0f};
 
     void enter() override;
-    void exit(bool advance) override;
     void update(float dt) override;
 
     // The enemy piece pointed at.

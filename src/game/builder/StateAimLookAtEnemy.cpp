@@ -13,11 +13,6 @@ void StateAimLookAtEnemy::enter()
     anchorBoxTo("centerCenter", 0.5f, 0.5f, 0, 0);
 }
 
-void StateAimLookAtEnemy::exit(bool advance)
-{
-    leave(advance, next());
-}
-
 StrongPtr<TutorialState> StateAimLookAtEnemy::next() const
 {
     return StrongPtr<TutorialState>(new StateAimAimPiece);

@@ -6,7 +6,6 @@
 class StateAimLookAtEnemy : public TutorialState {
 public:
     void enter() override;
-    void exit(bool advance) override;
     StrongPtr<TutorialState> next() const override;
     void update(float dt) override;
 };

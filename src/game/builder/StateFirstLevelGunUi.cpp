@@ -23,11 +23,6 @@ void StateFirstLevelGunUi::enter()
     anchorBoxTo("topCenter", 0.5f, 0, 0, 216);
 }
 
-void StateFirstLevelGunUi::exit(bool advance)
-{
-    leave(advance, next());
-}
-
 void StateFirstLevelGunUi::update(float)
 {
     // The box stays until the build is over. Entered with the level, before the display has lit

@@ -7,7 +7,6 @@
 class StateFirstLevelGunUi : public TutorialState {
 public:
     void enter() override;
-    void exit(bool advance) override;
     void update(float dt) override;
 
 private:

@@ -12,11 +12,6 @@ void StateMaterialGun::enter()
     anchorBoxTo("centerCenter", 0.5f, 0.5f, 0, 0);
 }
 
-void StateMaterialGun::exit(bool advance)
-{
-    leave(advance, next());
-}
-
 StrongPtr<TutorialState> StateMaterialGun::next() const
 {
     return StrongPtr<TutorialState>(new StateMaterialGunTip);

@@ -14,11 +14,6 @@ void StateMaterialGunTip::enter()
     holdInfoBox();
 }
 
-void StateMaterialGunTip::exit(bool advance)
-{
-    leave(advance, next());
-}
-
 void StateMaterialGunTip::update(float)
 {
     GameObject* ship = playerShip();

@@ -6,6 +6,5 @@
 class StateMaterialGunTip : public TutorialState {
 public:
     void enter() override;
-    void exit(bool advance) override;
     void update(float dt) override;
 };

@@ -13,11 +13,6 @@ void StateMaterialIntro::enter()
     anchorBoxTo("centerCenter", 0.5f, 0.5f, 0, 0);
 }
 
-void StateMaterialIntro::exit(bool advance)
-{
-    leave(advance, next());
-}
-
 StrongPtr<TutorialState> StateMaterialIntro::next() const
 {
     return StrongPtr<TutorialState>(new StateMaterialPiece);

@@ -17,11 +17,6 @@ void StateMaterialPiece::enter()
     hangFrom(m_piece.get(), 0, 1, Vec2(0, -kAbove));
 }
 
-void StateMaterialPiece::exit(bool advance)
-{
-    leave(advance, next());
-}
-
 StrongPtr<TutorialState> StateMaterialPiece::next() const
 {
     return StrongPtr<TutorialState>(new StateMaterialPieceTip);

@@ -9,7 +9,6 @@ public:
     static constexpr float kAbove = 290.0f;
 
     void enter() override;
-    void exit(bool advance) override;
     StrongPtr<TutorialState> next() const override;
     void update(float dt) override;
 

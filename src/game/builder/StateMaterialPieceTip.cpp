@@ -19,11 +19,6 @@ void StateMaterialPieceTip::enter()
         anchorBoxTo("centerCenter", 0.5f, 0.5f, 0, 0);
 }
 
-void StateMaterialPieceTip::exit(bool advance)
-{
-    leave(advance, next());
-}
-
 StrongPtr<TutorialState> StateMaterialPieceTip::next() const
 {
     return StrongPtr<TutorialState>(new StateMaterialSelectGuns);

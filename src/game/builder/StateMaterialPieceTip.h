@@ -12,7 +12,6 @@ public:
     static inline const Vec2 kUnderPanel{-131.0f, 48.0f};
 
     void enter() override;
-    void exit(bool advance) override;
     StrongPtr<TutorialState> next() const override;
     void update(float dt) override;
     bool standsAlone() const override { return false; }

@@ -8,11 +8,6 @@ void StateMaterialSelectGuns::enter()
     anchorBoxTo("centerCenter", 0.5f, 0.5f, 0, 0);
 }
 
-void StateMaterialSelectGuns::exit(bool advance)
-{
-    leave(advance, next());
-}
-
 StrongPtr<TutorialState> StateMaterialSelectGuns::next() const
 {
     return StrongPtr<TutorialState>(new StateMaterialGun);

@@ -5,7 +5,6 @@
 class StateMaterialSelectGuns : public TutorialState {
 public:
     void enter() override;
-    void exit(bool advance) override;
     StrongPtr<TutorialState> next() const override;
     void update(float dt) override;
 };

@@ -12,11 +12,6 @@ void StateTierIntro::enter()
     anchorBoxTo("centerCenter", 0.5f, 0.5f, 0, 0);
 }
 
-void StateTierIntro::exit(bool advance)
-{
-    leave(advance, next());
-}
-
 StrongPtr<TutorialState> StateTierIntro::next() const
 {
     return StrongPtr<TutorialState>(new StateTierTip);

@@ -6,7 +6,6 @@
 class StateTierIntro : public TutorialState {
 public:
     void enter() override;
-    void exit(bool advance) override;
     StrongPtr<TutorialState> next() const override;
     void update(float dt) override;
 };

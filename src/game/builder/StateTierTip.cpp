@@ -10,11 +10,6 @@ void StateTierTip::enter()
     holdInfoBox();
 }
 
-void StateTierTip::exit(bool advance)
-{
-    leave(advance, next());
-}
-
 void StateTierTip::update(float)
 {
     CoShipBuilder* b = builder();

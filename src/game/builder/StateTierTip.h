@@ -6,7 +6,6 @@
 class StateTierTip : public TutorialState {
 public:
     void enter() override;
-    void exit(bool advance) override;
     void update(float dt) override;
     bool standsAlone() const override { return false; }
 };

@@ -130,6 +130,11 @@ void TutorialState::retarget(GameObject* target)
     b->addTarget(target);
 }
 
+void TutorialState::exit(bool advance)
+{
+    leave(advance, next());
+}
+
 void TutorialState::leave(bool advance, StrongPtr<TutorialState> next)
 {
     if (CoShipBuilder* b = m_infoHeld.get())

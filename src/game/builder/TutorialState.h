@@ -18,8 +18,9 @@ public:
 
     // Shows the step's box.
     virtual void enter() {}
-    // Removes the step's box and, when advance is true, hands over to the next step.
-    virtual void exit(bool advance) {}
+    // Removes the step's box and, when advance is true, hands over to the next step (leave with
+    // next()).
+    virtual void exit(bool advance);
     // Tests whether the player has done what the box asks; exits with true when so.
     virtual void update(float dt) {}
     // A new object of the step that follows this one; null for the last step of a chain.
