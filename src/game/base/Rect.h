@@ -32,6 +32,12 @@ struct Rect {
 
     bool contains(const Vec2& p) const { return p.m[0] >= x0 && p.m[0] <= x1 && p.m[1] >= y0 && p.m[1] <= y1; }
     bool overlaps(const Rect& o) const { return !(o.x0 > x1 || o.x1 < x0 || o.y0 > y1 || o.y1 < y0); }
+    // How far apart the two boxes stand along x: 0 where their x ranges meet.
+    float gapX(const Rect& o) const
+    {
+        const float gap = o.x0 - x1 > x0 - o.x1 ? o.x0 - x1 : x0 - o.x1;
+        return gap > 0 ? gap : 0.0f;
+    }
 
     friend bool operator==(const Rect& a, const Rect& b)
     {

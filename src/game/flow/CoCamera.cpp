@@ -59,8 +59,8 @@ HV_DEFINE_COMPONENT(CoCamera)
     addProperty("setInitial", &CoCamera::m_setInitial);
     addProperty("initialCenter", &CoCamera::setInitialCenter);
     addProperty("initialScale", &CoCamera::setInitialScale);
-    addProperty("builderZoomMin", &CoCamera::setBuilderZoomMin);
-    addProperty("builderZoomMax", &CoCamera::setBuilderZoomMax);
+    addProperty("builderZoomMin", &CoCamera::m_builderZoomMin);
+    addProperty("builderZoomMax", &CoCamera::m_builderZoomMax);
 }
 
 CoCamera::~CoCamera() = default;
@@ -75,16 +75,6 @@ void CoCamera::setInitialScale(float scale)
 {
     m_initialScale = scale;
     m_hasInitialScale = true;
-}
-
-void CoCamera::setBuilderZoomMin(float zoom)
-{
-    m_builderZoomMin = zoom;
-}
-
-void CoCamera::setBuilderZoomMax(float zoom)
-{
-    m_builderZoomMax = zoom;
 }
 
 void CoCamera::start(int phase)
@@ -482,7 +472,7 @@ void CoCamera::updateIndicator(bool left, const Rect* ship, const Rect* player)
     // the player's ship out of view (its own indicator shows), from the edge of the view.
     float gap = left ? m_current.x0 - ship->x1 : ship->x0 - m_current.x1;
     if (player)
-        gap = std::max({0.0f, ship->x0 - player->x1, player->x0 - ship->x1});
+        gap = ship->gapX(*player);
     if (GameObject* label = indicator->findChild("textLabel"))
         if (auto* text = label->getComponentOrWarn<CoTextRender>()) {
             text->setText(formatString("%dm", int(gap) / 100));

@@ -77,9 +77,6 @@ public:
 
     void setInitialCenter(const Vec2& centre);
     void setInitialScale(float scale);
-    // The zoom the player's steps reach while the builder is shown (0: no limit).
-    void setBuilderZoomMin(float zoom);
-    void setBuilderZoomMax(float zoom);
 
     bool m_setInitial = false;
     Vec2 m_initialCenter;

@@ -156,7 +156,7 @@ void CoCameraGameAuto::think(float)
     }
     // The target's distance from the player's ship, as the builder's indicators tell it: from the
     // edge of the view it would be half of that or less, however far the ships stand apart.
-    d = std::max({0.0f, eb.x0 - pb.x1, pb.x0 - eb.x1}) * kMetresPerUnit;
+    d = eb.gapX(pb) * kMetresPerUnit;
     if (shown) {
         showArrow();
         if (m_arrow) {

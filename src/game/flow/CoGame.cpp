@@ -505,19 +505,20 @@ std::string levelNotBuiltText(const UnbuiltParts& parts, const std::vector<std::
         lines.push_back(line);
     for (const auto& [path, line] : parts.causes)
         lines.push_back(line);
-    // An object whose file is told already, or whose report names its file, needs no line.
-    std::vector<std::string> told;
+    // The reports that name none of those files are listed as they are, after them. An object
+    // whose file is told already, or whose report names its file, needs no line.
+    std::vector<std::string> others;
     for (const std::string& report : reports)
         if (!listed(report))
-            told.push_back(report);
+            others.push_back(report);
     for (const auto& [path, line] : parts.objects) {
-        const bool named = !path.empty() && (listed(path) || std::any_of(told.begin(), told.end(), [&path](const std::string& r) {
+        const bool named = !path.empty() && (listed(path) || std::any_of(others.begin(), others.end(), [&path](const std::string& r) {
                                                  return r.find(path) != std::string::npos;
                                              }));
         if (!named && std::find(lines.begin(), lines.end(), line) == lines.end())
             lines.push_back(line);
     }
-    lines.insert(lines.end(), told.begin(), told.end());
+    lines.insert(lines.end(), others.begin(), others.end());
     constexpr size_t kListed = 6;
     for (size_t i = 0; i < lines.size() && i < kListed; ++i)
         text += "\n" + lines[i];

@@ -16,10 +16,7 @@ void ScreenPress::whole(float leastSeconds)
         return;
     m_whole = true;
     m_left = leastSeconds;
-    if (m_left <= kRounding) {
-        m_left = 0;
-        noteWaiting();
-    }
+    settle();
 }
 
 void ScreenPress::pass(float dt)
@@ -27,10 +24,7 @@ void ScreenPress::pass(float dt)
     if (!m_whole || m_left <= 0)
         return;
     m_left -= dt;
-    if (m_left <= kRounding) {
-        m_left = 0;
-        noteWaiting();
-    }
+    settle();
 }
 
 bool ScreenPress::press()
@@ -48,10 +42,11 @@ bool ScreenPress::press()
     return true;
 }
 
-void ScreenPress::noteWaiting()
+void ScreenPress::settle()
 {
-    if (m_waitingTold)
+    if (m_left > kRounding || m_waitingTold)
         return;
+    m_left = 0;
     m_waitingTold = true;
     logFormat(m_category.c_str(), "%s waits for a press", m_name);
 }

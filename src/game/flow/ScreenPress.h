@@ -38,7 +38,8 @@ public:
     const std::string& name() const { return m_name; }
 
 private:
-    void noteWaiting();
+    // Once the least time is up: says once that the screen waits for a press.
+    void settle();
 
     std::string m_category;
     std::string m_name;

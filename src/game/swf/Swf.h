@@ -81,7 +81,6 @@ private:
     // Names, unmarks and links the exported sprites; returns what is wrong with the exports, as
     // sentences for the file's report.
     std::vector<std::string> processExports();
-
 };
 
 // Every loaded file by name; an entry is never removed.

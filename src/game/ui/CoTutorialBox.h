@@ -9,9 +9,9 @@ class CoShapeSource;
 class ShapeMulti;
 
 // A tutorial hint in the "ui" world: a box that grows open and points one triangle at each
-// target, wherever it is drawn, its tip just short of the target's picture. Every think it rebuilds the box shape (the rectangle and the
-// triangles) into its own shape source and an outline 8 units wider into the child "outline";
-// the template's shape fills draw them. It removes itself once the build phase is over.
+// target, wherever it is drawn, its tip just short of the target's picture. Every think it
+// rebuilds the box shape (the rectangle and the triangles) into its own shape source and an
+// outline 8 units wider into the child "outline"; the template's shape fills draw them. It removes itself once the build phase is over.
 class CoTutorialBox : public Component {
     HV_COMPONENT(CoTutorialBox)
 public:
