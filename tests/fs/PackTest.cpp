@@ -334,11 +334,10 @@ TEST_F(PackTest, DamagedPacksAreReportedAndReadAsAbsent)
 TEST_F(PackTest, FuzzRegressions)
 {
     std::filesystem::create_directories(m_tree.save());
-    for (const FuzzInput& input : fuzzInputs({HV_FS_TEST_DATA "/pack"})) {
-        SCOPED_TRACE(input.path.string());
+    replayFuzzInputs({HV_FS_TEST_DATA "/pack"}, [&](const FuzzInput& input) {
         ErrorCapture quiet;
-        fuzz::exercisePack(m_tree.save(), reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size());
-    }
+        fuzz::exercisePack(m_tree.save(), input.data(), input.bytes.size());
+    });
 }
 
 TEST_F(PackTest, APackSavedOverAndOverStaysSmallAndWhole)

@@ -142,12 +142,12 @@ TEST(ShapeXml, ReaderEdgeCases)
 TEST(ShapeXml, FuzzSeeds)
 {
     ErrorCapture quiet;
-    const std::vector<FuzzInput> inputs = fuzzInputs({HV_SHAPE_FUZZ_SEEDS});
-    EXPECT_FALSE(inputs.empty());
-    for (const FuzzInput& input : inputs) {
-        SCOPED_TRACE(input.path.string());
-        fuzz::exerciseShape(reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size());
-    }
+    int replayed = 0;
+    replayFuzzInputs({HV_SHAPE_FUZZ_SEEDS}, [&](const FuzzInput& input) {
+        fuzz::exerciseShape(input.data(), input.bytes.size());
+        ++replayed;
+    });
+    EXPECT_GT(replayed, 0);
 }
 
 namespace {

@@ -216,8 +216,7 @@ TEST_F(ConfigTest, ASaveThatFailsIsReportedOnce)
 // Every input that ever crashed the configuration fuzzer.
 TEST_F(ConfigTest, FuzzRegressions)
 {
-    for (const FuzzInput& input : fuzzInputs({HV_PLATFORM_TEST_DATA "/config"})) {
-        SCOPED_TRACE(input.path.string());
-        fuzz::exerciseConfig(reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size());
-    }
+    replayFuzzInputs({HV_PLATFORM_TEST_DATA "/config"}, [](const FuzzInput& input) {
+        fuzz::exerciseConfig(input.data(), input.bytes.size());
+    });
 }

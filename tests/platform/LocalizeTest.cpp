@@ -191,8 +191,8 @@ TEST(Utf8, DecodesLikeTheReferenceAndNeverPassesTheEnd)
 // Every input that ever crashed the strings fuzzer, and its seeds.
 TEST(Strings, FuzzRegressions)
 {
-    for (const FuzzInput& input : fuzzInputs({HV_PLATFORM_TEST_DATA "/strings", HV_SOURCE_DIR "/fuzz/fs/seeds/strings"})) {
-        SCOPED_TRACE(input.path.string());
-        fuzz::exerciseStrings(reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size());
-    }
+    replayFuzzInputs({HV_PLATFORM_TEST_DATA "/strings", HV_SOURCE_DIR "/fuzz/fs/seeds/strings"},
+                     [](const FuzzInput& input) {
+                         fuzz::exerciseStrings(input.data(), input.bytes.size());
+                     });
 }

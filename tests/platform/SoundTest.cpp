@@ -535,10 +535,9 @@ TEST_F(SoundTest, FuzzInputsReplay)
 {
     initSound(); // the decoder's side runs only with the device open
     ASSERT_TRUE(os::audioAvailable());
-    for (const FuzzInput& input : fuzzInputs({HV_SOURCE_DIR "/fuzz/platform/seeds/sound", HV_PLATFORM_TEST_DATA "/sound"})) {
-        SCOPED_TRACE(input.path.string());
-        ErrorCapture quiet;
-        fuzz::exerciseSoundFile(reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size(),
-                                g_root + "/install");
-    }
+    replayFuzzInputs({HV_SOURCE_DIR "/fuzz/platform/seeds/sound", HV_PLATFORM_TEST_DATA "/sound"},
+                     [](const FuzzInput& input) {
+                         ErrorCapture quiet;
+                         fuzz::exerciseSoundFile(input.data(), input.bytes.size(), g_root + "/install");
+                     });
 }

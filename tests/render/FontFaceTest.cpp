@@ -379,9 +379,9 @@ TEST_F(FontFaceTest, GlyphsFarLargerThanTheSizeAreLeftOutOfTheAtlas)
 TEST(FontFaceFuzz, InputsReplay)
 {
     FsTestTree tree;
-    for (const FuzzInput& input : fuzzInputs({HV_SOURCE_DIR "/fuzz/render/seeds/font", HV_RENDER_TEST_DATA "/font"})) {
-        SCOPED_TRACE(input.path.string());
-        ErrorCapture quiet;
-        fuzz::exerciseFontFile(reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size(), tree.install());
-    }
+    replayFuzzInputs({HV_SOURCE_DIR "/fuzz/render/seeds/font", HV_RENDER_TEST_DATA "/font"},
+                     [&](const FuzzInput& input) {
+                         ErrorCapture quiet;
+                         fuzz::exerciseFontFile(input.data(), input.bytes.size(), tree.install());
+                     });
 }

@@ -70,12 +70,11 @@ TEST(PngCheckTest, FuzzInputsReplay)
 {
     DevTree tree;
     tree.mount();
-    for (const FuzzInput& input : fuzzInputs({HV_SOURCE_DIR "/fuzz/render/seeds/image", HV_RENDER_TEST_DATA "/image"})) {
-        SCOPED_TRACE(input.path.string());
-        ErrorCapture quiet;
-        fuzz::exercisePngFile(reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size(),
-                              (tree.root / "assets").string());
-    }
+    replayFuzzInputs({HV_SOURCE_DIR "/fuzz/render/seeds/image", HV_RENDER_TEST_DATA "/image"},
+                     [&](const FuzzInput& input) {
+                         ErrorCapture quiet;
+                         fuzz::exercisePngFile(input.data(), input.bytes.size(), (tree.root / "assets").string());
+                     });
 }
 
 } // namespace

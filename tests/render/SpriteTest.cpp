@@ -312,11 +312,10 @@ TEST_F(SpriteTest, TheSeedsOfTheFuzzerRead)
 TEST_F(SpriteTest, FuzzRegressions)
 {
     fuzz::putSpritePack(tree.install());
-    for (const FuzzInput& input : fuzzInputs({HV_RENDER_TEST_DATA "/sprite"})) {
-        SCOPED_TRACE(input.path.string());
+    replayFuzzInputs({HV_RENDER_TEST_DATA "/sprite"}, [](const FuzzInput& input) {
         ErrorCapture quiet;
-        fuzz::exerciseSpriteFile(reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size());
-    }
+        fuzz::exerciseSpriteFile(input.data(), input.bytes.size());
+    });
 }
 
 } // namespace

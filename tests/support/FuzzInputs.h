@@ -3,11 +3,15 @@
 // Hidden files (the marker that keeps a folder with no crash inputs yet in git) are not inputs.
 // A missing or unreadable folder fails the test: a moved folder must not turn the test into one
 // that replays nothing and passes.
+#include "support/FuzzInputBound.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -17,6 +21,8 @@
 struct FuzzInput {
     std::filesystem::path path;
     std::string bytes;
+    // The bytes as an exercise takes them.
+    const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(bytes.data()); }
 };
 
 inline std::vector<FuzzInput> fuzzInputs(std::initializer_list<std::string> folders)
@@ -39,4 +45,16 @@ inline std::vector<FuzzInput> fuzzInputs(std::initializer_list<std::string> fold
         }
     }
     return inputs;
+}
+
+// Replays every input of the folders through the exercise, each traced by its path and held to a
+// fuzzer's bounds of time and memory.
+inline void replayFuzzInputs(std::initializer_list<std::string> folders,
+                             const std::function<void(const FuzzInput&)>& exercise)
+{
+    for (const FuzzInput& input : fuzzInputs(folders)) {
+        SCOPED_TRACE(input.path.string());
+        FuzzInputBound bound(input.path.string());
+        exercise(input);
+    }
 }

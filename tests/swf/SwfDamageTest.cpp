@@ -3,11 +3,11 @@
 #include "SwfFixtures.h"
 
 #include "support/ErrorCapture.h"
+#include "support/FuzzInputs.h"
 #include "swf/SwfExercise.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <random>
 
 using namespace swftest;
@@ -310,24 +310,19 @@ TEST_F(SwfDamageTest, FuzzInputsReplay)
 {
     ErrorCapture errors;
     int n = 0;
-    for (const char* dir : {HV_SOURCE_DIR "/fuzz/swf/seeds/swf", HV_SOURCE_DIR "/tests/swf/data/swf"}) {
-        if (!std::filesystem::exists(dir))
-            continue;
-        for (const auto& e : std::filesystem::directory_iterator(dir)) {
-            std::ifstream in(e.path(), std::ios::binary);
-            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-            size_t reportsBefore = errors.count();
-            fuzz::SwfExerciseResult r = fuzz::exerciseSwf(bytes.data(), bytes.size());
-            if (std::string(dir).ends_with("seeds/swf")) {
-                // the writer's seeds are sound files: at most told as drawn in part
-                for (size_t i = reportsBefore; i < errors.count(); ++i)
-                    EXPECT_EQ(errors.messages()[i].find(" damaged "), std::string::npos) << errors.messages()[i];
-                EXPECT_LE(errors.count(), reportsBefore + 1) << e.path();
-                EXPECT_GT(r.chars, 0u) << e.path();
-            }
-            ++n;
+    const std::filesystem::path seeds = HV_SOURCE_DIR "/fuzz/swf/seeds/swf";
+    replayFuzzInputs({seeds.string(), HV_SOURCE_DIR "/tests/swf/data/swf"}, [&](const FuzzInput& input) {
+        size_t reportsBefore = errors.count();
+        fuzz::SwfExerciseResult r = fuzz::exerciseSwf(input.data(), input.bytes.size());
+        if (input.path.parent_path() == seeds) {
+            // the writer's seeds are sound files: at most told as drawn in part
+            for (size_t i = reportsBefore; i < errors.count(); ++i)
+                EXPECT_EQ(errors.messages()[i].find(" damaged "), std::string::npos) << errors.messages()[i];
+            EXPECT_LE(errors.count(), reportsBefore + 1);
+            EXPECT_GT(r.chars, 0u);
         }
-    }
+        ++n;
+    });
     EXPECT_GT(n, 0);
 }
 

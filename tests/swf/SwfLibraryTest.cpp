@@ -5,6 +5,7 @@
 #include "base/Log.h"
 #include "fs/FsTestTree.h"
 #include "support/ErrorCapture.h"
+#include "support/FuzzInputs.h"
 
 #include <cstring>
 #include <filesystem>
@@ -323,15 +324,11 @@ TEST_F(SwfLibraryTest, CacheFuzzInputsReplay)
     StrongPtr<Swf> swf = load("/fzc.swf");
     EXPECT_FALSE(swf->m_cacheStale);
     int n = 0;
-    for (const char* dir : {HV_SOURCE_DIR "/fuzz/swf/seeds/swfcache", HV_SOURCE_DIR "/tests/swf/data/swfcache"}) {
-        if (!std::filesystem::exists(dir))
-            continue;
-        for (const auto& e : std::filesystem::directory_iterator(dir)) {
-            std::string bytes = readOs(e.path().string());
-            fuzz::exerciseSwfCache(install, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-            ++n;
-        }
-    }
+    replayFuzzInputs({HV_SOURCE_DIR "/fuzz/swf/seeds/swfcache", HV_SOURCE_DIR "/tests/swf/data/swfcache"},
+                     [&](const FuzzInput& input) {
+                         fuzz::exerciseSwfCache(install, input.data(), input.bytes.size());
+                         ++n;
+                     });
     EXPECT_GT(n, 0);
     // The seed is the sound cache of the fixture.
     EXPECT_EQ(readOs(HV_SOURCE_DIR "/fuzz/swf/seeds/swfcache/fixture.cache"), good);

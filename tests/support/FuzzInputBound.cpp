@@ -1,0 +1,63 @@
+#include "support/FuzzInputBound.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+size_t residentBytes()
+{
+    size_t pages = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%zu %zu", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * size_t(sysconf(_SC_PAGESIZE));
+}
+
+} // namespace
+
+FuzzInputBound::FuzzInputBound(std::string input)
+    : m_input(std::move(input)), m_cpuStart(processCpuSeconds()), m_residentStart(residentBytes())
+{
+    m_watcher = std::thread([this] { watch(); });
+}
+
+FuzzInputBound::~FuzzInputBound()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+    }
+    m_wake.notify_one();
+    m_watcher.join();
+}
+
+void FuzzInputBound::watch()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_wake.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_finished; })) {
+        const double cpu = processCpuSeconds() - m_cpuStart;
+        const size_t resident = residentBytes();
+        const size_t growth = resident > m_residentStart ? resident - m_residentStart : 0;
+        if (cpu <= kCpuSeconds && growth <= kGrowthBytes)
+            continue;
+        std::fprintf(stderr, "The fuzz input %s went past its bound: %.1f s of CPU time (at most %.0f), %zu MB more "
+                             "resident memory (at most %zu).\n",
+                     m_input.c_str(), cpu, kCpuSeconds, growth >> 20, kGrowthBytes >> 20);
+        std::fflush(stderr);
+        std::abort();
+    }
+}
