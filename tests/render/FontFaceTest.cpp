@@ -354,20 +354,39 @@ TEST_F(FontFaceTest, EachUnusableFaceIsToldOnceWithItsReason)
     EXPECT_TRUE(errors.contains("more than 4 times as large as the font's size")) << errors.messages()[0];
 }
 
-// A glyph far larger than the font's size is left out of the atlas rather than rendered: its
-// images would cost the square of its size (the atlas of a face whose glyphs are hundreds of ems
-// could take a gigabyte).
+// A glyph far larger than the font's size, across, high or both, is told and left out of the atlas
+// rather than rendered: its images would cost the square of its size (the atlas of a face whose
+// glyphs are hundreds of ems could take a gigabyte). Eight times as large, the letters are some
+// six ems, "." about one. The library's transform stretches a face's glyphs one way only.
 TEST_F(FontFaceTest, GlyphsFarLargerThanTheSizeAreLeftOutOfTheAtlas)
 {
-    tree.put("proj/bin/data/assets/fonts/huge.ttf", withUnitsPerEm(readOsFile(kDejaVu), 256));
-    fs::OpenOpts opts("/assets/fonts/huge.ttf");
-    StrongPtr<FontFace> huge = FontFace::load(opts.open());
-    ASSERT_TRUE(huge->m_face);
-    const FontFace::Atlas atlas = huge->renderAtlas(key(12), 1);
-    EXPECT_FALSE(atlas.glyphs['A'].valid);
-    EXPECT_FALSE(atlas.glyphs['W'].valid);
-    EXPECT_TRUE(atlas.glyphs['.'].valid); // about one em
-    EXPECT_LE(atlas.side, 512);
+    const std::string dejaVu = readOsFile(kDejaVu);
+    const FT_Fixed one = 1 << 16;
+    const struct {
+        const char* what;
+        std::string bytes;
+        FT_Matrix stretch;
+    } cases[] = {
+        {"wide and tall", withUnitsPerEm(dejaVu, 256), {one, 0, 0, one}},
+        {"wide", dejaVu, {8 * one, 0, 0, one}},
+        {"tall", dejaVu, {one, 0, 0, 8 * one}},
+    };
+    for (const auto& c : cases) {
+        tree.put(std::string("proj/bin/data/assets/fonts/") + c.what + ".ttf", c.bytes);
+        fs::OpenOpts opts(std::string("/assets/fonts/") + c.what + ".ttf");
+        StrongPtr<FontFace> large = FontFace::load(opts.open());
+        ASSERT_TRUE(large->m_face) << c.what;
+        FT_Matrix stretch = c.stretch;
+        FT_Set_Transform(large->m_face, &stretch, nullptr);
+        const std::string why = large->unusableReason();
+        EXPECT_NE(why.find("more than 4 times as large as the font's size"), std::string::npos)
+            << c.what << ": " << why;
+        const FontFace::Atlas atlas = large->renderAtlas(key(12), 1);
+        EXPECT_FALSE(atlas.glyphs['A'].valid) << c.what;
+        EXPECT_FALSE(atlas.glyphs['W'].valid) << c.what;
+        EXPECT_TRUE(atlas.glyphs['.'].valid) << c.what;
+        EXPECT_LE(atlas.side, 512) << c.what;
+    }
     const FontFace::Atlas normal = face->renderAtlas(key(12), 1);
     EXPECT_TRUE(normal.glyphs['A'].valid);
     EXPECT_TRUE(normal.glyphs['W'].valid);
