@@ -45,6 +45,9 @@ struct Rect {
     }
 };
 
+// Its edges, as "Rect(left x0, top y0, right x1, bottom y1)".
+std::ostream& operator<<(std::ostream& os, const Rect& r);
+
 // The axis-aligned box of a box's four corners carried by a 2D affine transform (columns x axis,
 // y axis, translation). The box is not tested for emptiness. Of equal values, and where the
 // second is not a number, the minimum and maximum keep the first.
