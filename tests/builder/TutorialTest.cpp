@@ -26,6 +26,7 @@
 #include "ship/CoPiece.h"
 #include "ship/CoWeld.h"
 #include "support/DirectorPhases.h"
+#include "support/DrawnRects.h"
 #include "support/ErrorCapture.h"
 #include "support/LogRecorder.h"
 #include "ui/CoTutorialBox.h"
@@ -111,10 +112,12 @@ protected:
         tree.putObjects("templs/ship/enemyIndicator/indicators.xml", R"(<gos>
           <go name="right"><placement><spaceName>ui</spaceName></placement><uiButton/></go>
           <go name="left"><placement><spaceName>ui</spaceName></placement><uiButton/></go></gos>)");
+        // Each box with the outline the game draws around it.
         std::string boxes = "<gos>";
         for (const char* name : kBoxNames)
             boxes += std::string("<go name=\"") + name + "\"><placement><spaceName>ui</spaceName></placement>"
-                     "<shapeSource/><tutorialBox/></go>";
+                     "<shapeSource/><tutorialBox/><go name=\"outline\"><placement><spaceName>ui</spaceName>"
+                     "</placement><transformAttach><targetGo>parent</targetGo></transformAttach><shapeSource/></go></go>";
         tree.putObjects("templs/tutorial/boxes.xml", boxes + "</gos>");
         tree.putObjects("templs/playerData/playerData.xml", "<gos><go name=\"playerData\"><playerData/></go></gos>");
         tree.putObjects("templs/tps/player/ship.xml", "<gos><go name=\"ship\"><filterGroupFamily><filterGroup>5"
@@ -536,9 +539,13 @@ TEST_F(TutorialTest, MaterialWalksFromTheEnemyPieceToAnExplosiveGun)
     CoCamera::find(g_currentEnv.get())->moveTo(Vec2(1100, -250), 1, 0);
     frame();
     hangsAbove("moved");
-    // Its pointer comes straight down and ends just short of the piece's picture (a 40-unit square
-    // on its centre), hiding none of it.
+    // Its pointer comes straight down and ends short of the piece's picture as drawn on the screen
+    // (a 40-unit square on its centre), hiding none of it: the pointer's face some 14 units short;
+    // its outline, 8 units wider, reaches about 9 units past the face's tip, and some 6 units of
+    // open sky stay between it and the picture.
     {
+        const Rect piece = drawn::onScreen(enemyPiece);
+        ASSERT_FALSE(piece.isEmpty());
         auto* multi = dynamic_cast<ShapeMulti*>(componentOf<CoShapeSource>(pieceBox->m_owner)->shape());
         ASSERT_TRUE(multi && multi->m_children.size() == 2u);
         auto* pointer = dynamic_cast<ShapeConvexPoly*>(multi->m_children[1].get());
@@ -548,9 +555,11 @@ TEST_F(TutorialTest, MaterialWalksFromTheEnemyPieceToAnExplosiveGun)
             if (v.m[1] > tip.m[1])
                 tip = v;
         tip = tip + goPosition(pieceBox->m_owner);
-        const Vec2 piece = world->toSpace("ui", worldOf("enemyShip000/piece352"));
-        EXPECT_NEAR(tip.m[0], piece.m[0], 0.5f);
-        EXPECT_NEAR(tip.m[1], piece.m[1] - 20 - CoTutorialBox::kTipGap, 1.5f);
+        EXPECT_NEAR(tip.m[0], piece.center().m[0], 0.5f);
+        EXPECT_NEAR(piece.y0 - tip.m[1], 14, 1.5) << "the face's tip " << tip << ", the picture " << piece;
+        const drawn::Hint hint = drawn::hintOnScreen(pieceBox->m_owner);
+        ASSERT_EQ(hint.pointers.size(), 1u);
+        EXPECT_NEAR(drawn::vertexDistance(hint.pointers[0], piece), 6, 1.5) << "the picture " << piece;
     }
     CoCamera::find(g_currentEnv.get())->moveTo(Vec2(960, -300), 1, 0);
     frame();
