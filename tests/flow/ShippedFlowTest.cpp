@@ -551,8 +551,8 @@ Played playReturn(const ReturnPlayer& player, const std::function<std::string()>
     return played;
 }
 
-// What the director shows: "line N" of the dialogue, "unlock N", "done" once building, or its
-// state's name.
+// What the director shows: "line N typing" or "line N whole" of the dialogue, "unlock N", "done"
+// once building, or its state's name.
 std::string directorScreen()
 {
     CoDirector* director = CoDirector::find(g_currentEnv.get());
@@ -560,7 +560,7 @@ std::string directorScreen()
     if (!state)
         return "-";
     if (auto* talky = dynamic_cast<StateTalky*>(state))
-        return "line " + std::to_string(talky->m_line + 1);
+        return "line " + std::to_string(talky->m_line + 1) + (talky->m_press.isWhole() ? " whole" : " typing");
     if (auto* unlocks = dynamic_cast<StateDisplayUnlocks*>(state))
         return "unlock " + std::to_string(unlocks->m_index + 1);
     return state->name() == "build" ? "done" : state->name();
@@ -576,10 +576,11 @@ bool loggedStarting(const LogRecorder& log, const std::string& start)
 } // namespace
 
 // The second level's dialogue, then its three unlock messages, played with Return held down and
-// with Return pressed anew every frame: each message is shown, stays a second at least, and goes
+// with Return pressed anew every frame: each line types out (Return hurries it) and then stands
+// whole for half a second at least, each message is shown for a second at least, and each goes
 // only with a press made while it was shown, never with the press that ended what came before it,
 // nor a repeat of a key held since.
-TEST_F(ShippedFlowTest, EachPressEndsOneScreenAndEveryUnlockMessageIsShownLongEnoughToRead)
+TEST_F(ShippedFlowTest, EachPressEndsOneScreenAndEveryLineAndUnlockMessageIsShownLongEnoughToRead)
 {
     ErrorCapture& errors = *s_errors;
     const size_t errorsBefore = errors.count();
@@ -597,17 +598,20 @@ TEST_F(ShippedFlowTest, EachPressEndsOneScreenAndEveryUnlockMessageIsShownLongEn
         mainLoop().runFrame();
         ASSERT_NE(CoDirector::find(g_currentEnv.get()), nullptr);
         CoDirector::changeState(g_currentEnv.get(), "talky");
-        ASSERT_EQ(directorScreen(), "line 1");
+        ASSERT_EQ(directorScreen(), "line 1 typing");
 
         const Played played = playReturn(player, directorScreen);
-        EXPECT_EQ(played.order(),
-                  (std::vector<std::string>{"line 1", "line 2", "unlock 1", "unlock 2", "unlock 3", "done"}));
+        EXPECT_EQ(played.order(), (std::vector<std::string>{"line 1 typing", "line 1 whole", "line 2 typing",
+                                                            "line 2 whole", "unlock 1", "unlock 2", "unlock 3",
+                                                            "done"}));
         for (const Shown& s : played.shown) {
-            if (s.screen.rfind("unlock", 0) != 0)
+            const bool line = s.screen.ends_with(" whole");
+            if (!line && s.screen.rfind("unlock", 0) != 0)
                 continue;
-            // A second of the game's own time, then a press of its own: one that went down in a
-            // later frame than the one that showed it, and in the frame that took it away.
-            EXPECT_GE(s.to - s.from, 60) << s.screen << " shown from frame " << s.from << " to " << s.to;
+            // Half a second of the game's own time for a whole line, a second for a message, then
+            // a press of its own: one that went down in a later frame than the one that showed it,
+            // and in the frame that took it away.
+            EXPECT_GE(s.to - s.from, line ? 30 : 60) << s.screen << " shown from frame " << s.from << " to " << s.to;
             EXPECT_TRUE(s.to > s.from && played.pressedIn(s.to))
                 << s.screen << " (frames " << s.from << " to " << s.to << ") went without a press of its own";
         }
