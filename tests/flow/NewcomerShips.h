@@ -247,17 +247,6 @@ private:
 
     static bool alive(GameObject* go) { return go && !go->isDestroyed(); }
 
-    // The level's starting ship in place of the player's copy, as the builder's clear button puts it.
-    static void restoreStartingShip(int index)
-    {
-        CoLevelInfo* info = levelInfo(index);
-        ASSERT_NE(info, nullptr);
-        TemplDir* root = g_currentEnv->m_rootTemplDir.get();
-        TemplDir* source = root->getSubdir(info->levelPath() + "playerShip");
-        ASSERT_NE(source, nullptr) << info->key();
-        ASSERT_TRUE(root->getOrCreateDir("/save/playerShips/levelShip_" + info->key())->copyTo(source)) << info->key();
-    }
-
     static CoShipBuilder* builder() { return CoShipBuilder::find(g_currentEnv.get()); }
     static CoBuilderLeftBar* leftBar()
     {
