@@ -154,40 +154,9 @@ protected:
     // stopped. The enemy's end, then the player's.
     static std::pair<Backed, Backed> backAwayInTurn(int index, float seconds)
     {
-        os::srand(1234);
-        GameObject* player = enterLevel(index);
-        GameObject* enemy = g_currentEnv->findGo("/activeLevel/enemyShip000");
-        CoDirector* director = CoDirector::find(g_currentEnv.get());
-        EXPECT_TRUE(player && enemy && director && director->setStateByName("build")) << index;
-        if (!player || !enemy || !director)
+        const QuietShips ships = quietBattle(index, Vec2(0, 0), true);
+        if (!ships[0] || !ships[1])
             return {};
-        g_currentEnv->m_woThinker->think(kDt);
-        GoTempl* leftTempl = player->templ();
-        GoTempl* rightTempl = enemy->templ();
-        const Mat3 leftAt = player->getPlacement()->parallaxedTransform();
-        const Mat3 rightAt = enemy->getPlacement()->parallaxedTransform();
-        player->kill();
-        enemy->kill();
-        // Under the player's ship AI, which keeps the enemy's throttle scales; switched off, so
-        // that only the test drives.
-        StrongPtr<GameObject> ships[2] = {makeShip(leftTempl, leftAt, 0, -12, Ai::Player),
-                                          makeShip(rightTempl, rightAt, 1, -11, Ai::Player)};
-        EXPECT_NE(addGun(ships[0].get()), nullptr) << index;
-        for (const StrongPtr<GameObject>& ship : ships) {
-            componentOf<CoPlayerShipAi>(ship.get())->m_enabled = false;
-            componentOf<CoGunManager>(ship.get())->m_gunsStarted = true;
-        }
-        // The level's hazards stay out of it: a drifting mine would stand in the guns' way.
-        std::vector<StrongPtr<GameObject>> hazards;
-        for (const auto& [name, go] : g_currentEnv->getEnvDir("/activeLevel")->m_gosByName)
-            if (go && !go->isDestroyed() && (go->hasComponent("spawner") || go->hasComponent("mine")))
-                hazards.push_back(go);
-        for (const StrongPtr<GameObject>& go : hazards)
-            go->kill();
-        DirectorPhases::setPhase(g_currentEnv.get(), "battleIntro");
-        for (int i = 0; i < 60; ++i)
-            simulationPass(*g_currentEnv, kDt);
-        DirectorPhases::setPhase(g_currentEnv.get(), "battle");
         const Backed enemyEnd = backAway(ships[1].get(), ships[0].get(), seconds);
         const Backed playerEnd = backAway(ships[0].get(), ships[1].get(), seconds);
         return {enemyEnd, playerEnd};
