@@ -1,5 +1,6 @@
 // A tuning aid, not a test: plays the sample of newcomers' ships on the shipped levels and prints
-// a line per ship and the table of the levels. HV_SHIPS sets the ships per level (40 by default),
+// a line per ship, the table of the levels, and the table of the ships' tips in the first seconds
+// (what held each ship and what it had lost). HV_SHIPS sets the ships per level (40 by default),
 // HV_FIRST the first ship of the sample to play (0 by default, to replay one ship), HV_LEVELS the
 // level indexes (separated by commas; every level by default), HV_TREE another tree to take
 // "objects" and "assets" from (a variant of the data), HV_STATES the seconds between lines that
@@ -39,6 +40,10 @@ TEST_F(NewcomerCurveTable, Play)
     printHeader();
     for (const Tally& t : table)
         printRow(t);
+    std::printf("\n");
+    printTipsHeader();
+    for (const Tally& t : table)
+        printTips(t);
 }
 
 } // namespace

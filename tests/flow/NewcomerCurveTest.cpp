@@ -43,6 +43,8 @@ TEST_F(NewcomerCurveTest, TheLevelsShareOfWinningNewcomersKeepsToItsBand)
     const Tally t = playLevel(level, kShips);
     printHeader();
     printRow(t);
+    printTipsHeader();
+    printTips(t);
     EXPECT_EQ(s_errors->count(), errorsBefore)
         << t.level << ": the battles raised errors, the first: "
         << (s_errors->count() > errorsBefore ? s_errors->messages()[errorsBefore] : std::string());
@@ -52,7 +54,7 @@ TEST_F(NewcomerCurveTest, TheLevelsShareOfWinningNewcomersKeepsToItsBand)
     EXPECT_LE(t.share(), bandHigh(level)) << t.level << ": too many newcomers win";
     EXPECT_LE(t.undecided, kMostUndecided) << t.level << ": battles still undecided after " << kBattleLimit << " s";
     EXPECT_LE(t.tipped, kMostTipped) << t.level << ": the player's ship tipped over before the first hit on it";
-    EXPECT_LE(t.onBank, kMostOnBank) << t.level << ": the player's ship stood on a bank in the first " << kBankSeconds
+    EXPECT_LE(t.onBank, kMostOnBank) << t.level << ": the player's ship stood on a bank in the first " << ShipFooting::kSeconds
                                      << " s";
 }
 

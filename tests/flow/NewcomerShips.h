@@ -10,8 +10,8 @@
 // placed by the grab tool. The battle is the level's own: the go button's battle intro, the
 // player's ship AI against the level's enemy under its enemy AI, the level's hazards, and the
 // level logic deciding the winner. Each battle also watches whether the player's ship keeps its
-// feet: whether it tips over (past 90 degrees) before the first hit on it (a piece losing hit
-// points, taking ice or going), and whether it stands on a bank (touches the level's ground beyond
+// feet (ShipFooting): whether it tips over (past 90 degrees), before the first hit on it and in the
+// first seconds whatever hit it, and whether it stands on a bank (touches the level's ground beyond
 // its flat floor) in the first seconds, while it backs off to its distance.
 //
 // Sizes come from the pieces themselves (their shapes, their rivet and solid parts), never from a
@@ -55,6 +55,8 @@
 
 #include "support/ShippedGameTest.h"
 
+#include "ShipFooting.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,9 +78,6 @@ protected:
     static constexpr int kMostStructurePieces = 8;
     // The seed of the sample: ship k of a level is drawn from this, the level and k.
     static constexpr uint64_t kSampleSeed = 73;
-    // The first seconds of a battle, in which a ship that backs off to its distance must keep to
-    // the floor.
-    static constexpr float kBankSeconds = 10;
 
     // The newcomer's own draws, so that the game's rand() stays the game's.
     struct Draw {
@@ -103,15 +102,8 @@ protected:
         float seconds = 0;
         // What an undecided battle ended in: the ships' distance and states.
         std::string end;
-        // The player's ship fell past 90 degrees before the first hit on it (by its own driving),
-        // and where; it touched the ground beyond the flat floor (a bank) in the first seconds,
-        // and where (NaN when it did not).
-        bool tipped = false;
-        float tippedAt = NAN;
-        float tippedX = NAN;
-        bool onBank = false;
-        float onBankAt = NAN;
-        float onBankX = NAN;
+        // The player's ship's footing: the first hit on it, its tips and its touches of a bank.
+        ShipFooting::Seen footing;
     };
     struct Ship {
         // What the newcomer added, in order ("cannon top", "woodBlock front", ...).
@@ -130,10 +122,20 @@ protected:
         int wonPlain = 0;
         int wonFlagged = 0;
         int undecided = 0;
-        // Battles in which the player's ship tipped over before the first hit on it, and in which
-        // it stood on a bank in the first seconds.
+        // Battles in which the player's ship tipped over before the first hit on it, in which it
+        // tipped over in the first seconds (hit or not), and in which it stood on a bank in the
+        // first seconds.
         int tipped = 0;
+        int tippedEarly = 0;
         int onBank = 0;
+        // The tips of the first seconds: how many came after a hit, after a wheel was lost, the
+        // most hit points lost before one (a share), how many a shot struck the second before,
+        // and what held the ship, phrase by phrase.
+        int tipsAfterHit = 0;
+        int tipsAfterWheel = 0;
+        float mostLostBeforeTip = 0;
+        int tipsStruck = 0;
+        std::vector<std::pair<std::string, int>> tipCauses;
         // Ships the flag turned from a loss into a win, and from a win into a loss.
         int flagGained = 0;
         int flagLost = 0;
@@ -171,29 +173,24 @@ protected:
             t.wonPlain += s.plain.won;
             t.wonFlagged += s.flagged.won;
             t.undecided += !s.plain.over + !s.flagged.over;
-            t.tipped += s.plain.tipped + s.flagged.tipped;
-            t.onBank += s.plain.onBank + s.flagged.onBank;
+            for (const Battle* b : {&s.plain, &s.flagged})
+                tallyFooting(t, b->footing);
             t.flagGained += !s.plain.won && s.flagged.won;
             t.flagLost += s.plain.won && !s.flagged.won;
             for (const Battle* b : {&s.plain, &s.flagged})
                 if (b->over)
                     t.longestDecided = std::max(t.longestDecided, b->seconds);
-            std::printf("  %-12s ship %2d  %4d material %d guns  plain %-4s %5.1f s  flag %-4s %5.1f s  %s\n",
-                        t.level.c_str(), k, s.material, s.guns, verdict(s.plain), s.plain.seconds, verdict(s.flagged),
-                        s.flagged.seconds, s.built.c_str());
+            std::printf("  %-12s ship %2d  %4d material %d guns  plain %-4s %5.1f s (hit %4.1f s)  flag %-4s %5.1f s "
+                        "(hit %4.1f s)  %s\n",
+                        t.level.c_str(), k, s.material, s.guns, verdict(s.plain), s.plain.seconds,
+                        s.plain.footing.firstHitAt, verdict(s.flagged), s.flagged.seconds, s.flagged.footing.firstHitAt,
+                        s.built.c_str());
             // The ship that raised errors is the one to replay (HV_FIRST in the table tool).
             for (const Battle* b : {&s.plain, &s.flagged})
                 if (!b->over)
                     std::printf("    undecided %s: %s\n", b == &s.plain ? "plain" : "flag", b->end.c_str());
-            for (const Battle* b : {&s.plain, &s.flagged}) {
-                const char* which = b == &s.plain ? "plain" : "flag";
-                if (b->tipped)
-                    std::printf("    tipped over %s: past 90 degrees at %.1f s, core at x %.0f, before the first hit on it\n",
-                                which, b->tippedAt, b->tippedX);
-                if (b->onBank)
-                    std::printf("    on a bank %s: touched the ground at x %.0f, beyond the floor, at %.1f s\n", which,
-                                b->onBankX, b->onBankAt);
-            }
+            for (const Battle* b : {&s.plain, &s.flagged})
+                printFooting(b == &s.plain ? "plain" : "flag", b->footing);
             if (s_errors->count() > errorsBefore)
                 std::printf("    %zu errors, the first: %s\n", s_errors->count() - errorsBefore,
                             s_errors->messages()[errorsBefore].c_str());
@@ -205,15 +202,34 @@ protected:
     static void printHeader()
     {
         std::printf("| Level | Ships | Won | Won without flag | Won with flag | Flag: losses to wins, wins to losses "
-                    "| Undecided | Tipped over before hit | On a bank in %.0f s | Longest decided battle |\n",
-                    kBankSeconds);
-        std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+                    "| Undecided | Tipped over before hit | Tipped over in %.0f s | On a bank in %.0f s "
+                    "| Longest decided battle |\n",
+                    ShipFooting::kSeconds, ShipFooting::kSeconds);
+        std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     }
     static void printRow(const Tally& t)
     {
-        std::printf("| %s | %d | %d%% | %d of %d | %d of %d | %d, %d | %d | %d | %d | %.1f s |\n", t.level.c_str(),
+        std::printf("| %s | %d | %d%% | %d of %d | %d of %d | %d, %d | %d | %d | %d | %d | %.1f s |\n", t.level.c_str(),
                     t.ships, int(t.share() * 100 + 0.5f), t.wonPlain, t.ships, t.wonFlagged, t.ships, t.flagGained,
-                    t.flagLost, t.undecided, t.tipped, t.onBank, t.longestDecided);
+                    t.flagLost, t.undecided, t.tipped, t.tippedEarly, t.onBank, t.longestDecided);
+        std::fflush(stdout);
+    }
+    // The tips of the first seconds, level by level: what held the ship and what it had lost.
+    static void printTipsHeader()
+    {
+        std::printf("| Level | Tipped over in %.0f s | What held the ship | After a hit | After a wheel was lost "
+                    "| Most hit points lost before | Struck by a shot the second before |\n",
+                    ShipFooting::kSeconds);
+        std::printf("|---|---|---|---|---|---|---|\n");
+    }
+    static void printTips(const Tally& t)
+    {
+        std::string causes;
+        for (const auto& [cause, n] : t.tipCauses)
+            causes += (causes.empty() ? "" : ", ") + cause + " " + std::to_string(n);
+        std::printf("| %s | %d | %s | %d | %d | %.0f%% | %d |\n", t.level.c_str(), t.tippedEarly,
+                    causes.empty() ? "-" : causes.c_str(), t.tipsAfterHit, t.tipsAfterWheel, t.mostLostBeforeTip * 100,
+                    t.tipsStruck);
         std::fflush(stdout);
     }
 
@@ -245,18 +261,55 @@ protected:
 private:
     static const char* verdict(const Battle& b) { return !b.over ? "none" : b.won ? "won" : "lost"; }
 
-    static bool alive(GameObject* go) { return go && !go->isDestroyed(); }
-
-    // The level's starting ship in place of the player's copy, as the builder's clear button puts it.
-    static void restoreStartingShip(int index)
+    static void tallyFooting(Tally& t, const ShipFooting::Seen& f)
     {
-        CoLevelInfo* info = levelInfo(index);
-        ASSERT_NE(info, nullptr);
-        TemplDir* root = g_currentEnv->m_rootTemplDir.get();
-        TemplDir* source = root->getSubdir(info->levelPath() + "playerShip");
-        ASSERT_NE(source, nullptr) << info->key();
-        ASSERT_TRUE(root->getOrCreateDir("/save/playerShips/levelShip_" + info->key())->copyTo(source)) << info->key();
+        t.tipped += f.tippedBeforeHit;
+        t.onBank += f.onBank;
+        if (!f.tipped)
+            return;
+        ++t.tippedEarly;
+        t.tipsAfterHit += !std::isnan(f.tip.hitAt);
+        t.tipsAfterWheel += f.tip.wheelsLost > 0;
+        t.mostLostBeforeTip = std::max(t.mostLostBeforeTip, f.tip.hpLost);
+        t.tipsStruck += !f.tip.struck.empty();
+        auto at = std::find_if(t.tipCauses.begin(), t.tipCauses.end(), [&](const auto& c) { return c.first == f.tip.cause; });
+        if (at == t.tipCauses.end())
+            t.tipCauses.emplace_back(f.tip.cause, 1);
+        else
+            ++at->second;
     }
+
+    // A battle's tips and bank, a line each.
+    static void printFooting(const char* which, const ShipFooting::Seen& f)
+    {
+        if (f.tippedBeforeHit)
+            std::printf("    tipped over %s: past 90 degrees at %.1f s, core at x %.0f, before the first hit on it\n", which,
+                        f.tippedBeforeHitAt, f.tippedBeforeHitX);
+        if (f.tipped) {
+            const ShipFooting::Tip& tip = f.tip;
+            std::string under, resting, struck;
+            for (const std::string& u : tip.under)
+                under += (under.empty() ? "" : ", ") + u;
+            for (const std::string& u : tip.struck)
+                struck += (struck.empty() ? "" : ", ") + u;
+            for (const std::string& r : f.restingFromStart)
+                resting += (resting.empty() ? "" : ", ") + r;
+            char hit[64] = "not hit before";
+            if (!std::isnan(tip.hitAt))
+                std::snprintf(hit, sizeof hit, "first hit at %.1f s", tip.hitAt);
+            std::printf("    tipped over %s in %.0f s: past 90 degrees at %.1f s, core at x %.0f; %s, lost %d of %d wheels and "
+                        "%.0f%% of its hit points; held by %s (%s); struck the second before by %s; on the ground "
+                        "from the start: %s\n",
+                        which, ShipFooting::kSeconds, tip.at, tip.x, hit, tip.wheelsLost, tip.wheels, tip.hpLost * 100,
+                        tip.cause.c_str(), under.empty() ? "nothing" : under.c_str(), struck.empty() ? "no shot" : struck.c_str(),
+                        resting.empty() ? "its wheels alone" : resting.c_str());
+        }
+        if (f.onBank)
+            std::printf("    on a bank %s: touched the ground at x %.0f, beyond the floor, at %.1f s\n", which, f.onBankX,
+                        f.onBankAt);
+    }
+
+    static bool alive(GameObject* go) { return go && !go->isDestroyed(); }
 
     static CoShipBuilder* builder() { return CoShipBuilder::find(g_currentEnv.get()); }
     static CoBuilderLeftBar* leftBar()
@@ -316,19 +369,11 @@ private:
         GameObject* trayGo = bar->m_trays[size_t(tray)].get();
         for (const CoBuilderLeftBar::TraySlot& slot : bar->m_slots) {
             auto* button = componentOf<CoUiButton>(slot.slotGo.get());
-            if (slot.disabledGo && button && !button->m_disabled && isBelow(slot.pieceGo.get(), trayGo))
+            if (slot.disabledGo && button && !button->m_disabled && ShipFooting::isBelow(slot.pieceGo.get(), trayGo))
                 out.push_back(slot.pieceGo.get());
         }
         return out;
     }
-    static bool isBelow(GameObject* go, GameObject* ancestor)
-    {
-        for (GameObject* p = go; p; p = p->m_parent)
-            if (p == ancestor)
-                return true;
-        return false;
-    }
-
     static Rect boxOf(GameObject* go)
     {
         auto* shape = go ? componentOf<CoShapeSource>(go) : nullptr;
@@ -534,151 +579,23 @@ private:
         // HV_STATES prints the ships' states every so many seconds of the battle (for a replay).
         const char* statesText = std::getenv("HV_STATES");
         const int every = statesText ? std::max(1, int(std::atof(statesText) / kDt)) : 0;
-        Watch watch;
+        ShipFooting footing;
         while (!logic->m_battleOver && passes < limit) {
             simulationPass(*g_currentEnv, kDt);
             if (CoDirector::isBattleRunning(g_currentEnv.get())) {
                 ++passes;
-                look(watch, b, float(passes) * kDt);
+                footing.look(float(passes) * kDt);
             }
             if (every && passes % every == 0 && CoDirector::isBattleRunning(g_currentEnv.get()))
                 std::printf("    %5.1f s: %s\n", float(passes) * kDt, stalemate().c_str());
         }
+        b.footing = footing.seen;
         b.over = logic->m_battleOver;
         b.won = b.over && logic->m_loserTeam != 0;
         b.seconds = float(passes) * kDt;
         if (!b.over)
             b.end = stalemate();
         return b;
-    }
-
-    // The flat floor of the level's ground about x: the stretch where a ray down meets the ground
-    // body at the height it meets it at x. Beyond it the ground rises in a bank.
-    struct Floor {
-        float x0 = NAN;
-        float x1 = NAN;
-    };
-    static Floor floorAround(float x)
-    {
-        const float y = groundTopAt(x);
-        const auto flat = [&](float at) { return std::fabs(groundTopAt(at) - y) < 0.5f; };
-        const auto edge = [&](float step) {
-            float in = x, out = x + step;
-            for (int i = 0; i < 2000 && flat(out); ++i) {
-                in = out;
-                out += step;
-            }
-            for (int i = 0; i < 16; ++i) {
-                const float mid = (in + out) / 2;
-                (flat(mid) ? in : out) = mid;
-            }
-            return in;
-        };
-        Floor f;
-        if (!std::isnan(y)) {
-            f.x0 = edge(-25);
-            f.x1 = edge(25);
-        }
-        return f;
-    }
-
-    // What a battle watches of the player's ship: its pieces and their hit points when the battle
-    // began (to see the first hit on it), and the floor it began on.
-    struct Watch {
-        StrongPtr<GameObject> ship;
-        std::vector<std::pair<StrongPtr<GameObject>, float>> pieces;
-        Floor floor;
-        bool hit = false;
-    };
-
-    static GameObject* playerShipInBattle()
-    {
-        for (const StrongPtr<GameObject>& go : g_currentEnv->gosWithComponent("ship"))
-            if (alive(go.get()) && CoTeamOwned::teamOf(go.get()) == 0)
-                return go.get();
-        return nullptr;
-    }
-
-    // True once any piece of the ship has lost hit points, taken ice or gone.
-    static bool wasHit(const Watch& w)
-    {
-        for (const auto& [piece, hp] : w.pieces) {
-            if (!alive(piece.get()))
-                return true;
-            auto* health = componentOf<CoHealth>(piece.get());
-            auto* p = componentOf<CoPiece>(piece.get());
-            if ((health && health->m_hp < hp) || (p && p->m_freezeLevel > 0))
-                return true;
-        }
-        return false;
-    }
-
-    // Where an attached piece of the ship touches the ground beyond the floor; NaN where none does.
-    static float bankContactX(GameObject* ship, const Floor& floor)
-    {
-        auto* ground = componentOf<CoBody>(groundOfLevel());
-        if (!ground || !ground->m_body || std::isnan(floor.x0))
-            return NAN;
-        for (phContactEdge* e = ground->m_body->GetContactList(); e; e = e->next) {
-            phContact* c = e->contact;
-            if (!c->IsTouching())
-                continue;
-            phFixture* other = c->GetFixtureA()->GetBody() == ground->m_body ? c->GetFixtureB() : c->GetFixtureA();
-            auto* go = static_cast<GameObject*>(other->GetUserData());
-            GameObject* pieceGo = go ? go->findAncestorWithComponent("piece") : nullptr;
-            auto* piece = componentOf<CoPiece>(pieceGo);
-            if (!piece || !piece->isAttached() || !isBelow(pieceGo, ship))
-                continue;
-            phWorldManifold m;
-            c->GetWorldManifold(&m);
-            for (int i = 0; i < c->GetManifold()->pointCount; ++i) {
-                const float px = m.points[i].x / worldScale;
-                if (px < floor.x0 - 1 || px > floor.x1 + 1)
-                    return px;
-            }
-        }
-        return NAN;
-    }
-
-    // One pass of a running battle, seconds into it: the player's ship tipping over before the
-    // first hit on it, and standing on a bank in the first seconds.
-    static void look(Watch& w, Battle& b, float seconds)
-    {
-        if (!w.ship) {
-            w.ship = playerShipInBattle();
-            if (!w.ship)
-                return;
-            std::vector<GameObject*> pieces;
-            w.ship->collectWithComponent("piece", pieces);
-            for (GameObject* p : pieces) {
-                auto* health = componentOf<CoHealth>(p);
-                w.pieces.emplace_back(p, health ? health->m_hp : 0.0f);
-            }
-            auto* ship = componentOf<CoShip>(w.ship.get());
-            GameObject* core = ship ? ship->m_victoryPiece.get() : nullptr;
-            w.floor = floorAround(alive(core) ? goPosition(core).m[0] : goPosition(w.ship.get()).m[0]);
-        }
-        if (!alive(w.ship.get()))
-            return;
-        w.hit = w.hit || wasHit(w);
-        auto* ship = componentOf<CoShip>(w.ship.get());
-        GameObject* core = ship ? ship->m_victoryPiece.get() : nullptr;
-        if (!w.hit && !b.tipped && alive(core)) {
-            const Mat3& m = componentOf<CoPlacement>(core)->parallaxedTransform();
-            if (std::fabs(std::atan2(-m.m[3], m.m[4])) > 3.14159265f / 2) {
-                b.tipped = true;
-                b.tippedAt = seconds;
-                b.tippedX = goPosition(core).m[0];
-            }
-        }
-        if (!b.onBank && seconds <= kBankSeconds) {
-            const float x = bankContactX(w.ship.get(), w.floor);
-            if (!std::isnan(x)) {
-                b.onBank = true;
-                b.onBankAt = seconds;
-                b.onBankX = x;
-            }
-        }
     }
 
     // The two ships as an undecided battle leaves them: the distance between their cores and
@@ -705,16 +622,6 @@ private:
         for (int i = 0; i < 2; ++i)
             out += (i ? "; enemy " : "; player ") + shipState(ships[i], cores[i], cores[1 - i]);
         return out;
-    }
-
-    // The kind of a piece: the last name of the template its own template derives from.
-    static std::string kindOf(GameObject* piece)
-    {
-        GoTempl* t = piece->m_templ.get();
-        if (!t || t->m_templs.empty())
-            return t ? t->m_name : "?";
-        const std::string& parent = t->m_templs.front();
-        return parent.substr(parent.find_last_of('/') + 1);
     }
 
     // A ship's core (place, tilt from upright, speed, hit points), its guns (attached, how many a
@@ -749,7 +656,7 @@ private:
             char ice[32] = "";
             if (piece->m_freezeLevel > 0)
                 std::snprintf(ice, sizeof ice, " (ice %.0f)", piece->m_freezeLevel);
-            names += (names.empty() ? "" : ", ") + kindOf(g) + (reaches ? "" : " (no reach)") + ice;
+            names += (names.empty() ? "" : ", ") + ShipFooting::kindOf(g) + (reaches ? "" : " (no reach)") + ice;
         }
         auto* power = componentOf<CoPowerManager>(ship);
         std::string ai;

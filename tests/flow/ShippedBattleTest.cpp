@@ -4,9 +4,12 @@
 // Each battle prints a row of the table it fills. And newcomers' ships that the builder accepts
 // set off as built when the battle starts: neither thrown into the air nor flipped over, and not
 // broken. And each level's valley holds the ships that back away: the bank at either end stops
-// them on their wheels, the enemy within reach of the player's guns.
+// them on their wheels, the enemy within reach of the player's guns. And a flag the player puts
+// on the enemy's core turns the player's guns alone on it.
 #include "ShippedBattles.h"
 
+#include "builder/CoBuilderToolGrab.h"
+#include "builder/CoShipBuilder.h"
 #include "platform/Sound.h"
 #include "ship/CoPiece.h"
 #include "ship/CoPowerManager.h"
@@ -151,40 +154,9 @@ protected:
     // stopped. The enemy's end, then the player's.
     static std::pair<Backed, Backed> backAwayInTurn(int index, float seconds)
     {
-        os::srand(1234);
-        GameObject* player = enterLevel(index);
-        GameObject* enemy = g_currentEnv->findGo("/activeLevel/enemyShip000");
-        CoDirector* director = CoDirector::find(g_currentEnv.get());
-        EXPECT_TRUE(player && enemy && director && director->setStateByName("build")) << index;
-        if (!player || !enemy || !director)
+        const QuietShips ships = quietBattle(index, Vec2(0, 0), true);
+        if (!ships[0] || !ships[1])
             return {};
-        g_currentEnv->m_woThinker->think(kDt);
-        GoTempl* leftTempl = player->templ();
-        GoTempl* rightTempl = enemy->templ();
-        const Mat3 leftAt = player->getPlacement()->parallaxedTransform();
-        const Mat3 rightAt = enemy->getPlacement()->parallaxedTransform();
-        player->kill();
-        enemy->kill();
-        // Under the player's ship AI, which keeps the enemy's throttle scales; switched off, so
-        // that only the test drives.
-        StrongPtr<GameObject> ships[2] = {makeShip(leftTempl, leftAt, 0, -12, Ai::Player),
-                                          makeShip(rightTempl, rightAt, 1, -11, Ai::Player)};
-        EXPECT_NE(addGun(ships[0].get()), nullptr) << index;
-        for (const StrongPtr<GameObject>& ship : ships) {
-            componentOf<CoPlayerShipAi>(ship.get())->m_enabled = false;
-            componentOf<CoGunManager>(ship.get())->m_gunsStarted = true;
-        }
-        // The level's hazards stay out of it: a drifting mine would stand in the guns' way.
-        std::vector<StrongPtr<GameObject>> hazards;
-        for (const auto& [name, go] : g_currentEnv->getEnvDir("/activeLevel")->m_gosByName)
-            if (go && !go->isDestroyed() && (go->hasComponent("spawner") || go->hasComponent("mine")))
-                hazards.push_back(go);
-        for (const StrongPtr<GameObject>& go : hazards)
-            go->kill();
-        DirectorPhases::setPhase(g_currentEnv.get(), "battleIntro");
-        for (int i = 0; i < 60; ++i)
-            simulationPass(*g_currentEnv, kDt);
-        DirectorPhases::setPhase(g_currentEnv.get(), "battle");
         const Backed enemyEnd = backAway(ships[1].get(), ships[0].get(), seconds);
         const Backed playerEnd = backAway(ships[0].get(), ships[1].get(), seconds);
         return {enemyEnd, playerEnd};
@@ -273,6 +245,38 @@ TEST_F(ShippedBattleTest, ANewcomersShipSetsOffUprightAndWhole)
         EXPECT_LT(s.tilt, 0.5f);
         EXPECT_LT(s.rise, 50.0f);
         EXPECT_TRUE(s.allAttached);
+    }
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+TEST_F(ShippedBattleTest, AFlagOnTheEnemysCoreTurnsThePlayersGunsAloneOnIt)
+{
+    // The target flags are the player's. A flag put on the enemy's core with the grab tool points
+    // the player's guns at it; the enemy's guns open on the player's ship all the same, from the
+    // first pass of the battle, in every level.
+    ASSERT_GT(levelCount(), 0);
+    for (int level = 0; level < levelCount(); ++level) {
+        SCOPED_TRACE(levelInfo(level)->key());
+        GameObject* ship = buildShip(level);
+        GameObject* enemy = g_currentEnv->findGo("/activeLevel/enemyShip000");
+        CoShipBuilder* builder = CoShipBuilder::find(g_currentEnv.get());
+        auto* grab = builder ? componentOf<CoBuilderToolGrab>(builder->getTool()) : nullptr;
+        ASSERT_TRUE(ship && enemy && grab);
+        GameObject* enemyCore = core(enemy);
+        grab->toggleTargetFlag(enemyCore);
+        g_currentEnv->m_woThinker->think(kDt);
+        os::srand(1234);
+        CoDirector::changeState(g_currentEnv.get(), "battleIntro");
+        for (int i = 0; i < 60 * 10 && !CoDirector::isBattleRunning(g_currentEnv.get()); ++i)
+            simulationPass(*g_currentEnv, kDt);
+        ASSERT_TRUE(CoDirector::isBattleRunning(g_currentEnv.get())) << "the battle did not start";
+        simulationPass(*g_currentEnv, kDt);
+        EXPECT_EQ(componentOf<CoGunManager>(ship)->m_target.get(), enemyCore) << "the player's guns are not on the flag";
+        GameObject* aimed = componentOf<CoGunManager>(enemy)->m_target.get();
+        EXPECT_TRUE(aimed && aimed->findAncestorWithComponent("ship") == ship)
+            << "the enemy's guns aim at " << (aimed ? aimed->templName() : std::string("nothing"));
+        // The flag stays with the player's ship of the level: the next test finds it as shipped.
+        restoreStartingShip(level);
     }
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }

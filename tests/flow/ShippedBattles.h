@@ -23,6 +23,7 @@
 #include "ship/CoResourceManager.h"
 #include "ship/CoShip.h"
 #include "ship/CoTeamOwned.h"
+#include "weapons/CoGunManager.h"
 #include "phPhysics.h"
 
 #include "support/DirectorPhases.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -161,6 +163,52 @@ protected:
             }
         }
         return nullptr;
+    }
+
+    // The level's battle running with the player's starting ship (moved by leftShift, with the
+    // tray's gun when withGun) and the enemy where the level puts them, no gun firing and no
+    // battle AI driving, the level's hazards gone: the test alone moves them. Both ships have
+    // stood through a second of the battle intro.
+    using QuietShips = std::array<StrongPtr<GameObject>, 2>;
+    static QuietShips quietBattle(int index, const Vec2& leftShift, bool withGun)
+    {
+        os::srand(1234);
+        GameObject* player = enterLevel(index);
+        GameObject* enemy = g_currentEnv->findGo("/activeLevel/enemyShip000");
+        CoDirector* director = CoDirector::find(g_currentEnv.get());
+        EXPECT_TRUE(player && enemy && director && director->setStateByName("build")) << index;
+        if (!player || !enemy || !director)
+            return {};
+        g_currentEnv->m_woThinker->think(kDt);
+        GoTempl* leftTempl = player->templ();
+        GoTempl* rightTempl = enemy->templ();
+        const Mat3 leftAt = makeTranslation(leftShift) * player->getPlacement()->parallaxedTransform();
+        const Mat3 rightAt = enemy->getPlacement()->parallaxedTransform();
+        player->kill();
+        enemy->kill();
+        // Under the player's ship AI, which keeps the enemy's throttle scales; switched off, so
+        // that only the test drives.
+        QuietShips ships = {makeShip(leftTempl, leftAt, 0, -12, Ai::Player),
+                            makeShip(rightTempl, rightAt, 1, -11, Ai::Player)};
+        if (withGun) {
+            EXPECT_NE(addGun(ships[0].get()), nullptr) << index;
+        }
+        for (const StrongPtr<GameObject>& ship : ships) {
+            componentOf<CoPlayerShipAi>(ship.get())->m_enabled = false;
+            componentOf<CoGunManager>(ship.get())->m_gunsStarted = true;
+        }
+        // The level's hazards stay out of it: a drifting mine would stand in the guns' way.
+        std::vector<StrongPtr<GameObject>> hazards;
+        for (const auto& [name, go] : g_currentEnv->getEnvDir("/activeLevel")->m_gosByName)
+            if (go && !go->isDestroyed() && (go->hasComponent("spawner") || go->hasComponent("mine")))
+                hazards.push_back(go);
+        for (const StrongPtr<GameObject>& go : hazards)
+            go->kill();
+        DirectorPhases::setPhase(g_currentEnv.get(), "battleIntro");
+        for (int i = 0; i < 60; ++i)
+            simulationPass(*g_currentEnv, kDt);
+        DirectorPhases::setPhase(g_currentEnv.get(), "battle");
+        return ships;
     }
 
     // A hash of the bits of every engine body's place, angle and speeds, in the world's order.

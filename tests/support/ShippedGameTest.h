@@ -10,6 +10,7 @@
 #include "core/TemplDir.h"
 #include "core/WoThinker.h"
 #include "flow/CoGame.h"
+#include "flow/CoLevelInfo.h"
 #include "physical/WoPhysical.h"
 
 #include "support/DevTreeCopy.h"
@@ -88,6 +89,20 @@ protected:
         game()->startLevel(index, true);
         mainLoop().runFrame();
         return g_currentEnv->m_rootDir->findGo("/activeLevel/ship", false);
+    }
+
+    // The level's starting ship in place of the player's copy of it, as the builder's clear
+    // button puts it: what a test built or flagged there is gone for the next one.
+    static void restoreStartingShip(int index)
+    {
+        auto& levels = CoLevelInfo::levels(g_currentEnv.get());
+        ASSERT_LT(size_t(index), levels.size());
+        auto* info = componentOf<CoLevelInfo>(levels[size_t(index)].get());
+        ASSERT_NE(info, nullptr);
+        TemplDir* root = g_currentEnv->m_rootTemplDir.get();
+        TemplDir* source = root->getSubdir(info->levelPath() + "playerShip");
+        ASSERT_NE(source, nullptr) << info->key();
+        ASSERT_TRUE(root->getOrCreateDir("/save/playerShips/levelShip_" + info->key())->copyTo(source)) << info->key();
     }
 
     // Calls visit on every template of the shipped tree, each folder loaded first; the player's
