@@ -7,6 +7,7 @@
 #include "core/InstallCoImpl.h"
 #include "core/PropertyValues.h"
 #include "core/TemplDir.h"
+#include "fs/UnsavedFiles.h"
 #include "fs/XmlFile.h"
 #include "fs/fileSystem.h"
 #include "base/ErrorReport.h"
@@ -629,20 +630,17 @@ bool GoTempl::save()
     if (auto* templDoc = dynamic_cast<TemplDoc*>(doc); templDoc && templDoc->m_standIn)
         return false;
     std::string path = doc->ValueStr();
-    // Saves happen at every change: a file that cannot be written is told once while it stays
-    // so, in the player's words (why the write failed goes to the log).
-    static std::set<std::string> s_unsaved;
+    // Saves happen at every change: a file that cannot be written is told in the player's words,
+    // once for its cause while it lasts (why the write failed goes to the log).
     HeldReports held;
     const bool saved = fs::saveXml(*doc, path);
     held.end();
     if (!saved) {
-        if (s_unsaved.insert(path).second)
-            reportError(formatString("The game cannot save to the file %s:\nwhat it would keep there lasts only until "
-                                     "the game ends.",
-                                     fs::osPath(path)));
+        fs::tellUnsaved(path, formatString("The game cannot save to the file %s:\nwhat it would keep there lasts only "
+                                           "until the game ends.",
+                                           fs::osPath(path)));
         return false;
     }
-    s_unsaved.erase(path);
     if (s_templSavedHook)
         s_templSavedHook(path);
     return true;

@@ -17,6 +17,7 @@
 #include "flow/CoLevelLogic.h"
 #include "flow/CoPlayerData.h"
 #include "flow/LevelScript.h"
+#include "fs/UnsavedFiles.h"
 #include "fs/fileSystem.h"
 #include "fs/XmlFile.h"
 #include "platform/Config.h"
@@ -198,16 +199,14 @@ std::string CoGame::ensurePlayerShip(const std::string& levelPath, const std::st
         }
         // A save folder that takes no copy (no right to write there) would keep the player out of
         // every level: the level's own files stand in for the copy and are never written. Told
-        // once a run, while it stays so.
-        static std::set<std::string> s_uncopied;
+        // once for its cause, while it lasts.
         if (destination->m_files.empty()) {
-            if (s_uncopied.insert(result).second)
-                reportError(formatString("Your ship for this level cannot be saved in\n%s:\nthe level starts with its "
-                                         "starting ship, and changes to it are not saved.",
-                                         fs::osPath(destination->m_path)));
+            fs::tellUnsaved(destination->m_path, formatString("Your ship for this level cannot be saved in\n%s:\nthe "
+                                                              "level starts with its starting ship, and changes to it "
+                                                              "are not saved.",
+                                                              fs::osPath(destination->m_path)));
             return levelPath + "/playerShip";
         }
-        s_uncopied.erase(result);
     }
     if (CoPlayerData* data = CoPlayerData::of(e)) {
         data->m_lastShipName = name;
