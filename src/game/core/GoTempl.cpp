@@ -7,6 +7,7 @@
 #include "core/InstallCoImpl.h"
 #include "core/PropertyValues.h"
 #include "core/TemplDir.h"
+#include "core/TemplGaps.h"
 #include "fs/UnsavedFiles.h"
 #include "fs/XmlFile.h"
 #include "fs/fileSystem.h"
@@ -25,18 +26,18 @@ int s_templSerial = 0;
 CoTemplSwap s_swfSourceSwap = nullptr;
 TemplSavedHook s_templSavedHook = nullptr;
 
-std::set<std::string>& unreadTemplSources()
+// A template missing because a file other than a template file lacks it: that file's report
+// tells the player (the teller makes it once per file), the developer's message goes to the log.
+bool followsFromTemplGap(const std::string& path, const std::string& message, const GameObject* object)
 {
-    static std::set<std::string> folders;
-    return folders;
-}
-
-bool followsFromUnreadSource(const std::string& path)
-{
-    for (const std::string& folder : unreadTemplSources())
-        if (path.rfind(folder, 0) == 0)
-            return true;
-    return false;
+    if (path.empty() || path[0] != '/')
+        return false;
+    std::optional<TemplGap> gap = tellTemplGap(path);
+    if (!gap)
+        return false;
+    logFollowingError(message);
+    TemplGaps::note(*gap, object);
+    return true;
 }
 
 // A template that inherits from itself, directly or through others, is reported once per run.
@@ -174,7 +175,7 @@ GoTempl::GoTempl(TemplDir* dir, TiXmlElement* element)
 
 GoTempl::~GoTempl() = default;
 
-void GoTempl::reportMissingParent(const std::string& ref, EnvDir* refDir) const
+void GoTempl::reportMissingParent(const std::string& ref, EnvDir* refDir, const GameObject* object) const
 {
     const TiXmlDocument* doc = m_element ? m_element->GetDocument() : nullptr;
     const std::string message = formatString("Parent templ %s not found, named by %s in %s line %d", ref, fullName(),
@@ -183,17 +184,16 @@ void GoTempl::reportMissingParent(const std::string& ref, EnvDir* refDir) const
     // A folder with a file that could not be read has been reported by its file: the templates
     // missing from it follow from that report.
     TemplDir* folder = refDir ? refDir->templDir() : nullptr;
-    reportUnlessFollowing((folder && folder->hasUnreadFile()) || followsFromUnreadSource(ref), message);
-}
-
-void noteUnreadTemplSource(const std::string& folder)
-{
-    unreadTemplSources().insert(folder);
+    if (folder && folder->hasUnreadFile())
+        logFollowingError(message);
+    else if (!followsFromTemplGap(ref, message, object))
+        reportError(message);
 }
 
 void reportMissingTempl(const std::string& path, const std::string& message)
 {
-    reportUnlessFollowing(followsFromUnreadSource(path), message);
+    if (!followsFromTemplGap(path, message, nullptr))
+        reportError(message);
 }
 
 std::string GoTempl::fullName() const
@@ -307,7 +307,7 @@ StrongPtr<GameObject> GoTempl::createStep(EnvDir* envDir, GameObject* parentGo, 
             EnvDir* d = nullptr;
             GoTempl* p = envDirContextStack.back()->findTempl(ref, &d, top ? top->templ() : nullptr);
             if (!p) {
-                reportMissingParent(ref, d);
+                reportMissingParent(ref, d, o.get());
                 o->m_builtIncomplete = true;
                 continue;
             }
