@@ -1,6 +1,7 @@
 // Damaged data never stops the game. A shared developer's tree is built once (the data build, and
 // a run to the level select that writes the SWF caches); each case copies it, damages one file
-// where the game reads it (cut short, or overwritten with noise of a fixed seed), starts the game
+// where the game reads it (cut short, overwritten with noise of a fixed seed, edited, or replaced
+// by a modder's art that lacks what the game uses), starts the game
 // over the copy with a fresh save folder and plays it by keys to the level select: the damage is
 // reported where it can be seen, the start screen appears, and the level select steps and starts
 // the first level's cutscene. Each case is a program run of its own (the window is once per
@@ -28,7 +29,10 @@
 #include "support/GlStart.h"
 #include "support/PlayerInput.h"
 #include "support/GameTeardown.h"
+#include "support/LogRecorder.h"
 #include "support/RefusingMount.h"
+
+#include "SwfWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +81,29 @@ std::string readBytes(const sfs::path& path)
 void writeBytes(const sfs::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The SWF file saved as a compressed one is: signature "CWS", and everything after the first
+// eight bytes in a zlib stream (of stored blocks: the game reads the signature only).
+std::string compressedSwf(const std::string& swf)
+{
+    std::string out = "CWS" + swf.substr(3, 5);
+    out += "\x78\x01";
+    const std::string body = swf.substr(8);
+    uint32_t a = 1, b = 0;
+    for (size_t at = 0; at == 0 || at < body.size(); at += 65535) {
+        const size_t n = std::min<size_t>(65535, body.size() - at);
+        out += char(at + n >= body.size() ? 1 : 0);
+        out += {char(n & 0xff), char(n >> 8), char(~n & 0xff), char((~n >> 8) & 0xff)};
+        out += body.substr(at, n);
+    }
+    for (char c : body) {
+        a = (a + uint8_t(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    const uint32_t adler = (b << 16) | a;
+    out += {char(adler >> 24), char(adler >> 16), char(adler >> 8), char(adler)};
+    return out;
 }
 
 // Copies a folder tree keeping the files' times, so the data build of the copy finds its products
@@ -158,7 +185,7 @@ TEST(DamagedDataBase, BuildsTheTreeTheCasesCopy)
             sfs::remove_all(entry.path());
 }
 
-enum class Damage { CutShort, Noise, Missing, Edit };
+enum class Damage { CutShort, Noise, Missing, Edit, Foreign };
 
 struct DamageCase {
     const char* name;
@@ -187,6 +214,15 @@ struct DamageCase {
     // Whether the file's report is the only one: what is missing because of it (the templates an
     // SWF file makes, and what they make) is the log's.
     bool alone = false;
+    // A foreign SWF file in the file's place: our writer's description of a modder's art that
+    // reads cleanly but exports other names than the game uses.
+    const char* foreign = nullptr;
+    // The exports the game uses that the foreign file lacks, as a modder exports them: one report
+    // names the file and every one of them, and a level that is not entered for want of them
+    // names the file again.
+    std::vector<std::string> lacks = {};
+    // Another SWF file saved compressed, relative to the shared build's folder.
+    const char* compressed = nullptr;
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
@@ -210,8 +246,17 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
         ASSERT_TRUE(sfs::remove(work / "tree/install/setup.py"));
     }
 
+    if (c.compressed) {
+        const sfs::path other = work / c.compressed;
+        writeBytes(other, compressedSwf(readBytes(other)));
+        sfs::last_write_time(other, sfs::file_time_type::clock::now() + std::chrono::seconds(2));
+    }
     if (c.damage == Damage::Missing) {
         sfs::remove(target);
+    } else if (c.damage == Damage::Foreign) {
+        const std::vector<uint8_t> art = swfw::swfFromDescription(c.foreign);
+        writeBytes(target, std::string(art.begin(), art.end()));
+        sfs::last_write_time(target, sfs::file_time_type::clock::now() + std::chrono::seconds(2));
     } else {
         std::string bytes = readBytes(target);
         ASSERT_GT(bytes.size(), 16u);
@@ -233,6 +278,7 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
 
     fs::initMounts(work.string() + "/tree/install/", work.string() + "/save");
     ErrorCapture errors;
+    LogRecorder log("zibError");
     bool sawStartScreen = false, reachedLevelSelect = false;
     startAndReachLevelSelect(sawStartScreen, reachedLevelSelect);
     EXPECT_TRUE(sawStartScreen);
@@ -310,6 +356,52 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
     if (c.alone) {
         EXPECT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
     }
+    if (c.foreign) {
+        // Foreign art is told by the file that lacks it, once, with every export it lacks; a level
+        // not entered for want of them names that file, not the level's files that name the art.
+        const std::string messages = ::testing::PrintToString(errors.messages());
+        const std::string path = target.string();
+        size_t naming = 0;
+        for (const std::string& m : errors.messages()) {
+            const size_t at = m.find(path + " lacks art the game uses: it does not export ");
+            if (at == std::string::npos)
+                continue;
+            naming += m.rfind(notBuilt, 0) != 0;
+            for (const std::string& name : c.lacks)
+                EXPECT_NE(m.find(name, at), std::string::npos) << name << " in " << m;
+            if (m.rfind(notBuilt, 0) == 0) {
+                EXPECT_EQ(m.find("scenery.xml"), std::string::npos) << m;
+            }
+        }
+        EXPECT_EQ(naming, c.enterLevel ? 0u : 1u) << messages;
+        if (c.enterLevel) {
+            const auto names = [&](const std::string& m) { return m.rfind(notBuilt, 0) == 0 && m.find(path) != std::string::npos; };
+            EXPECT_EQ(size_t(std::count_if(errors.messages().begin(), errors.messages().end(), names)), c.shared ? 2u : 1u)
+                << messages;
+        }
+        if (c.compressed) {
+            const std::string other = (work / c.compressed).string();
+            EXPECT_TRUE(errors.contains(other + " cannot be read: it is compressed (zlib)")) << messages;
+        }
+        // Every art the log says is missing, a box told: by the export's name, or by the file that
+        // could not be read.
+        for (const std::string& line : log.texts()) {
+            const size_t at = line.find(" /swf/");
+            if (at == std::string::npos)
+                continue;
+            std::string name = line.substr(at + 6, line.find(' ', at + 1) - at - 6);
+            name = name.substr(0, name.find('.', name.rfind('/')));
+            const bool told = std::any_of(errors.messages().begin(), errors.messages().end(), [&](const std::string& m) {
+                return m.find(" " + name + ",") != std::string::npos || m.find(" " + name + " (") != std::string::npos ||
+                       (c.compressed && name.rfind("ui/", 0) == 0 && m.find("cannot be read") != std::string::npos);
+            });
+            EXPECT_TRUE(told) << line << " only in the log; the boxes: " << messages;
+        }
+        // The boxes speak to modders: no template path of the game's own.
+        for (const std::string& m : errors.messages())
+            for (const char* developers : {"/swf/", "templ", "GoTempl"})
+                EXPECT_EQ(m.find(developers), std::string::npos) << m;
+    }
     // The boxes speak to players and modders: the names of objects, components and properties in
     // the template tree are the log's.
     for (const std::string& m : errors.messages())
@@ -319,6 +411,34 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
     letGoOfTheGame();
     sfs::remove_all(work);
 }
+
+// A modder's art as our SWF writer describes it: it reads cleanly and exports sprites, under
+// names of the modder's own.
+const char* const kForeignCutscenes = R"(
+shape 1
+  fill solid 40 60 90
+  use 0 1
+  rect -19200 -10800 19200 10800
+end
+sprite 2 frames 1
+  place 1 1
+  show
+end
+export 2 cutscenes/openingTitle
+export 2 cutscenes/firstPicture
+)";
+const char* const kForeignJungle = R"(
+shape 1
+  fill solid 60 120 60
+  use 0 1
+  rect -30000 -20000 30000 0
+end
+sprite 2 frames 1
+  place 1 1
+  show
+end
+export 2 scenery/jungle/backdrop
+)";
 
 // Each file cut short and filled with noise.
 #define HV_DAMAGE_BOTH(name, file, reportNames, enter, namesTheFile) \
@@ -376,6 +496,24 @@ const DamageCase kCases[] = {
     {.name = "BlocksBadEndTag", .file = "tree/install/data/objects/templs/ship/pieces/blocks/blocks.xml",
      .damage = Damage::Edit, .reportNames = "blocks/blocks.xml is damaged", .enterLevel = true, .namesTheFile = true,
      .from = "</go>", .to = "</og>", .shared = true},
+    // A modder's cutscene art under names of its own: the file is told once, with every picture,
+    // overlay and caption box the game's cutscenes use, at the first cutscene; the second one
+    // plays as far as it can without a word.
+    {.name = "SwfForeignCutscenes", .file = "tree/install/data/assets/cutscenes/cutscenes.swf", .damage = Damage::Foreign,
+     .reportNames = "cutscenes.swf lacks art the game uses", .alone = true,
+     .foreign = kForeignCutscenes,
+     .lacks = {"cutscenes/fg", "cutscenes/textBox", "cutscenes/intro/harbour", "cutscenes/intro/storm",
+               "cutscenes/intro/fleet", "cutscenes/alpha/camp", "cutscenes/alpha/enemy", "cutscenes/bigFish/road",
+               "cutscenes/drift/hunter", "cutscenes/harbour/quay"}},
+    // A compressed SWF file of the interface, told by itself, does not hide that a modder's
+    // jungle scenery lacks all seven layers: the first jungle level is not entered, and its box
+    // names the scenery file and what it lacks, as the second one's does.
+    {.name = "SwfForeignSceneryBesideACompressedOne", .file = "tree/install/data/assets/scenery/jungle.swf",
+     .damage = Damage::Foreign, .reportNames = "jungle.swf lacks art the game uses", .enterLevel = true, .shared = true,
+     .foreign = kForeignJungle,
+     .lacks = {"scenery/jungle/sky", "scenery/jungle/sun", "scenery/jungle/clouds", "scenery/jungle/far",
+               "scenery/jungle/mid", "scenery/jungle/near", "scenery/jungle/ground"},
+     .compressed = "tree/install/data/assets/ui/common.swf"},
 };
 #undef HV_DAMAGE_BOTH
 

@@ -5,6 +5,7 @@
 #include "core/CoPlacement.h"
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
+#include "core/TemplGaps.h"
 #include "fs/XmlScan.h"
 #include "support/ErrorCapture.h"
 #include "support/LogRecorder.h"
@@ -176,30 +177,50 @@ TEST(GoTemplDamage, WhatFollowsFromADamagedFileIsLoggedNotReported)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "zibError: Requested missing component probeLate"), 3);
 }
 
-// Templates that a file would have made, had it been read (its own report told the player), are
-// missing for that reason: a reference to one, and a lookup by path, are only logged; templates
-// elsewhere are still reported.
-TEST(GoTemplDamage, TemplatesOfAnUnreadSourceAreLoggedNotReported)
+// A template that a file other than a template file lacks (as art an SWF file does not export)
+// is told by the teller in that file's report, once: every reference to it and every lookup by
+// path only logs the developer's message, and a gatherer learns the objects built without it.
+// Templates elsewhere are still reported.
+TEST(GoTemplDamage, TemplatesAFileLacksAreToldByThatFile)
 {
     TemplTestTree tree;
     tree.put("proj/bin/data/objects/levels/art/art.xml",
-             "<gos><go name=\"tree\" templs=\"/made/art/tree\"/><go name=\"rock\" templs=\"/templs/art/rock\"/></gos>");
+             "<gos><go name=\"tree\" templs=\"/made/art/tree\"/><go name=\"rock\" templs=\"/templs/art/rock\"/>"
+             "<go name=\"pine\" templs=\"/made/art/pine\"/></gos>");
     StrongPtr<TemplDir> root(new TemplDir);
     root->open("/objects/");
     StrongPtr<Env> env(new Env(root));
-    noteUnreadTemplSource("/made/");
+    static int s_told = 0;
+    s_told = 0;
+    setTemplGapTeller([](const std::string& path) -> std::optional<TemplGap> {
+        if (path.rfind("/made/", 0) != 0)
+            return std::nullopt;
+        if (s_told++ == 0)
+            reportError("made.bin lacks art/tree, art/pine and art/bush");
+        return TemplGap{"made.bin", "made.bin lacks art/tree, art/pine and art/bush"};
+    });
     LogRecorder log("zibError");
     ErrorCapture errors;
-    ASSERT_NE(env->findGo("/levels/art/tree"), nullptr);
-    ASSERT_NE(env->findGo("/levels/art/rock"), nullptr);
+    TemplGaps gaps;
+    GameObject* treeGo = env->findGo("/levels/art/tree");
+    GameObject* rockGo = env->findGo("/levels/art/rock");
+    ASSERT_NE(treeGo, nullptr);
+    ASSERT_NE(rockGo, nullptr);
+    ASSERT_NE(env->findGo("/levels/art/pine"), nullptr);
     reportMissingTempl("/made/art/bush", "Bush /made/art/bush not found");
     reportMissingTempl("/templs/art/bush", "Bush /templs/art/bush not found");
+    setTemplGapTeller(nullptr);
     const std::string art = tree.objects("levels/art/art.xml");
     EXPECT_EQ(errors.messages(), (std::vector<std::string>{
+                                     "made.bin lacks art/tree, art/pine and art/bush",
                                      "Parent templ /templs/art/rock not found, named by /levels/art/rock in " + art + " line 1",
                                      "Bush /templs/art/bush not found"}));
     EXPECT_TRUE(log.contains("zibError: Parent templ /made/art/tree not found, named by /levels/art/tree in " + art + " line 1"));
+    EXPECT_TRUE(log.contains("zibError: Parent templ /made/art/pine not found, named by /levels/art/pine in " + art + " line 1"));
     EXPECT_TRUE(log.contains("zibError: Bush /made/art/bush not found"));
+    ASSERT_NE(gaps.gapOf(treeGo), nullptr);
+    EXPECT_EQ(gaps.gapOf(treeGo)->file, "made.bin");
+    EXPECT_EQ(gaps.gapOf(rockGo), nullptr);
 }
 
 // A property text that is not a value of its type is reported once per file, with the template,

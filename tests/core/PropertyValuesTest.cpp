@@ -127,6 +127,10 @@ TEST(PropertyValues, TextsThatAreNotNumbersOfTheirTypeAreNotSet)
         {"speed", "<speed>2.5 cm</speed>", "\"2.5 cm\""},
         {"offset", "<offset>x, 4</offset>", "\"x\""},
         {"offset", "<offset>1, nan</offset>", "\"nan\""},
+        // A number of a list is quoted whole, as far as its commas, whatever its words.
+        {"offset", "<offset>four hundred, 4</offset>", "\"four hundred\""},
+        {"offset", "<offset> 4 hundred ,1</offset>", "\"4 hundred\""},
+        {"color", "<color>1, 1, half a, 1</color>", "\"half a\""},
         {"color", "<color>red</color>", "\"red\""},
         {"color", "<color>1, 1, 1e999, 1</color>", "\"1e999\""},
     };
@@ -175,6 +179,8 @@ TEST(PropertyValues, ARefusedTransformStepLeavesTheOthersStanding)
     } cases[] = {
         {"<transform><translate>far, -107.5</translate><xmirror/></transform>", makeScale(-1, 1),
          "\"far\" is not a number; the rest of it stands"},
+        {"<transform><translate>four hundred, -107.5</translate><xmirror/></transform>", makeScale(-1, 1),
+         "\"four hundred\" is not a number; the rest of it stands"},
         {"<transform><translate>1e7, 0</translate><rotate>0.5</rotate></transform>", makeRotation(0.5f),
          "\"1e7, 0\" lies beyond the world's bounds; the rest of it stands"},
         {"<transform><scale>2</scale><translate>1e999, 0</translate></transform>", makeScale(2, 2),

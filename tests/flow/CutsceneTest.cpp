@@ -227,7 +227,7 @@ TEST_F(CutsceneTest, MissingPartsAreReportedAndSkipped)
         {"no picture", [] {}, "nopics", "/nowhere/one", 4 + 1 + 2 + 2 + 8},
         {"no text box",
          [this] { std::filesystem::remove(tree.dir() + "/proj/bin/data/objects/swf/cutscenes/textBox.xml"); },
-         "one", "/swf/cutscenes/textBox", 4 + 1 + 1 + 8},
+         "one", "exports cutscenes/textBox", 4 + 1 + 1 + 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

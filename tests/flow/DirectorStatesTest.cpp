@@ -481,8 +481,10 @@ TEST_F(DirectorStatesTest, ASpeakerWithoutAHeadIsReportedAndTheLineShown)
     ASSERT_NE(talky, nullptr);
     ASSERT_NE(talky->m_box, nullptr);
     EXPECT_EQ(componentOf<CoSpoolingText>(talky->m_box->findChild("label"))->m_text, "Who?\n ");
-    EXPECT_TRUE(errors.contains("Missing head template /swf/ui/heads/nobody"));
-    EXPECT_EQ(errors.count(), 1u);
+    // Told by the art that lacks it, which no SWF file of this tree exports.
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_EQ(errors.messages()[0].rfind("No SWF file exports ", 0), 0u) << errors.messages()[0];
+    EXPECT_TRUE(errors.contains(" ui/heads/nobody")) << errors.messages()[0];
 }
 
 TEST_F(DirectorStatesTest, UnlockMessagesOneAtATime)

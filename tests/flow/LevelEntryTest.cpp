@@ -1,10 +1,12 @@
 #include "GameLevels.h"
 
 #include "core/GoTempl.h"
+#include "fs/MountImplFopen.h"
 #include "base/Format.h"
 #include "flow/CoCutscene.h"
 #include "platform/Localize.h"
 #include "support/ErrorCapture.h"
+#include "support/LogRecorder.h"
 #include "support/RefusingMount.h"
 
 #include <algorithm>
@@ -193,16 +195,22 @@ TEST_F(LevelEntryTest, AFolderWhereTheSavedShipBelongsIsSetAside)
 }
 
 // A save folder the player may only read takes no copy of the starting ship: the level starts
-// with the level's own ship, which is never written, and the player reads what that means once,
-// in words of their own (why each write failed is the log's).
-TEST_F(LevelEntryTest, AReadOnlySaveFolderStartsTheLevelWithItsOwnShipToldOnce)
+// with the level's own ship, which is never written. Every save fails then (the ship's copy at
+// each start, the ship and the progress as they change, the settings), one cause the player
+// reads once, in a box that names the folder; the rest is the log's, until a write succeeds
+// there again: a failure after that is told again.
+TEST_F(LevelEntryTest, AReadOnlySaveFolderIsToldOnceUntilItCanBeWrittenAgain)
 {
     std::filesystem::remove_all(tree.dir() + "/save");
     StrongPtr<RefusingMount> mount(new RefusingMount(tree.save()));
     mount->m_readOnly = true;
     fs::mount("/save", mount);
-    load();
     ErrorCapture errors;
+    LogRecorder log("zibError");
+    load();
+    const std::string folderWords = "The game cannot write to its save folder\n" + tree.save() +
+                                    ":\nuntil it can, nothing it saves there (your progress, your ships, the settings) "
+                                    "lasts beyond this game.";
     for (int start = 0; start < 2; ++start) {
         game()->startLevel(0, true);
         ASSERT_EQ(game()->m_nextLevel, levelPath("01_alpha") + "/level");
@@ -212,18 +220,32 @@ TEST_F(LevelEntryTest, AReadOnlySaveFolderStartsTheLevelWithItsOwnShipToldOnce)
         EXPECT_NE(g_currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
         ship->templ()->getOrCreateChild("addedPiece");
         EXPECT_FALSE(ship->templ()->save());
+        progress()->m_lastLevel = start;
+        EXPECT_FALSE(progress()->save());
+        g_config->setBool("sound.sfxOn", start == 0);
     }
     EXPECT_EQ(tree.get(shipSource("01_alpha")), gamelevels::kShipXml);
-    const std::string messages = ::testing::PrintToString(errors.messages());
-    EXPECT_TRUE(errors.contains("Your ship for this level cannot be saved in\n" + tree.save() +
-                                "/objects/playerShips/levelShip_alpha:\nthe level starts with its starting ship, and "
-                                "changes to it are not saved."))
-        << messages;
-    for (const std::string& m : errors.messages()) {
-        EXPECT_EQ(m.find("Bad File"), std::string::npos) << messages;
-        EXPECT_EQ(std::count(errors.messages().begin(), errors.messages().end(), m), 1) << messages;
-    }
+    EXPECT_EQ(errors.messages(), std::vector<std::string>{folderWords});
+    // The log has what each save that failed means.
+    EXPECT_TRUE(log.contains("zibError: Your ship for this level cannot be saved in"));
+    EXPECT_TRUE(log.contains("zibError: The game cannot save to the file " + tree.save() +
+                             "/objects/playerData/objects.xml:"));
+    for (const std::string& line : log.lines())
+        EXPECT_EQ(line.find("Bad File"), std::string::npos) << line;
+
+    // The folder can be written again, and is saved into; it then cannot be written again.
     fs::mount("/save", new fs::MountImplFopen(tree.save()));
+    EXPECT_TRUE(progress()->save());
+    EXPECT_EQ(errors.count(), 1u);
+    fs::mount("/save", mount);
+    g_config->setBool("sound.sfxOn", true);
+    progress()->m_lastLevel = 2;
+    EXPECT_FALSE(progress()->save());
+    EXPECT_EQ(errors.messages(), (std::vector<std::string>{folderWords, folderWords}));
+    fs::mount("/save", new fs::MountImplFopen(tree.save()));
+    // The settings changed meanwhile reach the file with the next save that succeeds.
+    g_config->setBool("sound.musicOn", false);
+    EXPECT_NE(tree.get("save/config/config.xml").find("<sfxOn>true</sfxOn>"), std::string::npos);
 }
 
 // A battle level whose ships or ground could not be built would start a battle that never ends:

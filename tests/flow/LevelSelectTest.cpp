@@ -472,8 +472,8 @@ TEST_F(LevelSelectTest, IncompleteDataDoesNotCrash)
     EXPECT_FALSE(menu->m_starGate);
 }
 
-// A button whose template is missing is told once, by that template: that the menu then lacks
-// the button follows from it, and is only logged.
+// A button whose art is missing is told once, by the SWF file that lacks it (here none exports
+// it): that the menu then lacks the button follows from it, and is only logged.
 TEST_F(LevelSelectTest, AButtonWithoutItsTemplateIsToldByTheTemplateAlone)
 {
     std::string xml = menuXml(bugPaths());
@@ -489,7 +489,8 @@ TEST_F(LevelSelectTest, AButtonWithoutItsTemplateIsToldByTheTemplateAlone)
         if (m != "CoTextRender needs a font")
             told.push_back(m);
     ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(told);
-    EXPECT_EQ(told[0].rfind("Parent templ /swf/ui/gone/button not found", 0), 0u) << told[0];
+    EXPECT_EQ(told[0].rfind("No SWF file exports ", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find(" ui/gone/button"), std::string::npos) << told[0];
 }
 
 TEST_F(LevelSelectTest, WorldImages)

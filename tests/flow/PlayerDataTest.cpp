@@ -261,8 +261,8 @@ TEST_F(PlayerDataTest, AFolderWhereTheFileBelongsIsSetAside)
     }
 }
 
-// A save that cannot be written is told once, in the player's words, while it stays so; why the
-// write failed is the log's.
+// A save that cannot be written is told once, by the folder that cannot be written, while it
+// stays so; what the save means and why the write failed are the log's.
 TEST_F(PlayerDataTest, ASaveThatCannotBeWrittenIsToldOnce)
 {
     CoPlayerData* data = CoPlayerData::of(newEnv());
@@ -278,8 +278,9 @@ TEST_F(PlayerDataTest, ASaveThatCannotBeWrittenIsToldOnce)
     fs::mount("/save", new fs::MountImplFopen(tree.save()));
     EXPECT_TRUE(data->save());
     ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
-    EXPECT_EQ(errors.messages()[0], "The game cannot save to the file " + tree.dir() + "/" + kFile +
-                                        ":\nwhat it would keep there lasts only until the game ends.");
+    EXPECT_EQ(errors.messages()[0], "The game cannot write to its save folder\n" + tree.save() +
+                                        ":\nuntil it can, nothing it saves there (your progress, your ships, the "
+                                        "settings) lasts beyond this game.");
 }
 
 TEST_F(PlayerDataTest, ARefusedWriteKeepsThePreviousFile)

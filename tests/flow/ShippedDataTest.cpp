@@ -19,6 +19,7 @@
 #include "core/EnvDir.h"
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
+#include "core/TemplGaps.h"
 #include "core/WoThinker.h"
 #include "flow/CoDirector.h"
 #include "flow/CoLevelInfo.h"
@@ -37,6 +38,7 @@
 #include "weapons/CoGunManager.h"
 #include "ship/CoTeamOwned.h"
 #include "ship/CoWeld.h"
+#include "swf/SwfSprite.h"
 #include "weapons/CoGun.h"
 #include "weapons/ScoreShotInfo.h"
 
@@ -504,6 +506,23 @@ TEST_F(ShippedDataTest, EveryTemplateReferenceResolves)
     EXPECT_GT(references, 200);
     EXPECT_TRUE(faults.empty()) << joinLines(faults);
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// Every SWF art the templates and the code name is exported by a shipped SWF file: a modder's
+// file that lacks art is told with the names the game uses, so none may be a name the game's own
+// files lack.
+TEST_F(ShippedDataTest, EveryArtTheGameNamesIsExported)
+{
+    std::vector<std::string> faults;
+    const std::vector<std::string> paths = namedTemplPaths("/swf/");
+    for (const std::string& path : paths) {
+        std::string name = path.substr(4);
+        name = name.substr(0, name.find('.', name.rfind('/')));
+        if (!findSwfSprite(name) || !g_currentEnv->findTempl(path))
+            faults.push_back(path);
+    }
+    EXPECT_GT(paths.size(), 100u);
+    EXPECT_TRUE(faults.empty()) << joinLines(faults);
 }
 
 // The effects and behaviours that only data places in the game: the kinds of particle change,

@@ -371,6 +371,9 @@ TEST_F(ShapeSourceTest, NumbersAShapeCannotMeanRefuseTheShape)
         {"huge", "<circle><center>0, 0</center><radius>1e38</radius></circle>", "\"1e38\" lies beyond the world's bounds"},
         {"inverted", "<circle><center>0, 0</center><radius>-5</radius></circle>", "\"-5\" is a radius below 0"},
         {"word", "<circle><center>0, 0</center><radius>big</radius></circle>", "\"big\" is not a number"},
+        {"words", "<convexPoly><vertices><entry>0, 0</entry><entry>ten more, 2</entry><entry>0, 10</entry></vertices>"
+                  "</convexPoly>",
+         "\"ten more\" is not a number"},
         {"far", "<convexPoly><vertices><entry>0, 0</entry><entry>10, 2e6</entry><entry>0, 10</entry></vertices></convexPoly>",
          "\"2e6\" lies beyond the world's bounds"},
         {"farInAList", "<multi><entry><circle><center>-1e7, 0</center><radius>1</radius></circle></entry></multi>",

@@ -6,6 +6,7 @@
 #include "flow/LevelScript.h"
 #include "platform/Config.h"
 #include "platform/LoopRequests.h"
+#include "swf/SwfExportGaps.h"
 
 inline void letGoOfTheGame()
 {
@@ -15,4 +16,5 @@ inline void letGoOfTheGame()
     g_fastForwardGo = nullptr;
     g_config = nullptr;
     forgetLevelScripts();
+    forgetSwfExportGaps();
 }

@@ -66,6 +66,23 @@ inline std::vector<uint8_t> fileOf(swfw::Tags tags, bool end = true)
     return swfw::swfFile(tags);
 }
 
+// One square shape (id 1) and a sprite (id 2) placing it, exported under each name.
+inline std::vector<uint8_t> squareSpriteFile(const std::vector<std::string>& names)
+{
+    swfw::Tags t;
+    t.defineShape(32, 1, rectShape(0, 0, 100, 100));
+    swfw::Tags inner;
+    inner.placeObject2(placeChar(1, 1));
+    inner.showFrame();
+    inner.end();
+    t.defineSprite(2, 1, inner);
+    std::vector<std::pair<int, std::string>> exports;
+    for (const std::string& name : names)
+        exports.emplace_back(2, name);
+    t.exportAssets(exports);
+    return fileOf(t);
+}
+
 inline StrongPtr<Swf> loadBytes(const std::vector<uint8_t>& bytes, const std::string& name = "/test.swf")
 {
     StrongPtr<Swf> swf(new Swf);

@@ -63,16 +63,10 @@ protected:
     // One square shape (id 1), and a sprite (id 2) placing it, exported as "sq".
     std::vector<uint8_t> squareFile(bool withSprite) const
     {
+        if (withSprite)
+            return squareSpriteFile({"sq"});
         swfw::Tags t;
         t.defineShape(32, 1, rectShape(0, 0, 100, 100));
-        if (withSprite) {
-            swfw::Tags inner;
-            inner.placeObject2(placeChar(1, 1));
-            inner.showFrame();
-            inner.end();
-            t.defineSprite(2, 1, inner);
-            t.exportAssets({{2, "sq"}});
-        }
         return fileOf(t);
     }
     // Loads, tessellates every shape at scale 1, marks them used, writes the cache.

@@ -7,6 +7,8 @@
 #include "core/InstallCoImpl.h"
 #include "core/PropertyValues.h"
 #include "core/TemplDir.h"
+#include "core/TemplGaps.h"
+#include "fs/UnsavedFiles.h"
 #include "fs/XmlFile.h"
 #include "fs/fileSystem.h"
 #include "base/ErrorReport.h"
@@ -24,18 +26,18 @@ int s_templSerial = 0;
 CoTemplSwap s_swfSourceSwap = nullptr;
 TemplSavedHook s_templSavedHook = nullptr;
 
-std::set<std::string>& unreadTemplSources()
+// A template missing because a file other than a template file lacks it: that file's report
+// tells the player (the teller makes it once per file), the developer's message goes to the log.
+bool followsFromTemplGap(const std::string& path, const std::string& message, const GameObject* object)
 {
-    static std::set<std::string> folders;
-    return folders;
-}
-
-bool followsFromUnreadSource(const std::string& path)
-{
-    for (const std::string& folder : unreadTemplSources())
-        if (path.rfind(folder, 0) == 0)
-            return true;
-    return false;
+    if (path.empty() || path[0] != '/')
+        return false;
+    std::optional<TemplGap> gap = tellTemplGap(path);
+    if (!gap)
+        return false;
+    logFollowingError(message);
+    TemplGaps::note(*gap, object);
+    return true;
 }
 
 // A template that inherits from itself, directly or through others, is reported once per run.
@@ -173,7 +175,7 @@ GoTempl::GoTempl(TemplDir* dir, TiXmlElement* element)
 
 GoTempl::~GoTempl() = default;
 
-void GoTempl::reportMissingParent(const std::string& ref, EnvDir* refDir) const
+void GoTempl::reportMissingParent(const std::string& ref, EnvDir* refDir, const GameObject* object) const
 {
     const TiXmlDocument* doc = m_element ? m_element->GetDocument() : nullptr;
     const std::string message = formatString("Parent templ %s not found, named by %s in %s line %d", ref, fullName(),
@@ -182,17 +184,16 @@ void GoTempl::reportMissingParent(const std::string& ref, EnvDir* refDir) const
     // A folder with a file that could not be read has been reported by its file: the templates
     // missing from it follow from that report.
     TemplDir* folder = refDir ? refDir->templDir() : nullptr;
-    reportUnlessFollowing((folder && folder->hasUnreadFile()) || followsFromUnreadSource(ref), message);
-}
-
-void noteUnreadTemplSource(const std::string& folder)
-{
-    unreadTemplSources().insert(folder);
+    if (folder && folder->hasUnreadFile())
+        logFollowingError(message);
+    else if (!followsFromTemplGap(ref, message, object))
+        reportError(message);
 }
 
 void reportMissingTempl(const std::string& path, const std::string& message)
 {
-    reportUnlessFollowing(followsFromUnreadSource(path), message);
+    if (!followsFromTemplGap(path, message, nullptr))
+        reportError(message);
 }
 
 std::string GoTempl::fullName() const
@@ -306,7 +307,7 @@ StrongPtr<GameObject> GoTempl::createStep(EnvDir* envDir, GameObject* parentGo, 
             EnvDir* d = nullptr;
             GoTempl* p = envDirContextStack.back()->findTempl(ref, &d, top ? top->templ() : nullptr);
             if (!p) {
-                reportMissingParent(ref, d);
+                reportMissingParent(ref, d, o.get());
                 o->m_builtIncomplete = true;
                 continue;
             }
@@ -629,20 +630,17 @@ bool GoTempl::save()
     if (auto* templDoc = dynamic_cast<TemplDoc*>(doc); templDoc && templDoc->m_standIn)
         return false;
     std::string path = doc->ValueStr();
-    // Saves happen at every change: a file that cannot be written is told once while it stays
-    // so, in the player's words (why the write failed goes to the log).
-    static std::set<std::string> s_unsaved;
+    // Saves happen at every change: a file that cannot be written is told in the player's words,
+    // once for its cause while it lasts (why the write failed goes to the log).
     HeldReports held;
     const bool saved = fs::saveXml(*doc, path);
     held.end();
     if (!saved) {
-        if (s_unsaved.insert(path).second)
-            reportError(formatString("The game cannot save to the file %s:\nwhat it would keep there lasts only until "
-                                     "the game ends.",
-                                     fs::osPath(path)));
+        fs::tellUnsaved(path, formatString("The game cannot save to the file %s:\nwhat it would keep there lasts only "
+                                           "until the game ends.",
+                                           fs::osPath(path)));
         return false;
     }
-    s_unsaved.erase(path);
     if (s_templSavedHook)
         s_templSavedHook(path);
     return true;

@@ -108,8 +108,8 @@ private:
                                       const std::string& name, bool raise);
     GoTempl* resolveParent(const std::string& ref, bool raise);
     // "Parent templ %s not found", with the file that names it; refDir is the folder the
-    // reference reached, when it exists.
-    void reportMissingParent(const std::string& ref, EnvDir* refDir) const;
+    // reference reached, when it exists, and object the one built without the parent.
+    void reportMissingParent(const std::string& ref, EnvDir* refDir, const GameObject* object) const;
 };
 
 // Offered every "swfSource" template before it is made into a component of the object; when it
@@ -122,12 +122,9 @@ void setSwfSourceSwap(CoTemplSwap swap);
 using TemplSavedHook = void (*)(const std::string& path);
 void setTemplSavedHook(TemplSavedHook hook);
 
-// A folder of templates made from a file that could not be read ("/swf/" when an SWF file could
-// not be): that file's own report told the player what is missing, so a template missing below
-// the folder follows from it.
-void noteUnreadTemplSource(const std::string& folder);
 // Tells that the template at the (absolute) path is missing, in message: a report, or a line of
-// the log where it follows from a file already reported.
+// the log where a file other than a template file lacks it, which its own report tells
+// (TemplGaps.h).
 void reportMissingTempl(const std::string& path, const std::string& message);
 
 // The environment directory and the object of each template creation under way, innermost

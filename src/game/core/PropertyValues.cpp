@@ -97,15 +97,21 @@ bool readNumberText(const char* text, double& out)
 
 RefusedNumber* s_refusedNumber = nullptr;
 
-bool readFloatChars(const char* text, float& out)
+bool parseFloatChars(const char* text, float& out)
 {
     double value = 0;
-    if (!readNumberText(text, value) || !std::isfinite(float(value))) {
-        RefusedNumber::tell(text, "is not a number");
+    if (!readNumberText(text, value) || !std::isfinite(float(value)))
         return false;
-    }
     out = float(value);
     return true;
+}
+
+bool readFloatChars(const char* text, float& out)
+{
+    if (parseFloatChars(text, out))
+        return true;
+    RefusedNumber::tell(text, "is not a number");
+    return false;
 }
 
 } // namespace
@@ -130,15 +136,36 @@ void RefusedNumber::tell(const std::string& text, const char* why)
 
 bool readCoordinateText(const std::string& text, float& out)
 {
+    return readCoordinateText(text, out, text);
+}
+
+bool readCoordinateText(const std::string& text, float& out, const std::string& quoted)
+{
     float v = 0;
-    if (!readFloatChars(text.c_str(), v))
+    if (!parseFloatChars(text.c_str(), v)) {
+        RefusedNumber::tell(quoted, "is not a number");
         return false;
+    }
     if (std::fabs(v) > kMaxWorldCoordinate) {
-        RefusedNumber::tell(text, "lies beyond the world's bounds");
+        RefusedNumber::tell(quoted, "lies beyond the world's bounds");
         return false;
     }
     out = v;
     return true;
+}
+
+std::string numberFieldAt(const std::string& text, size_t at)
+{
+    size_t start = text.rfind(',', at);
+    start = start == std::string::npos ? 0 : start + 1;
+    size_t end = text.find(',', at);
+    if (end == std::string::npos)
+        end = text.size();
+    while (start < end && isBlank(text[start]))
+        ++start;
+    while (end > start && isBlank(text[end - 1]))
+        --end;
+    return text.substr(start, end - start);
 }
 
 bool readIntText(const std::string& text, int& out)
@@ -202,10 +229,13 @@ int splitNumbers(const std::string& text, float* out, int maxCount, bool* allNum
         buf[i] = '\0';
         if (allNumbers) {
             float v = 0;
-            if (readFloatChars(buf + start, v))
+            if (parseFloatChars(buf + start, v)) {
                 out[count] = v;
-            else
+            } else {
+                // Quoted as the text has it, up to its commas: "four hundred", not "four".
+                RefusedNumber::tell(numberFieldAt(text, start), "is not a number");
                 *allNumbers = false;
+            }
             ++count;
         } else {
             out[count++] = float(std::atof(buf + start));

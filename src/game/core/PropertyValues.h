@@ -38,8 +38,14 @@ private:
 };
 
 // A position or size as the readers take it: a number (as readFloatText takes it) no further than
-// kMaxWorldCoordinate from 0; a refused one is told to RefusedNumber.
+// kMaxWorldCoordinate from 0; a refused one is told to RefusedNumber, as quoted when given.
 bool readCoordinateText(const std::string& text, float& out);
+bool readCoordinateText(const std::string& text, float& out, const std::string& quoted);
+
+// The part of a list of numbers that holds the character at the index: the text between the
+// commas around it, without blanks at its ends. A refused number of a list is quoted by it, so
+// that a report quotes the words the file has ("four hundred"), not the first of them.
+std::string numberFieldAt(const std::string& text, size_t at);
 
 // The text of the element's first child when that child is a text node, else "".
 std::string elementText(const TiXmlElement* element);

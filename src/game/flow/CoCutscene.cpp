@@ -8,6 +8,7 @@
 #include "core/ComponentOf.h"
 #include "core/Env.h"
 #include "core/GoTempl.h"
+#include "core/TemplGaps.h"
 #include "flow/CoGame.h"
 #include "flow/LevelScript.h"
 #include "platform/InputButtonHandler.h"
@@ -23,6 +24,21 @@ namespace {
 constexpr float kPi = 3.1415925f;
 constexpr float kTypingSpeed = 40.0f;
 constexpr float kHurriedSpeed = 800.0f;
+
+// The templates the player names: its caption box and every cutscene's pictures.
+void listCutsceneTempls(std::vector<std::string>& paths)
+{
+    paths.emplace_back(CoCutscene::kTextBoxTempl);
+    for (const auto& [name, script] : loadLevelScripts())
+        if (!script->m_images.empty())
+            for (const StrongPtr<LevelScriptBlock>& block : script->m_blocks)
+                paths.emplace_back(script->m_images + block->m_name);
+}
+
+const bool s_cutsceneTemplsListed = [] {
+    addNamedTemplLister(&listCutsceneTempls);
+    return true;
+}();
 
 const char* completeLine(int phase)
 {

@@ -11,12 +11,14 @@
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
 #include "core/TemplDoc.h"
+#include "core/TemplGaps.h"
 #include "flow/CoCutscene.h"
 #include "flow/CoDirector.h"
 #include "flow/CoLevelInfo.h"
 #include "flow/CoLevelLogic.h"
 #include "flow/CoPlayerData.h"
 #include "flow/LevelScript.h"
+#include "fs/UnsavedFiles.h"
 #include "fs/fileSystem.h"
 #include "fs/XmlFile.h"
 #include "platform/Config.h"
@@ -198,16 +200,14 @@ std::string CoGame::ensurePlayerShip(const std::string& levelPath, const std::st
         }
         // A save folder that takes no copy (no right to write there) would keep the player out of
         // every level: the level's own files stand in for the copy and are never written. Told
-        // once a run, while it stays so.
-        static std::set<std::string> s_uncopied;
+        // once for its cause, while it lasts.
         if (destination->m_files.empty()) {
-            if (s_uncopied.insert(result).second)
-                reportError(formatString("Your ship for this level cannot be saved in\n%s:\nthe level starts with its "
-                                         "starting ship, and changes to it are not saved.",
-                                         fs::osPath(destination->m_path)));
+            fs::tellUnsaved(destination->m_path, formatString("Your ship for this level cannot be saved in\n%s:\nthe "
+                                                              "level starts with its starting ship, and changes to it "
+                                                              "are not saved.",
+                                                              fs::osPath(destination->m_path)));
             return levelPath + "/playerShip";
         }
-        s_uncopied.erase(result);
     }
     if (CoPlayerData* data = CoPlayerData::of(e)) {
         data->m_lastShipName = name;
@@ -434,17 +434,18 @@ void collectUnreadFiles(TemplDir* dir, std::vector<std::pair<std::string, std::s
 // player or modder mends and a line of the report: the files of its folder that could not be read
 // (an enemy's ship, the ground), and its objects built incomplete (a template they name is
 // missing, a shape made no body), at the place in its files that describes them. Its battle
-// could not end as the level means it to; both empty when it is whole. The damaged files
-// elsewhere that were read for it are the likely causes of its incomplete objects. The objects'
-// names in the template tree are the developer's: the log has them.
+// could not end as the level means it to; all empty when it is whole. The damaged files
+// elsewhere that were read for it are the likely causes of its incomplete objects; an object that
+// lacks only what another file lacks (art an SWF file does not export) is told by that file
+// alone. The objects' names in the template tree are the developer's: the log has them.
 struct UnbuiltParts {
     std::vector<std::pair<std::string, std::string>> files;
     std::vector<std::pair<std::string, std::string>> objects;
     std::vector<std::pair<std::string, std::string>> causes;
-    bool empty() const { return files.empty() && objects.empty(); }
+    bool empty() const { return files.empty() && objects.empty() && causes.empty(); }
 };
 
-UnbuiltParts unbuiltParts(Env* env)
+UnbuiltParts unbuiltParts(Env* env, const TemplGaps& gaps)
 {
     UnbuiltParts parts;
     EnvDir* level = env->getEnvDir("/activeLevel");
@@ -458,6 +459,14 @@ UnbuiltParts unbuiltParts(Env* env)
             top = top->m_parent;
         if (!isInLevel(top->m_envDir, level))
             continue;
+        // An object left without what a file lacks (the art of an SWF file) is told by that
+        // file, not by the place in the level's files that names the object.
+        if (const TemplGap* gap = gaps.gapOf(go.get())) {
+            const auto same = [gap](const auto& file) { return file.first == gap->file; };
+            if (std::none_of(parts.causes.begin(), parts.causes.end(), same))
+                parts.causes.emplace_back(gap->file, gap->told);
+            continue;
+        }
         GoTempl* templ = top->templ();
         const std::string name = templ ? templ->fullName() : std::string("an object");
         if (!named.insert(name).second)
@@ -497,7 +506,9 @@ std::string levelNotBuiltText(const UnbuiltParts& parts, const std::vector<std::
         text = "This level could not be built from its files, so it is not started.";
     std::vector<std::string> lines;
     const auto listed = [&parts](const std::string& report) {
-        const auto names = [&report](const auto& file) { return !file.first.empty() && report.find(file.first) != std::string::npos; };
+        const auto names = [&report](const auto& file) {
+            return (!file.first.empty() && report.find(file.first) != std::string::npos) || report == file.second;
+        };
         return std::any_of(parts.files.begin(), parts.files.end(), names) ||
                std::any_of(parts.causes.begin(), parts.causes.end(), names);
     };
@@ -536,8 +547,11 @@ void CoGame::loadLevel(std::string path, Params params, Callback onLoaded)
     // what its building reported, and the level select is loaded in its place.
     const bool battle = params.count("/playerShip") != 0;
     std::optional<HeldReports> held;
-    if (battle)
+    std::optional<TemplGaps> gaps;
+    if (battle) {
         held.emplace();
+        gaps.emplace();
+    }
     // The old environment's objects are killed and its physics world torn down first; the new
     // one's objects start while the old environment is still current.
     StrongPtr<Env> env = buildLevelEnv(g_currentEnv.get(), path, params);
@@ -546,7 +560,7 @@ void CoGame::loadLevel(std::string path, Params params, Callback onLoaded)
     // After the level's own objects, before the callback.
     if (battle) {
         makePlayerShip(env.get(), params.at("/playerShip"), path);
-        const UnbuiltParts parts = unbuiltParts(env.get());
+        const UnbuiltParts parts = unbuiltParts(env.get(), *gaps);
         const std::vector<std::string> reports = held->end();
         if (!parts.empty()) {
             logFormat("game", "level %s not entered: it could not be built whole", path);

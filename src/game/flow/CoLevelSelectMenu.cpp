@@ -10,6 +10,7 @@
 #include "core/ComponentOf.h"
 #include "core/Env.h"
 #include "core/GoTempl.h"
+#include "core/TemplGaps.h"
 #include "flow/CoDirector.h"
 #include "flow/CoGame.h"
 #include "flow/CoLevelInfo.h"
@@ -67,6 +68,29 @@ const char* medalName(CoLevelInfo* info)
         return "gold";
     }
 }
+
+// The templates the menu names: every world's picture, medal and number, the info box and the
+// options (the cheat button only shows with cheats on).
+void listLevelSelectTempls(std::vector<std::string>& paths)
+{
+    for (const char* world : kWorldNames) {
+        paths.emplace_back(std::string(kWorldImgs) + world);
+        paths.emplace_back(std::string(kLevelArt) + world);
+    }
+    for (const char* medal : {"none", "bronze", "silver", "gold"}) {
+        paths.emplace_back(std::string(kTileMedals) + medal);
+        paths.emplace_back(std::string(kLensMedals) + medal);
+    }
+    for (const char* digit : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "dash"})
+        paths.emplace_back(std::string(kNumbers) + digit);
+    paths.emplace_back(kStarGate);
+    paths.emplace_back(kOptions);
+}
+
+const bool s_levelSelectTemplsListed = [] {
+    addNamedTemplLister(&listLevelSelectTempls);
+    return true;
+}();
 
 void setText(GameObject* go, const std::string& text)
 {

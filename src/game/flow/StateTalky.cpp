@@ -10,6 +10,7 @@
 #include "core/Env.h"
 #include "core/GameObject.h"
 #include "core/GoTempl.h"
+#include "core/TemplGaps.h"
 #include "flow/CoDirector.h"
 #include "flow/CoGame.h"
 #include "flow/CoLevelInfo.h"
@@ -25,6 +26,23 @@ namespace {
      CoDirector::endTalkFactory() = [] { return StrongPtr<DirectorState>(new StateTalky(true)); }, true);
 
 const char* const kBoxTempl = "/swf/ui/heads/talkingBox";
+const char* const kHeads = "/swf/ui/heads/";
+
+// The templates the dialogue names: its box and the head of every speaker of the level scripts
+// (the scripts without pictures are the dialogues).
+void listDialogueTempls(std::vector<std::string>& paths)
+{
+    paths.emplace_back(kBoxTempl);
+    for (const auto& [name, script] : loadLevelScripts())
+        if (script->m_images.empty())
+            for (const StrongPtr<LevelScriptBlock>& block : script->m_blocks)
+                paths.emplace_back(kHeads).append(block->m_name);
+}
+
+const bool s_dialogueTemplsListed = [] {
+    addNamedTemplLister(&listDialogueTempls);
+    return true;
+}();
 
 } // namespace
 
@@ -77,7 +95,7 @@ void StateTalky::showLine()
     GoTempl* templ = m_env->findTempl(kBoxTempl);
     if (!templ) {
         // Without a box no press could move the dialogue on.
-        reportError(formatString("Missing talking box template %s", kBoxTempl));
+        reportMissingTempl(kBoxTempl, formatString("Missing talking box template %s", kBoxTempl));
         finish();
         return;
     }
@@ -106,10 +124,10 @@ void StateTalky::addHead(const std::string& speaker)
 {
     const bool left = speaker == "caplin";
     const Vec2 p = goPosition(m_box->findChild(left ? "attachHeadLeft" : "attachHeadRight"));
-    const std::string path = "/swf/ui/heads/" + speaker;
+    const std::string path = kHeads + speaker;
     GoTempl* templ = m_env->findTempl(path);
     if (!templ) {
-        reportError(formatString("Missing head template %s", path));
+        reportMissingTempl(path, formatString("Missing head template %s", path));
         return;
     }
     StrongPtr<GameObject> head = templ->instantiateChild(m_box.get(), false);

@@ -1,4 +1,5 @@
 #include "fs/MountImplFopen.h"
+#include "fs/UnsavedFiles.h"
 
 #include "fs/FileFopen.h"
 #include "fs/Node.h"
@@ -174,6 +175,7 @@ bool MountImplFopen::writeAtomic(Node* node, const std::string& rest, const void
         return false;
     }
     noteWriteDone(node, rest);
+    noteSaved(path);
     return true;
 }
 

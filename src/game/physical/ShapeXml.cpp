@@ -35,12 +35,13 @@ const char* textOf(const TiXmlElement* e)
 struct ShapeNumbers {
     bool ok = true;
 
-    float coordinate(const std::string& text)
+    float coordinate(const std::string& text, const std::string& quoted)
     {
         float v = 0;
-        ok = readCoordinateText(text, v) && ok;
+        ok = readCoordinateText(text, v, quoted) && ok;
         return v;
     }
+    float coordinate(const std::string& text) { return coordinate(text, text); }
 };
 
 // The first two numbers of the text, cut at every run of commas and blanks; a missing one is 0.
@@ -55,7 +56,7 @@ Vec2 readPoint(const TiXmlElement* e, ShapeNumbers& numbers)
         if (i == std::string::npos)
             break;
         size_t end = text.find_first_of(", ", i);
-        v[count++] = numbers.coordinate(text.substr(i, end - i));
+        v[count++] = numbers.coordinate(text.substr(i, end - i), numberFieldAt(text, i));
         if (end == std::string::npos)
             break;
         i = end;

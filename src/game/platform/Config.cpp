@@ -1,5 +1,6 @@
 #include "platform/Config.h"
 
+#include "fs/UnsavedFiles.h"
 #include "fs/XmlFile.h"
 #include "fs/fileSystem.h"
 #include "base/ErrorReport.h"
@@ -136,19 +137,18 @@ void Config::set(const std::string& key, const std::string& text)
 void Config::save()
 {
     TiXmlDocument& doc = document();
-    if (m_keepFile || m_saveFailed)
+    if (m_keepFile)
         return;
-    // Every setting is saved as it changes: a file that cannot be written is reported once, in
-    // the player's words (why the write failed goes to the log), and the document in memory
-    // keeps this session's changes.
+    // Every setting is saved as it changes: a file that cannot be written is told in the player's
+    // words, once for its cause while it lasts (why the write failed goes to the log), and the
+    // document in memory keeps this session's changes for the next save that succeeds.
     HeldReports held;
     const bool saved = fs::saveXml(doc, m_path);
     held.end();
-    if (saved)
-        return;
-    m_saveFailed = true;
-    reportError(formatString("The settings file %s\ncannot be saved: settings changed now last until the game ends.",
-                             fs::osPath(m_path)));
+    if (!saved)
+        fs::tellUnsaved(m_path, formatString("The settings file %s\ncannot be saved: settings changed now last until "
+                                             "the game ends.",
+                                             fs::osPath(m_path)));
 }
 
 const char* Config::text(const std::string& key)

@@ -14,8 +14,8 @@ class TiXmlElement;
 //
 // A file that exists but does not parse is kept under another name (reported) and the defaults
 // take its place; a file that cannot be read at all is never written over (reported) and the
-// session runs on the defaults. A save that fails is reported once; the session's later changes
-// stay in memory.
+// session runs on the defaults. A save that fails is told once for its cause (fs::tellUnsaved);
+// the session's changes stay in memory and every later change tries the save again.
 class Config : public RefCounted {
 public:
     // The document is read on first use.
@@ -54,8 +54,6 @@ private:
     std::string m_path;
     // A file that could not be read stays as it is: nothing is saved over it.
     bool m_keepFile = false;
-    // The first failed save was reported; no save is tried again this session.
-    bool m_saveFailed = false;
 };
 
 // The configuration singleton for "/config/config.xml", made at start-up.

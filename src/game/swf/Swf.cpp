@@ -87,14 +87,15 @@ void Swf::loadImage(const uint8_t* data, size_t size, SwfReader* given)
 {
     SwfReader own(this, data, size);
     SwfReader& reader = given ? *given : own;
-    bool read = readImage(data, size, reader);
-    m_unreadable = !read;
+    m_unreadFault = readImage(data, size, reader);
+    m_unreadable = !m_unreadFault.empty();
     if (m_unreadable) {
+        reportError(m_unreadFault);
         m_chars.clear();
         m_exports.clear();
     }
     std::vector<std::string> findings = processExports();
-    if (read)
+    if (!m_unreadable)
         reportUnread(reader, findings);
     m_cacheStale = reader.m_cacheNeeded;
 }
@@ -106,51 +107,43 @@ std::string Swf::fileLabel() const
     return os.empty() ? path : os;
 }
 
-bool Swf::readImage(const uint8_t* data, size_t size, SwfReader& reader)
+std::string Swf::readImage(const uint8_t* data, size_t size, SwfReader& reader)
 {
-    if (size == 0) {
-        reportError(formatString("SWF file %s cannot be read: it is empty (0 bytes).", fileLabel()));
-        return false;
-    }
+    if (size == 0)
+        return formatString("SWF file %s cannot be read: it is empty (0 bytes).", fileLabel());
     // Read in order: a braced list is evaluated left to right.
     const char sig[3] = {char(reader.readU8()), char(reader.readU8()), char(reader.readU8())};
-    if (reader.damaged()) {
-        reportError(formatString("SWF file %s cannot be read: it is %d bytes long, shorter than an SWF header.",
-                                 fileLabel(), int(size)));
-        return false;
-    }
+    if (reader.damaged())
+        return formatString("SWF file %s cannot be read: it is %d bytes long, shorter than an SWF header.", fileLabel(),
+                            int(size));
     if (memcmp(sig, "FWS", 3) != 0) {
         // The game reads uncompressed files only; a compressed one is told as such, so that it can
         // be saved again without compression.
         std::string why = memcmp(sig, "CWS", 3) == 0   ? "it is compressed (zlib)"
                           : memcmp(sig, "ZWS", 3) == 0 ? "it is compressed (LZMA)"
                                                        : "it does not begin as an SWF file does";
-        reportError(formatString("SWF file %s cannot be read: %s; the game reads uncompressed SWF files only "
-                                 "(signature FWS).",
-                                 fileLabel(), why));
-        return false;
+        return formatString("SWF file %s cannot be read: %s; the game reads uncompressed SWF files only "
+                            "(signature FWS).",
+                            fileLabel(), why);
     }
     reader.readU8();   // version
     reader.readU32();  // file length
     reader.readRect();
     reader.readU16();  // frame rate
     reader.readU16();  // frame count
-    if (reader.damaged()) {
-        reportError(formatString("SWF file %s cannot be read: its header is cut short.", fileLabel()));
-        return false;
-    }
+    if (reader.damaged())
+        return formatString("SWF file %s cannot be read: its header is cut short.", fileLabel());
     reader.readTags();
     if (reader.damaged()) {
         const char* tag = swfFormatTagName(reader.damageTag());
         std::string record = reader.damageTag() < 0 ? std::string("a tag header")
                              : tag ? formatString("%s %s tag", std::strchr("AEIOU", tag[0]) ? "an" : "a", tag)
                                                     : formatString("a tag of code %d", reader.damageTag());
-        reportError(formatString("SWF file %s is damaged at byte %d: %s there cannot be read (%s). Nothing of "
-                                 "the file is used.",
-                                 fileLabel(), int(reader.damageOffset()), record, reader.damageReason()));
-        return false;
+        return formatString("SWF file %s is damaged at byte %d: %s there cannot be read (%s). Nothing of "
+                            "the file is used.",
+                            fileLabel(), int(reader.damageOffset()), record, reader.damageReason());
     }
-    return true;
+    return std::string();
 }
 
 void Swf::reportUnread(const SwfReader& reader, const std::vector<std::string>& findings)

@@ -70,14 +70,18 @@ public:
     bool m_cacheStale = false;
     // Whether the file is there but could not be read (and was reported): nothing of it is drawn.
     bool m_unreadable = false;
+    // The report that told why, for reports of what is missing because of it.
+    std::string m_unreadFault;
+
+    // The file's path for reports: in a developer's tree its source under assets/.
+    std::string fileLabel() const;
 
 private:
-    bool readImage(const uint8_t* data, size_t size, SwfReader& reader);
+    // Why the image cannot be read, in the file's report; empty when it reads.
+    std::string readImage(const uint8_t* data, size_t size, SwfReader& reader);
     // Tells, in one report, what a file that read whole holds that is not drawn as it stands, that
     // it exports nothing, and the findings of processExports.
     void reportUnread(const SwfReader& reader, const std::vector<std::string>& findings);
-    // The file's path for reports.
-    std::string fileLabel() const;
     // Names, unmarks and links the exported sprites; returns what is wrong with the exports, as
     // sentences for the file's report.
     std::vector<std::string> processExports();

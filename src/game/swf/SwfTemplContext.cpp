@@ -79,9 +79,6 @@ void deleteGeneratedTemplates()
 void visitSwfFile(SwfTemplContext& context, const std::string& folder, const std::string& name)
 {
     StrongPtr<Swf> swf = Swf::find(folder + name);
-    // Its report names the file: the templates it would have made are missing for that reason.
-    if (swf->m_unreadable)
-        noteUnreadTemplSource("/swf/");
     swf->generateTemplates(context);
     if (!swf->m_cacheStale)
         return;

@@ -1,0 +1,76 @@
+#include "fs/UnsavedFiles.h"
+
+#include "base/ErrorReport.h"
+#include "base/Format.h"
+#include "fs/fileSystem.h"
+
+#include <map>
+#include <set>
+
+namespace fs {
+
+namespace {
+
+// The causes told and not mended since (the save folder's OS path, or a file's), each with the
+// files whose failure the log has: a file saved again and again is logged once while it lasts.
+std::map<std::string, std::set<std::string>>& toldCauses()
+{
+    static std::map<std::string, std::set<std::string>> told;
+    return told;
+}
+
+std::string saveFolder()
+{
+    std::string folder = osPath("/save");
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+bool isBelow(const std::string& path, const std::string& folder)
+{
+    return !folder.empty() && path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
+}
+
+} // namespace
+
+void tellUnsaved(const std::string& path, const std::string& words)
+{
+    const bool intoFolder = !path.empty() && path.back() == '/';
+    const std::string where = osPath(intoFolder ? path.substr(0, path.size() - 1) : path);
+    const std::string folder = saveFolder();
+    // Only a folder in the file's place keeps one file from being written while others are.
+    const bool folderCause = isBelow(where, folder) && (intoFolder || !isFolder(path));
+    const std::string cause = folderCause ? folder : where;
+    const bool first = toldCauses().count(cause) == 0;
+    std::set<std::string>& logged = toldCauses()[cause];
+    if (!first) {
+        if (logged.insert(where).second)
+            logFollowingError(words);
+        return;
+    }
+    logged.insert(where);
+    if (!folderCause) {
+        reportError(words);
+        return;
+    }
+    // The player reads the cause; what this one save means is the log's, as the later ones are.
+    logFollowingError(words);
+    reportError(formatString("The game cannot write to its save folder\n%s:\nuntil it can, nothing it saves there "
+                             "(your progress, your ships, the settings) lasts beyond this game.",
+                             folder));
+}
+
+void noteSaved(const std::string& osFilePath)
+{
+    auto& told = toldCauses();
+    if (told.empty())
+        return;
+    told.erase(osFilePath);
+    const std::string folder = saveFolder();
+    if (isBelow(osFilePath, folder))
+        told.erase(folder);
+}
+
+} // namespace fs

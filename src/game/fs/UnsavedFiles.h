@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+
+// The player's saves that could not be written, told once per cause until it is mended. The
+// game saves whenever something changes: a save folder it cannot write (no right to write there,
+// a full disk) makes every save fail, one after the other, and is one cause, told once in one
+// box; later failures go to the log only, until a write into the save folder succeeds again,
+// after which a new failure is told again. A folder standing where a file belongs is that file's
+// own cause (no write can mend it): it is told once for the file, until it is written.
+namespace fs {
+
+// Tells the player that the file at the (virtual) path could not be saved, in words that say what
+// that means; a path ending in "/" stands for files written into that folder. The first failure
+// of a cause is shown: a save folder that cannot be written by its name and what that means for
+// every save (the words go to the log), a file by the words; later ones are logged, each file
+// once while the cause lasts.
+void tellUnsaved(const std::string& path, const std::string& words);
+// A file was written whole at the OS path: a save folder it lies in is mended, and so is the
+// file.
+void noteSaved(const std::string& osFilePath);
+
+} // namespace fs
