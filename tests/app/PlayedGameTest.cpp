@@ -15,6 +15,8 @@
 // made smaller, switched to full screen and back twice.
 // The ships are measured on the window as a player sees them: at the builder's first view each at
 // least 120 pixels wide, clear of the tutorial's box, and in battle larger under the mouse wheel.
+// The builder's clear box is answered by Return, Esc and a click on its "No", each keeping the
+// saved ship.
 #include "support/DevTreeCopy.h"
 #include "support/GameWindow.h"
 
@@ -583,8 +585,13 @@ const Design kLevelSelectMenu{190, 70};
 const Design kOverNothing{1860, 300};
 const Design kBuilderGo{1780, 70};
 // The builder's left bar's Menu button (objects/templs/builder/shipBuilder: the bar at (120, 540),
-// the button 58 left of it and 490 below).
+// the button 58 left of it and 490 below), and its Clear button 58 right of it.
 const Design kBuilderMenu{62, 1030};
+const Design kBuilderClear{178, 1030};
+// The clear box's "No" and "Yes" (objects/templs/ui/builderHud/leftBar: the box 840 right of the
+// bar, its buttons 150 either side of it and 70 below).
+const Design kClearNo{1110, 610};
+const Design kClearYes{810, 610};
 const Design kFastForward{1740, 70};
 const Design kBattleStop{1400, 70};
 const Design kVictoryGo{960, 700};
@@ -646,6 +653,7 @@ protected:
     void walkLevels(size_t first, size_t end);
     void expectLevelsBattleFramed(WindowPlayer& game, const std::string& level);
     void expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game, size_t from);
+    void checkClearKeepsTheShip(WindowPlayer& game);
 
     std::string m_home, m_tree;
     std::filesystem::path m_shots;
@@ -1902,6 +1910,113 @@ void checkOptionsFromTheBuilder(WindowPlayer& game, const std::filesystem::path&
     expectLayout(game, shots, "4_optionsClosed", 30, optionsClosed);
 }
 
+// The clear box's panel (its cream face as drawn over the builder, assets/swfSrc/ui/builderBar.swfd),
+// and the light band of the ring round the answer Enter takes.
+bool confirmCream(const Rgb& c) { return std::abs(c.r - 202) <= 6 && std::abs(c.g - 187) <= 6 && std::abs(c.b - 153) <= 6; }
+bool ringLight(const Rgb& c) { return c.r > 235 && c.g > 235 && c.b > 235; }
+const Area kClearBoxAround{560, 340, 1360, 740};
+// The band just outside a confirmation button's frame (160 x 60 about its centre), above it.
+Area ringAbove(const Design& button) { return Area{button.x - 76, button.y - 35, button.x + 76, button.y - 32}; }
+// The clear box's panel, 640 wide in the screen's middle; empty without it.
+Area clearBoxPanel(const WindowPlayer& game)
+{
+    const Area panel = areaOf(game, confirmCream, kClearBoxAround, 60);
+    return std::abs(panel.width() - 640) > 40 || std::abs(panel.centre().x - 960) > 30 ? Area{} : panel;
+}
+
+// The clear box open: its panel in the screen's middle, "No" ringed and "Yes" not.
+std::string clearBoxShown(const WindowPlayer& game)
+{
+    if (clearBoxPanel(game).empty())
+        return "no clear box in the screen's middle (" + areaOf(game, confirmCream, kClearBoxAround, 60).text() + ")\n";
+    std::string wrong;
+    if (shareIn(game, ringAbove(kClearNo), ringLight) < 0.6f)
+        wrong += "\"No\" is not ringed\n";
+    if (shareIn(game, ringAbove(kClearYes), ringLight) > 0.1f)
+        wrong += "\"Yes\" is ringed\n";
+    return wrong;
+}
+std::string clearBoxGone(const WindowPlayer& game)
+{
+    const Area panel = clearBoxPanel(game);
+    return panel.empty() ? std::string() : "the clear box " + panel.text() + " is still shown\n";
+}
+
+// The files of a folder, by name, as one text.
+std::string folderText(const std::string& folder)
+{
+    std::vector<std::string> paths;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (e.is_regular_file())
+            paths.push_back(e.path().string());
+    std::sort(paths.begin(), paths.end());
+    std::string out;
+    for (const std::string& p : paths)
+        out += p + "\n" + readAll(p);
+    return out;
+}
+
+// The left bar's Clear, answered three ways, none of which throws the ship away: Return (the
+// pointer still on Clear) and then a click where "No" was, Esc, and a click on "No". Each time the
+// box shows with "No" ringed, then the game logs "No" taken and the screen shows no box, and the
+// saved ship is as it was. A box that Return leaves standing, or opens again over itself, is still
+// shown 100 of the game's frames later.
+void PlayedGameTest::checkClearKeepsTheShip(WindowPlayer& game)
+{
+    const std::string saved = findFolder(m_home + "/halvoreen/save", "levelShip_alpha");
+    ASSERT_FALSE(saved.empty()) << "no saved ship for the first level";
+    const std::string ship = folderText(saved);
+    const std::string box = "[ui] /templs/ui/builderHud/clearConfirm";
+    auto shown = [&] {
+        game.screenshot();
+        return !clearBoxPanel(game).empty();
+    };
+    auto open = [&](const std::string& way) {
+        notePress("Clear, to answer by " + way);
+        const bool opened = clickUntil(game, kBuilderClear, shown, "the clear box, to answer by " + way);
+        if (opened)
+            expectLayout(game, m_shots, "4_clearBox", 30, clearBoxShown);
+        return opened;
+    };
+    // Since `from` the game took "No" that way, and the box is gone from the screen.
+    auto answered = [&](size_t from, const std::string& how) {
+        return game.log().find(box + ": buttonNo taken by " + how, from) != std::string::npos && !shown();
+    };
+    auto expectKept = [&](const std::string& way) {
+        expectLayout(game, m_shots, "4_clearBoxAnswered", 30, clearBoxGone);
+        EXPECT_EQ(folderText(saved), ship) << "the saved ship changed after " << way;
+    };
+
+    ASSERT_TRUE(open("Return"));
+    size_t from = game.logEnd();
+    notePress("Return on the clear box");
+    EXPECT_TRUE(pressUntil(game, XK_Return, [&] { return answered(from, "key"); }, "Return on the clear box"))
+        << "screenshot " << shot(game, "4_clearReturn");
+    expectKept("Return");
+    // A click where "No" was lands on the builder (its grab tool logs what the press found there:
+    // nothing, the sky), whose ship it leaves alone; no box comes back. The pointer rests there
+    // first: a press that came with its jump from Clear would drag the view along.
+    game.moveTo(kClearNo);
+    game.waitProgress([] { return false; }, game.logEnd());
+    from = game.logEnd();
+    EXPECT_TRUE(clickUntilLogged(game, kClearNo, "[btg] target", from));
+    EXPECT_EQ(game.log().find(box, from), std::string::npos) << loggedSince(game, from);
+    expectKept("Return and a click where \"No\" was");
+
+    ASSERT_TRUE(open("Esc"));
+    from = game.logEnd();
+    notePress("Esc on the clear box");
+    EXPECT_TRUE(pressUntil(game, XK_Escape, [&] { return answered(from, "cancel"); }, "Esc on the clear box"))
+        << "screenshot " << shot(game, "4_clearEsc");
+    expectKept("Esc");
+
+    ASSERT_TRUE(open("a click on \"No\""));
+    from = game.logEnd();
+    EXPECT_TRUE(clickUntil(game, kClearNo, [&] { return answered(from, "click"); }, "\"No\" on the clear box"))
+        << "screenshot " << shot(game, "4_clearNo");
+    expectKept("a click on \"No\"");
+}
+
 // A setting's value in the game's settings file ("sound.sfxOn" is the element sfxOn in sound), or
 // "" without it.
 std::string PlayedGameTest::setting(const std::string& key) const
@@ -2040,6 +2155,9 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     expectLayout(*game, m_shots, "4_buildInfo", 20, infoTextClearOfItsIcon);
     ASSERT_TRUE(dragGunOntoShip(*game)) << "the gun is not on the ship; screenshot " << shot(*game, "4_gunDragged");
     expectShipFramedAfterZoom(*game);
+    // After the zoom, which a click on the builder's empty space would leave no longer keeping the
+    // ship in view.
+    checkClearKeepsTheShip(*game);
 
     // Go: the battle.
     at = game->logEnd();

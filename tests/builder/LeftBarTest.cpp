@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -373,6 +374,68 @@ TEST_F(LeftBar, TheClearButtonAsksAndNoLeavesTheShip)
     frame();
     EXPECT_EQ(shipFile(), before);
     EXPECT_EQ(ship->m_children.size(), 3u);
+}
+
+// The confirmation takes the input until it is answered: Enter and Esc take "No" though the
+// pointer rests on Clear, which opened it, and a click on "No" does; meanwhile the bar under it
+// answers no click (Clear's least of all: one box at a time) and the ship stays as it was.
+TEST_F(LeftBar, TheClearBoxHoldsTheBarUntilEnterEscOrNoAnswersIt)
+{
+    loadLevel();
+    makeBuilder();
+    const std::string before = shipFile();
+    const Vec2 clear(-100, -300), menu(-200, -300), tab(-200, -400), no(60, 0);
+    int barPresses = 0;
+    for (const char* name : {"buttonClear", "buttonMenu", "tabStructure"})
+        buttonOf(name)->m_pressEvent->connect(barGo(), [&] { ++barPresses; });
+    auto boxes = [&] {
+        int n = 0;
+        for (const StrongPtr<GameObject>& child : barGo()->m_children)
+            n += child->templName() == "clearConfirm" && !child->isDestroyed();
+        return n;
+    };
+    auto key = [&](int code) {
+        onKeyDown(code);
+        frame(clear);
+        onKeyUp(code);
+        frame(clear);
+    };
+    const struct {
+        const char* way;
+        std::function<void()> answer;
+    } ways[] = {
+        {"Enter", [&] { key(13); }},
+        {"Esc", [&] { key(27); }},
+        {"a click on No", [&] {
+             pressAt(no);
+             release(no);
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        barPresses = 0;
+        pressAt(clear);
+        release(clear);
+        EXPECT_EQ(barPresses, 1);
+        StrongPtr<GameObject> confirm = bar()->m_clearConfirm;
+        ASSERT_TRUE(confirm && !confirm->isDestroyed());
+        for (const Vec2& p : {clear, menu, tab}) {
+            pressAt(p);
+            release(p);
+        }
+        bar()->onClearPressed();
+        EXPECT_EQ(barPresses, 1);
+        EXPECT_EQ(boxes(), 1);
+        EXPECT_EQ(bar()->m_clearConfirm, confirm);
+        EXPECT_TRUE(buttonOf("tabGun")->m_selected);
+        w.answer();
+        EXPECT_TRUE(confirm->isDestroyed());
+        EXPECT_EQ(boxes(), 0);
+        EXPECT_EQ(shipFile(), before);
+        EXPECT_EQ(ship->m_children.size(), 3u);
+    }
+    for (const std::string& m : errors.messages())
+        ADD_FAILURE() << m;
 }
 
 class LeftBarCheats : public LeftBar {

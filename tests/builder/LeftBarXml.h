@@ -91,9 +91,11 @@ inline const char* kBarParts = R"(<gos>
   <go name="pieceLocked"><placement/><renderLayer><layer>1</layer></renderLayer></go>
 </gos>)";
 
+// The confirmation, a box that takes the input while it is open; Enter and Esc take "No".
 inline std::string clearConfirm()
 {
-    return "<gos><go name=\"clearConfirm\"><placement/><renderLayer><layer>50</layer></renderLayer>" +
+    return "<gos><go name=\"clearConfirm\"><placement/><renderLayer><layer>50</layer></renderLayer><focusGroup/>"
+           "<uiDispatch><focus>buttonNo</focus><cancel>buttonNo</cancel></uiDispatch>" +
            target("buttonYes", -60, 0, "<uiButton/>", 1) + target("buttonNo", 60, 0, "<uiButton/>", 1) + "</go></gos>";
 }
 

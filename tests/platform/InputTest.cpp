@@ -211,11 +211,16 @@ TEST_F(InputTest, EachQueuedCallReadsThePointerOfItsEvent)
     viewportRect = saved;
 }
 
+// Each call also knows whether a key or a mouse button made its event (a key takes a screen's
+// focus where the mouse clicks at the pointer).
 TEST_F(InputTest, MouseButtonsAndKeysShareAnAction)
 {
     StrongPtr<InputFocusGroup> group(new InputFocusGroup(owner.get()));
     StrongPtr<InputButtonHandler> fire(new InputButtonHandler("fire", group.get(), owner.get(), rec.on("fire"), false));
     StrongPtr<InputButtonHandler> pan(new InputButtonHandler("mousePan", group.get(), owner.get(), rec.on("mousePan"), false));
+    std::vector<bool> byKey;
+    StrongPtr<InputButtonHandler> source(
+        new InputButtonHandler("fire", group.get(), owner.get(), [&](bool) { byKey.push_back(inputByKey()); }, false));
 
     pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
     pushKey(SDL_KEYDOWN, SDLK_j, SDL_SCANCODE_J);
@@ -232,6 +237,8 @@ TEST_F(InputTest, MouseButtonsAndKeysShareAnAction)
     frame();
     EXPECT_FALSE(inputButton("fire"));
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"fire+", "fire+", "fire-", "fire-"}));
+    EXPECT_EQ(byKey, (std::vector<bool>{false, true, false, true}));
+    EXPECT_FALSE(inputByKey());
 
     // "mousePan" has no key: only the middle button holds it.
     rec.calls.clear();

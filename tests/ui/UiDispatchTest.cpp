@@ -4,6 +4,7 @@
 
 #include "platform/InputButtonHandler.h"
 #include "support/ErrorCapture.h"
+#include "support/LogRecorder.h"
 #include "ui/CoFocusGroup.h"
 
 using namespace uitest;
@@ -194,6 +195,127 @@ TEST_F(UiTest, AltFiresOnPressOnly)
     onMouseUp(3);
     frame(kA);
     EXPECT_EQ(alts, 1);
+}
+
+// ---- Keys: a screen's focus and cancel
+
+// Enter, with the pointer resting on another target (the button that opened the box, say), takes
+// the box's focus; a screen without one takes it as a click under the pointer. The mouse clicks
+// under the pointer either way.
+TEST_F(UiTest, EnterTakesTheFocusWhereverThePointerIsAndTheMouseWhatItIsOver)
+{
+    const struct {
+        const char* focus;
+        const char* enterTakes;
+    } cases[] = {{"b", "s/b"}, {"", "s/a"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focus);
+        load(box("s", target("a", 200, 200) + target("b", 600, 200), c.focus, ""));
+        log.clear();
+        watch("s/a");
+        watch("s/b");
+        frame(kA);
+        key(13, kA);
+        const std::string taken = c.enterTakes;
+        EXPECT_EQ(log, (std::vector<std::string>{"s/a hover+", taken + " press+", taken + " press-"}));
+        EXPECT_EQ(co<CoUiTarget>("s/b")->m_focused, *c.focus != 0);
+        EXPECT_FALSE(co<CoUiTarget>("s/a")->m_focused);
+        log.clear();
+        press();
+        frame(kA);
+        release();
+        frame(kA);
+        EXPECT_EQ(log, (std::vector<std::string>{"s/a press+", "s/a press-"}));
+    }
+}
+
+// Esc clicks the cancel; with no cancel, or while the cancel or the focus is hidden, the keys
+// take nothing.
+TEST_F(UiTest, EscClicksTheCancelAndAHiddenAnswerTakesNoKey)
+{
+    load(box("s", target("a", 200, 200) + target("b", 600, 200), "b", "a"));
+    watch("s/a");
+    watch("s/b");
+    frame(kNowhere);
+    key(27, kNowhere);
+    EXPECT_EQ(log, (std::vector<std::string>{"s/a press+", "s/a press-"}));
+    log.clear();
+    go("s/a")->setActive(false);
+    go("s/b")->setActive(false);
+    key(27, kNowhere);
+    key(13, kNowhere);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(co<CoUiDispatch>("s")->m_pressedGo.get(), nullptr);
+    go("s/b")->setActive(true);
+    key(13, kNowhere);
+    EXPECT_EQ(log, (std::vector<std::string>{"s/b press+", "s/b press-"}));
+
+    load(box("s", target("a", 200, 200), "a", ""));
+    log.clear();
+    watch("s/a");
+    frame(kNowhere);
+    key(27, kNowhere);
+    EXPECT_TRUE(log.empty());
+}
+
+// Two clicks in one frame on a button that opens a box: the second was queued for the screen
+// below before the box opened, and the box, on top now, has the input: no second box.
+TEST_F(UiTest, APressQueuedBeforeABoxOpenedOverTheScreenIsLetGo)
+{
+    load(screen("s", target("a", 200, 200)) + box("top", target("no", 600, 200), "no", "no", " instance=\"false\""));
+    watch("s/a");
+    std::vector<StrongPtr<GameObject>> opened;
+    co<CoUiTarget>("s/a")->m_pressEvent->connect(go("s"), [&](bool pressed) {
+        if (!pressed)
+            opened.push_back(g_currentEnv->findTempl("/levels/ui/top")->instantiate(g_currentEnv->getEnvDir("/levels/ui"), true));
+    });
+    frame(kA);
+    press();
+    release();
+    press();
+    release();
+    frame(kA);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(log, (std::vector<std::string>{"s/a hover+", "s/a press+", "s/a press-"}));
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(InputFocusGroup::current(), componentOf<CoFocusGroup>(opened[0].get())->m_group.get());
+}
+
+// A box tells the log when it opens, each of its buttons taken and how (a press on anything else
+// of it answers nothing), and when it closes.
+TEST_F(UiTest, ABoxLogsItsOpeningItsAnswersAndItsClosing)
+{
+    LogRecorder ui("ui");
+    const std::string button = "<animator/><uiButton/>";
+    load(box("s", target("yes", 200, 200, button) + target("no", 600, 200, button) + target("panel", 400, 600), "no",
+             "no"));
+    frame(kA);
+    key(13, kA);
+    press();
+    frame(kA);
+    release();
+    frame(kA);
+    key(27, kNowhere);
+    press();
+    frame(Vec2(400, 600));
+    release();
+    frame(Vec2(400, 600));
+    go("s")->kill();
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"/levels/ui/s open: keys take no, cancel takes no",
+                                                    "/levels/ui/s: no taken by key", "/levels/ui/s: yes taken by click",
+                                                    "/levels/ui/s: no taken by cancel", "/levels/ui/s closed"}));
+}
+
+TEST_F(UiTest, AFocusOrCancelNamingNoTargetIsReported)
+{
+    ErrorCapture errors;
+    load(box("s", target("a", 200, 200) + "<go name=\"art\"><placement/></go>", "art", "gone"));
+    frame(kA);
+    key(13, kA);
+    EXPECT_EQ(co<CoUiDispatch>("s")->m_pressedGo.get(), nullptr);
+    EXPECT_EQ(errors.count(), 2u);
+    EXPECT_TRUE(errors.contains("Screen /levels/ui/s names \"art\" as its focus but has no pointer target of that name"));
+    EXPECT_TRUE(errors.contains("Screen /levels/ui/s names \"gone\" as its cancel but has no pointer target of that name"));
 }
 
 // ---- Focus groups

@@ -46,6 +46,16 @@ inline std::string screen(const std::string& name, const std::string& children, 
     return "<go name=\"" + name + "\"><focusGroup/><uiDispatch/>" + extra + children + "</go>";
 }
 
+// A screen whose keys take the target named focus and whose cancel is the one named cancel ("":
+// none).
+inline std::string box(const std::string& name, const std::string& children, const std::string& focus,
+                       const std::string& cancel, const std::string& attributes = "")
+{
+    return "<go name=\"" + name + "\"" + attributes + "><focusGroup/><uiDispatch>" +
+           (focus.empty() ? "" : "<focus>" + focus + "</focus>") + (cancel.empty() ? "" : "<cancel>" + cancel + "</cancel>") +
+           "</uiDispatch>" + children + "</go>";
+}
+
 } // namespace uitest
 
 class UiTest : public ::testing::Test {
@@ -101,6 +111,14 @@ protected:
     }
     static void press() { onMouseDown(1); }
     static void release() { onMouseUp(1); }
+    // A key pressed in one frame and let go in the next, the pointer at p: 13 Enter, 27 Esc.
+    static void key(int code, Vec2 p)
+    {
+        onKeyDown(code);
+        frame(p);
+        onKeyUp(code);
+        frame(p);
+    }
 
     // Logs "<name> hover+/-" and "<name> press+/-" of the target at the path.
     void watch(const std::string& path)

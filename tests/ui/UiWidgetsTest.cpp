@@ -121,6 +121,35 @@ TEST_F(UiWidgetTest, LooksOfSelectedAndDisabledButtons)
     EXPECT_EQ(sounds, 0);
 }
 
+// The answer a box's keys take rests in the look "focused", from its first look on; hovered and
+// pressed it looks as any button; a selected one keeps its own look.
+TEST_F(UiWidgetTest, TheFocusRestsInItsOwnLook)
+{
+    const struct {
+        const char* button;
+        std::vector<std::string> looks;
+    } cases[] = {
+        {"<uiButton/>", {"focused", "hover", "depressed", "hover", "focused"}},
+        {"<uiButton><selected>true</selected></uiButton>", {"selected", "selected", "depressed", "selected", "selected"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        looks.clear();
+        // Made without its start, so that the first look is seen.
+        load(box("s", target("b", 200, 200, std::string("<animator/>") + c.button), "b", "", " instance=\"false\""));
+        StrongPtr<GameObject> s = g_currentEnv->findTempl("/levels/ui/s")->instantiate(g_currentEnv->getEnvDir("/levels/ui"), false);
+        componentOf<CoAnimator>(s->findChild("b"))->m_play = [this](AnimPlayParams* p) { looks.push_back(p->name); };
+        s->init();
+        frame(kOn);
+        press();
+        frame(kOn);
+        release();
+        frame(kOff);
+        EXPECT_EQ(looks, c.looks);
+        s->kill();
+    }
+}
+
 TEST_F(UiWidgetTest, DragButtonFiresOnPressAndReleaseWithoutSound)
 {
     loadButton("<uiButton><dragButton>true</dragButton></uiButton>");

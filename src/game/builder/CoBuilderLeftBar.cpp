@@ -2,6 +2,7 @@
 
 #include "base/ErrorReport.h"
 #include "base/Format.h"
+#include "base/Log.h"
 #include "builder/CoBuilderToolGrab.h"
 #include "builder/CoBuilderTrayPiece.h"
 #include "builder/CoShipBuilder.h"
@@ -409,6 +410,12 @@ void CoBuilderLeftBar::onMenuPressed()
 
 void CoBuilderLeftBar::onClearPressed()
 {
+    // One confirmation at a time: a second over the first would leave the first without its
+    // answers (they close the newest).
+    if (m_clearConfirm && !m_clearConfirm->isDestroyed()) {
+        logFormat("builder", "clear: the confirmation is open already");
+        return;
+    }
     Env* e = env();
     GoTempl* templ = e ? e->findTempl(kClearConfirm) : nullptr;
     if (!templ) {

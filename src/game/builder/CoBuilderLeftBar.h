@@ -46,7 +46,8 @@ public:
     // grab tool. Only while the grab tool is the builder's tool.
     void onTrayPiecePressed(GameObject* pieceGo);
     void onMenuPressed();
-    // The clear button asks first; "Yes" puts the level's starting ship in place of the player's
+    // The clear button asks first, in a box of its own that takes the input until it is answered
+    // (never a second box over it); "Yes" puts the level's starting ship in place of the player's
     // copy and restarts the level straight into building.
     void onClearPressed();
     void onClearConfirmed();

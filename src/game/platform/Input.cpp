@@ -21,6 +21,8 @@ int g_buttonsTapped = 0;
 // Where the last mouse event since the last poll put the pointer.
 Vec2 g_eventPointer;
 bool g_pointerMoved = false;
+// The queued handler call under way came from a key.
+bool g_runningByKey = false;
 // Wheel notches (buttons 4 and 5) are clicks, never held.
 constexpr int kHeldButtons = 0x7;
 } // namespace
@@ -81,10 +83,10 @@ const std::vector<ButtonBinding>& buttonBindings()
 
 namespace {
 
-void dispatchAction(const std::string& action, bool pressed)
+void dispatchAction(const std::string& action, bool pressed, bool byKey)
 {
     if (InputFocusGroup* group = InputFocusGroup::current())
-        group->dispatch(action, pressed, inputQueue);
+        group->dispatch(action, pressed, inputQueue, byKey);
 }
 
 void keyEvent(int key, bool down)
@@ -100,7 +102,7 @@ void keyEvent(int key, bool down)
         g_keysTapped[key] = 1;
     for (const ButtonBinding& row : buttonBindings())
         if (row.key == key)
-            dispatchAction(row.action, down);
+            dispatchAction(row.action, down, true);
 }
 
 void mouseEvent(int button, bool down)
@@ -118,7 +120,7 @@ void mouseEvent(int button, bool down)
     }
     for (const ButtonBinding& row : buttonBindings())
         if (row.mouseButton == button)
-            dispatchAction(row.action, down);
+            dispatchAction(row.action, down, false);
 }
 
 } // namespace
@@ -192,7 +194,9 @@ void pollInput()
         if (!input.handler->isLiveAndActive())
             continue;
         mousePosition = input.pointer;
+        g_runningByKey = input.byKey;
         input.handler->call(input.pressed);
+        g_runningByKey = false;
     }
     mousePosition = pointer;
 }
@@ -200,6 +204,11 @@ void pollInput()
 bool inputButton(const std::string& action)
 {
     return buttonStates[action];
+}
+
+bool inputByKey()
+{
+    return g_runningByKey;
 }
 
 Vec2 inputMouse()

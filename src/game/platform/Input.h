@@ -26,11 +26,12 @@ struct ButtonBinding {
 };
 
 // A handler call waiting for the next pollInput, with the pointer (design units) where the event
-// that queued it happened.
+// that queued it happened, and whether a key made that event (else a mouse button).
 struct QueuedInput {
     StrongPtr<InputButtonHandler> handler;
     bool pressed = false;
     Vec2 pointer;
+    bool byKey = false;
 };
 using InputQueue = std::vector<QueuedInput>;
 
@@ -69,5 +70,9 @@ Vec2 eventPointer();
 void pollInput();
 // Held as of the last pollInput; a name that no row carries reads false.
 bool inputButton(const std::string& action);
+// While pollInput runs a queued handler call: whether a key made its event, not a mouse button
+// (an action bound to both, "buildSelect", is a click at the pointer only from the mouse). False
+// outside those calls.
+bool inputByKey();
 Vec2 inputMouse();
 const unsigned char* getKeyStates();

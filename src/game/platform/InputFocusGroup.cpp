@@ -40,7 +40,7 @@ bool groupIsDead(const InputFocusGroup& g)
     return !g.m_owner || g.m_owner->isInputOwnerGone();
 }
 
-void queueLive(InputHandlerList& list, bool pressed, InputQueue& queue)
+void queueLive(InputHandlerList& list, bool pressed, bool byKey, InputQueue& queue)
 {
     list.erase(std::remove_if(list.begin(), list.end(),
                               [](const StrongPtr<InputButtonHandler>& h) { return h->isDead(); }),
@@ -49,7 +49,7 @@ void queueLive(InputHandlerList& list, bool pressed, InputQueue& queue)
     InputHandlerList copy = list;
     for (const auto& h : copy)
         if (!h->m_pressOnly || pressed)
-            queue.push_back(QueuedInput{h, pressed, eventPointer()});
+            queue.push_back(QueuedInput{h, pressed, eventPointer(), byKey});
 }
 
 } // namespace
@@ -107,8 +107,8 @@ void releaseDeadInputOwners()
     std::erase_if(cursorGos(), [](const StrongPtr<InputOwner>& g) { return g->isInputOwnerGone(); });
 }
 
-void InputFocusGroup::dispatch(const std::string& action, bool pressed, InputQueue& queue)
+void InputFocusGroup::dispatch(const std::string& action, bool pressed, InputQueue& queue, bool byKey)
 {
-    queueLive(m_handlers[action], pressed, queue);
-    queueLive(globalInputHandlers()[action], pressed, queue);
+    queueLive(m_handlers[action], pressed, byKey, queue);
+    queueLive(globalInputHandlers()[action], pressed, byKey, queue);
 }

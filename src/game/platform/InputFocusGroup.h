@@ -24,8 +24,9 @@ public:
     static InputFocusGroup* current();
     bool hasFocus();
     // Queues the calls of one action event: this group's live handlers, then the global ones, each
-    // in registration order; releases reach only handlers that are not press-only.
-    void dispatch(const std::string& action, bool pressed, InputQueue& queue);
+    // in registration order; releases reach only handlers that are not press-only. byKey: a key
+    // made the event, not a mouse button.
+    void dispatch(const std::string& action, bool pressed, InputQueue& queue, bool byKey = false);
 
     InputOwner* owner() const { return m_owner.get(); }
 

@@ -52,7 +52,9 @@ void CoUiButton::updateAnim()
         return;
     const bool hovered = m_uiTarget && m_uiTarget->m_hovered;
     const bool pressed = m_uiTarget && m_uiTarget->m_pressed;
-    const char* base = m_selected ? "selected" : "idle";
+    // The answer Enter takes shows so at rest: a newcomer sees what the key will do.
+    const bool focused = m_uiTarget && m_uiTarget->m_focused;
+    const char* base = m_selected ? "selected" : focused ? "focused" : "idle";
     const char* hover = m_selected ? "selected" : "hover";
     const char* name = base;
     if (m_disabled)

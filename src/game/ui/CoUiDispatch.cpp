@@ -1,8 +1,12 @@
 #include "ui/CoUiDispatch.h"
 
+#include "base/ErrorReport.h"
+#include "base/Format.h"
+#include "base/Log.h"
 #include "core/CoPlacement.h"
 #include "core/ComponentOf.h"
 #include "core/Env.h"
+#include "core/GoTempl.h"
 #include "physical/CoShapeSource.h"
 #include "platform/Input.h"
 #include "platform/InputButtonHandler.h"
@@ -12,6 +16,7 @@
 #include "render/WoGraphical.h"
 #include "swf/CoSwfRender.h"
 #include "ui/CoFocusGroup.h"
+#include "ui/CoUiButton.h"
 #include "ui/CoUiTarget.h"
 
 #include <vector>
@@ -19,7 +24,42 @@
 HV_DEFINE_COMPONENT(CoUiDispatch)
 {
     requireComponent("focusGroup", &CoUiDispatch::m_focusGroup);
+    addProperty("focus", &CoUiDispatch::m_focus);
+    addProperty("cancel", &CoUiDispatch::m_cancel);
     m_addToTypeList = true;
+}
+
+namespace {
+
+// A screen as the log names it: the template it was made from.
+std::string screenName(GameObject* go)
+{
+    GoTempl* templ = go->templ();
+    return templ ? templ->fullName() : std::string("(no template)");
+}
+
+} // namespace
+
+bool CoUiDispatch::hasFocus() const
+{
+    return m_focusGroup && m_focusGroup->m_group && m_focusGroup->m_group->hasFocus();
+}
+
+GameObject* CoUiDispatch::findAnswer(const std::string& name, const char* role)
+{
+    GameObject* go = m_owner->findDescendant(name);
+    if (go && go->hasComponent(CoUiTarget::elementName()))
+        return go;
+    reportError(formatString("Screen %s names \"%s\" as its %s but has no pointer target of that name",
+                             screenName(m_owner), name, role));
+    return nullptr;
+}
+
+void CoUiDispatch::tellAnswer(GameObject* answer, const char* how)
+{
+    // The answers are its buttons: a press on its panel answers nothing.
+    if (isBox() && answer->hasComponent(CoUiButton::elementName()))
+        logFormat("ui", "%s: %s taken by %s", screenName(m_owner), answer->templName(), how);
 }
 
 void CoUiDispatch::start(int phase)
@@ -36,6 +76,19 @@ void CoUiDispatch::start(int phase)
                                                          [this](bool pressed) { onSelect(pressed); }, false));
     StrongPtr<InputButtonHandler>(new InputButtonHandler("buildAlt", group, m_owner,
                                                          [this](bool pressed) { onAlt(pressed); }, false));
+    // Set before the widgets below start: they show the focus from their first look.
+    if (!m_focus.empty())
+        m_focusGo = findAnswer(m_focus, "focus");
+    if (CoUiTarget* target = componentOf<CoUiTarget>(m_focusGo.get()))
+        target->m_focused = true;
+    if (!m_cancel.empty())
+        m_cancelGo = findAnswer(m_cancel, "cancel");
+    if (m_cancelGo)
+        StrongPtr<InputButtonHandler>(new InputButtonHandler("buildStartMenu", group, m_owner,
+                                                             [this](bool) { onCancel(); }, true));
+    if (isBox())
+        logFormat("ui", "%s open: keys take %s, cancel takes %s", screenName(m_owner),
+                  m_focusGo ? m_focus : std::string("nothing"), m_cancelGo ? m_cancel : std::string("nothing"));
     registerThinker(2.0f);
 }
 
@@ -67,7 +120,7 @@ int CoUiDispatch::hitTest(GameObject* c, bool& inDefault, const Vec2& pointer, c
 
 void CoUiDispatch::think(float dt)
 {
-    if (!m_focusGroup || !m_focusGroup->m_group || !m_focusGroup->m_group->hasFocus())
+    if (!hasFocus())
         return;
     // Hover handlers may kill this screen: it stays alive until the think is over.
     StrongPtr<GameObject> self = holdWhileHandling(m_owner);
@@ -144,26 +197,43 @@ void CoUiDispatch::onSelect(bool pressed)
     // A press handler may kill this screen (a close button): keep it until the handling ends.
     StrongPtr<GameObject> self = holdWhileHandling(m_owner);
     if (pressed) {
-        // The press lands on what lies under the pointer where it was pressed: the pointer may
-        // have come there since the last think, in the same frame as the press.
-        if (m_focusGroup && m_focusGroup->m_group && m_focusGroup->m_group->hasFocus())
-            updateHover();
-        if (m_owner->isDestroyed())
+        // Queued before a screen opened over this one in the same frame (a second click on the
+        // button that opened it): the screen on top has the input now.
+        if (!hasFocus())
             return;
-        StrongPtr<GameObject> hovered = m_hoveredGo;
-        if (hovered) {
-            if (CoUiTarget* target = componentOf<CoUiTarget>(hovered.get())) {
+        // The mouse clicks where the pointer is; a key takes the screen's focus, wherever the
+        // pointer rests (on the button that opened the screen, say). A screen without a focus
+        // takes a key as a click at the pointer.
+        const bool byKey = inputByKey() && !m_focus.empty();
+        StrongPtr<GameObject> landed;
+        if (byKey) {
+            // Not while the focus is hidden (a menu that shows its parts one after another).
+            if (m_focusGo && !m_focusGo->isDestroyed() && m_focusGo->isActiveInTree())
+                landed = m_focusGo;
+        } else {
+            // The press lands on what lies under the pointer where it was pressed: the pointer
+            // may have come there since the last think, in the same frame as the press.
+            updateHover();
+            if (m_owner->isDestroyed())
+                return;
+            landed = m_hoveredGo;
+        }
+        if (landed) {
+            if (CoUiTarget* target = componentOf<CoUiTarget>(landed.get())) {
                 target->m_pressed = true;
                 StrongPtr<GoEventT<void(bool)>> event = target->m_pressEvent;
                 event->fire(true);
             }
         }
-        if (!m_owner->isDestroyed())
-            m_pressedGo = hovered;
+        if (!m_owner->isDestroyed()) {
+            m_pressedGo = landed;
+            m_pressedByKey = byKey;
+        }
         return;
     }
     StrongPtr<GameObject> pressedGo = m_pressedGo;
     if (pressedGo) {
+        tellAnswer(pressedGo.get(), m_pressedByKey ? "key" : "click");
         if (CoUiTarget* target = componentOf<CoUiTarget>(pressedGo.get())) {
             target->m_pressed = false;
             StrongPtr<GoEventT<void(bool)>> event = target->m_pressEvent;
@@ -173,11 +243,33 @@ void CoUiDispatch::onSelect(bool pressed)
     m_pressedGo = nullptr;
 }
 
+void CoUiDispatch::onCancel()
+{
+    StrongPtr<GameObject> self = holdWhileHandling(m_owner);
+    StrongPtr<GameObject> cancel = m_cancelGo;
+    if (!hasFocus() || !cancel || cancel->isDestroyed() || !cancel->isActiveInTree())
+        return;
+    CoUiTarget* target = componentOf<CoUiTarget>(cancel.get());
+    if (!target)
+        return;
+    tellAnswer(cancel.get(), "cancel");
+    // A click on it: the press, then its release.
+    StrongPtr<GoEventT<void(bool)>> event = target->m_pressEvent;
+    target->m_pressed = true;
+    event->fire(true);
+    target->m_pressed = false;
+    event->fire(false);
+}
+
 void CoUiDispatch::onKill()
 {
+    if (isBox())
+        logFormat("ui", "%s closed", screenName(m_owner));
     releaseDeadHandlers(*m_altEvent);
     m_hoveredGo = nullptr;
     m_pressedGo = nullptr;
+    m_focusGo = nullptr;
+    m_cancelGo = nullptr;
 }
 
 void CoUiDispatch::onAlt(bool pressed)

@@ -4,12 +4,19 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 
 class CoFocusGroup;
 
 // The pointer model of a screen: sits on the screen's root object with its focus group, finds in
 // its think which target below it lies under the pointer, and turns "buildSelect" into presses
 // and releases of targets. Answers only while its focus group is on top of the focus stack.
+//
+// A box or menu may name, among the targets below it, the answer its keys take ("focus": the
+// keys bound to "buildSelect", Enter among them, press and release it wherever the pointer is,
+// and it shows the look "focused") and its cancel ("cancel": a press of "buildStartMenu", Esc,
+// clicks it). Such a screen logs under "ui" when it opens, each answer taken and how, and when it
+// closes.
 class CoUiDispatch : public Component {
     HV_COMPONENT(CoUiDispatch)
 public:
@@ -20,18 +27,35 @@ public:
     void onKill() override;
 
     // "buildSelect": a press lands on the object under the pointer where it was pressed (hovered
-    // from then on); the release goes to the object the press landed on, wherever the pointer is
-    // by then.
+    // from then on), or from a key on the focus when the screen names one; the release goes to
+    // the object the press landed on, wherever the pointer is by then. A press queued before
+    // another screen took the input is let go.
     void onSelect(bool pressed);
     // "buildAlt": fires m_altEvent on press.
     void onAlt(bool pressed);
+    // "buildStartMenu" of a screen with a cancel: a click on it.
+    void onCancel();
 
     CoFocusGroup* m_focusGroup = nullptr;
     StrongPtr<GoEventT<void()>> m_altEvent{new GoEventT<void()>};
     StrongPtr<GameObject> m_hoveredGo;
     StrongPtr<GameObject> m_pressedGo;
+    // Names of descendants with a uiTarget (properties "focus" and "cancel"); empty: none.
+    std::string m_focus;
+    std::string m_cancel;
+    StrongPtr<GameObject> m_focusGo;
+    StrongPtr<GameObject> m_cancelGo;
+    // The current press came from a key.
+    bool m_pressedByKey = false;
 
 private:
+    bool hasFocus() const;
+    // A screen that names a focus or a cancel: it tells its answers.
+    bool isBox() const { return !m_focus.empty() || !m_cancel.empty(); }
+    // The named answer below this object, with its target; null after a report.
+    GameObject* findAnswer(const std::string& name, const char* role);
+    // Tells the log that an answer (a button) of a box was taken, and how.
+    void tellAnswer(GameObject* answer, const char* how);
     // The candidate's hit, or -1 when it cannot be tested (reported once, then skipped).
     int hitTest(GameObject* candidate, bool& inDefault, const Vec2& pointer, const Vec2& pointerInDefault);
     // Hovers the topmost target under the pointer (inputMouse).

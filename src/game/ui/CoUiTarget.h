@@ -19,6 +19,9 @@ public:
     StrongPtr<GoEventT<void(bool)>> m_pressEvent{new GoEventT<void(bool)>};
     bool m_hovered = false;
     bool m_pressed = false;
+    // The answer its dispatcher's keys take (its "focus"); set when the dispatcher starts, before
+    // the widgets below it start, so that they show it from the first look.
+    bool m_focused = false;
     // Active only while the target is hovered.
     StrongPtr<GameObject> m_cursor;
 };
