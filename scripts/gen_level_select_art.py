@@ -148,10 +148,11 @@ rect(80, -230, -150, 230, 150, "236 222 186")
 rect(81, -240, -160, 240, -140, "200 180 140")
 rect(82, -240, 140, 240, 160, "200 180 140")
 sprite(180, ["80", "81", "82"]); export(180, "paperscroll/paper")
+# Shapes 228 on: the ones after 84 belong to the buttons.
 for n, (world, (sky, mark)) in enumerate(worlds.items()):
-    rect(84 + 2 * n, -100, -55, 100, 55, sky)
-    poly(85 + 2 * n, [(-100, 55), (-40, -20), (10, 30), (60, -35), (100, 55)], mark)
-    sprite(181 + n, [str(84 + 2 * n), str(85 + 2 * n)]); export(181 + n, "paperscroll/levelArt/" + world)
+    rect(228 + 2 * n, -100, -55, 100, 55, sky)
+    poly(229 + 2 * n, [(-100, 55), (-40, -20), (10, 30), (60, -35), (100, 55)], mark)
+    sprite(181 + n, [str(228 + 2 * n), str(229 + 2 * n)]); export(181 + n, "paperscroll/levelArt/" + world)
 # Buttons: a frame and a face of the look's colour.
 rect(90, -110, -35, 110, 35, "40 30 20")
 blooks = {"idle": "120 170 90", "hover": "230 200 90", "depressed": "190 140 60", "selected": "110 160 230"}

@@ -332,3 +332,19 @@ TEST_F(SwfReaderTest, SceneDataAndBackgroundAreReadAndSkipped)
     EXPECT_TRUE(errors.contains("exports no sprite"));
     EXPECT_NE(shapeAt(swf.get(), 1), nullptr);
 }
+
+// The art descriptions are written by scripts: one that gives two characters the same ID would
+// lose one drawing in the reader without a word, so the front end refuses it, by its line.
+TEST(SwfDescription, ACharacterDefinedTwiceIsRefusedByItsLine)
+{
+    const std::string shape = "shape 7\n  fill solid 1 2 3\n  use 0 1\n  rect 0 0 20 20\nend\n";
+    EXPECT_NO_THROW(swfw::swfFromDescription(shape + "sprite 8 frames 1\n  place 1 7\n  show\nend\n"));
+    for (const std::string& again : {shape, std::string("sprite 7 frames 1\n  show\nend\n")}) {
+        try {
+            swfw::swfFromDescription(shape + again);
+            ADD_FAILURE() << "accepted:\n" << again;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "line 6: character 7 is defined twice");
+        }
+    }
+}

@@ -29,6 +29,7 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -193,6 +194,13 @@ std::vector<uint8_t> swfFromDescription(const std::string& text)
     ShapeBuild shapeStore;
     Tags spriteTags;
     int spriteId = -1, spriteFrames = 0;
+    // A reader keeps one of two characters of the same ID, so the other's drawing is lost.
+    std::set<int> definedIds;
+    const auto define = [&](int id) {
+        if (!definedIds.insert(id).second)
+            p.fail("character " + std::to_string(id) + " is defined twice");
+        return id;
+    };
 
     std::istringstream in(text);
     std::string line;
@@ -331,7 +339,7 @@ std::vector<uint8_t> swfFromDescription(const std::string& text)
             }
         } else if (cmd == "shape") {
             shapeStore = ShapeBuild();
-            shapeStore.id = p.ranged(1, 65535);
+            shapeStore.id = define(p.ranged(1, 65535));
             while (p.more()) {
                 std::string w = p.word();
                 if (w != "code")
@@ -342,7 +350,7 @@ std::vector<uint8_t> swfFromDescription(const std::string& text)
             }
             shape = &shapeStore;
         } else if (cmd == "sprite") {
-            spriteId = p.ranged(1, 65535);
+            spriteId = define(p.ranged(1, 65535));
             if (p.word() != "frames")
                 p.fail("expected frames");
             spriteFrames = p.ranged(0, 65535);
