@@ -229,6 +229,44 @@ TEST_F(UiTest, EnterTakesTheFocusWhereverThePointerIsAndTheMouseWhatItIsOver)
     }
 }
 
+// A key and the mouse each have their press and their release: Enter held on the focus ("no")
+// while the mouse clicks the other answer ("yes") ends each where it began, so letting Enter go
+// never clicks what the mouse pressed; and a second key bound alike, pressed while the first is
+// held, adds no press of its own.
+TEST_F(UiTest, AKeysReleaseEndsOnlyTheKeysPressAndTheMousesOnlyTheMouses)
+{
+    load(box("s", target("yes", 200, 200) + target("no", 600, 200), "no", ""));
+    watch("s/yes");
+    watch("s/no");
+    frame(kA);
+    log.clear();
+    onKeyDown(13);
+    frame(kA);
+    press();
+    frame(kA);
+    onKeyUp(13);
+    frame(kA);
+    EXPECT_EQ(log, (std::vector<std::string>{"s/no press+", "s/yes press+", "s/no press-"}));
+    EXPECT_FALSE(co<CoUiTarget>("s/no")->m_pressed);
+    EXPECT_TRUE(co<CoUiTarget>("s/yes")->m_pressed);
+    release();
+    frame(kA);
+    EXPECT_EQ(log.back(), "s/yes press-");
+    EXPECT_FALSE(co<CoUiTarget>("s/yes")->m_pressed);
+
+    frame(kNowhere);
+    log.clear();
+    onKeyDown(13);
+    frame(kNowhere);
+    onKeyDown(106);
+    frame(kNowhere);
+    onKeyUp(13);
+    frame(kNowhere);
+    onKeyUp(106);
+    frame(kNowhere);
+    EXPECT_EQ(log, (std::vector<std::string>{"s/no press+", "s/no press-"}));
+}
+
 // Esc clicks the cancel; with no cancel, or while the cancel or the focus is hidden, the keys
 // take nothing.
 TEST_F(UiTest, EscClicksTheCancelAndAHiddenAnswerTakesNoKey)
@@ -350,6 +388,27 @@ TEST_F(UiTest, ScreenOverAnotherStopsItUntilKilled)
     frame(kA);
     EXPECT_EQ(selects, 1);
     EXPECT_EQ(log, (std::vector<std::string>{"s/a hover+", "s/a press+"}));
+}
+
+// A key held on a screen when another opens over it is let go there (its release reaches the
+// screen on top): once the top one closes, the next key press lands as usual.
+TEST_F(UiTest, AKeyHeldWhenAScreenOpensOverThisOneHoldsOffNoLaterKey)
+{
+    load(box("s", target("a", 200, 200), "a", "") + "<go name=\"top\" instance=\"false\"><focusGroup/></go>");
+    watch("s/a");
+    frame(kNowhere);
+    onKeyDown(13);
+    frame(kNowhere);
+    StrongPtr<GameObject> top = g_currentEnv->findTempl("/levels/ui/top")->instantiate(g_currentEnv->getEnvDir("/levels/ui"), true);
+    frame(kNowhere);
+    onKeyUp(13);
+    frame(kNowhere);
+    EXPECT_FALSE(co<CoUiTarget>("s/a")->m_pressed);
+    top->kill();
+    frame(kNowhere);
+    log.clear();
+    key(13, kNowhere);
+    EXPECT_EQ(log, (std::vector<std::string>{"s/a press+", "s/a press-"}));
 }
 
 TEST_F(UiTest, FakeGroupOverAScreenSharesItsFocus)

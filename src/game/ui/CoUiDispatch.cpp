@@ -120,8 +120,16 @@ int CoUiDispatch::hitTest(GameObject* c, bool& inDefault, const Vec2& pointer, c
 
 void CoUiDispatch::think(float dt)
 {
-    if (!hasFocus())
+    if (!hasFocus()) {
+        // A key's release goes to the screen on top: a press held here when another screen
+        // opened ends here, or it would hold off every later key press of this screen.
+        if (m_keyPressedGo) {
+            if (CoUiTarget* target = componentOf<CoUiTarget>(m_keyPressedGo.get()))
+                target->m_pressed = false;
+            m_keyPressedGo = nullptr;
+        }
         return;
+    }
     // Hover handlers may kill this screen: it stays alive until the think is over.
     StrongPtr<GameObject> self = holdWhileHandling(m_owner);
     updateHover();
@@ -196,17 +204,23 @@ void CoUiDispatch::onSelect(bool pressed)
 {
     // A press handler may kill this screen (a close button): keep it until the handling ends.
     StrongPtr<GameObject> self = holdWhileHandling(m_owner);
+    // A key and the mouse each end their own press: letting a key go never clicks what the mouse
+    // pressed meanwhile (the other answer of a box), nor the other way round.
+    const bool fromKey = inputByKey();
+    StrongPtr<GameObject>& pressedSlot = fromKey ? m_keyPressedGo : m_pressedGo;
     if (pressed) {
         // Queued before a screen opened over this one in the same frame (a second click on the
         // button that opened it): the screen on top has the input now.
         if (!hasFocus())
             return;
+        // A second key bound alike while the first is held: the first press stands.
+        if (fromKey && m_keyPressedGo)
+            return;
         // The mouse clicks where the pointer is; a key takes the screen's focus, wherever the
         // pointer rests (on the button that opened the screen, say). A screen without a focus
         // takes a key as a click at the pointer.
-        const bool byKey = inputByKey() && !m_focus.empty();
         StrongPtr<GameObject> landed;
-        if (byKey) {
+        if (fromKey && !m_focus.empty()) {
             // Not while the focus is hidden (a menu that shows its parts one after another).
             if (m_focusGo && !m_focusGo->isDestroyed() && m_focusGo->isActiveInTree())
                 landed = m_focusGo;
@@ -225,22 +239,20 @@ void CoUiDispatch::onSelect(bool pressed)
                 event->fire(true);
             }
         }
-        if (!m_owner->isDestroyed()) {
-            m_pressedGo = landed;
-            m_pressedByKey = byKey;
-        }
+        if (!m_owner->isDestroyed())
+            pressedSlot = landed;
         return;
     }
-    StrongPtr<GameObject> pressedGo = m_pressedGo;
+    StrongPtr<GameObject> pressedGo = pressedSlot;
+    pressedSlot = nullptr;
     if (pressedGo) {
-        tellAnswer(pressedGo.get(), m_pressedByKey ? "key" : "click");
+        tellAnswer(pressedGo.get(), fromKey ? "key" : "click");
         if (CoUiTarget* target = componentOf<CoUiTarget>(pressedGo.get())) {
             target->m_pressed = false;
             StrongPtr<GoEventT<void(bool)>> event = target->m_pressEvent;
             event->fire(false);
         }
     }
-    m_pressedGo = nullptr;
 }
 
 void CoUiDispatch::onCancel()
@@ -268,6 +280,7 @@ void CoUiDispatch::onKill()
     releaseDeadHandlers(*m_altEvent);
     m_hoveredGo = nullptr;
     m_pressedGo = nullptr;
+    m_keyPressedGo = nullptr;
     m_focusGo = nullptr;
     m_cancelGo = nullptr;
 }

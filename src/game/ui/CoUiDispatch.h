@@ -28,8 +28,8 @@ public:
 
     // "buildSelect": a press lands on the object under the pointer where it was pressed (hovered
     // from then on), or from a key on the focus when the screen names one; the release goes to
-    // the object the press landed on, wherever the pointer is by then. A press queued before
-    // another screen took the input is let go.
+    // the object the press of the same source (a key, the mouse) landed on, wherever the pointer
+    // is by then. A press queued before another screen took the input is let go.
     void onSelect(bool pressed);
     // "buildAlt": fires m_altEvent on press.
     void onAlt(bool pressed);
@@ -39,14 +39,14 @@ public:
     CoFocusGroup* m_focusGroup = nullptr;
     StrongPtr<GoEventT<void()>> m_altEvent{new GoEventT<void()>};
     StrongPtr<GameObject> m_hoveredGo;
+    // What the mouse's press, and a key's, landed on, each until its own release.
     StrongPtr<GameObject> m_pressedGo;
+    StrongPtr<GameObject> m_keyPressedGo;
     // Names of descendants with a uiTarget (properties "focus" and "cancel"); empty: none.
     std::string m_focus;
     std::string m_cancel;
     StrongPtr<GameObject> m_focusGo;
     StrongPtr<GameObject> m_cancelGo;
-    // The current press came from a key.
-    bool m_pressedByKey = false;
 
 private:
     bool hasFocus() const;
