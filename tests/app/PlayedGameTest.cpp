@@ -777,8 +777,8 @@ bool wheelUntilZoomed(WindowPlayer& game, bool in)
 bool returnOnScreen(WindowPlayer& game, const std::string& screen, size_t screenAt, size_t from,
                     const std::function<bool()>& done);
 
-// Six wheel steps from the builder's first view (zoom 0.5 to 1.15, where a starting ship's
-// 370 units span 425 of the screen's 1920), each taken by the game: the player's ship then spans
+// Six wheel steps from the builder's first view (zoom 0.5 to the builder's limit 1, where a
+// starting ship's 370 units span 370 of the screen's 1920), each taken by the game: the player's ship then spans
 // at least a sixth of the screen, whole and right of the left bar.
 void PlayedGameTest::expectShipFramedAfterZoom(WindowPlayer& game)
 {
@@ -1994,10 +1994,8 @@ void PlayedGameTest::checkClearKeepsTheShip(WindowPlayer& game)
         << "screenshot " << shot(game, "4_clearReturn");
     expectKept("Return");
     // A click where "No" was lands on the builder (its grab tool logs what the press found there:
-    // nothing, the sky), whose ship it leaves alone; no box comes back. The pointer rests there
-    // first: a press that came with its jump from Clear would drag the view along.
-    game.moveTo(kClearNo);
-    game.waitProgress([] { return false; }, game.logEnd());
+    // nothing, the sky), whose ship it leaves alone; no box comes back. The pointer leaps there
+    // from Clear with the press, which drags nothing: the view stays for the zoom that follows.
     from = game.logEnd();
     EXPECT_TRUE(clickUntilLogged(game, kClearNo, "[btg] target", from));
     EXPECT_EQ(game.log().find(box, from), std::string::npos) << loggedSince(game, from);
@@ -2154,10 +2152,10 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     game->moveTo(kPeaGunSlot);
     expectLayout(*game, m_shots, "4_buildInfo", 20, infoTextClearOfItsIcon);
     ASSERT_TRUE(dragGunOntoShip(*game)) << "the gun is not on the ship; screenshot " << shot(*game, "4_gunDragged");
-    expectShipFramedAfterZoom(*game);
-    // After the zoom, which a click on the builder's empty space would leave no longer keeping the
-    // ship in view.
+    // The clear box's last click, where "No" was, lands on the empty sky and drags nothing: the
+    // zoom after it keeps the ship in view all the same.
     checkClearKeepsTheShip(*game);
+    expectShipFramedAfterZoom(*game);
 
     // Go: the battle.
     at = game->logEnd();

@@ -332,6 +332,35 @@ TEST_F(GrabTool, APressOnEmptySpaceDeselectsAndPansTheCameraUntilTheRelease)
     EXPECT_TRUE(sounds.m_played.empty());
 }
 
+// The pointer leaps onto empty space and presses there in the same frame (a quick click after a
+// move, a tap on a touch screen): the drag starts where it was pressed, so the view does not jump
+// by the leap, and from there follows the pointer one to one. The middle button's drag too.
+TEST_F(GrabTool, ADragStartsWhereItWasPressedWhenThePointerCameThereInTheSameFrame)
+{
+    for (const int button : {1, 2}) {
+        loadLevel("<go name=\"camera\"><camera/></go>");
+        auto* cam = go("camera")->getComponentOrWarn<CoCamera>();
+        cam->setControlGo(go("builder")->findDescendant("hud"));
+        // The view far above the ship: the pointer lies over empty space.
+        cam->moveTo(Vec2(0, -2000), 1, 0);
+        frame(Vec2(-300, 200));
+        WoGraphical* world = env->getWoGraphical("default");
+        const Vec2 before = world->m_center;
+        onPointerMove(cursor);
+        onMouseDown(button);
+        frame();
+        EXPECT_EQ(world->m_center, before) << "button " << button;
+        frame(Vec2(30, -20));
+        EXPECT_EQ(world->m_center, before - Vec2(30, -20)) << "button " << button;
+        onMouseUp(button);
+        frame(Vec2(30, -20));
+        EXPECT_EQ(builder->m_selected.get(), nullptr) << "button " << button;
+        env->killAll();
+        env = nullptr;
+        resetInput();
+    }
+}
+
 // The pointer comes from empty space onto the root and presses in the same frame: the press takes
 // the root, where it was pressed, instead of panning from where the last frame found the pointer.
 TEST_F(GrabTool, APressTakesThePieceWhereThePointerCameInTheSameFrame)

@@ -336,6 +336,45 @@ TEST_F(CameraLevel, ZoomStepsApplyAtTheNextThinkAndWaitOutTheLock)
     EXPECT_EQ(cam->m_zoomSteps, 0);
 }
 
+// Aimed below the floor, as the builder opens, the view rests on the floor, 880 units above the
+// shown rectangle's centre. A press of the middle button that drags nothing (a click on the sky)
+// leaves the camera as the level aimed it, snapped there or eased there: the wheel then zooms as
+// it would have without it.
+TEST_F(CameraLevel, APressThatDragsNothingLeavesTheNextZoomAsItWas)
+{
+    for (const int mode : {0, 1}) {
+        Vec2 centres[2];
+        float zooms[2] = {};
+        for (const bool press : {false, true}) {
+            loadLevel({});
+            cam->setControlGo(go("hud"));
+            show(Vec2(0, -300), 0.5f);
+            cam->moveTo(Vec2(0, 0), 0.5f, mode);
+            const Vec2 pointer(1110, 610);
+            for (int i = 0; i < 300; ++i)
+                frame(pointer);
+            ASSERT_NEAR(world->m_center.m[1], -880, 0.01f) << mode;
+            if (press) {
+                onMouseDown(2);
+                frame(pointer);
+                onMouseUp(2);
+                frame(pointer);
+            }
+            for (int i = 0; i < 3; ++i) {
+                notch(4);
+                frame(pointer);
+            }
+            centres[press] = world->m_center;
+            zooms[press] = world->m_zoom;
+            env->killAll();
+            env = nullptr;
+        }
+        EXPECT_FLOAT_EQ(zooms[1], zooms[0]) << mode;
+        EXPECT_NEAR(centres[1].m[0], centres[0].m[0], 0.01f) << mode;
+        EXPECT_NEAR(centres[1].m[1], centres[0].m[1], 0.01f) << mode;
+    }
+}
+
 TEST_F(CameraLevel, CycleWalksTheShipsFromLeftToRightAndWraps)
 {
     loadLevel({3000, -2000, 0});

@@ -1,7 +1,8 @@
 // What the shipped game puts in front of a player, checked over its own data built as a first
 // start does: every text a screen shows names only strings the strings file holds (or values its
 // screen supplies), the unlock messages name their pieces, and each level's camera keeps the
-// player's ship in view while zooming in the builder and shows both ships when the battle begins.
+// player's ship in view while zooming in the builder, a click on the sky before or not, and shows
+// both ships when the battle begins.
 #include "app/MainLoop.h"
 #include "base/Format.h"
 #include "builder/CoBuilderTrayPiece.h"
@@ -464,7 +465,7 @@ bool holds(const Rect& outer, const Rect& inner)
     return inner.x0 >= outer.x0 && inner.x1 <= outer.x1 && inner.y0 >= outer.y0 && inner.y1 <= outer.y1;
 }
 
-TEST_F(ShippedPresentationTest, EachLevelKeepsTheShipInViewWhileZoomingAndOpensTheBattleOnBothShips)
+TEST_F(ShippedPresentationTest, EachLevelKeepsTheShipInViewWhileZoomingAfterAClickOnTheSkyAndOpensTheBattleOnBothShips)
 {
     // The wheel steps from the builder's first view that take the starting ships past a sixth of
     // the screen's width.
@@ -491,8 +492,25 @@ TEST_F(ShippedPresentationTest, EachLevelKeepsTheShipInViewWhileZoomingAndOpensT
             }
         }
 
+        // A click on the empty sky above the player's ship first, as a player clicks to let a
+        // piece go: it drags nothing, and the wheel then zooms as it would have without it. Each
+        // frame thinks with the pointer where the test puts it (the window's own pointer is not
+        // the player's here).
         CoCamera* camera = CoCamera::find(env);
         ASSERT_NE(camera, nullptr);
+        auto frameAt = [&](const Vec2& pointer) {
+            pollInput();
+            mousePosition = pointer;
+            env->m_woThinker->think(1.0f / 60);
+        };
+        const Vec2 sky = world->toSpace("ui", shipBounds(env)[0].center()) - Vec2(0, 300);
+        frameAt(sky);
+        onMouseDown(1);
+        frameAt(sky);
+        EXPECT_NE(camera->m_panGo.get(), nullptr) << level << ": the click at " << sky.m[0] << ", " << sky.m[1]
+                                            << " found something other than empty space";
+        onMouseUp(1);
+        frameAt(sky);
         for (int i = 0; i < kWheelSteps; ++i)
             camera->zoomStep(1);
         mainLoop().runFrame();

@@ -192,8 +192,10 @@ void CoBuilderToolGrab::onPress(bool pressed)
     if (!h) {
         if (b)
             b->select(nullptr);
+        // The drag starts here, where the press was, even when the pointer jumped here since
+        // the last frame (a fast click after a move, a tap on a touch screen).
         if (CoCamera* cam = camera(e))
-            cam->m_panGo = m_owner;
+            cam->beginPan(m_owner);
         return;
     }
     StrongPtr<GameObject> hold(h);

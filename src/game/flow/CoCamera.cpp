@@ -142,7 +142,7 @@ void CoCamera::think(float dt)
 
 void CoCamera::onKill()
 {
-    for (StrongPtr<InputButtonHandler>* h : {&m_zoomInHandler, &m_zoomOutHandler, &m_cycleHandler}) {
+    for (StrongPtr<InputButtonHandler>* h : {&m_zoomInHandler, &m_zoomOutHandler, &m_cycleHandler, &m_panHandler}) {
         if (*h)
             (*h)->disconnect();
         *h = nullptr;
@@ -295,8 +295,13 @@ void CoCamera::updateInput(float dt, WoGraphical* world)
     const bool panning = inputButton("mousePan") || (m_panGo && !m_panGo->isDestroyed());
     if (panning) {
         const Vec2 delta = mouse - m_lastMouse;
-        const Vec2 c(world->m_center.m[0] - delta.m[0] / world->m_zoom,
-                     world->m_center.m[1] - delta.m[1] / world->m_zoom);
+        // A still hold keeps the view where it is. Re-aimed at the view as drawn, it would move
+        // the rectangle the level aimed past the world's edge (below the builder's floor) onto
+        // the clamped view, and with it the centre the next zoom goes about: a click on empty sky
+        // made the wheel take the ship and the ground out of view.
+        Vec2 c = m_current.center();
+        if (delta != Vec2())
+            c = Vec2(world->m_center.m[0] - delta.m[0] / world->m_zoom, world->m_center.m[1] - delta.m[1] / world->m_zoom);
         panTo(c, 0);
         m_userMoveTimer = 1.0f;
     }
@@ -322,9 +327,15 @@ void CoCamera::updateInput(float dt, WoGraphical* world)
     m_lastMouse = mouse;
 }
 
+void CoCamera::beginPan(GameObject* by)
+{
+    m_panGo = by;
+    m_lastMouse = inputMouse();
+}
+
 void CoCamera::setControlGo(GameObject* go)
 {
-    for (StrongPtr<InputButtonHandler>* h : {&m_zoomInHandler, &m_zoomOutHandler, &m_cycleHandler}) {
+    for (StrongPtr<InputButtonHandler>* h : {&m_zoomInHandler, &m_zoomOutHandler, &m_cycleHandler, &m_panHandler}) {
         if (*h)
             (*h)->disconnect();
         *h = nullptr;
@@ -353,6 +364,8 @@ void CoCamera::setControlGo(GameObject* go)
     m_zoomInHandler = bind("cameraZoomIn", [](CoCamera* c) { c->zoomStep(1); });
     m_zoomOutHandler = bind("cameraZoomOut", [](CoCamera* c) { c->zoomStep(-1); });
     m_cycleHandler = bind("cameraCycle", [](CoCamera* c) { c->cycleShips(); });
+    // The middle button's drag starts where it was pressed, as a press on empty space does.
+    m_panHandler = bind("mousePan", [](CoCamera* c) { c->m_lastMouse = inputMouse(); });
 }
 
 void CoCamera::cycleShips()

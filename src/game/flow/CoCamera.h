@@ -55,6 +55,9 @@ public:
     void setControlGo(GameObject* go);
     // Zoom steps are applied at the next think.
     void zoomStep(int n) { m_zoomSteps += n; }
+    // The object drags the view until it is killed or m_panGo is cleared; the drag starts where
+    // the pointer is as the press is handled, which may be where it came to in the same frame.
+    void beginPan(GameObject* by);
     void cycleShips();
     void onIndicatorPressed(bool left);
 
@@ -90,6 +93,8 @@ public:
     Vec2 m_velocityMax;
     int m_mode = 0;
     bool m_userMoving = false;
+    // Where a drag goes on from: the pointer at the end of the last input step, or where the
+    // press that starts a drag was.
     Vec2 m_lastMouse;
     float m_userMoveTimer = 0;
     float m_shakeTimer = 0;
@@ -98,6 +103,8 @@ public:
     StrongPtr<InputButtonHandler> m_zoomInHandler;
     StrongPtr<InputButtonHandler> m_zoomOutHandler;
     StrongPtr<InputButtonHandler> m_cycleHandler;
+    // Notes where "mousePan" was pressed, for the drag to start there.
+    StrongPtr<InputButtonHandler> m_panHandler;
     bool m_showIndicators = false;
     StrongPtr<GameObject> m_leftIndicator;
     StrongPtr<GameObject> m_rightIndicator;
