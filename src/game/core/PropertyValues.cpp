@@ -134,11 +134,6 @@ void RefusedNumber::tell(const std::string& text, const char* why)
     }
 }
 
-bool readCoordinateText(const std::string& text, float& out)
-{
-    return readCoordinateText(text, out, text);
-}
-
 bool readCoordinateText(const std::string& text, float& out, const std::string& quoted)
 {
     float v = 0;

@@ -38,8 +38,8 @@ private:
 };
 
 // A position or size as the readers take it: a number (as readFloatText takes it) no further than
-// kMaxWorldCoordinate from 0; a refused one is told to RefusedNumber, as quoted when given.
-bool readCoordinateText(const std::string& text, float& out);
+// kMaxWorldCoordinate from 0; a refused one is told to RefusedNumber as quoted (the words of the
+// file around the text).
 bool readCoordinateText(const std::string& text, float& out, const std::string& quoted);
 
 // The part of a list of numbers that holds the character at the index: the text between the

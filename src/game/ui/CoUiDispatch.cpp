@@ -31,6 +31,15 @@ HV_DEFINE_COMPONENT(CoUiDispatch)
 
 namespace {
 
+// Presses or releases the target and tells its listeners (the event is held: a listener may
+// kill the target's screen).
+void setPressed(CoUiTarget* target, bool pressed)
+{
+    target->m_pressed = pressed;
+    StrongPtr<GoEventT<void(bool)>> event = target->m_pressEvent;
+    event->fire(pressed);
+}
+
 // A screen as the log names it: the template it was made from.
 std::string screenName(GameObject* go)
 {
@@ -233,11 +242,8 @@ void CoUiDispatch::onSelect(bool pressed)
             landed = m_hoveredGo;
         }
         if (landed) {
-            if (CoUiTarget* target = componentOf<CoUiTarget>(landed.get())) {
-                target->m_pressed = true;
-                StrongPtr<GoEventT<void(bool)>> event = target->m_pressEvent;
-                event->fire(true);
-            }
+            if (CoUiTarget* target = componentOf<CoUiTarget>(landed.get()))
+                setPressed(target, true);
         }
         if (!m_owner->isDestroyed())
             pressedSlot = landed;
@@ -247,11 +253,8 @@ void CoUiDispatch::onSelect(bool pressed)
     pressedSlot = nullptr;
     if (pressedGo) {
         tellAnswer(pressedGo.get(), fromKey ? "key" : "click");
-        if (CoUiTarget* target = componentOf<CoUiTarget>(pressedGo.get())) {
-            target->m_pressed = false;
-            StrongPtr<GoEventT<void(bool)>> event = target->m_pressEvent;
-            event->fire(false);
-        }
+        if (CoUiTarget* target = componentOf<CoUiTarget>(pressedGo.get()))
+            setPressed(target, false);
     }
 }
 
@@ -266,11 +269,8 @@ void CoUiDispatch::onCancel()
         return;
     tellAnswer(cancel.get(), "cancel");
     // A click on it: the press, then its release.
-    StrongPtr<GoEventT<void(bool)>> event = target->m_pressEvent;
-    target->m_pressed = true;
-    event->fire(true);
-    target->m_pressed = false;
-    event->fire(false);
+    setPressed(target, true);
+    setPressed(target, false);
 }
 
 void CoUiDispatch::onKill()
