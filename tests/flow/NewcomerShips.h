@@ -233,10 +233,10 @@ protected:
         std::fflush(stdout);
     }
 
-    // One ship of the sample: built, saved, fought as built, then fought again with the flag.
-    static Ship playShip(int index, int k)
+    // Ship k of the sample on the level, built in the builder and left there; false when the
+    // level gave no builder.
+    static bool buildSampleShip(int index, int k, Ship& s)
     {
-        Ship s;
         Draw draw(kSampleSeed * 1000003ull + uint64_t(index) * 1009ull + uint64_t(k));
         restoreStartingShip(index);
         // The level draws from the game's generator from its first think on (its hazards'
@@ -244,9 +244,18 @@ protected:
         // owe nothing to what the program played before.
         os::srand(unsigned(1234 + k));
         if (!enterBuilder(index))
-            return s;
+            return false;
         build(draw, s);
         settle();
+        return true;
+    }
+
+    // One ship of the sample: built, saved, fought as built, then fought again with the flag.
+    static Ship playShip(int index, int k)
+    {
+        Ship s;
+        if (!buildSampleShip(index, k, s))
+            return s;
         s.pieces = pieceCount();
         s.plain = fight(k);
         os::srand(unsigned(1234 + k));
@@ -257,6 +266,9 @@ protected:
         s.flagged = fight(k);
         return s;
     }
+
+    // The player's ship in the builder.
+    static GameObject* builtShip() { return ship(); }
 
 private:
     static const char* verdict(const Battle& b) { return !b.over ? "none" : b.won ? "won" : "lost"; }

@@ -665,15 +665,20 @@ TEST_F(ShippedDataTest, EveryShippedShipKeepsTheBuildersRulesAndIsRivetedAsTheBu
             std::sort(rebuilt.begin(), rebuilt.end());
             EXPECT_EQ(joinLines(joints), joinLines(rebuilt));
 
-            // The power manager's forward drive turns each motor's joint one way round: the ship
-            // rolls forward only when the joint turns the wheel against its block, so every motor
-            // must anchor on its wheel, which the weld takes from the piece layers.
+            // The power manager's forward drive turns each motor's joints one way round: the ship
+            // rolls forward only when every driven joint turns its wheel against its block, the
+            // wheel first, whichever piece the weld anchors on.
             for (GameObject* w : welds) {
                 if (!w->hasComponent("motor"))
                     continue;
-                auto* weld = componentOf<CoWeld>(w);
-                EXPECT_TRUE(weld->m_anchor && BuilderPlacement::isWheel(weld->m_anchor.get()))
-                    << nameOf(w) << " anchors on " << nameOf(weld->m_anchor.get());
+                for (const StrongPtr<GameObject>& j : componentOf<CoWeld>(w)->m_joints) {
+                    auto* pin = componentOf<CoRevoluteJoint>(j.get());
+                    if (!pin)
+                        continue;
+                    CoPiece* first = CoPiece::owning(pin->body0());
+                    EXPECT_TRUE(first && BuilderPlacement::isWheel(first->m_owner))
+                        << nameOf(w) << " turns " << nameOf(first ? first->m_owner : nullptr) << " first";
+                }
             }
         }
 

@@ -1,15 +1,21 @@
 #include "ShipLevel.h"
 
+#include "core/ComponentOf.h"
 #include "core/Env.h"
 #include "core/GoTempl.h"
 #include "physical/CoBody.h"
 #include "physical/CoRevoluteJoint.h"
+#include "physical/CoWeldJoint.h"
+#include "phPhysics.h"
 #include "ship/CoMotor.h"
 #include "ship/CoPowerManager.h"
 #include "support/DirectorPhases.h"
 #include "support/ErrorCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace shipTest;
 
@@ -21,6 +27,10 @@ const char* kPowerParts = R"(<gos>
     <placement/><builderSaveable/><renderLayer/><transformAttach/>
     <weld><isPeg>true</isPeg><jointTempl>/templs/tp/motorJoint</jointTempl></weld><motor/>
   </go>
+  <go name="holdMotor" templs="/templs/tp/motor">
+    <weld><holdJointTempl>/templs/ts/weldJoint</holdJointTempl></weld>
+  </go>
+  <go name="wheel" templs="/templs/ts/solid"/>
   <go name="rigidMotor" templs="/templs/tp/motor">
     <weld><isPeg>false</isPeg><jointTempl>/templs/ts/weldJoint</jointTempl></weld>
   </go>
@@ -131,6 +141,112 @@ TEST(CoPowerManager, MotorsFollowTheThrottleOnlyOnceTheBattleRuns)
         level.part("m")->kill();
         level.run(1);
         EXPECT_TRUE(level.power()->m_motors.empty());
+    }
+}
+
+// A motor turns its wheels and holds everything else at its point as a weld does: a gun drawn
+// over the wheel and the block beside it are tied rigidly, and only the joints of wheels are
+// driven, each turning its wheel against the same piece the same way round.
+TEST(CoPowerManager, AMotorDrivesOnlyItsWheelsAndHoldsItsOtherPiecesAsAWeld)
+{
+    struct Piece {
+        const char* name;
+        bool wheel;
+        float layer;
+        float y;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        // "body0-body1" of each driven joint and of each hold.
+        std::vector<std::string> driven, held;
+    };
+    const Case cases[] = {
+        {"a gun drawn over the wheel, beside a block",
+         {{"g", false, 3, -30}, {"w", true, 2, 10}, {"b", false, 0, 0}},
+         {"w-g"},
+         {"g-b"}},
+        {"the wheel drawn over a gun and a block",
+         {{"w", true, 3, 10}, {"g", false, 2, -30}, {"b", false, 0, 0}},
+         {"w-g"},
+         {"g-b"}},
+        {"two wheels on one block", {{"w", true, 3, 10}, {"v", true, 2, 10}, {"b", false, 0, 0}}, {"w-b", "v-b"}, {}},
+        {"a wheel on its block", {{"w", true, 2, 10}, {"b", false, 0, 0}}, {"w-b"}, {}},
+        {"a block drawn over its wheel", {{"b", false, 2, 0}, {"w", true, 0, 10}}, {"w-b"}, {}},
+        {"two wheels alone", {{"w", true, 2, 10}, {"v", true, 0, 10}}, {"w-v"}, {}},
+        {"a motor whose wheel is gone", {{"g", false, 2, -30}, {"b", false, 0, 0}}, {}, {"g-b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectorPhases phases;
+        PowerLevel level;
+        ErrorCapture errors;
+        std::string children;
+        std::vector<const char*> names;
+        for (const Piece& p : c.pieces) {
+            children += "<go name=\"" + std::string(p.name) + "\" templs=\"" +
+                        (p.wheel ? "/templs/tp/wheel" : "/templs/ts/solid") +
+                        "\"><placement><childOffset><translate>0, " + std::to_string(p.y) +
+                        "</translate></childOffset></placement>" + layer(p.layer) + "</go>";
+            names.push_back(p.name);
+        }
+        std::string list;
+        for (const char* n : names)
+            list += std::string("<entry>parent.") + n + "</entry>";
+        children += "<go name=\"m\" templs=\"/templs/tp/holdMotor\"><placement><childOffset><translate>0, 0"
+                    "</translate></childOffset></placement><weld><pieces>" + list + "</pieces></weld></go>";
+        level.loadPowered(children);
+        CoWeld* weld = level.weld("m");
+
+        std::vector<std::string> driven, held;
+        std::vector<CoRevoluteJoint*> revolutes;
+        for (const StrongPtr<GameObject>& j : weld->m_joints) {
+            if (auto* r = componentOf<CoRevoluteJoint>(j.get())) {
+                EXPECT_FALSE(weld->isHold(j.get()));
+                driven.push_back(r->body0()->templName() + "-" + r->body1()->templName());
+                revolutes.push_back(r);
+            } else if (auto* h = componentOf<CoWeldJoint>(j.get())) {
+                EXPECT_TRUE(weld->isHold(j.get()));
+                held.push_back(h->body0()->templName() + "-" + h->body1()->templName());
+            }
+        }
+        auto sorted = [](std::vector<std::string> v) {
+            std::sort(v.begin(), v.end());
+            return v;
+        };
+        EXPECT_EQ(sorted(driven), sorted(c.driven));
+        EXPECT_EQ(sorted(held), sorted(c.held));
+
+        // Pieces that hold turn as one, before the battle and in it; a spin given to the first
+        // of them carries the other along.
+        auto angleOf = [&](const char* name) { return level.part(name)->getComponentOrWarn<CoBody>()->body()->GetAngle(); };
+        auto heldApart = [&]() {
+            float most = 0;
+            for (const std::string& pair : c.held) {
+                const std::string a = pair.substr(0, pair.find('-')), b = pair.substr(pair.find('-') + 1);
+                most = std::max(most, std::fabs(angleOf(a.c_str()) - angleOf(b.c_str())));
+            }
+            return most;
+        };
+        level.throttle(1, 1);
+        level.phase("build");
+        if (!c.held.empty()) {
+            const std::string first = c.held[0].substr(0, c.held[0].find('-'));
+            level.part(first)->getComponentOrWarn<CoBody>()->setAngularVelocity(4);
+        }
+        level.run(20);
+        EXPECT_LT(heldApart(), 0.01f) << "before the battle";
+
+        level.battle();
+        level.run(30);
+        EXPECT_LT(heldApart(), 0.01f) << "in the battle";
+        for (CoRevoluteJoint* r : revolutes) {
+            EXPECT_EQ(r->getMaxMotorTorque(), 7200);
+            EXPECT_EQ(r->storedMotorSpeed(), -9);
+            // The wheel (body0) turns against the other piece at the motor's speed.
+            EXPECT_NEAR(r->getJointSpeed(), -9, 0.5f);
+        }
+        EXPECT_TRUE(errors.messages().empty()) << errors.messages().front();
     }
 }
 

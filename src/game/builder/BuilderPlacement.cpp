@@ -9,6 +9,7 @@
 #include "physical/CoShapeSource.h"
 #include "physical/ShapeMulti.h"
 #include "ship/CoBuilderSaveable.h"
+#include "ship/CoPiece.h"
 #include "ship/CoShip.h"
 #include "ship/CoWeld.h"
 #include "swf/CoSwfRender.h"
@@ -45,11 +46,7 @@ void reportMissingOnce(bool& reported, const char* property, GameObject* tool)
 
 bool BuilderPlacement::isWheel(GameObject* piece)
 {
-    GoTempl* templ = piece ? piece->templ() : nullptr;
-    if (!templ)
-        return false;
-    return std::any_of(templ->m_templs.begin(), templ->m_templs.end(),
-                       [](const std::string& name) { return name.find("wheel") != std::string::npos; });
+    return CoPiece::isWheel(piece);
 }
 
 float BuilderPlacement::previewScale(float s, float clock)

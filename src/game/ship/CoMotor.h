@@ -1,8 +1,8 @@
 #pragma once
 #include "core/ComponentDecl.h"
 
-// A weld object that drives its joints: the ship's power manager sets the motor of each of the
-// weld's revolute joints while the battle runs.
+// A weld object that drives its wheels: the ship's power manager sets the motor of each of the
+// weld's revolute joints (one per wheel; the weld's other pieces hold fast) while the battle runs.
 class CoMotor : public Component {
     HV_COMPONENT(CoMotor)
 public:

@@ -337,6 +337,15 @@ void CoPiece::removeWeld(GameObject* weld)
     refilterContacts();
 }
 
+bool CoPiece::isWheel(GameObject* piece)
+{
+    GoTempl* templ = piece ? piece->templ() : nullptr;
+    if (!templ)
+        return false;
+    return std::any_of(templ->m_templs.begin(), templ->m_templs.end(),
+                       [](const std::string& name) { return name.find("wheel") != std::string::npos; });
+}
+
 bool CoPiece::holdsWeld() const
 {
     // Only reads: the pair filter asks from the contact workers.

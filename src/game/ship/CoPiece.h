@@ -44,6 +44,9 @@ public:
     void removeWeld(GameObject* weld);
     // Whether a living weld holds the piece.
     bool holdsWeld() const;
+    // A piece is a wheel when a parent template named in its template contains "wheel": a motor
+    // turns wheels, and holds everything else at its point as a weld does.
+    static bool isWheel(GameObject* piece);
     // The pieces reachable over welds, this one first, depth first, each once.
     void collectWeldedGroup(std::vector<StrongPtr<GameObject>>& out);
     // Depth first over welds from start: each piece's welds in list order, each weld's pieces in

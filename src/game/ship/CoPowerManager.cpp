@@ -75,6 +75,9 @@ void CoPowerManager::driveMotors()
         for (const StrongPtr<GameObject>& jointGo : weld->m_joints) {
             if (!jointGo)
                 continue;
+            // A motor's pieces that are not wheels hold to each other: nothing to drive there.
+            if (weld->isHold(jointGo.get()))
+                continue;
             auto* joint = componentOf<CoRevoluteJoint>(jointGo.get());
             if (!joint) {
                 // Reported once per joint object, not every pass.

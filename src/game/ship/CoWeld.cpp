@@ -27,6 +27,7 @@ HV_DEFINE_COMPONENT(CoWeld)
     addProperty("pieces", &CoWeld::m_pieces);
     addProperty("isPeg", &CoWeld::m_isPeg);
     addProperty("jointTempl", &CoWeld::setJointTempl);
+    addProperty("holdJointTempl", &CoWeld::setHoldJointTempl);
 }
 
 bool CoWeld::shareWeld(const CoPiece* a, const CoPiece* b)
@@ -45,6 +46,16 @@ bool CoWeld::shareWeld(const CoPiece* a, const CoPiece* b)
 void CoWeld::setJointTempl(GoTempl* templ)
 {
     m_jointTempl = templ;
+}
+
+void CoWeld::setHoldJointTempl(GoTempl* templ)
+{
+    m_holdJointTempl = templ;
+}
+
+bool CoWeld::isHold(GameObject* joint) const
+{
+    return m_holdJointTempl && joint && joint->templ() == m_holdJointTempl.get();
 }
 
 Vec2 CoWeld::position()
@@ -152,13 +163,44 @@ void CoWeld::rebuildJoints()
 
     // The joints may kill pieces as they start; the list is walked over a copy.
     std::vector<StrongPtr<GameObject>> others(m_pieces.begin() + 1, m_pieces.end());
-    for (const StrongPtr<GameObject>& other : others)
-        makeJoint(other.get());
+    // A motor turns its wheels and nothing else: the rest of its pieces hold to each other as a
+    // weld holds them, so that a gun drawn over the wheel and the block beside it are never levered
+    // against each other. Each wheel turns against the highest of them, wheel first, so that a
+    // forward throttle rolls every wheel the same way whatever the layers.
+    GameObject* hub = m_holdJointTempl ? firstNotWheel() : nullptr;
+    if (!hub) {
+        for (const StrongPtr<GameObject>& other : others)
+            makeJoint(other.get());
+        return;
+    }
+    std::vector<StrongPtr<GameObject>> all(m_pieces.begin(), m_pieces.end());
+    StrongPtr<GameObject> holdHub(hub);
+    for (const StrongPtr<GameObject>& piece : all) {
+        if (piece.get() == hub)
+            continue;
+        if (CoPiece::isWheel(piece.get()))
+            makeJointBetween(piece.get(), hub, m_jointTempl.get());
+        else
+            makeJointBetween(hub, piece.get(), m_holdJointTempl.get());
+    }
+}
+
+GameObject* CoWeld::firstNotWheel() const
+{
+    for (const StrongPtr<GameObject>& piece : m_pieces)
+        if (piece && !CoPiece::isWheel(piece.get()))
+            return piece.get();
+    return nullptr;
 }
 
 void CoWeld::makeJoint(GameObject* other)
 {
-    if (!m_jointTempl) {
+    makeJointBetween(m_anchor.get(), other, m_jointTempl.get());
+}
+
+void CoWeld::makeJointBetween(GameObject* first, GameObject* second, GoTempl* templ)
+{
+    if (!templ) {
         if (!m_missingJointTemplReported) {
             m_missingJointTemplReported = true;
             reportError(formatString("Weld %s has no jointTempl: its pieces are not joined",
@@ -167,13 +209,13 @@ void CoWeld::makeJoint(GameObject* other)
         return;
     }
     Vec2 w = position();
-    StrongPtr<GameObject> joint = m_jointTempl->instantiateChild(m_owner, false);
+    StrongPtr<GameObject> joint = templ->instantiateChild(m_owner, false);
     if (!joint)
         return;
-    GameObject* body0 = findRivetTarget(m_anchor.get(), w);
-    GameObject* body1 = findRivetTarget(other, w);
-    StrongPtr<GameObject> go0(body0 ? body0 : m_anchor.get());
-    StrongPtr<GameObject> go1(body1 ? body1 : other);
+    GameObject* body0 = findRivetTarget(first, w);
+    GameObject* body1 = findRivetTarget(second, w);
+    StrongPtr<GameObject> go0(body0 ? body0 : first);
+    StrongPtr<GameObject> go1(body1 ? body1 : second);
     if (auto* revolute = componentOf<CoRevoluteJoint>(joint.get())) {
         revolute->setBody0(go0);
         revolute->setBody1(go1);
@@ -183,9 +225,13 @@ void CoWeld::makeJoint(GameObject* other)
         weldJoint->setBody1(go1);
     }
     // A contact this piece made with another of the weld's before they shared it goes at its next
-    // update; its contact with the anchor goes as the joint is made.
+    // update; its contact with the anchor goes as the joint is made. A wheel joined first on its
+    // motor's hub is such a piece too.
     if (auto* body = componentOf<CoBody>(go1.get()))
         body->refilterContacts();
+    if (first != m_anchor.get())
+        if (auto* body = componentOf<CoBody>(go0.get()))
+            body->refilterContacts();
     if (CoPlacement* placement = joint->getPlacement())
         placement->setTransform(m_placement ? m_placement->parallaxedTransform() : Mat3::identity());
     joint->init();
