@@ -375,6 +375,56 @@ TEST_F(CameraLevel, APressThatDragsNothingLeavesTheNextZoomAsItWas)
     }
 }
 
+// Aimed below the floor, the view rests on it; then the middle button drags it, and three notches
+// zoom in. A view that shows the ground (its bottom edge at or below y = 0) keeps its bottom edge,
+// as the one the level aimed does: a drag does not take the ground out of the next zoom. One in
+// the sky zooms about its centre.
+TEST_F(CameraLevel, AZoomKeepsTheGroundWhereTheViewShowsIt)
+{
+    const float zoomIn = 0.5f * std::pow(2.0f, 0.6f);
+    const struct {
+        const char* what;
+        Vec2 drag;     // the pointer's move with the middle button held, design units
+        bool keepsBottom;
+        float bottom;  // the view's bottom edge before the zoom (and after it, when kept)
+    } cases[] = {
+        {"as aimed", Vec2(), true, 200},
+        {"dragged sideways", Vec2(-300, 0), true, 200},
+        {"dragged sideways and down", Vec2(-300, -40), true, 200},
+        {"lifted a little, the ground still shown", Vec2(-300, 50), true, 100},
+        {"lifted into the sky", Vec2(-300, 400), false, -600},
+    };
+    for (const auto& c : cases) {
+        loadLevel({});
+        cam->setControlGo(go("hud"));
+        show(Vec2(0, 0), 0.5f);
+        const Vec2 pointer(900, 500);
+        frame(pointer);
+        if (c.drag != Vec2()) {
+            onMouseDown(2);
+            frame(pointer);
+            frame(pointer + c.drag);
+            onMouseUp(2);
+            frame(pointer + c.drag);
+        }
+        const Rect before = world->visibleRect();
+        ASSERT_NEAR(before.y1, c.bottom, 0.01f) << c.what;
+        ASSERT_NEAR(before.center().m[0], -c.drag.m[0] / 0.5f, 0.01f) << c.what;
+        for (int i = 0; i < 3; ++i)
+            notch(4);
+        frame(pointer + c.drag);
+        const Rect after = world->visibleRect();
+        EXPECT_FLOAT_EQ(world->m_zoom, zoomIn) << c.what;
+        EXPECT_NEAR(after.center().m[0], before.center().m[0], 0.01f) << c.what;
+        if (c.keepsBottom)
+            EXPECT_NEAR(after.y1, before.y1, 0.01f) << c.what;
+        else
+            EXPECT_NEAR(after.center().m[1], before.center().m[1], 0.01f) << c.what;
+        env->killAll();
+        env = nullptr;
+    }
+}
+
 TEST_F(CameraLevel, CycleWalksTheShipsFromLeftToRightAndWraps)
 {
     loadLevel({3000, -2000, 0});
