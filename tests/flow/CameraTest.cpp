@@ -615,11 +615,11 @@ TEST_F(CameraLevel, IndicatorsShowTheDistanceInMetresAndSitAtTheEdges)
     }
 }
 
-// With the player's ship in view, another ship's indicator tells how far that ship stands from the
-// player's, whatever the view's zoom or pan: the distance a newcomer reads it for. With the
-// player's ship panned out of view, its own indicator and the others tell the distance from the
-// view's edge.
-TEST_F(CameraLevel, AnIndicatorTellsTheDistanceFromThePlayersShipWhileThatIsInView)
+// An indicator tells how far its ship stands from the player's, and the player's own indicator how
+// far it stands from the other ship: the same number whichever way it points and whatever the
+// view's zoom or pan, the distance a newcomer reads it for. Tab from the player's ship to the enemy
+// turns the enemy's "15m" into the player's "15m".
+TEST_F(CameraLevel, AnIndicatorTellsTheDistanceBetweenTheShipsWhicheverWayItPoints)
 {
     const std::string player = "<go name=\"player\"><placement><transform>" + translate(0, -1000) +
                                "</transform></placement><ship/><teamOwned><teamId>0</teamId></teamOwned>" +
@@ -640,17 +640,36 @@ TEST_F(CameraLevel, AnIndicatorTellsTheDistanceFromThePlayersShipWhileThatIsInVi
         {"zoomed out, the enemy just beyond the edge", Vec2(0, -1000), 0.7f, "15m", nullptr},
         {"panned right, the enemy 60 beyond the edge", Vec2(500, -1000), 1, "15m", nullptr},
         // A view 960 wide between the two, 260 from either ship.
-        {"the player's ship out of view", Vec2(760, -1000), 2, "2m", "2m"},
+        {"between the ships", Vec2(760, -1000), 2, "15m", "15m"},
+        // The player's ship 100 beyond the left edge.
+        {"on the enemy", Vec2(1100, -1000), 1, nullptr, "15m"},
+        {"on the enemy, zoomed in", Vec2(1540, -1000), 1.5f, nullptr, "15m"},
     };
     for (const auto& c : cases) {
         show(c.centre, c.zoom);
-        ASSERT_TRUE(cam->m_rightIndicator) << c.name;
-        EXPECT_EQ(label(cam->m_rightIndicator.get()), c.right) << c.name;
+        EXPECT_EQ(bool(cam->m_rightIndicator), c.right != nullptr) << c.name;
+        if (c.right && cam->m_rightIndicator) {
+            EXPECT_EQ(label(cam->m_rightIndicator.get()), c.right) << c.name;
+        }
         EXPECT_EQ(bool(cam->m_leftIndicator), c.left != nullptr) << c.name;
         if (c.left && cam->m_leftIndicator) {
             EXPECT_EQ(label(cam->m_leftIndicator.get()), c.left) << c.name;
         }
     }
+
+    // Tab, as the player presses it, from the player's ship to the enemy.
+    show(Vec2(0, -1000), 1);
+    ASSERT_TRUE(cam->m_rightIndicator);
+    const std::string there = label(cam->m_rightIndicator.get());
+    onKeyDown(9);
+    frame();
+    onKeyUp(9);
+    for (int i = 0; i < 60 && std::fabs(cam->m_current.center().m[0] - 1540) > 0.5f; ++i)
+        frame();
+    ASSERT_NEAR(cam->m_current.center().m[0], 1540, 0.5f) << "Tab did not go to the enemy";
+    EXPECT_FALSE(cam->m_rightIndicator);
+    ASSERT_TRUE(cam->m_leftIndicator);
+    EXPECT_EQ(label(cam->m_leftIndicator.get()), there);
 }
 
 TEST_F(CameraLevel, AnIndicatorStaysUntilItsShipIsInViewAndItsPressPansThere)

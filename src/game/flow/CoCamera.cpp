@@ -456,19 +456,35 @@ void CoCamera::updateIndicators()
             left = &*it;
             break;
         }
-    // The player's ship, from which the distance to the others is told. It is in view whenever
-    // another ship's indicator is shown for it; off the view it has an indicator of its own.
+    // The player's ship, from which the distance to the others is told.
     Rect player = Rect::empty();
     for (const StrongPtr<GameObject>& go : env()->gosWithComponent(CoShip::elementName()))
         if (go && !go->isDestroyed() && CoTeamOwned::teamOf(go.get()) == 0)
             if (auto* ship = componentOf<CoShip>(go.get()))
                 player = ship->getBounds();
-    const bool playerInView = !player.isEmpty() && player.x1 > m_current.x0 && player.x0 < m_current.x1;
-    updateIndicator(false, right, playerInView ? &player : nullptr);
-    updateIndicator(true, left, playerInView ? &player : nullptr);
+    // How far the ship stands from the player's, or the player's own from the nearest other
+    // ship: the same number whichever way the indicator points. Told from the edge of the view
+    // it would only say how far the view was panned or zoomed ("1m" for an enemy four ship
+    // lengths away). Without a ship to measure to, from the edge of the view.
+    auto distance = [&](const Rect& ship, bool onLeft) {
+        float gap = onLeft ? m_current.x0 - ship.x1 : ship.x0 - m_current.x1;
+        if (player.isEmpty())
+            return gap;
+        if (!(ship == player))
+            return ship.gapX(player);
+        bool found = false;
+        for (const Rect& other : ships)
+            if (!(other == player) && other.x0 <= other.x1 && (!found || player.gapX(other) < gap)) {
+                gap = player.gapX(other);
+                found = true;
+            }
+        return gap;
+    };
+    updateIndicator(false, right, right ? distance(*right, false) : 0.0f);
+    updateIndicator(true, left, left ? distance(*left, true) : 0.0f);
 }
 
-void CoCamera::updateIndicator(bool left, const Rect* ship, const Rect* player)
+void CoCamera::updateIndicator(bool left, const Rect* ship, float gap)
 {
     StrongPtr<GameObject>& indicator = left ? m_leftIndicator : m_rightIndicator;
     if (!ship) {
@@ -501,12 +517,6 @@ void CoCamera::updateIndicator(bool left, const Rect* ship, const Rect* player)
     if (CoPlacement* placement = indicator->getPlacement())
         placement->setTransform(makeTranslation(Vec2(left ? leftEdgeClearOfBar() : m_viewSize.m[0],
                                                      m_viewSize.m[1] * kIndicatorHeight)));
-    // How far the ship stands from the player's: told from the edge of the view, it would only
-    // say how far the view was panned or zoomed ("1m" for an enemy four ship lengths away). With
-    // the player's ship out of view (its own indicator shows), from the edge of the view.
-    float gap = left ? m_current.x0 - ship->x1 : ship->x0 - m_current.x1;
-    if (player)
-        gap = ship->gapX(*player);
     if (GameObject* label = indicator->findChild("textLabel"))
         if (auto* text = label->getComponentOrWarn<CoTextRender>()) {
             text->setText(formatString("%dm", int(gap) / 100));

@@ -131,9 +131,9 @@ public:
     bool m_rightTemplMissing = false;
 
 private:
-    // Shows, moves and labels one side's indicator, or removes it when no ship lies that way; the
-    // label tells the ship's distance from the player's ship (player: null unless it is in view).
-    void updateIndicator(bool left, const Rect* ship, const Rect* player);
+    // Shows, moves and labels one side's indicator with the distance gap (design units), or
+    // removes it when no ship lies that way.
+    void updateIndicator(bool left, const Rect* ship, float gap);
     // Where the left indicator stands: just right of the builder's left bar as it is drawn, or
     // the view's left edge without one.
     float leftEdgeClearOfBar();
