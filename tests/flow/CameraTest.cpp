@@ -375,6 +375,56 @@ TEST_F(CameraLevel, APressThatDragsNothingLeavesTheNextZoomAsItWas)
     }
 }
 
+// Aimed below the floor, the view rests on it; then the middle button drags it, and three notches
+// zoom in. A view that shows the ground (its bottom edge at or below y = 0) keeps its bottom edge,
+// as the one the level aimed does: a drag does not take the ground out of the next zoom. One in
+// the sky zooms about its centre.
+TEST_F(CameraLevel, AZoomKeepsTheGroundWhereTheViewShowsIt)
+{
+    const float zoomIn = 0.5f * std::pow(2.0f, 0.6f);
+    const struct {
+        const char* what;
+        Vec2 drag;     // the pointer's move with the middle button held, design units
+        bool keepsBottom;
+        float bottom;  // the view's bottom edge before the zoom (and after it, when kept)
+    } cases[] = {
+        {"as aimed", Vec2(), true, 200},
+        {"dragged sideways", Vec2(-300, 0), true, 200},
+        {"dragged sideways and down", Vec2(-300, -40), true, 200},
+        {"lifted a little, the ground still shown", Vec2(-300, 50), true, 100},
+        {"lifted into the sky", Vec2(-300, 400), false, -600},
+    };
+    for (const auto& c : cases) {
+        loadLevel({});
+        cam->setControlGo(go("hud"));
+        show(Vec2(0, 0), 0.5f);
+        const Vec2 pointer(900, 500);
+        frame(pointer);
+        if (c.drag != Vec2()) {
+            onMouseDown(2);
+            frame(pointer);
+            frame(pointer + c.drag);
+            onMouseUp(2);
+            frame(pointer + c.drag);
+        }
+        const Rect before = world->visibleRect();
+        ASSERT_NEAR(before.y1, c.bottom, 0.01f) << c.what;
+        ASSERT_NEAR(before.center().m[0], -c.drag.m[0] / 0.5f, 0.01f) << c.what;
+        for (int i = 0; i < 3; ++i)
+            notch(4);
+        frame(pointer + c.drag);
+        const Rect after = world->visibleRect();
+        EXPECT_FLOAT_EQ(world->m_zoom, zoomIn) << c.what;
+        EXPECT_NEAR(after.center().m[0], before.center().m[0], 0.01f) << c.what;
+        if (c.keepsBottom)
+            EXPECT_NEAR(after.y1, before.y1, 0.01f) << c.what;
+        else
+            EXPECT_NEAR(after.center().m[1], before.center().m[1], 0.01f) << c.what;
+        env->killAll();
+        env = nullptr;
+    }
+}
+
 TEST_F(CameraLevel, CycleWalksTheShipsFromLeftToRightAndWraps)
 {
     loadLevel({3000, -2000, 0});
@@ -565,11 +615,11 @@ TEST_F(CameraLevel, IndicatorsShowTheDistanceInMetresAndSitAtTheEdges)
     }
 }
 
-// With the player's ship in view, another ship's indicator tells how far that ship stands from the
-// player's, whatever the view's zoom or pan: the distance a newcomer reads it for. With the
-// player's ship panned out of view, its own indicator and the others tell the distance from the
-// view's edge.
-TEST_F(CameraLevel, AnIndicatorTellsTheDistanceFromThePlayersShipWhileThatIsInView)
+// An indicator tells how far its ship stands from the player's, and the player's own indicator how
+// far it stands from the other ship: the same number whichever way it points and whatever the
+// view's zoom or pan, the distance a newcomer reads it for. Tab from the player's ship to the enemy
+// turns the enemy's "15m" into the player's "15m".
+TEST_F(CameraLevel, AnIndicatorTellsTheDistanceBetweenTheShipsWhicheverWayItPoints)
 {
     const std::string player = "<go name=\"player\"><placement><transform>" + translate(0, -1000) +
                                "</transform></placement><ship/><teamOwned><teamId>0</teamId></teamOwned>" +
@@ -590,17 +640,36 @@ TEST_F(CameraLevel, AnIndicatorTellsTheDistanceFromThePlayersShipWhileThatIsInVi
         {"zoomed out, the enemy just beyond the edge", Vec2(0, -1000), 0.7f, "15m", nullptr},
         {"panned right, the enemy 60 beyond the edge", Vec2(500, -1000), 1, "15m", nullptr},
         // A view 960 wide between the two, 260 from either ship.
-        {"the player's ship out of view", Vec2(760, -1000), 2, "2m", "2m"},
+        {"between the ships", Vec2(760, -1000), 2, "15m", "15m"},
+        // The player's ship 100 beyond the left edge.
+        {"on the enemy", Vec2(1100, -1000), 1, nullptr, "15m"},
+        {"on the enemy, zoomed in", Vec2(1540, -1000), 1.5f, nullptr, "15m"},
     };
     for (const auto& c : cases) {
         show(c.centre, c.zoom);
-        ASSERT_TRUE(cam->m_rightIndicator) << c.name;
-        EXPECT_EQ(label(cam->m_rightIndicator.get()), c.right) << c.name;
+        EXPECT_EQ(bool(cam->m_rightIndicator), c.right != nullptr) << c.name;
+        if (c.right && cam->m_rightIndicator) {
+            EXPECT_EQ(label(cam->m_rightIndicator.get()), c.right) << c.name;
+        }
         EXPECT_EQ(bool(cam->m_leftIndicator), c.left != nullptr) << c.name;
         if (c.left && cam->m_leftIndicator) {
             EXPECT_EQ(label(cam->m_leftIndicator.get()), c.left) << c.name;
         }
     }
+
+    // Tab, as the player presses it, from the player's ship to the enemy.
+    show(Vec2(0, -1000), 1);
+    ASSERT_TRUE(cam->m_rightIndicator);
+    const std::string there = label(cam->m_rightIndicator.get());
+    onKeyDown(9);
+    frame();
+    onKeyUp(9);
+    for (int i = 0; i < 60 && std::fabs(cam->m_current.center().m[0] - 1540) > 0.5f; ++i)
+        frame();
+    ASSERT_NEAR(cam->m_current.center().m[0], 1540, 0.5f) << "Tab did not go to the enemy";
+    EXPECT_FALSE(cam->m_rightIndicator);
+    ASSERT_TRUE(cam->m_leftIndicator);
+    EXPECT_EQ(label(cam->m_leftIndicator.get()), there);
 }
 
 TEST_F(CameraLevel, AnIndicatorStaysUntilItsShipIsInViewAndItsPressPansThere)

@@ -11,6 +11,7 @@
 #include "builder/CoBuilderToolGrab.h"
 #include "builder/CoShipBuilder.h"
 #include "platform/Sound.h"
+#include "render/WoGraphical.h"
 #include "ship/CoPiece.h"
 #include "ship/CoPowerManager.h"
 #include "weapons/CoGun.h"
@@ -245,6 +246,54 @@ TEST_F(ShippedBattleTest, ANewcomersShipSetsOffUprightAndWhole)
         EXPECT_LT(s.tilt, 0.5f);
         EXPECT_LT(s.rise, 50.0f);
         EXPECT_TRUE(s.allAttached);
+    }
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// Once a battle is decided, won (1-1, the starting ship with one more gun) or lost (2-2, the
+// starting ship alone), the view frames both ships whole with room around them and the ground
+// under them, through the closing menu while the winner drives on. A ship whose pieces have all
+// come loose is framed where it last stood together.
+TEST_F(ShippedBattleTest, TheEndOfABattleFramesBothShipsWholeWonOrLost)
+{
+    const struct {
+        const char* what;
+        int level;
+        Left left;
+        int loser;
+    } cases[] = {
+        {"1-1 won", 0, Left::StartWithGun, 1},
+        {"2-2 lost", 4, Left::Start, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = fight(c.level, c.left, Ai::Player);
+        ASSERT_TRUE(r.over);
+        ASSERT_EQ(r.loserTeam, c.loser);
+        Env* env = g_currentEnv.get();
+        WoGraphical* world = env->getWoGraphical("default");
+        std::vector<std::pair<GameObject*, Rect>> ships;
+        for (const StrongPtr<GameObject>& go : env->gosWithComponent("ship"))
+            ships.emplace_back(go.get(), Rect::empty());
+        ASSERT_EQ(ships.size(), 2u);
+        for (int pass = 1; pass <= 6 * 60; ++pass) {
+            simulationPass(*env, kDt);
+            for (auto& [ship, box] : ships)
+                if (const Rect now = componentOf<CoShip>(ship)->getBounds(); !now.isEmpty())
+                    box = now;
+            if (pass % 30 != 0 || pass < 2 * 60)
+                continue;
+            const Rect view = world->visibleRect();
+            for (const auto& [ship, box] : ships) {
+                ASSERT_FALSE(box.isEmpty());
+                const Rect roomy(box.x0 - 100, box.y0 - 100, box.x1 + 100, box.y1 + 100);
+                EXPECT_TRUE(roomy.x0 >= view.x0 && roomy.x1 <= view.x1 && roomy.y0 >= view.y0 && roomy.y1 <= view.y1)
+                    << pass * kDt << " s after the decision: team " << CoTeamOwned::teamOf(ship) << "'s ship " << box
+                    << " not whole in the view " << view;
+                const float ground = groundTopAt(box.center().m[0]);
+                EXPECT_GT(view.y1, ground + 50) << pass * kDt << " s: the ground at " << ground << " under the view " << view;
+            }
+        }
     }
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }

@@ -12,6 +12,7 @@
 #include "core/Env.h"
 #include "core/GoTempl.h"
 #include "core/WoThinker.h"
+#include "os/Events.h"
 #include "flow/CoCamera.h"
 #include "flow/CoDirector.h"
 #include "flow/CoLevelInfo.h"
@@ -23,6 +24,8 @@
 #include "platform/Cursor.h"
 #include "platform/Input.h"
 #include "platform/Localize.h"
+#include "platform/Screen.h"
+#include "platform/Window.h"
 #include "render/CoSpriteRender.h"
 #include "render/CoTextRender.h"
 #include "render/Font.h"
@@ -536,6 +539,135 @@ TEST_F(ShippedPresentationTest, EachLevelKeepsTheShipInViewWhileZoomingAfterACli
             EXPECT_TRUE(holds(view, ship)) << level << ": ship " << ship.x0 << ", " << ship.y0 << " - " << ship.x1 << ", "
                                            << ship.y1 << " outside the battle's view " << view.x0 << ", " << view.y0
                                            << " - " << view.x1 << ", " << view.y1;
+    }
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// A player's mouse in a 1280 x 720 window, through the window's own event handling: the pointer's
+// moves, the buttons and the wheel's notches. Each frame polls the input and thinks with the
+// pointer where the events left it (the hidden window's display pointer is not the player's).
+class WindowMouse {
+public:
+    explicit WindowMouse(Env* env) : m_env(env) {}
+    static Vec2 design(const Vec2& px) { return windowToDesign(px); }
+    void moveTo(const Vec2& px)
+    {
+        m_at = px;
+        send(os::EventType::MouseMove, 0);
+    }
+    void frame()
+    {
+        pollInput();
+        mousePosition = design(m_at);
+        m_env->m_woThinker->think(1.0f / 60);
+    }
+    void button(bool down, int b)
+    {
+        send(down ? os::EventType::MouseDown : os::EventType::MouseUp, b);
+        frame();
+    }
+    // A notch of the wheel where the pointer rests: 4 in, 5 out.
+    void notch(int b)
+    {
+        send(os::EventType::Wheel, b);
+        frame();
+    }
+    // Presses the left button there, drags by the offset in steps of a frame each, and lets go.
+    void drag(const Vec2& from, const Vec2& by, int steps)
+    {
+        moveTo(from);
+        frame();
+        button(true, 1);
+        for (int i = 1; i <= steps; ++i) {
+            moveTo(from + by * (float(i) / float(steps)));
+            frame();
+        }
+        button(false, 1);
+    }
+
+private:
+    void send(os::EventType type, int b)
+    {
+        os::Event e;
+        e.type = type;
+        e.button = b;
+        e.x = int(std::lround(m_at.m[0]));
+        e.y = int(std::lround(m_at.m[1]));
+        handleWindowEvent(e);
+    }
+    Env* m_env;
+    Vec2 m_at;
+};
+
+// The widest zoom, the sky dragged 300 pixels to either side, then three notches in with the
+// pointer at (700, 400) of the window, twice over: the view shows the player's ship and the floor
+// under it each time, as the same zoom does from the builder's first view.
+TEST_F(ShippedPresentationTest, EachLevelsBuilderKeepsTheShipAndTheFloorWhenZoomingInAfterADragAtTheWidestZoom)
+{
+    ASSERT_NEAR(WindowMouse::design(Vec2(1280, 720)).m[0], 1920, 0.5f) << "not a 1280 x 720 window";
+    const Vec2 wheelAt(700, 400);
+    const size_t count = CoLevelInfo::levels(g_currentEnv.get()).size();
+    for (int level = 0; level < int(count); ++level) {
+        for (const float by : {300.0f, -300.0f}) {
+            SCOPED_TRACE(formatString("level %d, the sky dragged %+.0f pixels", level, by));
+            ASSERT_NE(enterBuilder(level), nullptr);
+            Env* env = g_currentEnv.get();
+            mainLoop().runFrame();
+            WoGraphical* world = env->getWoGraphical("default");
+            CoCamera* camera = CoCamera::find(env);
+            ASSERT_NE(camera, nullptr);
+            WindowMouse mouse(env);
+            mouse.moveTo(wheelAt);
+            mouse.frame();
+            // Out to the widest zoom, each notch taken.
+            auto wheelOut = [&] {
+                for (int i = 0; i < 8 && world->m_zoom > camera->m_builderZoomMin; ++i) {
+                    const float before = world->m_zoom;
+                    mouse.notch(5);
+                    ASSERT_LT(world->m_zoom, before) << "notch " << i;
+                }
+                ASSERT_FLOAT_EQ(world->m_zoom, camera->m_builderZoomMin);
+            };
+            wheelOut();
+            const Rect player = shipBounds(env)[0];
+            const float floor = groundTopAt(player.center().m[0]);
+            ASSERT_FALSE(std::isnan(floor));
+
+            // The left button pressed on the sky 200 pixels above the ship, dragged sideways in
+            // ten moves and let go: the view follows the pointer.
+            const Vec2 sky = world->toSpace("ui", player.center()) * (1280.0f / 1920.0f) - Vec2(0, 200);
+            const float startX = world->m_center.m[0];
+            mouse.moveTo(sky);
+            mouse.frame();
+            mouse.button(true, 1);
+            ASSERT_NE(camera->m_panGo.get(), nullptr) << "the press found something other than the sky";
+            for (int i = 1; i <= 10; ++i) {
+                mouse.moveTo(sky + Vec2(by * float(i) / 10, 0));
+                mouse.frame();
+            }
+            mouse.button(false, 1);
+            EXPECT_NEAR(world->m_center.m[0], startX - by * 1.5f / world->m_zoom, 8.0f) << "the drag did not move the view";
+
+            for (int round = 0; round < 2; ++round) {
+                if (round > 0)
+                    wheelOut();
+                mouse.moveTo(wheelAt);
+                mouse.frame();
+                for (int i = 0; i < 3; ++i) {
+                    const float before = world->m_zoom;
+                    mouse.notch(4);
+                    ASSERT_GT(world->m_zoom, before) << "notch " << i;
+                }
+                mouse.frame();
+                const Rect view = world->visibleRect();
+                EXPECT_TRUE(holds(view, player)) << "round " << round << ": ship " << player << " outside the view "
+                                                 << view;
+                // The floor under the ship shows, at least 40 units of the screen tall.
+                EXPECT_GT(floor, view.y0) << "round " << round << ": view " << view;
+                EXPECT_GE((view.y1 - floor) * world->m_zoom, 40.0f)
+                    << "round " << round << ": the floor at " << floor << " is not in the view " << view;
+            }
+        }
     }
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }

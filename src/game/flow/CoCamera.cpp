@@ -105,7 +105,7 @@ void CoCamera::think(float dt)
 {
     WoGraphical* world = env()->getWoGraphical(kDefaultSpace);
     m_viewSize = world->viewSize();
-    updateInput(dt, world);
+    updateInput(dt);
 
     Vec2 lo(m_current.x0, m_current.y0), hi(m_current.x1, m_current.y1);
     const Vec2 targetLo(m_target.x0, m_target.y0), targetHi(m_target.x1, m_target.y1);
@@ -287,7 +287,7 @@ void CoCamera::springCorner(Vec2& corner, Vec2& velocity, const Vec2& target, fl
     corner += velocity * dt;
 }
 
-void CoCamera::updateInput(float dt, WoGraphical* world)
+void CoCamera::updateInput(float dt)
 {
     if (m_inputLocked)
         return;
@@ -295,18 +295,26 @@ void CoCamera::updateInput(float dt, WoGraphical* world)
     const bool panning = inputButton("mousePan") || (m_panGo && !m_panGo->isDestroyed());
     if (panning) {
         const Vec2 delta = mouse - m_lastMouse;
-        // A still hold keeps the view where it is. Re-aimed at the view as drawn, it would move
-        // the rectangle the level aimed past the world's edge (below the builder's floor) onto
-        // the clamped view, and with it the centre the next zoom goes about: a click on empty sky
-        // made the wheel take the ship and the ground out of view.
+        // A still hold keeps the rectangle the level aimed, past the world's edge or not; a move
+        // drags the view as it is drawn, one to one on screen.
         Vec2 c = m_current.center();
-        if (delta != Vec2())
-            c = Vec2(world->m_center.m[0] - delta.m[0] / world->m_zoom, world->m_center.m[1] - delta.m[1] / world->m_zoom);
+        if (delta != Vec2()) {
+            float zoom = 1;
+            drawnView(c, zoom);
+            c = Vec2(c.m[0] - delta.m[0] / zoom, c.m[1] - delta.m[1] / zoom);
+        }
         panTo(c, 0);
         m_userMoveTimer = 1.0f;
     }
     if (m_zoomSteps != 0) {
-        float scale = currentScale() * std::pow(2.0f, 0.2f * float(m_zoomSteps));
+        // The wheel zooms the view as the player sees it, not the rectangle it was aimed at: a
+        // level aims below the floor for the world's bottom edge to rest the view on it, which a
+        // drag does not keep, so a zoom about the aim's centre kept the ground after the level's
+        // aim and lifted it out of view after a drag.
+        Vec2 at;
+        float zoom = 1;
+        drawnView(at, zoom);
+        float scale = zoom * std::pow(2.0f, 0.2f * float(m_zoomSteps));
         // While building, the wheel stops where the ships stay clear of the builder's hints and
         // large enough to build on.
         if (env()->findGoWithComponent(CoBuilderLeftBar::elementName())) {
@@ -317,7 +325,13 @@ void CoCamera::updateInput(float dt, WoGraphical* world)
         }
         // The player's zoom, logged: what the wheel did is then told without judging pixels.
         logFormat("camera", "user zoom %+d to %.3f", m_zoomSteps, scale);
-        zoomTo(scale, 0);
+        // About the view's centre; a view that shows the ground keeps its bottom edge, so the
+        // ground stays where it is on the screen.
+        const Rect drawn = viewRect(at, m_viewSize, zoom);
+        Rect next = viewRect(at, m_viewSize, scale);
+        if (drawn.y1 >= kGround)
+            next = movedBy(next, Vec2(0, drawn.y1 - next.y1));
+        setTargetRect(next, 0);
         m_zoomSteps = 0;
         m_userMoveTimer = 1.0f;
     }
@@ -325,6 +339,13 @@ void CoCamera::updateInput(float dt, WoGraphical* world)
     if (m_userMoveTimer > 0)
         m_userMoveTimer -= dt;
     m_lastMouse = mouse;
+}
+
+void CoCamera::drawnView(Vec2& centre, float& zoom) const
+{
+    centre = m_current.center();
+    zoom = currentScale();
+    clampView(centre, zoom, m_viewSize);
 }
 
 void CoCamera::beginPan(GameObject* by)
@@ -435,19 +456,35 @@ void CoCamera::updateIndicators()
             left = &*it;
             break;
         }
-    // The player's ship, from which the distance to the others is told. It is in view whenever
-    // another ship's indicator is shown for it; off the view it has an indicator of its own.
+    // The player's ship, from which the distance to the others is told.
     Rect player = Rect::empty();
     for (const StrongPtr<GameObject>& go : env()->gosWithComponent(CoShip::elementName()))
         if (go && !go->isDestroyed() && CoTeamOwned::teamOf(go.get()) == 0)
             if (auto* ship = componentOf<CoShip>(go.get()))
                 player = ship->getBounds();
-    const bool playerInView = !player.isEmpty() && player.x1 > m_current.x0 && player.x0 < m_current.x1;
-    updateIndicator(false, right, playerInView ? &player : nullptr);
-    updateIndicator(true, left, playerInView ? &player : nullptr);
+    // How far the ship stands from the player's, or the player's own from the nearest other
+    // ship: the same number whichever way the indicator points. Told from the edge of the view
+    // it would only say how far the view was panned or zoomed ("1m" for an enemy four ship
+    // lengths away). Without a ship to measure to, from the edge of the view.
+    auto distance = [&](const Rect& ship, bool onLeft) {
+        float gap = onLeft ? m_current.x0 - ship.x1 : ship.x0 - m_current.x1;
+        if (player.isEmpty())
+            return gap;
+        if (!(ship == player))
+            return ship.gapX(player);
+        bool found = false;
+        for (const Rect& other : ships)
+            if (!(other == player) && other.x0 <= other.x1 && (!found || player.gapX(other) < gap)) {
+                gap = player.gapX(other);
+                found = true;
+            }
+        return gap;
+    };
+    updateIndicator(false, right, right ? distance(*right, false) : 0.0f);
+    updateIndicator(true, left, left ? distance(*left, true) : 0.0f);
 }
 
-void CoCamera::updateIndicator(bool left, const Rect* ship, const Rect* player)
+void CoCamera::updateIndicator(bool left, const Rect* ship, float gap)
 {
     StrongPtr<GameObject>& indicator = left ? m_leftIndicator : m_rightIndicator;
     if (!ship) {
@@ -480,12 +517,6 @@ void CoCamera::updateIndicator(bool left, const Rect* ship, const Rect* player)
     if (CoPlacement* placement = indicator->getPlacement())
         placement->setTransform(makeTranslation(Vec2(left ? leftEdgeClearOfBar() : m_viewSize.m[0],
                                                      m_viewSize.m[1] * kIndicatorHeight)));
-    // How far the ship stands from the player's: told from the edge of the view, it would only
-    // say how far the view was panned or zoomed ("1m" for an enemy four ship lengths away). With
-    // the player's ship out of view (its own indicator shows), from the edge of the view.
-    float gap = left ? m_current.x0 - ship->x1 : ship->x0 - m_current.x1;
-    if (player)
-        gap = ship->gapX(*player);
     if (GameObject* label = indicator->findChild("textLabel"))
         if (auto* text = label->getComponentOrWarn<CoTextRender>()) {
             text->setText(formatString("%dm", int(gap) / 100));

@@ -26,6 +26,9 @@ public:
     static constexpr float kTop = -5500.0f;
     static constexpr float kRight = 9200.0f;
     static constexpr float kLeft = -9000.0f;
+    // The levels' ground, where the ships stand, 200 above the world's bottom edge: a view whose
+    // bottom edge lies at or below it shows the ground.
+    static constexpr float kGround = 0.0f;
 
     ~CoCamera() override;
 
@@ -71,11 +74,13 @@ public:
     static void collectShipBounds(Env* env, std::vector<Rect>& out);
     // Keeps the written view inside the world bounds.
     static void clampView(Vec2& centre, float& zoom, const Vec2& viewSize);
+    // The centre and zoom the shown rectangle is drawn with: inside the world bounds, unshaken.
+    void drawnView(Vec2& centre, float& zoom) const;
 
     static void easeCorner(Vec2& corner, Vec2& velocity, const Vec2& target, float dt);
     static void springCorner(Vec2& corner, Vec2& velocity, const Vec2& target, float dt);
 
-    void updateInput(float dt, WoGraphical* world);
+    void updateInput(float dt);
     void updateIndicators();
 
     void setInitialCenter(const Vec2& centre);
@@ -126,9 +131,9 @@ public:
     bool m_rightTemplMissing = false;
 
 private:
-    // Shows, moves and labels one side's indicator, or removes it when no ship lies that way; the
-    // label tells the ship's distance from the player's ship (player: null unless it is in view).
-    void updateIndicator(bool left, const Rect* ship, const Rect* player);
+    // Shows, moves and labels one side's indicator with the distance gap (design units), or
+    // removes it when no ship lies that way.
+    void updateIndicator(bool left, const Rect* ship, float gap);
     // Where the left indicator stands: just right of the builder's left bar as it is drawn, or
     // the view's left edge without one.
     float leftEdgeClearOfBar();

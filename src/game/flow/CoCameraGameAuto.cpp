@@ -9,6 +9,7 @@
 #include "core/GoTempl.h"
 #include "flow/CoCamera.h"
 #include "flow/CoDirector.h"
+#include "flow/CoLevelLogic.h"
 #include "physical/CoShapeSource.h"
 #include "physical/Shape.h"
 #include "render/CoTextRender.h"
@@ -115,18 +116,24 @@ void CoCameraGameAuto::think(float)
             break;
         }
     }
-    if (!player)
-        return;
-    const Rect pb = shipBounds(player);
-    auto* guns = player->getComponentOrWarn<CoGunManager>();
+    const Rect pb = player ? shipBounds(player) : Rect::empty();
+    if (!pb.isEmpty())
+        m_playerBox = pb;
+    auto* guns = player ? player->getComponentOrWarn<CoGunManager>() : nullptr;
     GameObject* target = guns ? guns->m_target.get() : nullptr;
-    if (!target)
-        return;
     // A target under no ship gives nothing to frame.
-    GameObject* enemy = target->findAncestorWithComponent("ship");
-    if (!enemy)
+    GameObject* enemy = target ? target->findAncestorWithComponent("ship") : nullptr;
+    if (enemy)
+        m_enemy = enemy;
+    if (CoLevelLogic* logic = CoLevelLogic::find(e); logic && logic->m_battleOver) {
+        frameBattleEnd(cam, e->getWoGraphical("default"));
+        return;
+    }
+    if (!player || !enemy)
         return;
     const Rect eb = shipBounds(enemy);
+    if (!eb.isEmpty())
+        m_enemyBox = eb;
     // A ship with no piece left to count has no place to frame or to measure to.
     if (pb.isEmpty() || eb.isEmpty())
         return;
@@ -199,4 +206,37 @@ Rect CoCameraGameAuto::framing(const Rect& ships, const Vec2& centre, const Vec2
         return widest;
     const Vec2 half(fitted.width() * 0.5f, fitted.height() * 0.5f);
     return Rect(centre.m[0] - half.m[0], centre.m[1] - half.m[1], centre.m[0] + half.m[0], centre.m[1] + half.m[1]);
+}
+
+void CoCameraGameAuto::frameBattleEnd(CoCamera* cam, WoGraphical* world)
+{
+    Env* e = env();
+    // The ship the guns last aimed at, or, when they never aimed, the first ship of another team.
+    if (!m_enemy || m_enemy->isDestroyed()) {
+        m_enemy = nullptr;
+        for (const StrongPtr<GameObject>& go : e->gosWithComponent("ship"))
+            if (go && !go->isDestroyed() && CoTeamOwned::teamOf(go.get()) != 0) {
+                m_enemy = go;
+                break;
+            }
+    }
+    const Rect eb = shipBounds(m_enemy.get());
+    if (!eb.isEmpty())
+        m_enemyBox = eb;
+    // A ship whose pieces have all come loose is framed where it last stood together.
+    const Rect both = m_playerBox.merged(m_enemyBox);
+    if (both.isEmpty())
+        return;
+    hideArrow();
+    cam->setTargetRect(CoCamera::fitToView(Rect(both.x0 - kMargin, both.y0 - kMargin, both.x1 + kMargin,
+                                                 both.y1 + kMargin),
+                                            world->viewSize()),
+                       2);
+    if (e->m_time >= m_nextLogTime) {
+        m_nextLogTime = e->m_time + 1.0f;
+        const Rect v = CoCamera::viewRect(world->m_center, world->viewSize(), world->m_zoom);
+        logFormat("camera", "end view %.0f %.0f %.0f %.0f player %.0f %.0f %.0f %.0f target %.0f %.0f %.0f %.0f", v.x0,
+                  v.y0, v.x1, v.y1, m_playerBox.x0, m_playerBox.y0, m_playerBox.x1, m_playerBox.y1, m_enemyBox.x0,
+                  m_enemyBox.y0, m_enemyBox.x1, m_enemyBox.y1);
+    }
 }

@@ -2,11 +2,15 @@
 #include "base/Rect.h"
 #include "core/ComponentDecl.h"
 
+class CoCamera;
+class WoGraphical;
+
 // Steers the level's camera so that the player's ship and the ship its guns aim at are framed
 // together, at zoom 0.35 at the widest, without the player's ship leaving its side of the view,
 // and shows an arrow at the screen edge while the target ship lies outside the view, with its
-// distance in metres from the player's ship. It leaves the camera alone while the user pans or
-// zooms it by hand, and, in a level with a director, until the battle runs.
+// distance in metres from the player's ship. Once the battle is decided it frames both ships whole.
+// It leaves the camera alone while the user pans or zooms it by hand, and, in a level with a
+// director, until the battle runs.
 class CoCameraGameAuto : public Component {
     HV_COMPONENT(CoCameraGameAuto)
 public:
@@ -40,11 +44,21 @@ public:
     void hideArrow();
 
     StrongPtr<GameObject> m_arrow;
+    // The ship the player's guns last aimed at, and the last boxes of it and of the player's ship
+    // that held any piece: once the battle is decided the loser's pieces come loose and leave its
+    // box, and the guns lose their target.
+    StrongPtr<GameObject> m_enemy;
+    Rect m_playerBox = Rect::empty();
+    Rect m_enemyBox = Rect::empty();
     bool m_firstThink = false;
     // The environment's clock at which the framing is next logged.
     float m_nextLogTime = 0;
 
 private:
+    // Once the battle is decided: both ships whole in view, with kMargin around them, the ground
+    // under them; the ships go on moving after the last shot.
+    void frameBattleEnd(CoCamera* cam, WoGraphical* world);
+
     bool m_arrowTemplMissing = false;
 };
 using CoTemplCoCameraGameAuto = CoTemplOf<CoCameraGameAuto>;
