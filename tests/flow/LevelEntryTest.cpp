@@ -194,11 +194,12 @@ TEST_F(LevelEntryTest, AFolderWhereTheSavedShipBelongsIsSetAside)
     EXPECT_EQ(tree.get(file), tree.get(shipSource("01_alpha")));
 }
 
-// A save folder the player may only read takes no copy of the starting ship: the level starts
-// with the level's own ship, which is never written. Every save fails then (the ship's copy at
-// each start, the ship and the progress as they change, the settings), one cause the player
-// reads once, in a box that names the folder; the rest is the log's, until a write succeeds
-// there again: a failure after that is told again.
+// A save folder the player may only read takes no copy of the starting ship: the game holds the
+// copy, and what the player changes, until it can be written, so that every later level sees
+// them. Every save fails then (the ship's copy, the ship and the progress as they change, the
+// settings), one cause the player reads once, in a box that names the folder; the rest is the
+// log's. The first write that succeeds there writes all that was held, and a failure after that
+// is told again.
 TEST_F(LevelEntryTest, AReadOnlySaveFolderIsToldOnceUntilItCanBeWrittenAgain)
 {
     std::filesystem::remove_all(tree.dir() + "/save");
@@ -209,33 +210,43 @@ TEST_F(LevelEntryTest, AReadOnlySaveFolderIsToldOnceUntilItCanBeWrittenAgain)
     LogRecorder log("zibError");
     load();
     const std::string folderWords = "The game cannot write to its save folder\n" + tree.save() +
-                                    ":\nuntil it can, nothing it saves there (your progress, your ships, the settings) "
-                                    "lasts beyond this game.";
+                                    ".\nUntil it can, it keeps your progress, your ships and the settings while it "
+                                    "runs,\nand saves them there as soon as the folder can be written.\nIf you quit "
+                                    "before then, what it could not save is lost.";
     for (int start = 0; start < 2; ++start) {
         game()->startLevel(0, true);
         ASSERT_EQ(game()->m_nextLevel, levelPath("01_alpha") + "/level");
         CoGame::tick();
         GameObject* ship = g_currentEnv->findGo("/activeLevel/ship");
         ASSERT_NE(ship, nullptr);
+        EXPECT_EQ(ship->templ()->fullName(), "/save/playerShips/levelShip_alpha/ship");
         EXPECT_NE(g_currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
+        // What the first level changed is there in the second.
+        EXPECT_EQ(g_currentEnv->findGo("/activeLevel/ship.addedPiece") != nullptr, start == 1);
+        EXPECT_EQ(progress()->m_lastMaxLevel, start == 1 ? 5 : 0);
         ship->templ()->getOrCreateChild("addedPiece");
         EXPECT_FALSE(ship->templ()->save());
-        progress()->m_lastLevel = start;
+        progress()->m_lastMaxLevel = start + 5;
         EXPECT_FALSE(progress()->save());
         g_config->setBool("sound.sfxOn", start == 0);
     }
     EXPECT_EQ(tree.get(shipSource("01_alpha")), gamelevels::kShipXml);
+    EXPECT_FALSE(tree.exists(shipCopy("alpha")));
     EXPECT_EQ(errors.messages(), std::vector<std::string>{folderWords});
     // The log has what each save that failed means.
     EXPECT_TRUE(log.contains("zibError: Your ship for this level cannot be saved in"));
-    EXPECT_TRUE(log.contains("zibError: The game cannot save to the file " + tree.save() +
-                             "/objects/playerData/objects.xml:"));
+    EXPECT_TRUE(log.contains("zibError: The game cannot save to the file"));
+    EXPECT_TRUE(log.contains("zibError: " + tree.save() + "/objects/playerData/objects.xml."));
     for (const std::string& line : log.lines())
         EXPECT_EQ(line.find("Bad File"), std::string::npos) << line;
 
-    // The folder can be written again, and is saved into; it then cannot be written again.
+    // The folder can be written again, and is saved into: with the first save, what was held is
+    // written too. It then cannot be written again.
     fs::mount("/save", new fs::MountImplFopen(tree.save()));
     EXPECT_TRUE(progress()->save());
+    EXPECT_NE(tree.get("save/objects/playerData/objects.xml").find("<lastMaxLevel>6</lastMaxLevel>"), std::string::npos);
+    EXPECT_NE(tree.get(shipCopy("alpha") + "/ship.xml").find("addedPiece"), std::string::npos);
+    EXPECT_NE(tree.get("save/config/config.xml").find("<sfxOn>false</sfxOn>"), std::string::npos);
     EXPECT_EQ(errors.count(), 1u);
     fs::mount("/save", mount);
     g_config->setBool("sound.sfxOn", true);

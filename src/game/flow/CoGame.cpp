@@ -18,6 +18,7 @@
 #include "flow/CoLevelLogic.h"
 #include "flow/CoPlayerData.h"
 #include "flow/LevelScript.h"
+#include "fs/HeldSaves.h"
 #include "fs/UnsavedFiles.h"
 #include "fs/fileSystem.h"
 #include "fs/XmlFile.h"
@@ -198,9 +199,13 @@ std::string CoGame::ensurePlayerShip(const std::string& levelPath, const std::st
             HeldReports held;
             destination->copyTo(source);
         }
-        // A save folder that takes no copy (no right to write there) would keep the player out of
-        // every level: the level's own files stand in for the copy and are never written. Told
-        // once for its cause, while it lasts.
+        // A save folder that takes no copy (no right to write there, a full disk) holds it in
+        // memory, and the level starts with it as with any copy: the player's changes are kept
+        // until the copy can be written. Told once for its cause, while it lasts.
+        if (destination->hasHeldFile())
+            tellShipHeld(destination->m_path);
+        // A copy neither written nor held (its source could not be read) would keep the player
+        // out of the level: the level's own files stand in for the copy and are never written.
         if (destination->m_files.empty()) {
             fs::tellUnsaved(destination->m_path, formatString("Your ship for this level cannot be saved in\n%s:\nthe "
                                                               "level starts with its starting ship, and changes to it "
@@ -214,6 +219,14 @@ std::string CoGame::ensurePlayerShip(const std::string& levelPath, const std::st
         data->save();
     }
     return result;
+}
+
+void CoGame::tellShipHeld(const std::string& folder)
+{
+    fs::tellUnsaved(folder, fs::saveWords("saveShipUnwritable", "folder", fs::osPath(folder),
+                                          "Your ship for this level cannot be saved in\n%s.\nThe game keeps it, with "
+                                          "your changes, while it runs, and saves it as soon as the folder can be "
+                                          "written;\nif you quit before then, they are lost."));
 }
 
 void CoGame::playCutscene(const std::string& name, int index)

@@ -64,6 +64,9 @@ public:
     // folder without template files counts as none). An existing copy is never overwritten.
     // "" after a report when the key cannot name a folder or the copy cannot be made.
     std::string ensurePlayerShip(const std::string& levelPath, const std::string& key);
+    // Tells the player, once for its cause, that the save folder could not take the ship copy in
+    // the template folder, which the game holds until it can (fs::writeSave).
+    static void tellShipHeld(const std::string& folder);
     // The cutscene name + "cutscene", then level index (negative: the level select). Goes on at
     // once when cutscenes are off ("playCutscenes") or the script does not exist.
     void playCutscene(const std::string& name, int index);
