@@ -322,6 +322,65 @@ TEST_F(LevelEntryTest, ALevelThatCannotBeBuiltWholeIsNotEntered)
     }
 }
 
+// A level that cannot be built is told at Go, before its cutscene, once per Go as a level that
+// is not entered is: the cutscene would only end in the same box. From the level select the
+// player stays there; from elsewhere the level select is next. A whole level plays its cutscene
+// first, as before, and is not marked started by the building that checked it.
+TEST_F(LevelEntryTest, ALevelThatCannotBeBuiltIsToldAtGoBeforeItsCutscene)
+{
+    const std::string folder = "proj/bin/data/objects/" + gamelevels::kWorld + "01_alpha/level/";
+    tree.templ("levels/levelSelectMenu/menu.xml", "<go name=\"menu\"/>");
+    tree.put(folder + "enemy.xml", "<gos><go name=\"enemy\" templs=\"/templs/nosuch/raft\"><placement/></go></gos>");
+    // The strings file is read (or found missing) before the reports are counted.
+    loadStrings();
+    ErrorCapture errors;
+    const struct {
+        const char* from;
+        const char* level;
+        const char* next;
+    } starts[] = {
+        {"the level select", "/levels/levelSelectMenu", ""},
+        {"the level select again", "/levels/levelSelectMenu", ""},
+        {"another screen", "/levels/none", "/levels/levelSelectMenu"},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.from);
+        load(start.level);
+        const size_t before = errors.count();
+        game()->startLevel(0, false);
+        ASSERT_EQ(errors.count(), before + 1) << ::testing::PrintToString(errors.messages());
+        EXPECT_NE(errors.messages().back().find("Parent templ /templs/nosuch/raft not found, named by /" +
+                                                gamelevels::kWorld + "01_alpha/level/enemy in " + tree.dir() + "/" +
+                                                folder + "enemy.xml line 1"),
+                  std::string::npos)
+            << errors.messages().back();
+        EXPECT_EQ(game()->m_nextLevel, start.next);
+        CoGame::tick();
+        EXPECT_NE(g_currentEnv->getEnvDir("/activeLevel"), g_currentEnv->getEnvDir("/levels/cutscenes/base"));
+        EXPECT_FALSE(progress()->isLevelStarted("alpha"));
+    }
+
+    // Whole, the level plays its cutscene first, without a word; the level select keeps its own
+    // level list, though the level's logic read the list of the level it built.
+    tree.put(folder + "enemy.xml", "<gos/>");
+    tree.put(folder + "logic.xml", "<gos><go name=\"logic\"><levelLogic/></go></gos>");
+    load("/levels/levelSelectMenu");
+    const size_t before = errors.count();
+    game()->startLevel(0, false);
+    for (const StrongPtr<GameObject>& level : CoLevelInfo::levels(g_currentEnv.get())) {
+        EXPECT_EQ(level->env(), g_currentEnv.get());
+        EXPECT_FALSE(level->isDestroyed());
+    }
+    EXPECT_EQ(game()->m_nextLevel, "/levels/cutscenes/base");
+    CoGame::tick();
+    CoCutscene* cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"));
+    ASSERT_NE(cutscene, nullptr);
+    ASSERT_TRUE(cutscene->m_script);
+    EXPECT_EQ(cutscene->m_script->m_name, "1-1cutscene");
+    EXPECT_FALSE(progress()->isLevelStarted("alpha"));
+    EXPECT_EQ(errors.count(), before) << ::testing::PrintToString(errors.messages());
+}
+
 TEST_F(LevelEntryTest, ALevelWithItsOwnShipKeepsIt)
 {
     tree.templ("levels/own/own.xml", "<go name=\"ship\"><placement/></go>");
