@@ -4,12 +4,14 @@
 // by a modder's art that lacks what the game uses), starts the game
 // over the copy with a fresh save folder and plays it by keys to the level select: the damage is
 // reported where it can be seen, the start screen appears, and the level select steps and starts
-// the first level's cutscene. Each case is a program run of its own (the window is once per
-// program); the cases and the shared build are separate test entries.
+// the first level's cutscene, or, when the damage keeps that level from being built, says so at
+// Go before any cutscene. Each case is a program run of its own (the window is once per program);
+// the cases and the shared build are separate test entries.
 #include "app/MainLoop.h"
 #include "builder/CoShipBuilder.h"
 #include "core/ComponentOf.h"
 #include "core/Env.h"
+#include "core/EnvDir.h"
 #include "flow/CoCutscene.h"
 #include "flow/CoDirector.h"
 #include "flow/CoGame.h"
@@ -53,7 +55,12 @@ namespace sfs = std::filesystem;
 // "save" the save folder its run left (the configuration file).
 const std::string kBase = HV_DAMAGED_BASE;
 
-CoCutscene* cutscene() { return componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base")); }
+// Looked up without making it: a lookup that makes it would open the cutscene's screen over the
+// one that runs.
+CoCutscene* cutscene()
+{
+    return componentOf<CoCutscene>(g_currentEnv->m_rootDir->findGo("/levels/cutscenes/base", false));
+}
 // Only while the level select is the level running: looking its menu up in another level would
 // make one there.
 CoLevelSelectMenu* levelSelect()
@@ -303,43 +310,44 @@ TEST_P(DamagedDataTest, TheGameGoesOn)
     Player::key(SDLK_LEFT, SDL_SCANCODE_LEFT);
     EXPECT_EQ(levelSelect()->m_target, 0.0f);
     Player::frames(30);
-    pressGoByKey();
-    ASSERT_TRUE(Player::framesUntil([] { return cutscenePlaying("1-1cutscene"); }, 60));
     // The player's words for a level that cannot be built (the strings file may be what is
     // damaged).
     const std::string notBuilt = c.enterLevel ? localize("$(levelNotBuilt)", nullptr) : std::string("\x01");
+    const size_t beforeGo = errors.count();
+    pressGoByKey();
     if (c.enterLevel) {
-        // Esc skips into the level, which cannot be built whole: it is not entered, the game says
-        // so once, in the player's words, and the level select is back and answers the keys.
+        // Go tells at once that the level cannot be built, once, in the player's words, before
+        // its cutscene would play: the level select stays and answers the keys.
         ASSERT_FALSE(notBuilt.empty());
-        const size_t before = errors.count();
-        Player::frames(5);
-        Player::escape();
-        ASSERT_TRUE(Player::framesUntil([] { return levelSelect() && levelSelect()->m_lensOpen; }, 240));
-        EXPECT_EQ(g_currentEnv->findGo("/activeLevel/director"), nullptr);
-        ASSERT_EQ(errors.count(), before + 1) << ::testing::PrintToString(errors.messages());
+        ASSERT_EQ(errors.count(), beforeGo + 1) << ::testing::PrintToString(errors.messages());
         EXPECT_EQ(errors.messages().back().rfind(notBuilt + "\n", 0), 0u) << errors.messages().back();
         // What follows from the damage is the log's, not the player's.
         EXPECT_EQ(errors.messages().back().find("Requested missing component"), std::string::npos) << errors.messages().back();
+        EXPECT_FALSE(Player::framesUntil([] { return cutscenePlaying("1-1cutscene") || !levelSelect(); }, 30));
+        ASSERT_TRUE(levelSelect() && levelSelect()->m_lensOpen);
+        EXPECT_EQ(errors.count(), beforeGo + 1) << ::testing::PrintToString(errors.messages());
         Player::key(SDLK_RIGHT, SDL_SCANCODE_RIGHT);
         EXPECT_EQ(levelSelect()->m_target, 1.0f);
         Player::frames(30);
+        const size_t beforeSecond = errors.count();
         pressGoByKey();
-        // Esc skips the second level's cutscene: a whole level is entered, with its ground.
-        ASSERT_TRUE(Player::framesUntil([] { return cutscenePlaying("1-2cutscene"); }, 60));
-        Player::frames(5);
-        Player::escape();
         if (c.shared) {
-            ASSERT_TRUE(Player::framesUntil([] { return levelSelect() && levelSelect()->m_lensOpen; }, 240));
-            EXPECT_EQ(errors.count(), before + 2) << ::testing::PrintToString(errors.messages());
+            EXPECT_EQ(errors.count(), beforeSecond + 1) << ::testing::PrintToString(errors.messages());
+            EXPECT_FALSE(Player::framesUntil([] { return cutscenePlaying("1-2cutscene") || !levelSelect(); }, 30));
         } else {
+            // Esc skips the second level's cutscene: a whole level is entered, with its ground.
+            ASSERT_TRUE(Player::framesUntil([] { return cutscenePlaying("1-2cutscene"); }, 60));
+            Player::frames(5);
+            Player::escape();
             EXPECT_TRUE(Player::framesUntil(
                 [] { return g_currentEnv && g_currentEnv->findGo("/activeLevel/director") && g_currentEnv->findGo("/activeLevel/ground"); },
                 240));
             EXPECT_EQ(g_currentEnv->getEnvDir("/activeLevel"),
                       g_currentEnv->getEnvDir("/levels/spLevels/production/01_jungle/02_bigFish/level"));
-            EXPECT_EQ(errors.count(), before + 1) << ::testing::PrintToString(errors.messages());
+            EXPECT_EQ(errors.count(), beforeSecond) << ::testing::PrintToString(errors.messages());
         }
+    } else {
+        ASSERT_TRUE(Player::framesUntil([] { return cutscenePlaying("1-1cutscene"); }, 60));
     }
     if (*c.reportNames) {
         EXPECT_TRUE(errors.contains(c.reportNames)) << ::testing::PrintToString(errors.messages());

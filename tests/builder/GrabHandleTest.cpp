@@ -490,7 +490,19 @@ TEST_F(GrabHandle, MissingHandleAndMarkerPartsAreReportedOnceAndSkipped)
             if (c.bareHandle) {
                 EXPECT_NEAR(tool()->m_handleAlpha, 4 * kDt, 1e-6) << c.what; // rising towards 1
             }
-            // The turn itself does not need its markers.
+            if (round == 0) {
+                // The reports came as boxes while the button was held: they cut this turn, and
+                // the piece stays as it was.
+                const Mat3 held = transformOf(part("left"));
+                pointTo(tool()->m_pivot + Vec2(30, 0));
+                expectNear(transformOf(part("left")), held, c.what);
+                EXPECT_EQ(tool()->m_state, CoBuilderToolGrab::kIdle) << c.what;
+                onMouseUp(3);
+                frame();
+                EXPECT_EQ(cursorShowCount(), 0) << c.what;
+                continue;
+            }
+            // Told once, the turn goes on without them: it does not need its markers.
             const Vec2 pivot = tool()->m_pivot;
             pointTo(pivot + Vec2(0, -30));
             Mat3 before = transformOf(part("left"));

@@ -439,6 +439,15 @@ TEST_F(GrabTool, MissingToolTemplatesAreReportedOnceAndThePlacementStillJudged)
 {
     loadLevel("", "bareGrab");
     errors.clear();
+    const Mat3 before = transformOf(part("right"));
+    grabAt(kOnRight);
+    frames(3, Vec2(1, 0));
+    // The reports came as boxes while the piece was held: they cut that drag, and the piece is
+    // back where it was.
+    release(Vec2(1, 0));
+    EXPECT_EQ(sounds.m_played.back(), "grabEndBad");
+    EXPECT_EQ(transformOf(part("right")), before);
+    // Told once, the next drags are judged and dropped without them.
     grabAt(kOnRight);
     frames(3, Vec2(1, 0));
     EXPECT_TRUE(highlight("right")->m_attached);

@@ -1,6 +1,7 @@
 // The left bar's clear button over the game's level list: "Yes" puts the level's starting ship in
 // place of the player's copy and restarts the level straight into building; every case in which
-// the starting ship cannot be copied keeps the copy and restarts nothing.
+// the starting ship cannot be copied keeps the copy and restarts nothing. A save folder that
+// cannot take the copy yet holds it, and the level restarts with it all the same.
 #include "GameLevels.h"
 #include "LeftBarXml.h"
 
@@ -97,8 +98,7 @@ TEST_F(LeftBarClear, WithoutAShipToCopyTheClearIsReportedAndTheCopyKept)
         const char* report;
     } cases[] = {
         {"no starting ship", "03_canopy", 2, "canopy", "has no starting ship"},
-        {"a copy that cannot be written", "01_alpha", 0, "alpha", "could not be saved in place of your ship"},
-        {"a save folder the player may only read", "01_alpha", 0, "alpha", "could not be saved in place of your ship"},
+        {"a starting ship that cannot be read", "01_alpha", 0, "alpha", "could not be saved in place of your ship"},
         {"an unsafe key", "01_alpha", 0, "al/pha", "cannot name a ship folder"},
     };
     for (const auto& c : cases) {
@@ -114,22 +114,15 @@ TEST_F(LeftBarClear, WithoutAShipToCopyTheClearIsReportedAndTheCopyKept)
         CoBuilderLeftBar* bar = level(c.folder, c.index);
         ASSERT_NE(bar, nullptr);
         {
-            // Only the copy's files are larger than this.
-            std::optional<FileSizeLimit> limit;
-            if (std::string(c.what).find("written") != std::string::npos)
-                limit.emplace(10);
-            const bool readOnly = std::string(c.what).find("only read") != std::string::npos;
-            StrongPtr<RefusingMount> mount(new RefusingMount(tree.save()));
-            mount->m_readOnly = true;
-            if (readOnly)
-                fs::mount("/save", mount);
-            LogRecorder log;
+            // The level's own folder refuses to be read.
+            const bool unreadable = std::string(c.what).find("cannot be read") != std::string::npos;
+            StrongPtr<RefusingMount> mount(new RefusingMount(tree.install()));
+            mount->m_unreadable.insert("data/objects/" + gamelevels::kWorld + "01_alpha/playerShip/ship.xml");
+            if (unreadable)
+                fs::mount("/root", mount);
             pressConfirm(bar, "buttonYes");
-            if (readOnly)
-                fs::mount("/save", new fs::MountImplFopen(tree.save()));
-            // The player is told once; why each write failed is logged, not as an error.
-            for (const std::string& line : log.lines())
-                EXPECT_EQ(line.rfind("zibError: Bad File", 0), std::string::npos) << line;
+            if (unreadable)
+                fs::mount("/root", new fs::MountImplFopen(tree.install()));
         }
         int reported = 0;
         for (const std::string& m : errors.messages())
@@ -140,8 +133,8 @@ TEST_F(LeftBarClear, WithoutAShipToCopyTheClearIsReportedAndTheCopyKept)
             EXPECT_TRUE(errors.contains("cannot write to " + tree.save() + "/objects/playerShips/levelShip_alpha.\n"))
                 << ::testing::PrintToString(errors.messages());
         }
-        // A copy that cannot be written is one report, in the player's words: why each write
-        // failed is the log's.
+        // A copy that cannot be made is one report, in the player's words: why each read failed
+        // is the log's.
         if (std::string(c.report).find("your ship") != std::string::npos) {
             EXPECT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
         }
@@ -151,6 +144,48 @@ TEST_F(LeftBarClear, WithoutAShipToCopyTheClearIsReportedAndTheCopyKept)
             EXPECT_EQ(read(shipCopy(c.key) + "/ship.xml"), kBuilt);
         EXPECT_TRUE(game()->m_nextLevel.empty());
         EXPECT_FALSE(g_skipIntro);
+    }
+}
+
+// A save folder that cannot take the starting ship yet (a full disk, a folder the player may only
+// read) holds it: the level restarts with it straight into building, the player is told once, by
+// the folder, and the copy reaches the disk with the first save that can be written there.
+TEST_F(LeftBarClear, ACopyTheSaveFolderCannotTakeYetIsHeldAndTheLevelRestartsWithIt)
+{
+    for (const char* what : {"a full disk", "a save folder the player may only read"}) {
+        SCOPED_TRACE(what);
+        g_skipIntro = false;
+        tree.put(shipCopy("alpha") + "/ship.xml", kBuilt);
+        CoBuilderLeftBar* bar = level("01_alpha", 0);
+        ASSERT_NE(bar, nullptr);
+        ErrorCapture errors;
+        LogRecorder log;
+        {
+            // Only the copy's files, and the progress, are larger than this.
+            std::optional<FileSizeLimit> limit;
+            StrongPtr<RefusingMount> mount(new RefusingMount(tree.save()));
+            mount->m_readOnly = true;
+            if (std::string(what) == "a full disk")
+                limit.emplace(10);
+            else
+                fs::mount("/save", mount);
+            pressConfirm(bar, "buttonYes");
+            EXPECT_EQ(game()->m_nextLevel, levelPath("01_alpha") + "/level");
+            EXPECT_TRUE(g_skipIntro);
+            CoGame::tick();
+            EXPECT_NE(g_currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
+            EXPECT_EQ(g_currentEnv->findGo("/activeLevel/ship.built"), nullptr);
+            EXPECT_EQ(read(shipCopy("alpha") + "/ship.xml"), kBuilt);
+            fs::mount("/save", new fs::MountImplFopen(tree.save()));
+        }
+        EXPECT_TRUE(progress()->save());
+        EXPECT_EQ(read(shipCopy("alpha") + "/ship.xml"), gamelevels::kShipXml);
+        ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+        EXPECT_EQ(errors.messages()[0].rfind("The game cannot write to its save folder\n" + tree.save() + ".\n", 0), 0u)
+            << errors.messages()[0];
+        // Why each write failed is logged, not as an error.
+        for (const std::string& line : log.lines())
+            EXPECT_EQ(line.rfind("zibError: Bad File", 0), std::string::npos) << line;
     }
 }
 

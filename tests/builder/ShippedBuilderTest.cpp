@@ -33,8 +33,15 @@
 #include "ui/CoUiButton.h"
 #include "ui/CoUiDispatch.h"
 
+#include "flow/CoDirector.h"
+#include "fs/MountImplFopen.h"
+#include "ship/CoPiece.h"
+
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
+#include "support/PassesAtPointer.h"
+#include "support/PlayerInput.h"
+#include "support/RefusingMount.h"
 #include "support/GlStart.h"
 #include "support/LogRecorder.h"
 #include "support/GameTeardown.h"
@@ -348,6 +355,106 @@ TEST_F(ShippedBuilderTest, TheFirstLevelsGunTrayOffersThePeaGunAndASlotPressMake
     for (const std::string& m : errors.messages())
         ADD_FAILURE() << m;
     builderGo->kill();
+}
+
+// A box opened while a piece is held (the save that fails at the press taking a piece from the
+// tray, when the save folder cannot be written): the player lets go over the box and answers it
+// somewhere else. The release fell on the box, not on the ship, so nothing is dropped where the
+// pointer happens to be: a piece from the tray goes back to it, a moved piece back where it was,
+// and no piece is left beside the ship in mid-air.
+TEST_F(ShippedBuilderTest, ABoxOpenedWhileAPieceIsHeldLeavesNoPieceHanging)
+{
+    // Where the box's answer is, over the middle of the screen.
+    const Vec2 answer(960, 540);
+    const struct {
+        const char* what;
+        bool fromTray;
+    } cases[] = {
+        {"a piece from the tray, the box at its press", true},
+        {"a piece of the ship being moved", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!g_currentEnv || !game())
+            mainLoop().runFrame();
+        ASSERT_TRUE(game());
+        game()->startLevel(0, true);
+        passAt(answer);
+        CoDirector* director = CoDirector::find(g_currentEnv.get());
+        ASSERT_TRUE(director && director->setStateByName("build"));
+        passAt(answer);
+        CoShipBuilder* builder = CoShipBuilder::find(g_currentEnv.get());
+        ASSERT_NE(builder, nullptr);
+        GameObject* ship = builder->m_ship.get();
+        ASSERT_NE(ship, nullptr);
+        std::vector<GameObject*> pieces;
+        ship->collectWithComponent("piece", pieces);
+        std::map<GameObject*, Vec2> places;
+        for (GameObject* p : pieces)
+            places[p] = goPosition(p);
+
+        // The player's box: the release and the answer fall on it.
+        std::vector<std::string> boxes;
+        ErrorReportHook previous = setErrorReportHook([&boxes, answer](const std::string&, const std::string& message) {
+            boxes.push_back(message);
+            onPointerMove(answer);
+            onMouseUp(1);
+        });
+        StrongPtr<RefusingMount> readOnly(new RefusingMount(s_tree->m_save));
+        readOnly->m_readOnly = true;
+        Vec2 at;
+        if (c.fromTray) {
+            // The save folder cannot be written: the press's save opens the box.
+            fs::mount("/save", readOnly);
+            GameObject* pea = nullptr;
+            std::vector<GameObject*> tray;
+            builder->m_owner->collectWithComponent(CoBuilderTrayPiece::elementName(), tray);
+            for (GameObject* piece : tray)
+                if (piece->templName().find("peaGun") != std::string::npos)
+                    pea = piece;
+            ASSERT_NE(pea, nullptr);
+            ASSERT_TRUE(pointOn(pea, at));
+            passAt(at);
+            pressAt(at);
+        } else {
+            GameObject* block = nullptr;
+            for (GameObject* p : pieces)
+                if (p->templ() && !p->templ()->m_templs.empty() &&
+                    p->templ()->m_templs.front().find("woodBlock") != std::string::npos)
+                    block = p;
+            ASSERT_NE(block, nullptr);
+            ASSERT_TRUE(pointOn(block, at));
+            passAt(at);
+            pressAt(at);
+            for (int step = 1; step <= 10; ++step)
+                passAt(at + Vec2(0, -12.0f * float(step)));
+            ASSERT_EQ(componentOf<CoBuilderToolGrab>(builder->m_tool.get())->m_state, CoBuilderToolGrab::kMoving);
+            reportError("A box while the piece is held.");
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        for (int i = 0; i < 5; ++i)
+            passAt(answer);
+        setErrorReportHook(std::move(previous));
+        fs::mount("/save", new fs::MountImplFopen(s_tree->m_save));
+
+        // The ship has the pieces it had, each where it was and joined to the ship.
+        std::vector<GameObject*> now;
+        ship->collectWithComponent("piece", now);
+        std::vector<GameObject*> live;
+        for (GameObject* p : now)
+            if (!p->isDestroyed())
+                live.push_back(p);
+        EXPECT_EQ(live.size(), pieces.size());
+        for (GameObject* p : live) {
+            if (!places.count(p)) {
+                ADD_FAILURE() << p->templName() << " was added, at " << goPosition(p);
+                continue;
+            }
+            EXPECT_LT(length(goPosition(p) - places[p]), 0.01f) << p->templName();
+            EXPECT_FALSE(componentOf<CoPiece>(p)->getWelds().empty()) << p->templName();
+        }
+        EXPECT_EQ(componentOf<CoBuilderToolGrab>(builder->m_tool.get())->m_state, CoBuilderToolGrab::kIdle);
+    }
 }
 
 } // namespace

@@ -194,11 +194,12 @@ TEST_F(LevelEntryTest, AFolderWhereTheSavedShipBelongsIsSetAside)
     EXPECT_EQ(tree.get(file), tree.get(shipSource("01_alpha")));
 }
 
-// A save folder the player may only read takes no copy of the starting ship: the level starts
-// with the level's own ship, which is never written. Every save fails then (the ship's copy at
-// each start, the ship and the progress as they change, the settings), one cause the player
-// reads once, in a box that names the folder; the rest is the log's, until a write succeeds
-// there again: a failure after that is told again.
+// A save folder the player may only read takes no copy of the starting ship: the game holds the
+// copy, and what the player changes, until it can be written, so that every later level sees
+// them. Every save fails then (the ship's copy, the ship and the progress as they change, the
+// settings), one cause the player reads once, in a box that names the folder; the rest is the
+// log's. The first write that succeeds there writes all that was held, and a failure after that
+// is told again.
 TEST_F(LevelEntryTest, AReadOnlySaveFolderIsToldOnceUntilItCanBeWrittenAgain)
 {
     std::filesystem::remove_all(tree.dir() + "/save");
@@ -209,33 +210,43 @@ TEST_F(LevelEntryTest, AReadOnlySaveFolderIsToldOnceUntilItCanBeWrittenAgain)
     LogRecorder log("zibError");
     load();
     const std::string folderWords = "The game cannot write to its save folder\n" + tree.save() +
-                                    ":\nuntil it can, nothing it saves there (your progress, your ships, the settings) "
-                                    "lasts beyond this game.";
+                                    ".\nUntil it can, it keeps your progress, your ships and the settings while it "
+                                    "runs,\nand saves them there as soon as the folder can be written.\nIf you quit "
+                                    "before then, what it could not save is lost.";
     for (int start = 0; start < 2; ++start) {
         game()->startLevel(0, true);
         ASSERT_EQ(game()->m_nextLevel, levelPath("01_alpha") + "/level");
         CoGame::tick();
         GameObject* ship = g_currentEnv->findGo("/activeLevel/ship");
         ASSERT_NE(ship, nullptr);
+        EXPECT_EQ(ship->templ()->fullName(), "/save/playerShips/levelShip_alpha/ship");
         EXPECT_NE(g_currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
+        // What the first level changed is there in the second.
+        EXPECT_EQ(g_currentEnv->findGo("/activeLevel/ship.addedPiece") != nullptr, start == 1);
+        EXPECT_EQ(progress()->m_lastMaxLevel, start == 1 ? 5 : 0);
         ship->templ()->getOrCreateChild("addedPiece");
         EXPECT_FALSE(ship->templ()->save());
-        progress()->m_lastLevel = start;
+        progress()->m_lastMaxLevel = start + 5;
         EXPECT_FALSE(progress()->save());
         g_config->setBool("sound.sfxOn", start == 0);
     }
     EXPECT_EQ(tree.get(shipSource("01_alpha")), gamelevels::kShipXml);
+    EXPECT_FALSE(tree.exists(shipCopy("alpha")));
     EXPECT_EQ(errors.messages(), std::vector<std::string>{folderWords});
     // The log has what each save that failed means.
     EXPECT_TRUE(log.contains("zibError: Your ship for this level cannot be saved in"));
-    EXPECT_TRUE(log.contains("zibError: The game cannot save to the file " + tree.save() +
-                             "/objects/playerData/objects.xml:"));
+    EXPECT_TRUE(log.contains("zibError: The game cannot save to the file"));
+    EXPECT_TRUE(log.contains("zibError: " + tree.save() + "/objects/playerData/objects.xml."));
     for (const std::string& line : log.lines())
         EXPECT_EQ(line.find("Bad File"), std::string::npos) << line;
 
-    // The folder can be written again, and is saved into; it then cannot be written again.
+    // The folder can be written again, and is saved into: with the first save, what was held is
+    // written too. It then cannot be written again.
     fs::mount("/save", new fs::MountImplFopen(tree.save()));
     EXPECT_TRUE(progress()->save());
+    EXPECT_NE(tree.get("save/objects/playerData/objects.xml").find("<lastMaxLevel>6</lastMaxLevel>"), std::string::npos);
+    EXPECT_NE(tree.get(shipCopy("alpha") + "/ship.xml").find("addedPiece"), std::string::npos);
+    EXPECT_NE(tree.get("save/config/config.xml").find("<sfxOn>false</sfxOn>"), std::string::npos);
     EXPECT_EQ(errors.count(), 1u);
     fs::mount("/save", mount);
     g_config->setBool("sound.sfxOn", true);
@@ -309,6 +320,65 @@ TEST_F(LevelEntryTest, ALevelThatCannotBeBuiltWholeIsNotEntered)
         EXPECT_NE(g_currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
         EXPECT_NE(g_currentEnv->findGo("/activeLevel/01_alpha"), nullptr);
     }
+}
+
+// A level that cannot be built is told at Go, before its cutscene, once per Go as a level that
+// is not entered is: the cutscene would only end in the same box. From the level select the
+// player stays there; from elsewhere the level select is next. A whole level plays its cutscene
+// first, as before, and is not marked started by the building that checked it.
+TEST_F(LevelEntryTest, ALevelThatCannotBeBuiltIsToldAtGoBeforeItsCutscene)
+{
+    const std::string folder = "proj/bin/data/objects/" + gamelevels::kWorld + "01_alpha/level/";
+    tree.templ("levels/levelSelectMenu/menu.xml", "<go name=\"menu\"/>");
+    tree.put(folder + "enemy.xml", "<gos><go name=\"enemy\" templs=\"/templs/nosuch/raft\"><placement/></go></gos>");
+    // The strings file is read (or found missing) before the reports are counted.
+    loadStrings();
+    ErrorCapture errors;
+    const struct {
+        const char* from;
+        const char* level;
+        const char* next;
+    } starts[] = {
+        {"the level select", "/levels/levelSelectMenu", ""},
+        {"the level select again", "/levels/levelSelectMenu", ""},
+        {"another screen", "/levels/none", "/levels/levelSelectMenu"},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.from);
+        load(start.level);
+        const size_t before = errors.count();
+        game()->startLevel(0, false);
+        ASSERT_EQ(errors.count(), before + 1) << ::testing::PrintToString(errors.messages());
+        EXPECT_NE(errors.messages().back().find("Parent templ /templs/nosuch/raft not found, named by /" +
+                                                gamelevels::kWorld + "01_alpha/level/enemy in " + tree.dir() + "/" +
+                                                folder + "enemy.xml line 1"),
+                  std::string::npos)
+            << errors.messages().back();
+        EXPECT_EQ(game()->m_nextLevel, start.next);
+        CoGame::tick();
+        EXPECT_NE(g_currentEnv->getEnvDir("/activeLevel"), g_currentEnv->getEnvDir("/levels/cutscenes/base"));
+        EXPECT_FALSE(progress()->isLevelStarted("alpha"));
+    }
+
+    // Whole, the level plays its cutscene first, without a word; the level select keeps its own
+    // level list, though the level's logic read the list of the level it built.
+    tree.put(folder + "enemy.xml", "<gos/>");
+    tree.put(folder + "logic.xml", "<gos><go name=\"logic\"><levelLogic/></go></gos>");
+    load("/levels/levelSelectMenu");
+    const size_t before = errors.count();
+    game()->startLevel(0, false);
+    for (const StrongPtr<GameObject>& level : CoLevelInfo::levels(g_currentEnv.get())) {
+        EXPECT_EQ(level->env(), g_currentEnv.get());
+        EXPECT_FALSE(level->isDestroyed());
+    }
+    EXPECT_EQ(game()->m_nextLevel, "/levels/cutscenes/base");
+    CoGame::tick();
+    CoCutscene* cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"));
+    ASSERT_NE(cutscene, nullptr);
+    ASSERT_TRUE(cutscene->m_script);
+    EXPECT_EQ(cutscene->m_script->m_name, "1-1cutscene");
+    EXPECT_FALSE(progress()->isLevelStarted("alpha"));
+    EXPECT_EQ(errors.count(), before) << ::testing::PrintToString(errors.messages());
 }
 
 TEST_F(LevelEntryTest, ALevelWithItsOwnShipKeepsIt)

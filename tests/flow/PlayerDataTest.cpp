@@ -279,8 +279,9 @@ TEST_F(PlayerDataTest, ASaveThatCannotBeWrittenIsToldOnce)
     EXPECT_TRUE(data->save());
     ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
     EXPECT_EQ(errors.messages()[0], "The game cannot write to its save folder\n" + tree.save() +
-                                        ":\nuntil it can, nothing it saves there (your progress, your ships, the "
-                                        "settings) lasts beyond this game.");
+                                        ".\nUntil it can, it keeps your progress, your ships and the settings while "
+                                        "it runs,\nand saves them there as soon as the folder can be written.\nIf you "
+                                        "quit before then, what it could not save is lost.");
 }
 
 TEST_F(PlayerDataTest, ARefusedWriteKeepsThePreviousFile)

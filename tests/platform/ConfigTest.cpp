@@ -193,7 +193,8 @@ TEST_F(ConfigTest, AFileThatCannotBeReadIsNeverWrittenOver)
 }
 
 // A configuration that cannot be written (a folder in its place) is reported at the first save
-// only; the settings of the session live on in memory.
+// only; the settings of the session live on in memory, and reach the file once it can be
+// written.
 TEST_F(ConfigTest, ASaveThatFailsIsReportedOnce)
 {
     std::filesystem::create_directories(m_tree.save() + "/config/config.xml");
@@ -208,9 +209,15 @@ TEST_F(ConfigTest, ASaveThatFailsIsReportedOnce)
     EXPECT_EQ(c->getInt("levels.7", 0), 7);
     // The player reads the file and what it means; why the write failed is the log's.
     ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
-    EXPECT_EQ(errors.messages()[0], "The settings file " + m_tree.save() +
-                                        "/config/config.xml\ncannot be saved: settings changed now last until the game ends.");
+    EXPECT_EQ(errors.messages()[0], "The settings file\n" + m_tree.save() +
+                                        "/config/config.xml\ncannot be saved. The game keeps the settings while it "
+                                        "runs, and saves them as soon as the file can be written;\nif you quit before "
+                                        "then, changes are lost.");
     EXPECT_TRUE(std::filesystem::is_directory(m_tree.save() + "/config/config.xml"));
+    std::filesystem::remove(m_tree.save() + "/config/config.xml");
+    c->setBool("fullScreen", false);
+    EXPECT_NE(file().find("<e7>7</e7>"), std::string::npos) << file();
+    EXPECT_EQ(errors.count(), 1u);
 }
 
 // Every input that ever crashed the configuration fuzzer.

@@ -49,16 +49,22 @@ void logReport(const std::string& context, const std::string& message)
     logFormat("zibError", "%s", message);
 }
 
+unsigned s_boxesShown = 0;
+
 // The player is told: by the box, or where it cannot be shown, on the standard error output.
 void showReport(const std::string& fullText, const std::string& message)
 {
     if (hook()) {
+        ++s_boxesShown;
         hook()(fullText, message);
         return;
     }
     if (!box() || autoRetry())
         return;
-    switch (box()(message)) {
+    const ErrorBoxAnswer answer = box()(message);
+    if (answer != ErrorBoxAnswer::NotShown)
+        ++s_boxesShown;
+    switch (answer) {
     case ErrorBoxAnswer::Cancel:
         std::exit(0);
     case ErrorBoxAnswer::NotShown:
@@ -113,6 +119,11 @@ void reportUnlessFollowing(bool follows, const std::string& message)
         logFollowingError(message);
     else
         reportError(message);
+}
+
+unsigned boxesShown()
+{
+    return s_boxesShown;
 }
 
 ErrorReportHook setErrorReportHook(ErrorReportHook h)

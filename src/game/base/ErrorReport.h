@@ -26,6 +26,11 @@ void logFollowingError(const std::string& message);
 // logFollowingError when the error follows from one already reported, else reportError.
 void reportUnlessFollowing(bool follows, const std::string& message);
 
+// How many reports have been put before the player in a box (or the hook standing for it) so
+// far. A box takes the pointer and the keys while it is up: input held across frames (a drag)
+// did not go on under it, and code that holds such input ends it when this count changes.
+unsigned boxesShown();
+
 // A hook that sees every report instead of the box (the report then answers Retry), with the
 // context lines and the message, and the message alone. Tests use it to record reports. Returns
 // the hook it replaces.

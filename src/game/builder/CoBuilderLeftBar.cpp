@@ -505,6 +505,10 @@ bool CoBuilderLeftBar::restoreStartingShip()
                                  fs::osPath(destination->m_path)));
         return false;
     }
+    // A save folder that cannot take the copy yet holds it: the level restarts with it all the
+    // same, and it is written once the folder can be.
+    if (destination->hasHeldFile())
+        CoGame::tellShipHeld(destination->m_path);
     // A save of the old ship still pending would write it over the copy before the restart.
     CoShipBuilder* builder = CoShipBuilder::find(e);
     if (auto* ship = builder ? componentOf<CoShip>(builder->m_ship.get()) : nullptr)

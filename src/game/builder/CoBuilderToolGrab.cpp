@@ -174,6 +174,9 @@ void CoBuilderToolGrab::onPress(bool pressed)
 {
     Env* e = env();
     CoShipBuilder* b = builder();
+    // A release that fell on a box comes after it: the drag it would end was cut by the box.
+    if (boxesShown() != m_boxesAtPress)
+        cutByBox();
     if (!pressed) {
         if (CoCamera* cam = camera(e))
             cam->m_panGo = nullptr;
@@ -186,6 +189,7 @@ void CoBuilderToolGrab::onPress(bool pressed)
         return;
     }
 
+    m_boxesAtPress = boxesShown();
     // What lies under the pointer where it was pressed (it may have come there this frame).
     GameObject* h = b ? b->hoverUnderPointer() : nullptr;
     logFormat("btg", "target %x", static_cast<uint64_t>(reinterpret_cast<uintptr_t>(h)));
@@ -229,6 +233,8 @@ void CoBuilderToolGrab::think(float dt)
     Env* e = env();
     float clock = e ? e->m_time : 0.0f;
     updateHandle(dt);
+    if (boxesShown() != m_boxesAtPress)
+        cutByBox();
     const int state = m_state;
     if (state == kPressed && (clock >= m_pressDeadline || length(inputMouse() - m_pressPoint) > kDragDistance)) {
         m_state = kMoving;
@@ -270,8 +276,24 @@ void CoBuilderToolGrab::think(float dt)
         checkPlacement();
 }
 
+void CoBuilderToolGrab::cutByBox()
+{
+    m_boxesAtPress = boxesShown();
+    CoCamera* cam = camera(env());
+    const bool panning = cam && cam->m_panGo.get() == m_owner;
+    if (m_state == kIdle && !panning)
+        return;
+    logFormat("btg", "a box cut the press (state %d)", m_state);
+    if (panning)
+        cam->m_panGo = nullptr;
+    if (m_state == kMoving || m_state == kRotating)
+        dropBad();
+    m_state = kIdle;
+}
+
 void CoBuilderToolGrab::startMove(bool group, bool isNew)
 {
+    m_boxesAtPress = boxesShown();
     m_state = kMoving;
     m_savedTransforms.clear();
     m_group = group;
@@ -556,6 +578,7 @@ void CoBuilderToolGrab::reportOnce(const std::string& key, const std::string& me
 
 void CoBuilderToolGrab::startRotate(bool group, bool isNew)
 {
+    m_boxesAtPress = boxesShown();
     m_state = kRotating;
     m_savedTransforms.clear();
     m_group = group;

@@ -111,8 +111,16 @@ public:
     BuilderPlacement m_placementCheck;
     bool m_isNew = false;
     bool m_entered = false;
+    // The boxes the player had been shown (boxesShown) when the press, move or rotation began: a
+    // box shown since cut it (cutByBox).
+    unsigned m_boxesAtPress = 0;
 
 private:
+    // A box opened while a press was held (a save that failed at the press that took a piece
+    // from a tray): the release fell on the box, not on the build space, so nothing is dropped
+    // where the pointer happens to be. The drag is cancelled as any cut drag is: a moved piece
+    // goes back where it was, a new one back to its tray, a held press or pan ends.
+    void cutByBox();
     // Records the drawn transform of the object and of every descendant with a placement.
     void saveTransforms(GameObject* go);
     // The selected piece's origin in the render world "ui".

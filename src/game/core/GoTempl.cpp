@@ -8,6 +8,7 @@
 #include "core/PropertyValues.h"
 #include "core/TemplDir.h"
 #include "core/TemplGaps.h"
+#include "fs/HeldSaves.h"
 #include "fs/UnsavedFiles.h"
 #include "fs/XmlFile.h"
 #include "fs/fileSystem.h"
@@ -636,9 +637,16 @@ bool GoTempl::save()
     const bool saved = fs::saveXml(*doc, path);
     held.end();
     if (!saved) {
-        fs::tellUnsaved(path, formatString("The game cannot save to the file %s:\nwhat it would keep there lasts only "
-                                           "until the game ends.",
-                                           fs::osPath(path)));
+        // A save folder's file holds what could not be written until it can be (fs::writeSave).
+        const std::string where = fs::osPath(path);
+        fs::tellUnsaved(path, fs::isHeld(path)
+                                  ? fs::saveWords("saveFileUnwritable", "file", where,
+                                                  "The game cannot save to the file\n%s.\nIt keeps what it would save "
+                                                  "there while it runs, and saves it as soon as the file can be "
+                                                  "written;\nif you quit before then, it is lost.")
+                                  : formatString("The game cannot save to the file %s:\nwhat it would keep there "
+                                                 "lasts only until the game ends.",
+                                                 where));
         return false;
     }
     if (s_templSavedHook)

@@ -1,5 +1,6 @@
 #include "core/TemplDir.h"
 
+#include "fs/HeldSaves.h"
 #include "fs/XmlFile.h"
 #include "fs/fileSystem.h"
 #include "base/ErrorReport.h"
@@ -361,8 +362,9 @@ bool TemplDir::copyTo(TemplDir* source)
     bool complete = true;
     for (size_t i = 0; i < names.size() && complete; ++i)
         complete = fs::readFile(fs::OpenOpts(source->m_path + names[i]), contents[i]);
+    // A copy the save folder could not take is held in its place until it can (fs::writeSave).
     for (size_t i = 0; i < names.size() && complete; ++i)
-        complete = fs::writeFileAtomic(m_path + names[i], contents[i]);
+        complete = fs::writeSave(m_path + names[i], contents[i]) || fs::isHeld(m_path + names[i]);
     if (complete) {
         std::set<std::string> copied(names.begin(), names.end());
         for (const std::string& name : listFiles(m_path))
@@ -380,6 +382,11 @@ bool TemplDir::copyTo(TemplDir* source)
     for (const std::string& name : listFiles(m_path))
         onFile(name);
     return complete;
+}
+
+bool TemplDir::hasHeldFile() const
+{
+    return std::any_of(m_files.begin(), m_files.end(), [this](const std::string& name) { return fs::isHeld(m_path + name); });
 }
 
 std::vector<std::string> TemplDir::foldersInFilePlaces() const

@@ -48,9 +48,13 @@ public:
 
     // Replaces this folder's template files by copies of the source folder's files; subfolders
     // of both, and files here that are no template files (such as a damaged file kept aside), are
-    // left alone. The directory is read again on next use. False when a source file could not
-    // be read or a copy not written: the folder then keeps its old files (or whole new ones).
+    // left alone. The directory is read again on next use. A copy the save folder cannot take yet
+    // is held in its place (fs::writeSave; hasHeldFile tells). False when a source file could not
+    // be read or a copy neither written nor held: the folder then keeps its old files (or whole
+    // new ones).
     bool copyTo(TemplDir* source);
+    // Whether a file of the folder is a save held in memory, not yet written.
+    bool hasHeldFile() const;
 
     // The documents of the folder's files that exist but could not be read or parsed (after
     // reading the folder): the templates they held are missing.

@@ -18,6 +18,7 @@
 #include "flow/CoLevelLogic.h"
 #include "flow/CoPlayerData.h"
 #include "flow/LevelScript.h"
+#include "fs/HeldSaves.h"
 #include "fs/UnsavedFiles.h"
 #include "fs/fileSystem.h"
 #include "fs/XmlFile.h"
@@ -29,7 +30,6 @@
 #include "render/CoTextRender.h"
 
 #include <algorithm>
-#include <optional>
 #include <set>
 #include <utility>
 
@@ -150,14 +150,28 @@ void CoGame::startLevel(int index, bool skipCutscene)
     CoLevelInfo* info = levelGo->getComponentOrWarn<CoLevelInfo>();
     if (!info)
         return;
+    std::string path = info->levelPath();
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
     if (!skipCutscene && !info->isStarted()) {
+        // A level that cannot be built is told at Go, not after its cutscene: it is built once
+        // beside the current screen, and let go, before the cutscene is shown.
+        if (cutscenePlays(levelGo->templName())) {
+            const std::string ship = ensurePlayerShip(path, info->key());
+            if (ship.empty())
+                return;
+            if (!levelCanBeBuilt(e, path + "/level", ship)) {
+                // The player stays on the level select, or goes there as after a level that
+                // could not be entered.
+                if (e->getEnvDir("/activeLevel") != e->getEnvDir("/levels/levelSelectMenu"))
+                    requestLevel("/levels/levelSelectMenu", Params(), Callback());
+                return;
+            }
+        }
         playCutscene(levelGo->templName(), index);
         return;
     }
 
-    std::string path = info->levelPath();
-    while (!path.empty() && path.back() == '/')
-        path.pop_back();
     const std::string ship = ensurePlayerShip(path, info->key());
     if (ship.empty())
         return;
@@ -198,9 +212,13 @@ std::string CoGame::ensurePlayerShip(const std::string& levelPath, const std::st
             HeldReports held;
             destination->copyTo(source);
         }
-        // A save folder that takes no copy (no right to write there) would keep the player out of
-        // every level: the level's own files stand in for the copy and are never written. Told
-        // once for its cause, while it lasts.
+        // A save folder that takes no copy (no right to write there, a full disk) holds it in
+        // memory, and the level starts with it as with any copy: the player's changes are kept
+        // until the copy can be written. Told once for its cause, while it lasts.
+        if (destination->hasHeldFile())
+            tellShipHeld(destination->m_path);
+        // A copy neither written nor held (its source could not be read) would keep the player
+        // out of the level: the level's own files stand in for the copy and are never written.
         if (destination->m_files.empty()) {
             fs::tellUnsaved(destination->m_path, formatString("Your ship for this level cannot be saved in\n%s:\nthe "
                                                               "level starts with its starting ship, and changes to it "
@@ -216,10 +234,23 @@ std::string CoGame::ensurePlayerShip(const std::string& levelPath, const std::st
     return result;
 }
 
-void CoGame::playCutscene(const std::string& name, int index)
+void CoGame::tellShipHeld(const std::string& folder)
+{
+    fs::tellUnsaved(folder, fs::saveWords("saveShipUnwritable", "folder", fs::osPath(folder),
+                                          "Your ship for this level cannot be saved in\n%s.\nThe game keeps it, with "
+                                          "your changes, while it runs, and saves it as soon as the folder can be "
+                                          "written;\nif you quit before then, they are lost."));
+}
+
+bool CoGame::cutscenePlays(const std::string& name)
 {
     const bool enabled = !g_config || g_config->getBool("playCutscenes", true);
-    if (!enabled || !findLevelScript(name + "cutscene")) {
+    return enabled && findLevelScript(name + "cutscene");
+}
+
+void CoGame::playCutscene(const std::string& name, int index)
+{
+    if (!cutscenePlays(name)) {
         afterCutscene(index);
         return;
     }
@@ -540,37 +571,64 @@ std::string levelNotBuiltText(const UnbuiltParts& parts, const std::vector<std::
 
 } // namespace
 
+StrongPtr<Env> CoGame::buildBattleLevel(Env* oldEnv, const std::string& path, const Params& params)
+{
+    HeldReports held;
+    TemplGaps gaps;
+    // The old environment's objects are killed and its physics world torn down first; the new
+    // one's objects start while the old environment is still current.
+    StrongPtr<Env> env = buildLevelEnv(oldEnv, path, params);
+    // The old level's objects are all killed by now.
+    releaseDeadInputOwners();
+    // After the level's own objects, before anything else sees them.
+    auto ship = params.find("/playerShip");
+    makePlayerShip(env.get(), ship == params.end() ? std::string() : ship->second, path);
+    const UnbuiltParts parts = unbuiltParts(env.get(), gaps);
+    const std::vector<std::string> reports = held.end();
+    if (!parts.empty()) {
+        logFormat("game", "level %s not entered: it could not be built whole", path);
+        env->killAll();
+        env = nullptr;
+        releaseDeadInputOwners();
+        reportError(levelNotBuiltText(parts, reports));
+        return nullptr;
+    }
+    held.release();
+    return env;
+}
+
+bool CoGame::levelCanBeBuilt(Env* current, const std::string& path, const std::string& ship)
+{
+    // The level list and the progress object are kept for one environment at a time: the
+    // current screen's are put back once the built level is let go.
+    const std::vector<StrongPtr<GameObject>> levels = CoLevelInfo::levels(nullptr);
+    StrongPtr<Env> built = buildBattleLevel(nullptr, path, {{"/playerShip", ship}});
+    const bool whole = built != nullptr;
+    if (built) {
+        built->killAll();
+        built = nullptr;
+        releaseDeadInputOwners();
+    }
+    CoLevelInfo::levels(nullptr) = levels;
+    CoPlayerData::get(current);
+    return whole;
+}
+
 void CoGame::loadLevel(std::string path, Params params, Callback onLoaded)
 {
     // A battle level (it comes with the player's ship) whose ships or ground could not be built
     // would start with a battle that never ends: it is reported once, in the player's words with
     // what its building reported, and the level select is loaded in its place.
-    const bool battle = params.count("/playerShip") != 0;
-    std::optional<HeldReports> held;
-    std::optional<TemplGaps> gaps;
-    if (battle) {
-        held.emplace();
-        gaps.emplace();
-    }
-    // The old environment's objects are killed and its physics world torn down first; the new
-    // one's objects start while the old environment is still current.
-    StrongPtr<Env> env = buildLevelEnv(g_currentEnv.get(), path, params);
-    // The old level's objects are all killed by now.
-    releaseDeadInputOwners();
-    // After the level's own objects, before the callback.
-    if (battle) {
-        makePlayerShip(env.get(), params.at("/playerShip"), path);
-        const UnbuiltParts parts = unbuiltParts(env.get(), *gaps);
-        const std::vector<std::string> reports = held->end();
-        if (!parts.empty()) {
-            logFormat("game", "level %s not entered: it could not be built whole", path);
-            env->killAll();
-            env = nullptr;
-            reportError(levelNotBuiltText(parts, reports));
+    StrongPtr<Env> env;
+    if (params.count("/playerShip") != 0) {
+        env = buildBattleLevel(g_currentEnv.get(), path, params);
+        if (!env) {
             loadLevel("/levels/levelSelectMenu", Params(), Callback());
             return;
         }
-        held->release();
+    } else {
+        env = buildLevelEnv(g_currentEnv.get(), path, params);
+        releaseDeadInputOwners();
     }
     g_currentEnv = env;
     if (onLoaded)

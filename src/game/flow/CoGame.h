@@ -26,8 +26,19 @@ public:
     // The CoGame of env, or null.
     static CoGame* find(Env* env);
     // Builds the level's environment, makes it current, then calls onLoaded. The arguments are
-    // copies: the caller's component dies with the old environment.
+    // copies: the caller's component dies with the old environment. A battle level (with a
+    // "/playerShip") that cannot be built whole is not entered: the level select is loaded in
+    // its place.
     static void loadLevel(std::string path, Params params, Callback onLoaded);
+    // Builds a battle level's environment with the player's ship (makePlayerShip), after killing
+    // oldEnv's objects when there is one. When it could not be built whole it is let go, the
+    // player is told once, in the player's words with what its building reported, and the result
+    // is null; else the reports its building raised are shown.
+    static StrongPtr<Env> buildBattleLevel(Env* oldEnv, const std::string& path, const Params& params);
+    // Builds the battle level with the ship beside the current environment and lets it go:
+    // whether it could be built whole (when not, the player has been told). The current
+    // environment keeps its level list and progress.
+    static bool levelCanBeBuilt(Env* current, const std::string& path, const std::string& ship);
 
     // A level change carried out by the next tick; the first form keeps the parameters already
     // recorded. An empty path is no request.
@@ -58,12 +69,20 @@ public:
     // "lastLevel"): first its cutscene when it was never started and skipCutscene is false;
     // otherwise its "level" folder with the player's copy of its ship as "/playerShip". An index
     // outside the list, or a ship copy that cannot be made, is reported and requests nothing.
+    // Before a cutscene the level is built once and let go: one that cannot be built is told
+    // then, and no cutscene plays (the level select stays, or is requested).
     void startLevel(int index, bool skipCutscene);
     // The path of the player's copy of the level's ship ("/save/playerShips/levelShip_<key>"),
     // copied file by file from the level's "playerShip" folder when there is no copy yet (a copy
     // folder without template files counts as none). An existing copy is never overwritten.
     // "" after a report when the key cannot name a folder or the copy cannot be made.
     std::string ensurePlayerShip(const std::string& levelPath, const std::string& key);
+    // Tells the player, once for its cause, that the save folder could not take the ship copy in
+    // the template folder, which the game holds until it can (fs::writeSave).
+    static void tellShipHeld(const std::string& folder);
+    // Whether the cutscene name + "cutscene" plays: cutscenes are on ("playCutscenes") and its
+    // script exists.
+    static bool cutscenePlays(const std::string& name);
     // The cutscene name + "cutscene", then level index (negative: the level select). Goes on at
     // once when cutscenes are off ("playCutscenes") or the script does not exist.
     void playCutscene(const std::string& name, int index);

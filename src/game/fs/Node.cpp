@@ -1,5 +1,6 @@
 #include "fs/Node.h"
 
+#include "fs/HeldSaves.h"
 #include "fs/MountImpl.h"
 #include "fs/MountImplError.h"
 
@@ -103,13 +104,15 @@ void Node::walk(const std::string& rest, const WalkInfo& info)
     if (info.skips())
         return;
     StrongPtr<Node> keep(this);
-    nearestMount()->walk(this, info, rest.empty() ? std::string("/") : "/" + rest + "/");
+    // The saves the game holds for files its mount lacks are listed too.
+    const WalkInfo here = withHeldFiles(this, rest, info);
+    nearestMount()->walk(this, here, rest.empty() ? std::string("/") : "/" + rest + "/");
     if (!rest.empty())
         return;
     // Copy first: a callback may link or mount and so change the children.
     std::vector<std::pair<std::string, StrongPtr<Node>>> children(m_children.begin(), m_children.end());
     for (auto& [name, child] : children)
-        child->walk(std::string(), info.dir(name));
+        child->walk(std::string(), here.dir(name));
 }
 
 Node* rootNode()

@@ -57,9 +57,25 @@ void tellUnsaved(const std::string& path, const std::string& words)
     }
     // The player reads the cause; what this one save means is the log's, as the later ones are.
     logFollowingError(words);
-    reportError(formatString("The game cannot write to its save folder\n%s:\nuntil it can, nothing it saves there "
-                             "(your progress, your ships, the settings) lasts beyond this game.",
-                             folder));
+    reportError(saveWords("saveFolderUnwritable", "folder", folder,
+                          "The game cannot write to its save folder\n%s.\nUntil it can, it keeps your progress, your "
+                          "ships and the settings while it runs,\nand saves them there as soon as the folder can be "
+                          "written.\nIf you quit before then, what it could not save is lost."));
+}
+
+namespace {
+SaveWordsLookup s_saveWordsLookup = nullptr;
+} // namespace
+
+void setSaveWordsLookup(SaveWordsLookup lookup)
+{
+    s_saveWordsLookup = lookup;
+}
+
+std::string saveWords(const std::string& key, const std::string& name, const std::string& path, const char* fallback)
+{
+    const std::string words = s_saveWordsLookup ? s_saveWordsLookup(key, name, path) : std::string();
+    return words.empty() ? formatString(fallback, path) : words;
 }
 
 void noteSaved(const std::string& osFilePath)

@@ -1,5 +1,6 @@
 #include "fs/XmlFile.h"
 
+#include "fs/HeldSaves.h"
 #include "fs/fileSystem.h"
 #include "fs/OpenOpts.h"
 #include "fs/XmlScan.h"
@@ -293,7 +294,7 @@ bool saveXml(const TiXmlDocument& doc, const std::string& path)
         reportError(formatString("Bad File at %s, %d %d %d: cannot print the document", path, 0, 1, 1));
         return false;
     }
-    return writeFileAtomic(path, text, true);
+    return writeSave(path, text, true);
 }
 
 bool saveXml(const TiXmlDocument& doc)

@@ -39,7 +39,8 @@ bool parseXml(TiXmlDocument& doc, const std::string& bytes);
 
 // Prints the document as the library does (with the UTF-8 byte-order mark when the loaded file had
 // one) and replaces the file with writeFileAtomic. Folders are made as needed; a failure is
-// reported and the old file stays.
+// reported and the old file stays. A save folder's file that could not be written holds the
+// document for the rest of the run (writeSave). True when the file was written.
 bool saveXml(const TiXmlDocument& doc, const std::string& path);
 // To the path the document was loaded from.
 bool saveXml(const TiXmlDocument& doc);

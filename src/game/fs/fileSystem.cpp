@@ -1,5 +1,6 @@
 #include "fs/fileSystem.h"
 
+#include "fs/HeldSaves.h"
 #include "fs/MountImplError.h"
 #include "fs/MountImplFopen.h"
 #include "os/Files.h"
@@ -174,6 +175,7 @@ void initMounts(const std::string& installFolder, const std::string& saveFolder)
     FS_TLOG();
     copiesMade().clear();
     copyFolders().clear();
+    dropHeldSaves();
     Node* root = rootNode();
     root->m_children.clear();
     root->m_mount = new MountImplError();
@@ -211,12 +213,18 @@ void initMounts(const std::string& installFolder, const std::string& saveFolder)
 StrongPtr<File> OpenOpts::open() const
 {
     Node::Resolved r = resolve(m_path, false);
+    // A save the game could not write yet is what the file holds for the rest of the run.
+    if (m_read)
+        if (StrongPtr<File> held = openHeld(r.node.get(), r.rest))
+            return held;
     return r.node->nearestMount()->open(r.node.get(), r.rest, *this);
 }
 
 int64_t modTime(const std::string& path)
 {
     Node::Resolved r = resolve(path, false);
+    if (int64_t since = heldSince(r.node.get(), r.rest))
+        return since;
     return r.node->nearestMount()->modTime(r.node.get(), r.rest);
 }
 
@@ -255,6 +263,7 @@ std::string osPath(const std::string& path)
 void remove(const std::string& path)
 {
     Node::Resolved r = resolve(path, false);
+    forgetHeld(r.node.get(), r.rest);
     r.node->nearestMount()->remove(r.node.get(), r.rest);
 }
 
@@ -358,7 +367,10 @@ bool copyFile(const std::string& destination, const std::string& source)
 bool writeFileAtomic(const std::string& path, const void* data, int size, bool textMode)
 {
     Node::Resolved r = resolve(path, false);
-    return r.node->nearestMount()->writeAtomic(r.node.get(), r.rest, data, size, textMode);
+    if (!r.node->nearestMount()->writeAtomic(r.node.get(), r.rest, data, size, textMode))
+        return false;
+    noteWritten(r.node.get(), r.rest);
+    return true;
 }
 
 bool writeFileAtomic(const std::string& path, const std::string& bytes, bool textMode)

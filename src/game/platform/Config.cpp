@@ -1,5 +1,6 @@
 #include "platform/Config.h"
 
+#include "fs/HeldSaves.h"
 #include "fs/UnsavedFiles.h"
 #include "fs/XmlFile.h"
 #include "fs/fileSystem.h"
@@ -140,15 +141,21 @@ void Config::save()
     if (m_keepFile)
         return;
     // Every setting is saved as it changes: a file that cannot be written is told in the player's
-    // words, once for its cause while it lasts (why the write failed goes to the log), and the
-    // document in memory keeps this session's changes for the next save that succeeds.
+    // words, once for its cause while it lasts (why the write failed goes to the log); the file
+    // system holds what could not be written and writes it as soon as the save folder takes a
+    // write again.
     HeldReports held;
     const bool saved = fs::saveXml(doc, m_path);
     held.end();
     if (!saved)
-        fs::tellUnsaved(m_path, formatString("The settings file %s\ncannot be saved: settings changed now last until "
-                                             "the game ends.",
-                                             fs::osPath(m_path)));
+        fs::tellUnsaved(m_path, fs::isHeld(m_path)
+                                    ? fs::saveWords("saveSettingsUnwritable", "file", fs::osPath(m_path),
+                                                    "The settings file\n%s\ncannot be saved. The game keeps the "
+                                                    "settings while it runs, and saves them as soon as the file can be "
+                                                    "written;\nif you quit before then, changes are lost.")
+                                    : formatString("The settings file %s\ncannot be saved: settings changed now last "
+                                                   "until the game ends.",
+                                                   fs::osPath(m_path)));
 }
 
 const char* Config::text(const std::string& key)

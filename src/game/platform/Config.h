@@ -15,7 +15,8 @@ class TiXmlElement;
 // A file that exists but does not parse is kept under another name (reported) and the defaults
 // take its place; a file that cannot be read at all is never written over (reported) and the
 // session runs on the defaults. A save that fails is told once for its cause (fs::tellUnsaved);
-// the session's changes stay in memory and every later change tries the save again.
+// the session's changes stay in memory, and the file system writes them with the first write into
+// the save folder that succeeds (fs::writeSave).
 class Config : public RefCounted {
 public:
     // The document is read on first use.

@@ -1,5 +1,6 @@
 #include "platform/Localize.h"
 
+#include "fs/UnsavedFiles.h"
 #include "fs/fileSystem.h"
 #include "platform/Config.h"
 #include "base/ErrorReport.h"
@@ -174,12 +175,75 @@ void parseStrings(const char* data, size_t size, StringTable& table)
     }
 }
 
-const StringTable& loadStrings()
+namespace {
+
+StringTable& stringsTable()
 {
     static StringTable table;
-    static bool loaded = false;
-    if (!loaded) {
-        loaded = true;
+    return table;
+}
+bool s_stringsLoaded = false;
+
+// The strings when the file can be read, read now without a report when it was not read yet;
+// null otherwise, and the file is left to loadStrings, which reports it.
+const StringTable* readableStrings()
+{
+    if (s_stringsLoaded)
+        return loadedFile().read ? &stringsTable() : nullptr;
+    const std::string path = formatString("/assets/text/%sStrings.txt", language());
+    fs::OpenOpts opts(path);
+    opts.m_reportErrors = false;
+    std::string bytes;
+    if (s_stringsLoaded || !fs::readFile(opts, bytes))
+        return nullptr;
+    s_stringsLoaded = true;
+    loadedFile() = LoadedFile{fs::osPath(path), true};
+    parseStrings(bytes.data(), bytes.size(), stringsTable());
+    return &stringsTable();
+}
+
+// A path as text the expansion gives back as it is.
+std::string literalText(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == '$')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// The words of a save that could not be written, from the strings file. Reading the language can
+// save the settings, which may fail in turn: that inner failure takes the built-in words.
+std::string saveWordsOf(const std::string& key, const std::string& name, const std::string& path)
+{
+    static bool busy = false;
+    if (busy)
+        return std::string();
+    busy = true;
+    const StringTable* strings = readableStrings();
+    busy = false;
+    if (!strings || !strings->count(key))
+        return std::string();
+    const StringTable variables{{name, literalText(path)}};
+    char buffer[kExpansionLimit];
+    int position = 0;
+    expandText(buffer, position, kExpansionLimit, "$(" + key + ")", &variables, *strings);
+    return std::string(buffer, size_t(position));
+}
+
+const bool s_saveWordsRegistered = [] {
+    fs::setSaveWordsLookup(&saveWordsOf);
+    return true;
+}();
+
+} // namespace
+
+const StringTable& loadStrings()
+{
+    if (!s_stringsLoaded) {
+        s_stringsLoaded = true;
         std::string bytes;
         const std::string path = formatString("/assets/text/%sStrings.txt", language());
         LoadedFile& file = loadedFile();
@@ -187,9 +251,9 @@ const StringTable& loadStrings()
         // A file that cannot be opened has been reported; the table stays empty.
         file.read = fs::readFile(fs::OpenOpts(path), bytes);
         if (file.read)
-            parseStrings(bytes.data(), bytes.size(), table);
+            parseStrings(bytes.data(), bytes.size(), stringsTable());
     }
-    return table;
+    return stringsTable();
 }
 
 void expandText(char* buffer, int& position, int limit, const std::string& text, const StringTable* variables,

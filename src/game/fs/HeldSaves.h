@@ -1,0 +1,40 @@
+#pragma once
+#include "base/RefCounted.h"
+#include "fs/File.h"
+#include "fs/WalkInfo.h"
+
+#include <cstdint>
+#include <string>
+
+// The player's saves that could not be written, kept for the rest of the run. The game saves as
+// things change and reads its templates again for every level: a save dropped when its write
+// failed would be gone at the next level (the ship as built, a level won), and the next save that
+// could be written would write what the disk still held. A held save is what its file reads as
+// (its folder lists it, a file the disk lacks included), and it is written again with every later
+// write into the save folder that succeeds, until one of it does. Only the save folder's files
+// are held: the game's own data is not the player's. Held saves last as long as the program.
+namespace fs {
+
+class Node;
+
+// Replaces the file whole (writeFileAtomic); when that fails for a file of the save folder, the
+// bytes are held. True when the file was written.
+bool writeSave(const std::string& path, const std::string& bytes, bool textMode = false);
+// Whether the file's latest save is held, not yet written.
+bool isHeld(const std::string& path);
+// Lets every held save go unwritten: a new mount table serves other folders.
+void dropHeldSaves();
+
+// For the file system's own operations, with the node and rest a path resolved to.
+// A file over the held bytes, or null when the file holds its latest save.
+StrongPtr<File> openHeld(const Node* node, const std::string& rest);
+// When the held bytes were kept (seconds since 1970 UTC), or 0.
+int64_t heldSince(const Node* node, const std::string& rest);
+// The file was removed: nothing is held for it.
+void forgetHeld(const Node* node, const std::string& rest);
+// The file was written: nothing is held for it, and the other held saves are written now.
+void noteWritten(const Node* node, const std::string& rest);
+// The walk of a folder with the held files below it that its mount may lack, each listed once.
+WalkInfo withHeldFiles(const Node* node, const std::string& rest, const WalkInfo& info);
+
+} // namespace fs

@@ -1,0 +1,191 @@
+// The shipped game with a save folder it cannot write (as one the player may only read, for a
+// test run as root too): what the run makes is kept for the whole run and written once the folder
+// can be. Passes are run as the frame loop runs them, with the pointer where the test puts it (the
+// hidden window's own pointer is not the player's).
+#include "builder/CoBuilderTrayPiece.h"
+#include "builder/CoShipBuilder.h"
+#include "flow/CoDirector.h"
+#include "flow/CoLevelLogic.h"
+#include "flow/CoLevelSelectMenu.h"
+#include "flow/CoPlayerData.h"
+#include "fs/MountImplFopen.h"
+#include "platform/Input.h"
+#include "render/WoGraphical.h"
+#include "ship/CoPiece.h"
+#include "ship/CoShip.h"
+
+#include "support/ErrorCapture.h"
+#include "support/PassesAtPointer.h"
+#include "support/PlayerInput.h"
+#include "support/RefusingMount.h"
+#include "support/ShippedGameTest.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const Vec2 kMiddle(960, 540);
+
+void pass(const Vec2& p = kMiddle)
+{
+    passAt(p);
+}
+
+std::string readOsFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The text of the first element of that name in the XML text, or "<none>".
+std::string elementText(const std::string& xml, const std::string& name)
+{
+    const size_t open = xml.find("<" + name + ">");
+    const size_t close = xml.find("</" + name + ">");
+    return open == std::string::npos || close == std::string::npos ? std::string("<none>")
+                                                                      : xml.substr(open + name.size() + 2, close - open - name.size() - 2);
+}
+
+// The ship's pieces made from the cannon's template.
+std::vector<GameObject*> cannonsOf(GameObject* ship)
+{
+    std::vector<GameObject*> pieces;
+    ship->collectWithComponent("piece", pieces);
+    std::vector<GameObject*> cannons;
+    for (GameObject* p : pieces)
+        if (!p->isDestroyed() && p->templ() && !p->templ()->m_templs.empty() &&
+            p->templ()->m_templs.front() == "/templs/ship/pieces/guns/peaGunLv0")
+            cannons.push_back(p);
+    return cannons;
+}
+
+class ShippedSaveFolderTest : public ShippedGameTest {
+protected:
+    ~ShippedSaveFolderTest() override
+    {
+        onMouseUp(1);
+        pollInput();
+        fs::mount("/save", new fs::MountImplFopen(s_tree->m_save));
+    }
+    // The first level in its builder, as the director makes it.
+    static CoShipBuilder* firstLevelsBuilder()
+    {
+        if (!enterLevel(0))
+            return nullptr;
+        CoDirector* director = CoDirector::find(g_currentEnv.get());
+        if (!director || !director->setStateByName("build"))
+            return nullptr;
+        pass();
+        return CoShipBuilder::find(g_currentEnv.get());
+    }
+    static GameObject* trayPiece(CoShipBuilder* builder, const std::string& name)
+    {
+        std::vector<GameObject*> pieces;
+        builder->m_owner->collectWithComponent(CoBuilderTrayPiece::elementName(), pieces);
+        for (GameObject* piece : pieces)
+            if (piece->templName().find(name) != std::string::npos)
+                return piece;
+        return nullptr;
+    }
+    static CoLevelSelectMenu* levelSelect()
+    {
+        if (g_currentEnv->getEnvDir("/activeLevel") != g_currentEnv->getEnvDir("/levels/levelSelectMenu"))
+            return nullptr;
+        return componentOf<CoLevelSelectMenu>(g_currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu"));
+    }
+};
+
+// With the folder made read-only in the first level's builder: a cannon put on the ship is there
+// at "Try again", the won level opens the next one at the level select, and the first save once
+// the folder can be written again writes the run as it is, the win and the cannon included. The
+// player is told once, in a box that says what is kept and for how long.
+TEST_F(ShippedSaveFolderTest, ARunThatCannotSaveKeepsWhatItMadeUntilItCan)
+{
+    CoShipBuilder* builder = firstLevelsBuilder();
+    ASSERT_NE(builder, nullptr);
+    GameObject* ship = builder->m_ship.get();
+    ASSERT_NE(ship, nullptr);
+    ASSERT_TRUE(cannonsOf(ship).empty());
+    StrongPtr<RefusingMount> readOnly(new RefusingMount(s_tree->m_save));
+    readOnly->m_readOnly = true;
+    fs::mount("/save", readOnly);
+    ErrorCapture errors;
+
+    // The first save it cannot write comes at the press that takes a cannon from the tray: the
+    // box cuts that drag, and the cannon goes back to the tray. The next one is put on the core,
+    // where its rivets meet the core's.
+    GameObject* pea = trayPiece(builder, "peaGun");
+    ASSERT_NE(pea, nullptr);
+    Vec2 slot;
+    ASSERT_TRUE(pointOn(pea, slot));
+    pass(slot);
+    pressAt(slot);
+    EXPECT_EQ(errors.count(), 1u);
+    onMouseUp(1);
+    pass(slot);
+    EXPECT_TRUE(cannonsOf(ship).empty());
+    pressAt(slot);
+    ASSERT_EQ(cannonsOf(ship).size(), 1u);
+    GameObject* root = componentOf<CoShip>(ship)->m_victoryPiece.get();
+    ASSERT_NE(root, nullptr);
+    const Vec2 target = g_currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(root) + Vec2(102.5f, -77.5f));
+    for (int step = 1; step <= 20; ++step)
+        pass(slot + (target - slot) * (float(step) / 20));
+    onMouseUp(1);
+    pass(target);
+    pass(target);
+    ASSERT_EQ(cannonsOf(ship).size(), 1u);
+    EXPECT_FALSE(componentOf<CoPiece>(cannonsOf(ship).front())->getWelds().empty());
+    ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+    EXPECT_EQ(errors.messages()[0], "The game cannot write to its save folder\n" + s_tree->m_save +
+                                        ".\nUntil it can, it keeps your progress, your ships and the settings while it "
+                                        "runs,\nand saves them there as soon as the folder can be written.\nIf you quit "
+                                        "before then, what it could not save is lost.");
+
+    // The battle lost, "Try again": the builder has the ship as built.
+    CoLevelLogic* logic = CoLevelLogic::find(g_currentEnv.get());
+    ASSERT_NE(logic, nullptr);
+    logic->retryLevel();
+    pass();
+    ship = g_currentEnv->findGo("/activeLevel/ship");
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(cannonsOf(ship).size(), 1u);
+    for (GameObject* cannon : cannonsOf(ship))
+        EXPECT_FALSE(componentOf<CoPiece>(cannon)->getWelds().empty());
+
+    // Won: the level select opens the second level.
+    pass();
+    logic = CoLevelLogic::find(g_currentEnv.get());
+    ASSERT_NE(logic, nullptr);
+    logic->m_battleOver = true;
+    logic->m_loserTeam = 1;
+    logic->m_materialUsed = 100;
+    logic->m_gunsUsed = 1;
+    logic->endBattle(true);
+    game()->gotoLevelSelect(true);
+    for (int i = 0; i < 5 && !levelSelect(); ++i)
+        pass();
+    ASSERT_NE(levelSelect(), nullptr);
+    EXPECT_EQ(levelSelect()->m_maxLevel, 1);
+    EXPECT_TRUE(CoPlayerData::of(g_currentEnv.get())->isLevelBeaten("alpha"));
+    const std::string progressFile = s_tree->m_save + "/objects/playerData/objects.xml";
+    EXPECT_EQ(elementText(readOsFile(progressFile), "beatLevels").find("alpha"), std::string::npos);
+    EXPECT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+
+    // The folder can be written again: the next save, the second level's start, writes the run.
+    fs::mount("/save", new fs::MountImplFopen(s_tree->m_save));
+    game()->startLevel(1, true);
+    pass();
+    EXPECT_NE(elementText(readOsFile(progressFile), "beatLevels").find("<entry>alpha</entry>"), std::string::npos)
+        << readOsFile(progressFile);
+    EXPECT_NE(readOsFile(s_tree->m_save + "/objects/playerShips/levelShip_alpha/ship.xml").find("peaGunLv0"),
+              std::string::npos);
+    EXPECT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+}
+
+} // namespace
