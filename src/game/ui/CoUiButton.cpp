@@ -91,7 +91,8 @@ void CoUiButton::onPress(bool pressed)
         }
         return;
     }
-    if (pressed)
+    // A click only where it is let go: a press that slid off takes nothing.
+    if (pressed || (m_uiTarget && m_uiTarget->m_releasedOff))
         return;
     StrongPtr<GoEventT<void()>> event = m_pressEvent;
     event->fire();
