@@ -294,6 +294,36 @@ TEST_F(UiTest, EnterTakesTheFocusWhereverThePointerIsAndTheMouseWhatItIsOver)
     }
 }
 
+// Where a screen rings nothing, a key is the mouse's button only on what is no button (the
+// builder's build space, where the grab tool takes pieces): a button, check box or tab under the
+// pointer is not what the key shows it takes, and gets no press (a check box is a button too).
+TEST_F(UiTest, AKeyPressesNoButtonItDoesNotRing)
+{
+    load(screen("s", target("space", 200, 200) + target("button", 600, 200, "<animator/><uiButton/>") +
+                         target("tab", 1000, 200, "<animator/><uiTab/>")));
+    const struct {
+        const char* over;
+        Vec2 at;
+        bool pressed;
+    } cases[] = {{"s/space", kA, true}, {"s/button", kB, false}, {"s/tab", Vec2(1000, 200), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.over);
+        watch(c.over);
+        frame(c.at);
+        log.clear();
+        key(13, c.at);
+        EXPECT_EQ(log, c.pressed ? (std::vector<std::string>{std::string(c.over) + " press+", std::string(c.over) + " press-"})
+                                 : std::vector<std::string>{});
+        // The mouse presses it all the same.
+        log.clear();
+        press();
+        frame(c.at);
+        release();
+        frame(c.at);
+        EXPECT_EQ(log, (std::vector<std::string>{std::string(c.over) + " press+", std::string(c.over) + " press-"}));
+    }
+}
+
 // A key and the mouse each have their press and their release: Enter held on the focus ("no")
 // while the mouse clicks the other answer ("yes") ends each where it began, so letting Enter go
 // never clicks what the mouse pressed; and a second key bound alike, pressed while the first is

@@ -160,24 +160,32 @@ TEST_F(UiWidgetTest, LooksOfSelectedAndDisabledButtons)
     EXPECT_EQ(sounds, 0);
 }
 
-// The answer a box's keys take rests in the look "focused", from its first look on; hovered and
-// pressed it looks as any button; a selected one keeps its own look.
-TEST_F(UiWidgetTest, TheFocusRestsInItsOwnLook)
+// The answer a box's keys take rests in the look "focused", from its first look on, and keeps
+// its ring under the pointer and pressed: "focusedHover" and "focusedDepressed" where its art has
+// those looks, else "focused" and the plain "depressed"; a selected one keeps its own look.
+TEST_F(UiWidgetTest, TheFocusRestsInItsOwnLookAndKeepsItsRingUnderThePointer)
 {
     const struct {
         const char* button;
+        bool ringedHoverArt;
         std::vector<std::string> looks;
     } cases[] = {
-        {"<uiButton/>", {"focused", "hover", "depressed", "hover", "focused"}},
-        {"<uiButton><selected>true</selected></uiButton>", {"selected", "selected", "depressed", "selected", "selected"}},
+        {"<uiButton/>", true, {"focused", "focusedHover", "focusedDepressed", "focusedHover", "focused"}},
+        {"<uiButton/>", false, {"focused", "focused", "depressed", "focused", "focused"}},
+        {"<uiButton><selected>true</selected></uiButton>", true, {"selected", "selected", "depressed", "selected", "selected"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.button);
+        SCOPED_TRACE(std::string(c.button) + (c.ringedHoverArt ? " with" : " without") + " a ringed hover look");
         looks.clear();
         // Made without its start, so that the first look is seen.
         load(box("s", target("b", 200, 200, std::string("<animator/>") + c.button), "b", "", " instance=\"false\""));
         StrongPtr<GameObject> s = g_currentEnv->findTempl("/levels/ui/s")->instantiate(g_currentEnv->getEnvDir("/levels/ui"), false);
-        componentOf<CoAnimator>(s->findChild("b"))->m_play = [this](AnimPlayParams* p) { looks.push_back(p->name); };
+        auto* animator = componentOf<CoAnimator>(s->findChild("b"));
+        animator->m_play = [this](AnimPlayParams* p) { looks.push_back(p->name); };
+        const bool art = c.ringedHoverArt;
+        animator->m_hasAnim = [art](const std::string& name) {
+            return art && (name == "focusedHover" || name == "focusedDepressed");
+        };
         s->init();
         frame(kOn);
         press();
@@ -187,6 +195,27 @@ TEST_F(UiWidgetTest, TheFocusRestsInItsOwnLook)
         EXPECT_EQ(looks, c.looks);
         s->kill();
     }
+}
+
+// One ring at a time, on the screen with the input: a box opened over a screen takes the ring, and
+// the screen below shows its answer plain until the box is gone.
+TEST_F(UiWidgetTest, OnlyTheScreenWithTheInputRingsItsAnswer)
+{
+    load(box("s", target("go", 200, 200, "<animator/><uiButton/>"), "go", "") +
+         box("top", target("close", 600, 200, "<animator/><uiButton/>"), "close", "close", " instance=\"false\""));
+    watchLooks("s/go");
+    CoUiTarget* below = co<CoUiTarget>("s/go");
+    frame(kOff);
+    EXPECT_TRUE(below->m_focused);
+    StrongPtr<GameObject> top = g_currentEnv->findTempl("/levels/ui/top")->instantiate(g_currentEnv->getEnvDir("/levels/ui"), true);
+    frame(kOff);
+    EXPECT_FALSE(below->m_focused);
+    EXPECT_TRUE(componentOf<CoUiTarget>(top->findChild("close"))->m_focused);
+    EXPECT_EQ(looks, (std::vector<std::string>{"idle"}));
+    top->kill();
+    frame(kOff);
+    EXPECT_TRUE(below->m_focused);
+    EXPECT_EQ(looks, (std::vector<std::string>{"idle", "focused"}));
 }
 
 TEST_F(UiWidgetTest, DragButtonFiresOnPressAndReleaseWithoutSound)

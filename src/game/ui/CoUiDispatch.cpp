@@ -17,6 +17,7 @@
 #include "swf/CoSwfRender.h"
 #include "ui/CoFocusGroup.h"
 #include "ui/CoUiButton.h"
+#include "ui/CoUiTab.h"
 #include "ui/CoUiTarget.h"
 
 #include <vector>
@@ -38,6 +39,12 @@ void setPressed(CoUiTarget* target, bool pressed)
     target->m_pressed = pressed;
     StrongPtr<GoEventT<void(bool)>> event = target->m_pressEvent;
     event->fire(pressed);
+}
+
+// A button, check box or tab: what a key takes only when its screen rings it.
+bool isButton(GameObject* go)
+{
+    return go->hasComponent(CoUiButton::elementName()) || go->hasComponent(CoUiTab::elementName());
 }
 
 // A screen as the log names it: the template it was made from.
@@ -88,6 +95,16 @@ void CoUiDispatch::endPress(const StrongPtr<GameObject>& go, bool taken, const c
     target->m_releasedOff = false;
 }
 
+void CoUiDispatch::showFocus(bool on)
+{
+    CoUiTarget* target = componentOf<CoUiTarget>(m_focusGo.get());
+    if (!target || target->m_focused == on)
+        return;
+    target->m_focused = on;
+    StrongPtr<GoEventT<void(bool)>> event = target->m_focusEvent;
+    event->fire(on);
+}
+
 void CoUiDispatch::start(int phase)
 {
     if (!m_focusGroup || !m_focusGroup->m_group) {
@@ -106,7 +123,7 @@ void CoUiDispatch::start(int phase)
     if (!m_focus.empty())
         m_focusGo = findAnswer(m_focus, "focus");
     if (CoUiTarget* target = componentOf<CoUiTarget>(m_focusGo.get()))
-        target->m_focused = true;
+        target->m_focused = hasFocus();
     if (!m_cancel.empty())
         m_cancelGo = findAnswer(m_cancel, "cancel");
     if (m_cancelGo)
@@ -154,10 +171,13 @@ void CoUiDispatch::think(float dt)
                 target->m_pressed = false;
             m_keyPressedGo = nullptr;
         }
+        // A screen under another shows no ring: Enter goes to the one on top.
+        showFocus(false);
         return;
     }
     // Hover handlers may kill this screen: it stays alive until the think is over.
     StrongPtr<GameObject> self = holdWhileHandling(m_owner);
+    showFocus(true);
     // The mouse's button is up and this screen had no release of it: another screen had the input
     // when it was let go. The press ends here, taking nothing, so that hover lights again.
     if (m_mouseHeld && !(mouseButtons & 1)) {
@@ -267,7 +287,7 @@ void CoUiDispatch::onSelect(bool pressed)
         if (fromKey && !m_focus.empty()) {
             // A key takes the screen's focus, wherever the pointer rests (on the button that
             // opened the screen, say); not while the focus is hidden (a menu that shows its parts
-            // one after another). A screen without a focus takes a key as a click at the pointer.
+            // one after another).
             if (m_focusGo && !m_focusGo->isDestroyed() && m_focusGo->isActiveInTree())
                 landed = m_focusGo;
         } else {
@@ -288,6 +308,11 @@ void CoUiDispatch::onSelect(bool pressed)
             if (m_owner->isDestroyed())
                 return;
             landed = m_hoveredGo;
+            // A key takes only what the screen shows it takes: not the button under the pointer
+            // (Go!, Stop, Clear), which nothing rings for it. What is no button (the build space)
+            // takes it as the mouse's button.
+            if (fromKey && landed && isButton(landed.get()))
+                landed = nullptr;
         }
         if (landed) {
             if (CoUiTarget* target = componentOf<CoUiTarget>(landed.get()))

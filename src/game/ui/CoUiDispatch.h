@@ -18,9 +18,11 @@ class CoFocusGroup;
 //
 // A box or menu may name, among the targets below it, the answer its keys take ("focus": the
 // keys bound to "buildSelect", Enter among them, press and release it wherever the pointer is,
-// and it shows the look "focused") and its cancel ("cancel": a press of "buildStartMenu", Esc,
-// clicks it). Such a screen logs under "ui" when it opens, each answer taken and how, each press
-// let go off its answer, and when it closes.
+// and it shows the look "focused" while the screen has the input) and its cancel ("cancel": a
+// press of "buildStartMenu", Esc, clicks it). A key presses no other button: a screen without a
+// focus takes a key as the mouse's button only on what is no button (the builder's build space,
+// where the grab tool takes pieces). Such a screen logs under "ui" when it opens, each answer
+// taken and how, each press let go off its answer, and when it closes.
 class CoUiDispatch : public Component {
     HV_COMPONENT(CoUiDispatch)
 public:
@@ -31,8 +33,8 @@ public:
     void onKill() override;
 
     // "buildSelect": a press of the mouse lands on the object under the pointer where it was
-    // pressed, one of a key on the focus when the screen names one (else under the pointer); the
-    // release goes to the object the press of the same
+    // pressed, one of a key on the focus when the screen names one (else on what lies under the
+    // pointer unless that is a button); the release goes to the object the press of the same
     // source (a key, the mouse) landed on, and from the mouse is taken only when the pointer is
     // on that object then. A press queued before another screen took the input is let go.
     void onSelect(bool pressed);
@@ -70,6 +72,8 @@ private:
     // Ends a press of the object: taken, a click; else it ends off the object and takes nothing.
     // how: for the log ("click", "key", "cancel"); null tells nothing.
     void endPress(const StrongPtr<GameObject>& go, bool taken, const char* how);
+    // Rings the focus, or not: only the screen with the input shows what its keys take.
+    void showFocus(bool on);
     // The candidate's hit, or -1 when it cannot be tested (reported once, then skipped).
     int hitTest(GameObject* candidate, bool& inDefault, const Vec2& pointer, const Vec2& pointerInDefault);
     // Finds the topmost target under the pointer (inputMouse), then lights what it may.
