@@ -1,8 +1,9 @@
 // The game's own boxes and menus answered from the keyboard, through whole frames in a hidden
 // window, the pointer resting where the player left it: Enter takes the answer each shows ringed
 // (the clear box's "No", the options menu's close box, the level select's Go, the fail menu's
-// retry, the victory menu's go once it shows) and Esc the cancel (the clear box's "No", the fail
-// menu's way to the level select); the game's log tells each answer. Only the screen with the input shows a ring, and the builder and the battle, which ring
+// retry, the victory menu's go once it shows) and Esc the cancel (the clear box's "No", the
+// options menu's close box, the fail menu's way to the level select); the game's log tells each
+// answer. Only the screen with the input shows a ring, and the builder and the battle, which ring
 // nothing, take Enter on no button under the pointer.
 #include "builder/CoBuilderLeftBar.h"
 #include "builder/CoShipBuilder.h"
@@ -171,9 +172,18 @@ TEST_F(ShippedMenuKeysTest, TheClearBoxAndTheBuildersOptionsMenu)
     key(13);
     EXPECT_TRUE(options->isDestroyed());
     EXPECT_EQ(topScreen(), hud);
-    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"/swf/ui/options/options open: keys take buttonClose, cancel takes nothing",
-                                                    "/swf/ui/options/options: buttonClose taken by key",
-                                                    "/swf/ui/options/options closed"}));
+    // Esc takes the close box too, once.
+    click(kMenu);
+    StrongPtr<GameObject> again(topScreen());
+    ASSERT_TRUE(again && again != hud);
+    key(27);
+    EXPECT_TRUE(again->isDestroyed());
+    EXPECT_EQ(topScreen(), hud);
+    const std::string menu = "/swf/ui/options/options";
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{menu + " open: keys take buttonClose, cancel takes buttonClose",
+                                                    menu + ": buttonClose taken by key", menu + " closed",
+                                                    menu + " open: keys take buttonClose, cancel takes buttonClose",
+                                                    menu + ": buttonClose taken by cancel", menu + " closed"}));
     EXPECT_TRUE(game()->m_nextLevel.empty());
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
