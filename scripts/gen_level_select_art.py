@@ -160,10 +160,13 @@ for n, (look, col) in enumerate(blooks.items()):
     rect(91 + n, -104, -29, 104, 29, col)
     sprite(191 + n, ["90", str(91 + n)]); export(191 + n, "button_" + look)
 sprite(190, ["90", "91"]); export(190, "button")
-# The look of the button Enter takes (Go): ringed with a light band in a dark edge.
+# The look of the button Enter takes (Go): ringed with a light band in a dark edge; under the
+# pointer and pressed the ring stays round the hover and depressed faces.
 rect(225, -119, -44, 119, 44, "24 26 32")
 rect(226, -116, -41, 116, 41, "250 250 250")
 sprite(227, ["225", "226", "90", "91"]); export(227, "button_focused")
+sprite(250, ["225", "226", "90", "92"]); export(250, "button_focusedHover")
+sprite(251, ["225", "226", "90", "93"]); export(251, "button_focusedDepressed")
 # The step buttons: small round buttons with their arrow drawn on, narrow enough to stand at the
 # screen's edges beside the paper scrolls instead of on them.
 disc(206, 44, "40 30 20")

@@ -16,7 +16,7 @@
 // The ships are measured on the window as a player sees them: at the builder's first view each at
 // least 120 pixels wide, clear of the tutorial's box, and in battle larger under the mouse wheel.
 // The builder's clear box is answered by Return, Esc and a click on its "No", each keeping the
-// saved ship.
+// saved ship; a press slid off "Yes" onto "No", or off "No" onto the sky, takes nothing.
 #include "support/DevTreeCopy.h"
 #include "support/GameWindow.h"
 
@@ -654,6 +654,7 @@ protected:
     void expectLevelsBattleFramed(WindowPlayer& game, const std::string& level);
     void expectUnlockMessagesOfTheSecondLevel(WindowPlayer& game, size_t from);
     void checkClearKeepsTheShip(WindowPlayer& game);
+    void checkClearSlidesTakeNothing(WindowPlayer& game);
 
     std::string m_home, m_tree;
     std::filesystem::path m_shots;
@@ -2015,6 +2016,118 @@ void PlayedGameTest::checkClearKeepsTheShip(WindowPlayer& game)
     expectKept("a click on \"No\"");
 }
 
+// A press at `from`, slid in steps to `to` and let go there, until done() holds: made again only
+// when the game never got the press where it was aimed. While it is held on `to`, once the game
+// has drawn that, held() says what is wrong with the screen ("" for nothing; the screenshot of a
+// fault is kept as `shot`). Whether done() held.
+bool slideUntil(WindowPlayer& game, const Design& from, const Design& to, const std::function<std::string()>& held,
+                const std::function<bool()>& done, const std::string& what, const std::filesystem::path& shot)
+{
+    const size_t start = game.logEnd();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        game.moveTo(from);
+        const WindowPlayer::Received r = game.pressButton(1, from);
+        if (!r.got || !r.whereAimed) {
+            game.releaseButton(1);
+            if (!noteNeverGot(game, start, what + ": " + r.why))
+                return false;
+            continue;
+        }
+        game.dragTo(from, to, 8);
+        // Two of the game's statistics lines: it has read the moves and drawn since.
+        const size_t moved = game.logEnd();
+        game.waitProgress([] { return false; }, moved, 100);
+        game.screenshot();
+        const std::string wrong = held();
+        EXPECT_TRUE(wrong.empty()) << what << ", held: " << wrong << "screenshot " << game.keepScreenshot(shot.string());
+        const Design up = game.releaseButton(1);
+        EXPECT_TRUE(game.near(up, to)) << what << ": let go at (" << up.x << ", " << up.y << "), not at (" << to.x << ", " << to.y << ")";
+        if (game.waitProgress(done, r.at))
+            return true;
+        if (!noteNotActedOn(game, r.at, what + ": not shown 100 frames after the game got it; the game logged " + loggedSince(game, r.at)))
+            return false;
+    }
+    return false;
+}
+
+// The clear box's buttons' faces (assets/swfSrc/ui/builderBar.swfd): at rest (also ringed) and
+// lit under the pointer; a strip of a face left of its word.
+bool confirmFaceAtRest(const Rgb& c) { return std::abs(c.r - 60) <= 8 && std::abs(c.g - 150) <= 8 && std::abs(c.b - 70) <= 8; }
+bool confirmFaceLit(const Rgb& c) { return std::abs(c.r - 110) <= 8 && std::abs(c.g - 215) <= 8 && std::abs(c.b - 110) <= 8; }
+Area confirmFace(const Design& button) { return Area{button.x - 68, button.y - 18, button.x - 48, button.y + 18}; }
+
+// A press is taken only where it is let go: "Yes" pressed and let go on "No", then "No" pressed and
+// let go on the sky above the box. While each is held nothing lights but the pressed button under
+// the pointer ("No" keeps its ring, unlit); the game logs each release as taking nothing, the box
+// stays until Esc, and the saved ship stays byte for byte as it was (read once the game has
+// finished writing it: the same over 200 of its frames).
+void PlayedGameTest::checkClearSlidesTakeNothing(WindowPlayer& game)
+{
+    const std::string saved = findFolder(m_home + "/halvoreen/save", "levelShip_alpha");
+    ASSERT_FALSE(saved.empty()) << "no saved ship for the first level";
+    std::string ship = folderText(saved);
+    for (int i = 0; i < 10; ++i) {
+        game.waitProgress([] { return false; }, game.logEnd(), 200);
+        const std::string again = folderText(saved);
+        if (again == ship)
+            break;
+        ship = again;
+    }
+    const std::string box = "[ui] /templs/ui/builderHud/clearConfirm";
+    auto shown = [&] {
+        game.screenshot();
+        return !clearBoxPanel(game).empty();
+    };
+    notePress("Clear, to slide off its answers");
+    ASSERT_TRUE(clickUntil(game, kBuilderClear, shown, "the clear box, to slide off its answers"));
+    expectLayout(game, m_shots, "4_clearBoxSlides", 30, clearBoxShown);
+    const size_t from = game.logEnd();
+    // Since `from` the game let go of `button` taking nothing, and the box is still shown.
+    auto releasedOff = [&](const std::string& button) {
+        return game.log().find(box + ": " + button + " released off it: nothing taken", from) != std::string::npos && shown();
+    };
+    auto face = [&](const Design& button, Colour colour) { return shareIn(game, confirmFace(button), colour); };
+
+    notePress("\"Yes\" on the clear box, let go on \"No\"");
+    EXPECT_TRUE(slideUntil(
+        game, kClearYes, kClearNo,
+        [&] {
+            std::string wrong;
+            if (face(kClearNo, confirmFaceLit) > 0.1f || face(kClearNo, confirmFaceAtRest) < 0.6f)
+                wrong += "\"No\" lit under the pointer while \"Yes\" is held\n";
+            if (face(kClearYes, confirmFaceAtRest) < 0.6f)
+                wrong += "\"Yes\" not at rest with the pointer off it\n";
+            return wrong;
+        },
+        [&] { return releasedOff("buttonYes"); }, "\"Yes\" slid onto \"No\"", m_shots / "4_clearSlideYesHeld.ppm"))
+        << "screenshot " << shot(game, "4_clearSlideYes");
+    notePress("\"No\" on the clear box, let go on the sky");
+    EXPECT_TRUE(slideUntil(
+        game, kClearNo, Design{kClearNo.x, 200},
+        [&] {
+            std::string wrong;
+            if (face(kClearNo, confirmFaceAtRest) < 0.6f)
+                wrong += "\"No\" not at rest with the pointer off it\n";
+            if (shareIn(game, ringAbove(kClearNo), ringLight) < 0.6f)
+                wrong += "\"No\" lost its ring\n";
+            return wrong;
+        },
+        [&] { return releasedOff("buttonNo"); }, "\"No\" slid onto the sky", m_shots / "4_clearSlideNoHeld.ppm"))
+        << "screenshot " << shot(game, "4_clearSlideNo");
+    EXPECT_EQ(game.log().find(box + ": buttonYes taken", from), std::string::npos) << loggedSince(game, from);
+    EXPECT_EQ(game.log().find(box + ": buttonNo taken", from), std::string::npos) << loggedSince(game, from);
+    expectLayout(game, m_shots, "4_clearBoxAfterSlides", 30, clearBoxShown);
+
+    const size_t esc = game.logEnd();
+    notePress("Esc on the clear box after the slides");
+    EXPECT_TRUE(pressUntil(
+        game, XK_Escape,
+        [&] { return game.log().find(box + ": buttonNo taken by cancel", esc) != std::string::npos && !shown(); },
+        "Esc on the clear box after the slides"))
+        << "screenshot " << shot(game, "4_clearSlidesEsc");
+    EXPECT_EQ(folderText(saved), ship) << "the saved ship changed after the slides";
+}
+
 // A setting's value in the game's settings file ("sound.sfxOn" is the element sfxOn in sound), or
 // "" without it.
 std::string PlayedGameTest::setting(const std::string& key) const
@@ -2155,6 +2268,7 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     // The clear box's last click, where "No" was, lands on the empty sky and drags nothing: the
     // zoom after it keeps the ship in view all the same.
     checkClearKeepsTheShip(*game);
+    checkClearSlidesTakeNothing(*game);
     expectShipFramedAfterZoom(*game);
 
     // Go: the battle.

@@ -1,14 +1,19 @@
 // The game's own boxes and menus answered from the keyboard, through whole frames in a hidden
 // window, the pointer resting where the player left it: Enter takes the answer each shows ringed
 // (the clear box's "No", the options menu's close box, the level select's Go, the fail menu's
-// retry, the victory menu's go once it shows) and Esc the cancel (the clear box's "No", the fail
-// menu's way to the level select); the game's log tells each answer.
+// retry, the victory menu's go once it shows) and Esc the cancel (the clear box's "No", the
+// options menu's close box, the fail menu's way to the level select); the game's log tells each
+// answer. Only the screen with the input shows a ring, and the builder and the battle, which ring
+// nothing, take Enter on no button under the pointer.
 #include "builder/CoBuilderLeftBar.h"
+#include "builder/CoShipBuilder.h"
 #include "core/CoAnimator.h"
 #include "flow/CoDirector.h"
 #include "flow/CoLevelLogic.h"
 #include "platform/Input.h"
 #include "platform/InputFocusGroup.h"
+#include "platform/LoopRequests.h"
+#include "ui/CoUiButton.h"
 #include "ui/CoUiTarget.h"
 
 #include "support/LogRecorder.h"
@@ -25,6 +30,10 @@ const std::string kAlpha = "/levels/spLevels/production/01_jungle/01_alpha/level
 // The builder's left bar at (120, 540): its clear button 58 right of it and 490 below, its menu
 // button 58 left; the clear box in the screen's middle, its "No" 150 right and 70 below.
 const Vec2 kClear(178, 1030), kMenu(62, 1030), kNo(1110, 610);
+// The builder's Go! and its bar's tabs (58 either side of the bar, 500 above it) and the pea gun's
+// tray slot; the battle's Stop and Fast forward; the level select's Menu.
+const Vec2 kGo(1780, 70), kTabStructure(62, 40), kTabGun(178, 40), kPeaGunSlot(65, 150);
+const Vec2 kStop(1400, 70), kFastForward(1740, 70), kLevelSelectMenu(190, 70);
 
 class ShippedMenuKeysTest : public ShippedGameTest {
 protected:
@@ -38,6 +47,17 @@ protected:
     {
         onKeyDown(code);
         frames(1);
+        onKeyUp(code);
+        frames(1);
+    }
+    // A key pressed in one frame and let go in the next, the pointer on that point of the screen
+    // as the key goes down and up (the hidden window's own pointer stays where it is).
+    static void keyAt(int code, const Vec2& p)
+    {
+        onPointerMove(p);
+        onKeyDown(code);
+        frames(1);
+        onPointerMove(p);
         onKeyUp(code);
         frames(1);
     }
@@ -69,7 +89,8 @@ protected:
     {
         g_skipIntro = true;
         game()->startLevel(0, true);
-        for (int i = 0; i < 10 && !g_currentEnv->findGoWithComponent("shipBuilder"); ++i)
+        // Once the level asked for is loaded: the level before may have had its builder too.
+        for (int i = 0; i < 10 && (!game()->m_nextLevel.empty() || !g_currentEnv->findGoWithComponent("shipBuilder")); ++i)
             frames(1);
         g_skipIntro = false;
     }
@@ -151,9 +172,18 @@ TEST_F(ShippedMenuKeysTest, TheClearBoxAndTheBuildersOptionsMenu)
     key(13);
     EXPECT_TRUE(options->isDestroyed());
     EXPECT_EQ(topScreen(), hud);
-    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"/swf/ui/options/options open: keys take buttonClose, cancel takes nothing",
-                                                    "/swf/ui/options/options: buttonClose taken by key",
-                                                    "/swf/ui/options/options closed"}));
+    // Esc takes the close box too, once.
+    click(kMenu);
+    StrongPtr<GameObject> again(topScreen());
+    ASSERT_TRUE(again && again != hud);
+    key(27);
+    EXPECT_TRUE(again->isDestroyed());
+    EXPECT_EQ(topScreen(), hud);
+    const std::string menu = "/swf/ui/options/options";
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{menu + " open: keys take buttonClose, cancel takes buttonClose",
+                                                    menu + ": buttonClose taken by key", menu + " closed",
+                                                    menu + " open: keys take buttonClose, cancel takes buttonClose",
+                                                    menu + ": buttonClose taken by cancel", menu + " closed"}));
     EXPECT_TRUE(game()->m_nextLevel.empty());
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
@@ -176,6 +206,23 @@ TEST_F(ShippedMenuKeysTest, TheLevelSelectAndTheBattleMenus)
         EXPECT_EQ(levelAskedBy(13), kAlpha);
         EXPECT_EQ(ui.texts(), (std::vector<std::string>{"/levels/levelSelectMenu/levelSelectMenu: buttonGo taken by key"}));
         EXPECT_EQ(topScreen()->templName(), "levelSelectMenu");
+    }
+    {
+        // The options menu over it: one ring, its close box's; the level select's Go rings again
+        // once the menu is gone.
+        GameObject* levelSelect = topScreen();
+        CoUiTarget* go = componentOf<CoUiTarget>(levelSelect->findDescendant("buttonGo"));
+        ASSERT_NE(go, nullptr);
+        EXPECT_TRUE(go->m_focused);
+        click(kLevelSelectMenu);
+        StrongPtr<GameObject> options(topScreen());
+        ASSERT_TRUE(options && options->hasComponent("optionsMenu"));
+        expectRinged(options->findChild("buttonClose"));
+        EXPECT_FALSE(go->m_focused);
+        key(27);
+        EXPECT_TRUE(options->isDestroyed());
+        EXPECT_TRUE(go->m_focused);
+        EXPECT_TRUE(game()->m_nextLevel.empty());
     }
 
     buildFirstLevel();
@@ -224,6 +271,92 @@ TEST_F(ShippedMenuKeysTest, TheLevelSelectAndTheBattleMenus)
     key(13);
     EXPECT_TRUE(log.contains("ui: /templs/pauseMenus/victory/menu: buttonGo taken by key")) << ::testing::PrintToString(log.lines());
     EXPECT_TRUE(talks()) << ::testing::PrintToString(log.lines());
+    // The dialogue has the input now: the panel under it shows no ring.
+    frames(1);
+    EXPECT_NE(topScreen(), menu.get());
+    EXPECT_FALSE(componentOf<CoUiTarget>(go)->m_focused);
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// The builder and the battle ring nothing: Enter, their mouse button for the pieces on the build
+// space, presses no button under the pointer. With the pointer on Go!, Clear, Menu, a tab or a
+// tray slot the builder stays as it is (no battle, no box, no menu, no piece taken from the tray,
+// also while Enter is held there); in battle on Stop it restarts nothing and on Fast forward runs
+// nothing fast. On the sky Enter still reaches the grab tool, and the mouse presses every button.
+TEST_F(ShippedMenuKeysTest, EnterTakesNoButtonOfTheBuilderOrTheBattleUnderThePointer)
+{
+    buildFirstLevel();
+    ASSERT_NE(bar(), nullptr);
+    GameObject* ship = g_currentEnv->findGo("/activeLevel/ship");
+    ASSERT_NE(ship, nullptr);
+    const size_t pieces = ship->m_children.size();
+    GameObject* builderHud = topScreen();
+    ASSERT_TRUE(builderHud && builderHud->hasComponent("uiDispatch"));
+    auto* builder = componentOf<CoShipBuilder>(g_currentEnv->findGoWithComponent("shipBuilder"));
+    ASSERT_NE(builder, nullptr);
+    GameObject* tabGun = bar()->m_owner->findDescendant("tabGun");
+    ASSERT_NE(tabGun, nullptr);
+    auto unchanged = [&](const char* where) {
+        SCOPED_TRACE(where);
+        EXPECT_FALSE(CoDirector::isBuildOver(g_currentEnv.get()));
+        EXPECT_FALSE(boxOpen());
+        EXPECT_EQ(topScreen(), builderHud);
+        EXPECT_TRUE(game()->m_nextLevel.empty());
+        EXPECT_TRUE(componentOf<CoUiButton>(tabGun)->m_selected);
+        EXPECT_EQ(ship->m_children.size(), pieces);
+        EXPECT_EQ(builder->getSelected(), nullptr);
+    };
+    const struct {
+        const char* name;
+        Vec2 at;
+    } builderButtons[] = {{"Go!", kGo}, {"Clear", kClear}, {"Menu", kMenu}, {"the structure tab", kTabStructure},
+                          {"the gun tab", kTabGun}, {"the pea gun's slot", kPeaGunSlot}};
+    for (const auto& b : builderButtons) {
+        keyAt(13, b.at);
+        frames(2);
+        unchanged(b.name);
+    }
+    // Held on the slot.
+    onPointerMove(kPeaGunSlot);
+    onKeyDown(13);
+    frames(3);
+    unchanged("Enter held on the pea gun's slot");
+    onPointerMove(kPeaGunSlot);
+    onKeyUp(13);
+    frames(2);
+    unchanged("Enter let go on the pea gun's slot");
+    {
+        LogRecorder btg("btg");
+        keyAt(13, Vec2(1000, 300));
+        EXPECT_TRUE(btg.contains("btg: target 0")) << ::testing::PrintToString(btg.lines());
+        unchanged("the sky");
+    }
+
+    // The battle, from a click on Go!.
+    click(kGo);
+    for (int i = 0; i < 10 && !CoDirector::isBuildOver(g_currentEnv.get()); ++i)
+        frames(1);
+    ASSERT_TRUE(CoDirector::isBuildOver(g_currentEnv.get()));
+    frames(2);
+    GameObject* battleHud = topScreen();
+    ASSERT_TRUE(battleHud && battleHud->findDescendant("buttonStopBattle"));
+    keyAt(13, kStop);
+    frames(2);
+    EXPECT_TRUE(game()->m_nextLevel.empty()) << game()->m_nextLevel;
+    onPointerMove(kFastForward);
+    onKeyDown(13);
+    frames(2);
+    EXPECT_FALSE(g_fastForwardGo) << "Enter on Fast forward runs the battle fast";
+    onPointerMove(kFastForward);
+    onKeyUp(13);
+    frames(1);
+    EXPECT_EQ(topScreen(), battleHud);
+    EXPECT_TRUE(game()->m_nextLevel.empty());
+    // The mouse presses them as ever: Stop goes back to building.
+    click(kStop);
+    EXPECT_FALSE(game()->m_nextLevel.empty());
+    game()->m_nextLevel.clear();
+    g_skipIntro = false;
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
 

@@ -437,10 +437,11 @@ TEST_F(ScreensTest, OptionsMenuEscapeClosesTheCreditsFirstAndExitAsksForTheLevel
     ErrorCapture errors;
     tree.put("proj/bin/data/objects/templs/ui/credits/credits.xml",
              "<gos><go name=\"credits\"><focusGroup/><go name=\"text\"><placement/></go></go></gos>");
-    load(uitest::screen("menu",
-                        target("buttonExitLevel", 300, 100, "<uiButton/>") +
-                            target("buttonCredits", 700, 100, "<uiButton/>"),
-                        "<optionsMenu/>"));
+    // Its template names the close box as what Esc takes, as the game's does.
+    load(uitest::box("menu",
+                     "<optionsMenu/>" + target("buttonExitLevel", 300, 100, "<uiButton/>") +
+                         target("buttonCredits", 700, 100, "<uiButton/>") + target("buttonClose", 900, 100, "<uiButton/>"),
+                     "buttonClose", "buttonClose"));
     frame(Vec2(1500, 900));
     // The missing widgets are reported and their wiring skipped; the present ones still work.
     EXPECT_TRUE(errors.contains("Requested missing child checkBoxMuteSound"));
@@ -459,12 +460,14 @@ TEST_F(ScreensTest, OptionsMenuEscapeClosesTheCreditsFirstAndExitAsksForTheLevel
         onKeyUp(27);
         frame(Vec2(1500, 900));
     };
+    LogRecorder ui("ui");
     escape();
     EXPECT_TRUE(credits->isDestroyed());
     EXPECT_FALSE(menu->isDestroyed());
-    // With nothing over it, the menu goes.
+    // With nothing over it, the menu goes: its close box taken, once.
     escape();
     EXPECT_TRUE(menu->isDestroyed());
+    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"/levels/ui/menu: buttonClose taken by cancel", "/levels/ui/menu closed"}));
     g_config = previousConfig;
 }
 

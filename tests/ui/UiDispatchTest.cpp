@@ -74,20 +74,85 @@ TEST_F(UiTest, ChildBeatsParentAndTheDispatcherObjectBeatsAll)
     }
 }
 
-TEST_F(UiTest, ReleaseGoesToThePressedTargetAfterItWasLeft)
+// A press of the mouse holds the pointer: while it is held only the pressed target lights, and
+// only while the pointer is on it (b, slid over, does not); its release goes to it wherever the
+// pointer is, telling whether it ended off it. Then what lies under the pointer lights again. A
+// press on nothing lights nothing it is dragged over.
+TEST_F(UiTest, WhileAPressIsHeldOnlyThePressedTargetLightsAndItsReleaseTellsWhereItEnded)
 {
     load(screen("s", target("a", 200, 200) + target("b", 600, 200)));
     watch("s/a");
     watch("s/b");
-    frame(kA);
+    CoUiTarget* a = co<CoUiTarget>("s/a");
+    a->m_pressEvent->connect(go("s/a"), [this, a](bool pressed) {
+        if (!pressed)
+            log.push_back(a->m_releasedOff ? "s/a ended off" : "s/a ended on");
+    });
+    const struct {
+        const char* way;
+        std::vector<Vec2> path;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"let go on it", {kA}, {"s/a press+", "s/a press-", "s/a ended on"}},
+        {"slid onto b", {kB}, {"s/a press+", "s/a hover-", "s/a press-", "s/a ended off", "s/b hover+"}},
+        {"slid onto nothing", {kNowhere}, {"s/a press+", "s/a hover-", "s/a press-", "s/a ended off"}},
+        {"slid over b and back", {kB, kNowhere, kA}, {"s/a press+", "s/a hover-", "s/a hover+", "s/a press-", "s/a ended on"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        frame(kA);
+        log.clear();
+        press();
+        frame(kA);
+        for (const Vec2& p : c.path)
+            frame(p);
+        EXPECT_TRUE(a->m_pressed);
+        EXPECT_FALSE(co<CoUiTarget>("s/b")->m_hovered);
+        release();
+        frame(c.path.back());
+        EXPECT_EQ(log, c.log);
+        EXPECT_FALSE(a->m_pressed);
+        EXPECT_FALSE(a->m_releasedOff);
+    }
+
+    frame(kNowhere);
+    log.clear();
     press();
+    frame(kNowhere);
+    frame(kA);
     frame(kB);
-    EXPECT_TRUE(co<CoUiTarget>("s/a")->m_pressed);
+    EXPECT_TRUE(log.empty());
     release();
     frame(kB);
-    EXPECT_FALSE(co<CoUiTarget>("s/a")->m_pressed);
-    EXPECT_FALSE(co<CoUiTarget>("s/b")->m_pressed);
-    EXPECT_EQ(log, (std::vector<std::string>{"s/a hover+", "s/a press+", "s/a hover-", "s/b hover+", "s/a press-"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"s/b hover+"}));
+}
+
+// A press held on a screen when another opens over it: its release reaches the screen on top.
+// Once this screen has the input again, the press ends off its target (nothing taken), and the
+// pointer lights what it is over again.
+TEST_F(UiTest, AMousePressWhoseReleaseAnotherScreenTookEndsOffItsTarget)
+{
+    load(screen("s", target("a", 200, 200) + target("b", 600, 200)) + "<go name=\"top\" instance=\"false\"><focusGroup/></go>");
+    watch("s/a");
+    watch("s/b");
+    CoUiTarget* a = co<CoUiTarget>("s/a");
+    a->m_pressEvent->connect(go("s/a"), [this, a](bool pressed) {
+        if (!pressed)
+            log.push_back(a->m_releasedOff ? "s/a ended off" : "s/a ended on");
+    });
+    frame(kA);
+    press();
+    frame(kA);
+    StrongPtr<GameObject> top = g_currentEnv->findTempl("/levels/ui/top")->instantiate(g_currentEnv->getEnvDir("/levels/ui"), true);
+    frame(kA);
+    release();
+    frame(kA);
+    EXPECT_TRUE(a->m_pressed);
+    top->kill();
+    frame(kB);
+    EXPECT_EQ(log, (std::vector<std::string>{"s/a hover+", "s/a press+", "s/a press-", "s/a ended off", "s/a hover-",
+                                             "s/b hover+"}));
+    EXPECT_FALSE(a->m_pressed);
 }
 
 // The pointer comes onto a target and taps it between two frames (a touch screen's tap, a quick
@@ -229,6 +294,36 @@ TEST_F(UiTest, EnterTakesTheFocusWhereverThePointerIsAndTheMouseWhatItIsOver)
     }
 }
 
+// Where a screen rings nothing, a key is the mouse's button only on what is no button (the
+// builder's build space, where the grab tool takes pieces): a button, check box or tab under the
+// pointer is not what the key shows it takes, and gets no press (a check box is a button too).
+TEST_F(UiTest, AKeyPressesNoButtonItDoesNotRing)
+{
+    load(screen("s", target("space", 200, 200) + target("button", 600, 200, "<animator/><uiButton/>") +
+                         target("tab", 1000, 200, "<animator/><uiTab/>")));
+    const struct {
+        const char* over;
+        Vec2 at;
+        bool pressed;
+    } cases[] = {{"s/space", kA, true}, {"s/button", kB, false}, {"s/tab", Vec2(1000, 200), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.over);
+        watch(c.over);
+        frame(c.at);
+        log.clear();
+        key(13, c.at);
+        EXPECT_EQ(log, c.pressed ? (std::vector<std::string>{std::string(c.over) + " press+", std::string(c.over) + " press-"})
+                                 : std::vector<std::string>{});
+        // The mouse presses it all the same.
+        log.clear();
+        press();
+        frame(c.at);
+        release();
+        frame(c.at);
+        EXPECT_EQ(log, (std::vector<std::string>{std::string(c.over) + " press+", std::string(c.over) + " press-"}));
+    }
+}
+
 // A key and the mouse each have their press and their release: Enter held on the focus ("no")
 // while the mouse clicks the other answer ("yes") ends each where it began, so letting Enter go
 // never clicks what the mouse pressed; and a second key bound alike, pressed while the first is
@@ -320,7 +415,7 @@ TEST_F(UiTest, APressQueuedBeforeABoxOpenedOverTheScreenIsLetGo)
 }
 
 // A box tells the log when it opens, each of its buttons taken and how (a press on anything else
-// of it answers nothing), and when it closes.
+// of it answers nothing), a press let go off the button it pressed, and when it closes.
 TEST_F(UiTest, ABoxLogsItsOpeningItsAnswersAndItsClosing)
 {
     LogRecorder ui("ui");
@@ -338,10 +433,18 @@ TEST_F(UiTest, ABoxLogsItsOpeningItsAnswersAndItsClosing)
     frame(Vec2(400, 600));
     release();
     frame(Vec2(400, 600));
+    // Pressed on "yes", let go on "no": neither is taken.
+    frame(kA);
+    press();
+    frame(kA);
+    frame(kB);
+    release();
+    frame(kB);
     go("s")->kill();
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{"/levels/ui/s open: keys take no, cancel takes no",
                                                     "/levels/ui/s: no taken by key", "/levels/ui/s: yes taken by click",
-                                                    "/levels/ui/s: no taken by cancel", "/levels/ui/s closed"}));
+                                                    "/levels/ui/s: no taken by cancel",
+                                                    "/levels/ui/s: yes released off it: nothing taken", "/levels/ui/s closed"}));
 }
 
 TEST_F(UiTest, AFocusOrCancelNamingNoTargetIsReported)

@@ -64,36 +64,75 @@ protected:
         b->m_pressEvent->connect(go("s/b"), [this] { events.push_back("press"); });
         b->m_releaseEvent->connect(go("s/b"), [this] { events.push_back("release"); });
     }
-    // Over the button, press, leave, release.
-    void clickAndDragOff()
+    // Over the button, pressed and let go there.
+    void clickOn()
     {
         frame(kOn);
         press();
         frame(kOn);
-        frame(kOff);
         release();
-        frame(kOff);
+        frame(kOn);
     }
 
     int sounds = 0;
     std::vector<std::string> looks, events;
 };
 
-TEST_F(UiWidgetTest, PlainButtonFiresOnTheReleaseWherever)
+// A button is taken where the press is let go: a plain button by a press that ends on it (slid
+// off and back counts), never by one that slid off; a drag button fires its release wherever the
+// press ends. The looks follow the pointer while the press is held.
+TEST_F(UiWidgetTest, AButtonIsTakenOnlyByAPressLetGoOnIt)
 {
-    loadButton("<uiButton/>");
-    looks.clear();
+    const std::string plain = "<uiButton/>", drag = "<uiButton><dragButton>true</dragButton></uiButton>";
+    const struct {
+        const char* way;
+        const std::string& button;
+        std::vector<Vec2> path;
+        std::vector<std::string> looks, events;
+        int sounds;
+    } cases[] = {
+        {"let go on it", plain, {kOn}, {"hover", "depressed", "hover"}, {"press"}, 1},
+        {"slid off", plain, {kOff}, {"hover", "depressed", "idle", "idle"}, {}, 0},
+        {"slid off and back", plain, {kOff, kOn}, {"hover", "depressed", "idle", "depressed", "hover"}, {"press"}, 1},
+        {"a drag slid off", drag, {kOff}, {"hover", "depressed", "idle", "idle"}, {"press", "release"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        loadButton(c.button);
+        looks.clear();
+        events.clear();
+        sounds = 0;
+        frame(kOn);
+        press();
+        frame(kOn);
+        for (const Vec2& p : c.path)
+            frame(p);
+        release();
+        frame(c.path.back());
+        EXPECT_EQ(looks, c.looks);
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(sounds, c.sounds);
+    }
+}
+
+// While a press is held on one button, another under the pointer does not light up; it lights
+// once the press is let go (taking nothing).
+TEST_F(UiWidgetTest, WhileAPressIsHeldOtherButtonsShowNoHover)
+{
+    load(screen("s", target("a", 200, 200, "<animator/><uiButton/>") + target("b", 600, 200, "<animator/><uiButton/>")));
+    watchLooks("s/b");
+    const Vec2 onB(600, 200);
     frame(kOn);
     press();
     frame(kOn);
-    frame(kOff);
-    EXPECT_EQ(looks, (std::vector<std::string>{"hover", "depressed", "idle"}));
-    EXPECT_TRUE(events.empty());
+    frame(onB);
+    frame(onB);
+    EXPECT_TRUE(looks.empty()) << ::testing::PrintToString(looks);
+    EXPECT_FALSE(co<CoUiTarget>("s/b")->m_hovered);
     release();
-    frame(kOff);
-    EXPECT_EQ(events, (std::vector<std::string>{"press"}));
-    EXPECT_EQ(sounds, 1);
-    EXPECT_EQ(looks.back(), "idle");
+    frame(onB);
+    EXPECT_EQ(looks, (std::vector<std::string>{"hover"}));
+    EXPECT_EQ(sounds, 0);
 }
 
 TEST_F(UiWidgetTest, LooksOfSelectedAndDisabledButtons)
@@ -121,24 +160,32 @@ TEST_F(UiWidgetTest, LooksOfSelectedAndDisabledButtons)
     EXPECT_EQ(sounds, 0);
 }
 
-// The answer a box's keys take rests in the look "focused", from its first look on; hovered and
-// pressed it looks as any button; a selected one keeps its own look.
-TEST_F(UiWidgetTest, TheFocusRestsInItsOwnLook)
+// The answer a box's keys take rests in the look "focused", from its first look on, and keeps
+// its ring under the pointer and pressed: "focusedHover" and "focusedDepressed" where its art has
+// those looks, else "focused" and the plain "depressed"; a selected one keeps its own look.
+TEST_F(UiWidgetTest, TheFocusRestsInItsOwnLookAndKeepsItsRingUnderThePointer)
 {
     const struct {
         const char* button;
+        bool ringedHoverArt;
         std::vector<std::string> looks;
     } cases[] = {
-        {"<uiButton/>", {"focused", "hover", "depressed", "hover", "focused"}},
-        {"<uiButton><selected>true</selected></uiButton>", {"selected", "selected", "depressed", "selected", "selected"}},
+        {"<uiButton/>", true, {"focused", "focusedHover", "focusedDepressed", "focusedHover", "focused"}},
+        {"<uiButton/>", false, {"focused", "focused", "depressed", "focused", "focused"}},
+        {"<uiButton><selected>true</selected></uiButton>", true, {"selected", "selected", "depressed", "selected", "selected"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.button);
+        SCOPED_TRACE(std::string(c.button) + (c.ringedHoverArt ? " with" : " without") + " a ringed hover look");
         looks.clear();
         // Made without its start, so that the first look is seen.
         load(box("s", target("b", 200, 200, std::string("<animator/>") + c.button), "b", "", " instance=\"false\""));
         StrongPtr<GameObject> s = g_currentEnv->findTempl("/levels/ui/s")->instantiate(g_currentEnv->getEnvDir("/levels/ui"), false);
-        componentOf<CoAnimator>(s->findChild("b"))->m_play = [this](AnimPlayParams* p) { looks.push_back(p->name); };
+        auto* animator = componentOf<CoAnimator>(s->findChild("b"));
+        animator->m_play = [this](AnimPlayParams* p) { looks.push_back(p->name); };
+        const bool art = c.ringedHoverArt;
+        animator->m_hasAnim = [art](const std::string& name) {
+            return art && (name == "focusedHover" || name == "focusedDepressed");
+        };
         s->init();
         frame(kOn);
         press();
@@ -148,6 +195,27 @@ TEST_F(UiWidgetTest, TheFocusRestsInItsOwnLook)
         EXPECT_EQ(looks, c.looks);
         s->kill();
     }
+}
+
+// One ring at a time, on the screen with the input: a box opened over a screen takes the ring, and
+// the screen below shows its answer plain until the box is gone.
+TEST_F(UiWidgetTest, OnlyTheScreenWithTheInputRingsItsAnswer)
+{
+    load(box("s", target("go", 200, 200, "<animator/><uiButton/>"), "go", "") +
+         box("top", target("close", 600, 200, "<animator/><uiButton/>"), "close", "close", " instance=\"false\""));
+    watchLooks("s/go");
+    CoUiTarget* below = co<CoUiTarget>("s/go");
+    frame(kOff);
+    EXPECT_TRUE(below->m_focused);
+    StrongPtr<GameObject> top = g_currentEnv->findTempl("/levels/ui/top")->instantiate(g_currentEnv->getEnvDir("/levels/ui"), true);
+    frame(kOff);
+    EXPECT_FALSE(below->m_focused);
+    EXPECT_TRUE(componentOf<CoUiTarget>(top->findChild("close"))->m_focused);
+    EXPECT_EQ(looks, (std::vector<std::string>{"idle"}));
+    top->kill();
+    frame(kOff);
+    EXPECT_TRUE(below->m_focused);
+    EXPECT_EQ(looks, (std::vector<std::string>{"idle", "focused"}));
 }
 
 TEST_F(UiWidgetTest, DragButtonFiresOnPressAndReleaseWithoutSound)
@@ -179,7 +247,7 @@ TEST_F(UiWidgetTest, ButtonWithoutAnimatorStillFires)
 {
     loadButton("<uiButton/>", false);
     EXPECT_FALSE(go("s/b")->hasComponent("animator"));
-    clickAndDragOff();
+    clickOn();
     EXPECT_EQ(events, (std::vector<std::string>{"press"}));
     EXPECT_EQ(sounds, 1);
 }
@@ -200,7 +268,7 @@ TEST_F(UiWidgetTest, CloseButtonMayKillItsScreen)
         menu = nullptr;
     });
     componentOf<CoUiButton>(button)->m_pressEvent->connect(CoGame::findGameGo(g_currentEnv.get()), [&] { events.push_back("after"); });
-    clickAndDragOff();
+    clickOn();
     EXPECT_EQ(events, (std::vector<std::string>{"close", "after"}));
     EXPECT_EQ(sounds, 1);
     EXPECT_EQ(InputFocusGroup::current(), nullptr);
@@ -248,6 +316,15 @@ TEST_F(UiCheckBoxTest, ClicksMakeAndKillTheTick)
     frame(kOff);
     EXPECT_FALSE(box->isChecked());
     EXPECT_FALSE(box->m_tick);
+    // A press slid off the box ticks nothing.
+    frame(kOn);
+    press();
+    frame(kOn);
+    frame(kOff);
+    release();
+    frame(kOff);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(changes, 0);
     click();
     ASSERT_TRUE(box->m_tick);
     StrongPtr<GameObject> first = box->m_tick;
@@ -312,7 +389,9 @@ TEST_F(UiCheckBoxTest, MissingTickTemplateIsReportedOnce)
 
 // ---- Tab
 
-TEST_F(UiWidgetTest, TabSticksAfterTheFirstPress)
+// A tab is taken as a button is: a press slid off it selects nothing; a click selects it for good
+// and fires its event, each later click again.
+TEST_F(UiWidgetTest, TabSticksAfterTheFirstClick)
 {
     // Made and started with the recorder in place: the start queues no look.
     load(screen("s", "") + "<go name=\"t\" instance=\"false\"><placement><transform><translate>200, 200</translate>"
@@ -323,7 +402,8 @@ TEST_F(UiWidgetTest, TabSticksAfterTheFirstPress)
     componentOf<CoAnimator>(tab.get())->m_play = [this](AnimPlayParams* p) { looks.push_back(p->name); };
     tab->init();
     int selects = 0;
-    componentOf<CoUiTab>(tab.get())->m_selectEvent->connect(tab.get(), [&] { ++selects; });
+    auto* t = componentOf<CoUiTab>(tab.get());
+    t->m_selectEvent->connect(tab.get(), [&] { ++selects; });
     frame(kOff);
     EXPECT_TRUE(looks.empty());
     frame(kOn);
@@ -332,9 +412,18 @@ TEST_F(UiWidgetTest, TabSticksAfterTheFirstPress)
     frame(kOn);
     press();
     frame(kOn);
-    EXPECT_EQ(selects, 1);
+    frame(kOff);
+    release();
+    frame(kOff);
+    EXPECT_EQ(selects, 0);
+    EXPECT_FALSE(t->m_selected);
+    frame(kOn);
+    press();
+    frame(kOn);
+    EXPECT_EQ(selects, 0);
     release();
     frame(kOn);
+    EXPECT_EQ(selects, 1);
     frame(kOff);
     frame(kOn);
     press();
@@ -342,6 +431,6 @@ TEST_F(UiWidgetTest, TabSticksAfterTheFirstPress)
     release();
     frame(kOn);
     EXPECT_EQ(selects, 2);
-    EXPECT_EQ(looks, (std::vector<std::string>{"hover", "idle", "hover", "selected", "selected", "selected", "selected",
-                                               "selected", "selected"}));
+    EXPECT_EQ(looks, (std::vector<std::string>{"hover", "idle", "hover", "idle", "hover", "selected", "selected", "selected",
+                                               "selected"}));
 }

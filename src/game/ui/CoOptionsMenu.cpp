@@ -123,7 +123,8 @@ void CoOptionsMenu::start(int phase)
     if (GameObject* exit = m_owner->findChild("buttonExitLevel"); exit && e && !e->findGoWithComponent("shipBuilder"))
         exit->setActive(false);
 
-    killOnPress("buildStartMenu", m_owner);
+    // Esc closes the menu through its dispatcher, which names the close box its cancel (in the
+    // menu's template): one handler, whose answer the log tells like every box's.
     registerThinker(0.0f);
 }
 

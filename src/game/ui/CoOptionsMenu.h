@@ -3,7 +3,8 @@
 
 // Wires the options menu: labels its widgets, shows the sound, music and full-screen settings
 // in three check boxes and writes changes back, connects the exit-level, quit, credits and close
-// buttons, closes on "buildStartMenu", and scrolls the credits that the credits button opens.
+// buttons (the close box, Esc's cancel in the menu's template, closes it), and scrolls the
+// credits that the credits button opens.
 class CoOptionsMenu : public Component {
     HV_COMPONENT(CoOptionsMenu)
 public:

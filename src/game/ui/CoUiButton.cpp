@@ -30,6 +30,10 @@ void CoUiButton::start(int phase)
     if (m_uiTarget) {
         m_uiTarget->m_hoverEvent->connect(m_owner, [this](bool hovered) { onHover(hovered); });
         m_uiTarget->m_pressEvent->connect(m_owner, [this](bool pressed) { onPress(pressed); });
+        m_uiTarget->m_focusEvent->connect(m_owner, [this](bool) {
+            if (!m_disabled)
+                updateAnim();
+        });
     }
     updateAnim();
 }
@@ -55,12 +59,17 @@ void CoUiButton::updateAnim()
     // The answer Enter takes shows so at rest: a newcomer sees what the key will do.
     const bool focused = m_uiTarget && m_uiTarget->m_focused;
     const char* base = m_selected ? "selected" : focused ? "focused" : "idle";
-    const char* hover = m_selected ? "selected" : "hover";
+    // Under the pointer and pressed it keeps its ring where its art has ringed looks for them;
+    // without, the ringed rest look stands under the pointer and the plain pressed look pressed.
+    const bool ringedHover = focused && m_animator->m_hasAnim("focusedHover");
+    const bool ringedDepressed = focused && !m_selected && m_animator->m_hasAnim("focusedDepressed");
+    const char* hover = m_selected ? "selected" : !focused ? "hover" : ringedHover ? "focusedHover" : "focused";
+    const char* depressed = ringedDepressed ? "focusedDepressed" : "depressed";
     const char* name = base;
     if (m_disabled)
         name = "idle";
     else if (pressed)
-        name = hovered ? "depressed" : base;
+        name = hovered ? depressed : base;
     else
         name = hovered ? hover : base;
     playLoopingAnim(m_animator, name);
@@ -91,7 +100,8 @@ void CoUiButton::onPress(bool pressed)
         }
         return;
     }
-    if (pressed)
+    // A click only where it is let go: a press that slid off takes nothing.
+    if (pressed || (m_uiTarget && m_uiTarget->m_releasedOff))
         return;
     StrongPtr<GoEventT<void()>> event = m_pressEvent;
     event->fire();

@@ -6,10 +6,12 @@ class CoAnimator;
 class CoUiTarget;
 
 // A button on a pointer target: shows the target's hover and press state through the looks
-// "idle", "hover", "depressed" and "selected" ("focused" at rest while the keys take it), and
-// raises its own events. A plain button fires m_pressEvent on the release of a press that landed
-// on it, wherever the pointer is then, and plays "buttonPress"; a drag button fires m_pressEvent
-// when the press lands and m_releaseEvent when it ends.
+// "idle", "hover", "depressed" and "selected" ("focused" while its screen's keys take it, and
+// "focusedHover" and "focusedDepressed" under the pointer and pressed where the art has them), and
+// raises its own events. A plain
+// button fires m_pressEvent on the release of a press that landed on it when the press ends on it
+// too (a click; one slid off takes nothing), and plays "buttonPress"; a drag button fires
+// m_pressEvent when the press lands and m_releaseEvent when it ends, wherever it ends.
 class CoUiButton : public Component {
     HV_COMPONENT(CoUiButton)
 public:

@@ -17,6 +17,7 @@
 #include "swf/CoSwfRender.h"
 #include "ui/CoFocusGroup.h"
 #include "ui/CoUiButton.h"
+#include "ui/CoUiTab.h"
 #include "ui/CoUiTarget.h"
 
 #include <vector>
@@ -38,6 +39,12 @@ void setPressed(CoUiTarget* target, bool pressed)
     target->m_pressed = pressed;
     StrongPtr<GoEventT<void(bool)>> event = target->m_pressEvent;
     event->fire(pressed);
+}
+
+// A button, check box or tab: what a key takes only when its screen rings it.
+bool isButton(GameObject* go)
+{
+    return go->hasComponent(CoUiButton::elementName()) || go->hasComponent(CoUiTab::elementName());
 }
 
 // A screen as the log names it: the template it was made from.
@@ -64,11 +71,38 @@ GameObject* CoUiDispatch::findAnswer(const std::string& name, const char* role)
     return nullptr;
 }
 
-void CoUiDispatch::tellAnswer(GameObject* answer, const char* how)
+void CoUiDispatch::tellAnswer(GameObject* answer, const char* how, bool taken)
 {
     // The answers are its buttons: a press on its panel answers nothing.
-    if (isBox() && answer->hasComponent(CoUiButton::elementName()))
+    if (!isBox() || !answer->hasComponent(CoUiButton::elementName()))
+        return;
+    if (taken)
         logFormat("ui", "%s: %s taken by %s", screenName(m_owner), answer->templName(), how);
+    else
+        logFormat("ui", "%s: %s released off it: nothing taken", screenName(m_owner), answer->templName());
+}
+
+void CoUiDispatch::endPress(const StrongPtr<GameObject>& go, bool taken, const char* how)
+{
+    CoUiTarget* target = componentOf<CoUiTarget>(go.get());
+    if (!target)
+        return;
+    // Told first: taking it may close the screen, which the log tells next.
+    if (how)
+        tellAnswer(go.get(), how, taken);
+    target->m_releasedOff = !taken;
+    setPressed(target, false);
+    target->m_releasedOff = false;
+}
+
+void CoUiDispatch::showFocus(bool on)
+{
+    CoUiTarget* target = componentOf<CoUiTarget>(m_focusGo.get());
+    if (!target || target->m_focused == on)
+        return;
+    target->m_focused = on;
+    StrongPtr<GoEventT<void(bool)>> event = target->m_focusEvent;
+    event->fire(on);
 }
 
 void CoUiDispatch::start(int phase)
@@ -89,7 +123,7 @@ void CoUiDispatch::start(int phase)
     if (!m_focus.empty())
         m_focusGo = findAnswer(m_focus, "focus");
     if (CoUiTarget* target = componentOf<CoUiTarget>(m_focusGo.get()))
-        target->m_focused = true;
+        target->m_focused = hasFocus();
     if (!m_cancel.empty())
         m_cancelGo = findAnswer(m_cancel, "cancel");
     if (m_cancelGo)
@@ -137,10 +171,24 @@ void CoUiDispatch::think(float dt)
                 target->m_pressed = false;
             m_keyPressedGo = nullptr;
         }
+        // A screen under another shows no ring: Enter goes to the one on top.
+        showFocus(false);
         return;
     }
     // Hover handlers may kill this screen: it stays alive until the think is over.
     StrongPtr<GameObject> self = holdWhileHandling(m_owner);
+    showFocus(true);
+    // The mouse's button is up and this screen had no release of it: another screen had the input
+    // when it was let go. The press ends here, taking nothing, so that hover lights again.
+    if (m_mouseHeld && !(mouseButtons & 1)) {
+        StrongPtr<GameObject> go = m_pressedGo;
+        m_pressedGo = nullptr;
+        m_mouseHeld = false;
+        if (go)
+            endPress(go, false, nullptr);
+        if (m_owner->isDestroyed())
+            return;
+    }
     updateHover();
 }
 
@@ -176,14 +224,25 @@ void CoUiDispatch::updateHover()
         best = c.get();
         bestInDefault = inDefault;
     }
-    setHovered(best);
+    m_hoveredGo = best;
+    updateLit();
 }
 
-void CoUiDispatch::setHovered(GameObject* go)
+void CoUiDispatch::updateLit()
 {
-    if (go == m_hoveredGo.get())
+    GameObject* lit = m_hoveredGo.get();
+    // While the mouse holds a press only what it pressed lights, and that only under the pointer:
+    // the player sees what letting go there would take.
+    if (m_mouseHeld && lit != m_pressedGo.get())
+        lit = nullptr;
+    setLit(lit);
+}
+
+void CoUiDispatch::setLit(GameObject* go)
+{
+    if (go == m_litGo.get())
         return;
-    StrongPtr<GameObject> old = m_hoveredGo;
+    StrongPtr<GameObject> old = m_litGo;
     StrongPtr<GameObject> next(go);
     if (old) {
         if (CoUiTarget* target = componentOf<CoUiTarget>(old.get())) {
@@ -193,11 +252,11 @@ void CoUiDispatch::setHovered(GameObject* go)
             if (target->m_cursor)
                 target->m_cursor->setActive(false);
         }
-        // A handler closed this screen: nothing is hovered any more.
+        // A handler closed this screen: nothing is lit any more.
         if (m_owner->isDestroyed())
             return;
     }
-    m_hoveredGo = next;
+    m_litGo = next;
     if (next) {
         if (CoUiTarget* target = componentOf<CoUiTarget>(next.get())) {
             target->m_hovered = true;
@@ -216,7 +275,6 @@ void CoUiDispatch::onSelect(bool pressed)
     // A key and the mouse each end their own press: letting a key go never clicks what the mouse
     // pressed meanwhile (the other answer of a box), nor the other way round.
     const bool fromKey = inputByKey();
-    StrongPtr<GameObject>& pressedSlot = fromKey ? m_keyPressedGo : m_pressedGo;
     if (pressed) {
         // Queued before a screen opened over this one in the same frame (a second click on the
         // button that opened it): the screen on top has the input now.
@@ -225,37 +283,76 @@ void CoUiDispatch::onSelect(bool pressed)
         // A second key bound alike while the first is held: the first press stands.
         if (fromKey && m_keyPressedGo)
             return;
-        // The mouse clicks where the pointer is; a key takes the screen's focus, wherever the
-        // pointer rests (on the button that opened the screen, say). A screen without a focus
-        // takes a key as a click at the pointer.
         StrongPtr<GameObject> landed;
         if (fromKey && !m_focus.empty()) {
-            // Not while the focus is hidden (a menu that shows its parts one after another).
+            // A key takes the screen's focus, wherever the pointer rests (on the button that
+            // opened the screen, say); not while the focus is hidden (a menu that shows its parts
+            // one after another).
             if (m_focusGo && !m_focusGo->isDestroyed() && m_focusGo->isActiveInTree())
                 landed = m_focusGo;
         } else {
+            if (!fromKey) {
+                // A press still held here had its release go to another screen: it ends now,
+                // taking nothing.
+                StrongPtr<GameObject> old = m_pressedGo;
+                m_pressedGo = nullptr;
+                m_mouseHeld = false;
+                if (old)
+                    endPress(old, false, nullptr);
+                if (m_owner->isDestroyed())
+                    return;
+            }
             // The press lands on what lies under the pointer where it was pressed: the pointer
             // may have come there since the last think, in the same frame as the press.
             updateHover();
             if (m_owner->isDestroyed())
                 return;
             landed = m_hoveredGo;
+            // A key takes only what the screen shows it takes: not the button under the pointer
+            // (Go!, Stop, Clear), which nothing rings for it. What is no button (the build space)
+            // takes it as the mouse's button.
+            if (fromKey && landed && isButton(landed.get()))
+                landed = nullptr;
         }
         if (landed) {
             if (CoUiTarget* target = componentOf<CoUiTarget>(landed.get()))
                 setPressed(target, true);
         }
-        if (!m_owner->isDestroyed())
-            pressedSlot = landed;
+        if (m_owner->isDestroyed())
+            return;
+        if (fromKey) {
+            m_keyPressedGo = landed;
+            return;
+        }
+        m_pressedGo = landed;
+        m_mouseHeld = true;
+        updateLit();
         return;
     }
-    StrongPtr<GameObject> pressedGo = pressedSlot;
-    pressedSlot = nullptr;
-    if (pressedGo) {
-        tellAnswer(pressedGo.get(), fromKey ? "key" : "click");
-        if (CoUiTarget* target = componentOf<CoUiTarget>(pressedGo.get()))
-            setPressed(target, false);
+    if (fromKey) {
+        StrongPtr<GameObject> go = m_keyPressedGo;
+        m_keyPressedGo = nullptr;
+        if (go)
+            endPress(go, true, "key");
+        return;
     }
+    // The mouse: taken only when let go on what it pressed, where the pointer is at the release
+    // (it may have moved there in the same frame).
+    StrongPtr<GameObject> go = m_pressedGo;
+    bool on = false;
+    if (go && hasFocus()) {
+        updateHover();
+        if (m_owner->isDestroyed())
+            return;
+        on = m_hoveredGo == go;
+    }
+    m_pressedGo = nullptr;
+    m_mouseHeld = false;
+    if (go)
+        endPress(go, on, "click");
+    // Held no more: what lies under the pointer lights again.
+    if (!m_owner->isDestroyed() && hasFocus())
+        updateLit();
 }
 
 void CoUiDispatch::onCancel()
@@ -267,10 +364,10 @@ void CoUiDispatch::onCancel()
     CoUiTarget* target = componentOf<CoUiTarget>(cancel.get());
     if (!target)
         return;
-    tellAnswer(cancel.get(), "cancel");
     // A click on it: the press, then its release.
     setPressed(target, true);
-    setPressed(target, false);
+    if (!cancel->isDestroyed())
+        endPress(cancel, true, "cancel");
 }
 
 void CoUiDispatch::onKill()
@@ -279,6 +376,7 @@ void CoUiDispatch::onKill()
         logFormat("ui", "%s closed", screenName(m_owner));
     releaseDeadHandlers(*m_altEvent);
     m_hoveredGo = nullptr;
+    m_litGo = nullptr;
     m_pressedGo = nullptr;
     m_keyPressedGo = nullptr;
     m_focusGo = nullptr;

@@ -40,11 +40,12 @@ void CoUiTab::onHover(bool)
 
 void CoUiTab::onPress(bool pressed)
 {
+    // Taken as a button is: by a press let go on it, not one that slid off.
+    if (pressed || (m_uiTarget && m_uiTarget->m_releasedOff))
+        return;
     StrongPtr<GameObject> self = holdWhileHandling(m_owner);
     m_selected = true;
     updateAnim();
-    if (pressed) {
-        StrongPtr<GoEventT<void()>> event = m_selectEvent;
-        event->fire();
-    }
+    StrongPtr<GoEventT<void()>> event = m_selectEvent;
+    event->fire();
 }

@@ -5,9 +5,10 @@
 class CoAnimator;
 class CoUiTarget;
 
-// A sticky tab on a pointer target: the first press selects it for good; until then it shows
-// "hover" while hovered and "idle" otherwise, afterwards always "selected". Every press fires
-// m_selectEvent.
+// A sticky tab on a pointer target: the first click selects it for good; until then it shows
+// "hover" while hovered and "idle" otherwise, afterwards always "selected". Every click (a press
+// let go on the tab, as a button takes it) fires m_selectEvent; a press that slid off takes
+// nothing.
 class CoUiTab : public Component {
     HV_COMPONENT(CoUiTab)
 public:

@@ -8,6 +8,7 @@ void CoUiTarget::onKill()
 {
     releaseDeadHandlers(*m_hoverEvent);
     releaseDeadHandlers(*m_pressEvent);
+    releaseDeadHandlers(*m_focusEvent);
     m_cursor = nullptr;
 }
 

@@ -13,14 +13,25 @@ public:
     // Lets go of the killed subscribers and of the cursor object.
     void onKill() override;
 
-    // True when the object becomes a dispatcher's hovered object, false when it stops being it.
+    // True when the object becomes lit by a dispatcher's pointer (m_hovered), false when it stops.
     StrongPtr<GoEventT<void(bool)>> m_hoverEvent{new GoEventT<void(bool)>};
-    // True when a "buildSelect" press lands on the object, false when that press is released.
+    // True when a "buildSelect" press lands on the object, false when that press ends (wherever
+    // the pointer is then: see m_releasedOff).
     StrongPtr<GoEventT<void(bool)>> m_pressEvent{new GoEventT<void(bool)>};
+    // True when the object becomes the answer its screen's keys take while that screen has the
+    // input (m_focused), false when it stops being it.
+    StrongPtr<GoEventT<void(bool)>> m_focusEvent{new GoEventT<void(bool)>};
+    // Lit by the pointer: the object under it, or while a press of the mouse is held only the
+    // pressed object, and that only while the pointer is on it.
     bool m_hovered = false;
     bool m_pressed = false;
-    // The answer its dispatcher's keys take (its "focus"); set when the dispatcher starts, before
-    // the widgets below it start, so that they show it from the first look.
+    // While the press event fires with false: the press ends off the object (it slid off before
+    // it was let go, or another screen took the input meanwhile), so a button takes nothing; a
+    // drag's end and a tool's release still come.
+    bool m_releasedOff = false;
+    // The answer its dispatcher's keys take (its "focus"), ringed while that screen has the input;
+    // set when the dispatcher starts, before the widgets below it start, so that they show it from
+    // the first look.
     bool m_focused = false;
     // Active only while the target is hovered.
     StrongPtr<GameObject> m_cursor;
