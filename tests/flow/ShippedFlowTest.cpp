@@ -594,6 +594,7 @@ TEST_F(ShippedFlowTest, EachPressEndsOneScreenAndEveryLineAndUnlockMessageIsShow
         ASSERT_NE(progress, nullptr);
         std::erase(progress->m_startedLevels, "bigFish");
         std::erase(progress->m_beatLevels, "bigFish");
+        progress->m_shownUnlocks.clear();
         game()->startLevel(1, true);
         mainLoop().runFrame();
         ASSERT_NE(CoDirector::find(g_currentEnv.get()), nullptr);
