@@ -526,10 +526,13 @@ TEST_F(ShippedBoxesTest, EveryHintStandsClearInEveryViewAndNoneAnsweredComesBack
             const std::string step = hintGo->templName();
             seen.insert(step);
             shownHere.insert(step);
-            // The piece's information shows only while the pointer is on the piece.
+            // The information of a piece, or of the resource display, shows only while the pointer
+            // is on it, and so does the tip that points into it.
             std::function<void()> hold;
             if (step == "materialPieceTip")
                 hold = [&] { pointAt(env->findGo("/activeLevel/enemyShip000")->findDescendant("piece352"), true); };
+            else if (step == "tierTip")
+                hold = [&] { pointAt(barGo()->findDescendant("resourceDisplay"), false); };
             checkViews(name + " " + step, hintGo, faults, hold);
             ASSERT_FALSE(hintGo->isDestroyed()) << name << " " << step << " went while the player looked around";
             if (step == "firstLevelIntro" && !seen.count("firstLevelOpenGuns")) {
