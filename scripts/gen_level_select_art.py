@@ -153,6 +153,14 @@ for n, (world, (sky, mark)) in enumerate(worlds.items()):
     rect(228 + 2 * n, -100, -55, 100, 55, sky)
     poly(229 + 2 * n, [(-100, 55), (-40, -20), (10, 30), (60, -35), (100, 55)], mark)
     sprite(181 + n, [str(228 + 2 * n), str(229 + 2 * n)]); export(181 + n, "paperscroll/levelArt/" + world)
+# The lock on the paper of a level not yet reachable, as on its bubble: a grey veil over the level
+# art and a padlock on it (drawn about the art's centre, where the paper's "lockMark" sits).
+rect(240, -104, -59, 104, 59, "70 70 80 190")
+w(f"shape 241\n  fill solid 50 50 56\n  use 0 1\n  ellipse 0 {-12*T} {24*T} {24*T}\n  use 1 0\n  ellipse 0 {-12*T} {15*T} {15*T}\nend")
+rect(242, -32, -14, 32, 38, "150 150 158")
+disc(243, 7, "40 40 46", 0, 6)
+rect(244, -3, 6, 3, 26, "40 40 46")
+sprite(245, ["240", "241", "242", "243", "244"]); export(245, "paperscroll/lock")
 # Buttons: a frame and a face of the look's colour.
 rect(90, -110, -35, 110, 35, "40 30 20")
 blooks = {"idle": "120 170 90", "hover": "230 200 90", "depressed": "190 140 60", "selected": "110 160 230"}

@@ -444,6 +444,59 @@ TEST_F(ShippedTutorialTest, EveryStepsBoxStandsClearOfBothShipsAndTheLeftBar)
         EXPECT_EQ(m.find("utorial"), std::string::npos) << m;
 }
 
+// The second level's tier tutorial points into the cost information that the builder shows while
+// the pointer rests on the cost dial; once the pointer leaves the dial, that information goes, and
+// the tip pointing into it with it.
+TEST_F(ShippedTutorialTest, TheCostTooltipGoesWithThePointerOnTheSecondLevel)
+{
+    ErrorCapture errors;
+    CoTutorial::forgetAnswered();
+    if (!g_currentEnv)
+        mainLoop().runFrame();
+    ASSERT_TRUE(game());
+    g_skipIntro = true;
+    game()->startLevel(1, true);
+    mainLoop().runFrame();
+    Env* env = g_currentEnv.get();
+    for (int i = 0; i < 10 && !env->findGoWithComponent("shipBuilder"); ++i)
+        mainLoop().runFrame();
+    auto* builder = CoShipBuilder::find(env);
+    ASSERT_NE(builder, nullptr);
+    GameObject* tutorial = env->findGo("/activeLevel/tutorial");
+    ASSERT_NE(tutorial, nullptr);
+    ASSERT_EQ(componentOf<CoTutorial>(tutorial)->m_tutorialName, "tier");
+    GameObject* display = env->findGoWithComponent("builderLeftBar")->findChild("resourceDisplay");
+    ASSERT_NE(display, nullptr);
+    const Vec2 sky(1500, 40);
+    mousePosition = sky;
+    for (int i = 0; i < 10; ++i)
+        think();
+    ASSERT_EQ(boxes(tutorial).size(), 1u);
+    EXPECT_EQ(boxes(tutorial)[0]->templName(), "tierIntro");
+
+    // On the dial: its information, and the tip pointing into it.
+    mousePosition = goPosition(display);
+    for (int i = 0; i < 20; ++i)
+        think();
+    EXPECT_TRUE(builder->infoShown());
+    EXPECT_EQ(builder->m_infoSubject.get(), display);
+    ASSERT_EQ(boxes(tutorial).size(), 1u);
+    EXPECT_EQ(boxes(tutorial)[0]->templName(), "tierTip");
+
+    // Off it, onto the sky: both go at once, and stay away.
+    mousePosition = sky;
+    for (int i = 0; i < 2; ++i)
+        think();
+    EXPECT_FALSE(builder->infoShown());
+    EXPECT_TRUE(boxes(tutorial).empty());
+    for (int i = 0; i < 60; ++i)
+        think();
+    EXPECT_FALSE(builder->infoShown());
+    EXPECT_TRUE(boxes(tutorial).empty());
+    g_skipIntro = false;
+    EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.messages()[0] : "");
+}
+
 TEST_F(ShippedTutorialTest, EveryHintHoldsItsLinesAndTakesItsTextAlongWhenPlaced)
 {
     ErrorCapture errors;

@@ -241,6 +241,13 @@ protected:
     // One frame with the pointer over that point of the world "default".
     static void frameOver(Vec2 worldPoint) { frame(g_currentEnv->getWoGraphical("default")->toSpace("ui", worldPoint)); }
     static Vec2 worldOf(const std::string& path) { return goPosition(go(path)); }
+    // Frames with the pointer resting on the resource display: the builder shows its information,
+    // the tier tutorial's question is answered by it, and the next step shows.
+    static void overDisplay()
+    {
+        for (int i = 0; i < 3; ++i)
+            frame(goPosition(bar()->findChild("resourceDisplay")));
+    }
     // A gun of that template put on the player's ship, as a drop from the tray puts it.
     static GameObject* addGun(const std::string& templ)
     {
@@ -332,9 +339,7 @@ TEST_F(TutorialTest, AStepAnsweredIsNotAskedAgainWhenTheLevelIsPlayedAgain)
     // which counts once, however long the level goes on.
     playLevel(1, "tier");
     ASSERT_TRUE(shown("tierIntro"));
-    builder()->showInfo(bar()->findChild("resourceDisplay"), CoShipBuilder::kInfoResources);
-    frame();
-    frame();
+    overDisplay();
     ASSERT_TRUE(shown("tierTip"));
     EXPECT_EQ(CoTutorial::answeredSteps("bigFish"), 1);
     // Played again before the tip was answered: neither the question nor the tip about its answer
@@ -345,9 +350,7 @@ TEST_F(TutorialTest, AStepAnsweredIsNotAskedAgainWhenTheLevelIsPlayedAgain)
     EXPECT_TRUE(boxes().empty());
     CoTutorial::forgetAnswered();
     playLevel(1, "tier");
-    builder()->showInfo(bar()->findChild("resourceDisplay"), CoShipBuilder::kInfoResources);
-    frame();
-    frame();
+    overDisplay();
     ASSERT_TRUE(shown("tierTip"));
     frameOver(worldOf("ship/a"));
     for (int i = 0; i < 5; ++i)
@@ -656,36 +659,53 @@ TEST_F(TutorialTest, MaterialOpenTrayIsPassedInOnePassAndAMissingPlayerIsLogged)
     EXPECT_TRUE(shown("materialGunTip"));
 }
 
-TEST_F(TutorialTest, TierTipStaysUntilAnotherObjectsInformationIsShown)
+// The tip points into the resource information, shown while the pointer rests on the display:
+// both go with the pointer, whether it moves onto empty sky or onto a piece (whose information
+// then shows).
+TEST_F(TutorialTest, TheTierTipAndTheResourceInformationGoWithThePointer)
 {
-    load("tier");
-    build();
-    frame();
-    CoTutorialBox* intro = shown("tierIntro");
-    ASSERT_TRUE(intro);
-    GameObject* display = bar()->findChild("resourceDisplay");
-    EXPECT_EQ(target(intro), display);
-    EXPECT_EQ(goPosition(intro->m_owner), anchored(intro, go("hud/centerCenter"), 0.5f, 0.5f, 0, 0));
+    const struct {
+        const char* name;
+        bool toPiece;
+    } cases[] = {{"onto empty sky", false}, {"onto a piece", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load("tier");
+        build();
+        frame();
+        CoTutorialBox* intro = shown("tierIntro");
+        ASSERT_TRUE(intro);
+        GameObject* display = bar()->findChild("resourceDisplay");
+        EXPECT_EQ(target(intro), display);
+        EXPECT_EQ(goPosition(intro->m_owner), anchored(intro, go("hud/centerCenter"), 0.5f, 0.5f, 0, 0));
 
-    LogRecorder log("tut");
-    builder()->showInfo(display, CoShipBuilder::kInfoResources);
-    frame();
-    EXPECT_EQ(log.texts().size(), 1u);
-    EXPECT_TRUE(boxes().empty());
-    frame();
-    CoTutorialBox* tip = shown("tierTip");
-    ASSERT_TRUE(tip);
-    EXPECT_EQ(target(tip), builder()->m_infoBox.get());
-    EXPECT_EQ(goPosition(tip->m_owner), anchored(tip, go("hud/topCenter"), 0.5f, 0, 0, 108));
-    // Over empty space the resource information stays, and so does the tip.
-    for (int i = 0; i < 3; ++i)
-        frameOver(Vec2(900, -600));
-    EXPECT_TRUE(shown("tierTip"));
-    frameOver(worldOf("ship/a"));
-    EXPECT_EQ(builder()->m_infoSubject.get(), go("ship/a"));
-    EXPECT_TRUE(boxes().empty());
-    frame();
-    EXPECT_TRUE(boxes().empty());
+        overDisplay();
+        CoTutorialBox* tip = shown("tierTip");
+        ASSERT_TRUE(tip);
+        EXPECT_EQ(target(tip), builder()->m_infoBox.get());
+        EXPECT_EQ(goPosition(tip->m_owner), anchored(tip, go("hud/topCenter"), 0.5f, 0, 0, 108));
+        // While the pointer rests on the display, its information and the tip stay.
+        for (int i = 0; i < 3; ++i)
+            frame(goPosition(display));
+        EXPECT_TRUE(shown("tierTip"));
+        EXPECT_TRUE(builder()->infoShown());
+        EXPECT_EQ(builder()->m_infoSubject.get(), display);
+
+        for (int i = 0; i < 2; ++i)
+            frameOver(c.toPiece ? worldOf("ship/a") : Vec2(900, -600));
+        EXPECT_TRUE(boxes().empty());
+        if (c.toPiece) {
+            EXPECT_EQ(builder()->m_infoSubject.get(), go("ship/a"));
+            EXPECT_TRUE(builder()->infoShown());
+        } else {
+            EXPECT_FALSE(builder()->infoShown());
+        }
+        // Nothing comes back while the pointer stays away.
+        for (int i = 0; i < 3; ++i)
+            frameOver(Vec2(900, -600));
+        EXPECT_TRUE(boxes().empty());
+        EXPECT_FALSE(builder()->infoShown());
+    }
 }
 
 TEST_F(TutorialTest, DataFaultsAreReportedAndTheTutorialGoesOn)

@@ -548,6 +548,50 @@ TEST_F(DirectorStatesTest, UnlockCasesWithoutMessagesOrWithAnUnknownPiece)
     EXPECT_EQ(StateDisplayUnlocks::displayTextOf("Cannon"), "");
 }
 
+// Each unlock message shows once: the level entered again before it is won, or in a later run of
+// the game (each entry reads the progress again from the save folder), shows only the messages
+// not shown yet, the one the player left the level on among those shown.
+TEST_F(DirectorStatesTest, EachUnlockMessageShowsOnceAcrossEntriesAndRuns)
+{
+    level("02_bigFish", {3000});
+    // The messages of one entry of Big Fish, each read and taken away by Enter, but the level is
+    // left while the message numbered leaveOn shows.
+    auto entry = [&](int leaveOn) {
+        start(1);
+        frame();
+        director()->setStateByName("displayUnlocks");
+        std::vector<std::string> shown;
+        for (int i = 0; i < 5 && state() == "displayUnlocks"; ++i) {
+            shown.push_back(messageOf(stateAs<StateDisplayUnlocks>()->m_display.get()));
+            if (int(shown.size()) == leaveOn)
+                break;
+            enterOnceRead();
+        }
+        return shown;
+    };
+    const struct {
+        const char* name;
+        int leaveOn;
+        std::vector<std::string> shown;
+    } entries[] = {
+        {"first entry, left on its first message", 1, {"$(unlockPiece) name=$(pieceCannon)"}},
+        {"entered again", 0, {"$(unlockPiece) name=$(unlockWood)", "$(unlockGunSlot)"}},
+        {"entered once more", 0, {}},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(entry(e.leaveOn), e.shown);
+        if (!e.leaveOn) {
+            EXPECT_EQ(state(), "build");
+        }
+    }
+    // What the next run of the game reads.
+    const std::string saved = tree.get("save/objects/playerData/objects.xml");
+    for (const char* name : {"<entry>cannon</entry>", "<entry>wood</entry>", "<entry>gunSlot:bigFish</entry>"})
+        EXPECT_NE(saved.find(name), std::string::npos) << name << "\n" << saved;
+    EXPECT_EQ(progress()->m_shownUnlocks, (std::vector<std::string>{"cannon", "wood", "gunSlot:bigFish"}));
+}
+
 TEST_F(DirectorStatesTest, ALevelOutsideTheListGetsNoGunSlotMessage)
 {
     level("02_bigFish", {});

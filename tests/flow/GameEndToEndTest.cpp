@@ -22,14 +22,17 @@
 #include "flow/LevelScript.h"
 #include "os/Random.h"
 #include "platform/Config.h"
+#include "platform/Localize.h"
 #include "platform/LoopRequests.h"
 #include "platform/Sound.h"
+#include "render/CoTextRender.h"
 #include "render/WoGraphical.h"
 #include "ship/CoPiece.h"
 #include "ship/CoShip.h"
 #include "ui/CoUiButton.h"
 
 #include "support/DevTreeCopy.h"
+#include "support/DrawnRects.h"
 #include "support/ErrorCapture.h"
 #include "support/GlStart.h"
 #include "support/PlayerInput.h"
@@ -247,7 +250,12 @@ TEST_F(GameEndToEndTest, FromAFreshSaveToAWonFirstLevel)
     ASSERT_TRUE(Player::framesUntil([&] { return sounds.count("battleStart") == 1; }, 75));
     EXPECT_EQ(directorState(), "battle");
 
-    // 6. Fast-forward held until the enemy's victory piece dies.
+    // 6. Fast-forward held until the enemy's victory piece dies (or its last gun goes).
+    StrongPtr<GameObject> enemyCore;
+    for (const StrongPtr<GameObject>& go : g_currentEnv->gosWithComponent("ship"))
+        if (go.get() != ship)
+            enemyCore = componentOf<CoShip>(go.get())->m_victoryPiece;
+    ASSERT_TRUE(enemyCore);
     Vec2 fast;
     ASSERT_TRUE(pointOn(hud->findDescendant("buttonFastForward"), fast));
     ASSERT_TRUE(Player::moveTo(fast));
@@ -260,6 +268,7 @@ TEST_F(GameEndToEndTest, FromAFreshSaveToAWonFirstLevel)
     }
     Player::release();
     ASSERT_TRUE(logic->m_battleOver) << "undecided after " << passes / 60 << " s";
+    const bool coreLost = enemyCore->isDestroyed();
     EXPECT_EQ(logic->m_loserTeam, 1);
     EXPECT_GT(passes, 60);
     EXPECT_EQ(sounds.count("killingBlow"), 1);
@@ -268,6 +277,15 @@ TEST_F(GameEndToEndTest, FromAFreshSaveToAWonFirstLevel)
     EXPECT_EQ(currentMusicName(), "mBattleWon");
     GameObject* menu = nullptr;
     ASSERT_TRUE(Player::framesUntil([&] { return (menu = g_currentEnv->findGo("/activeLevel/menu")) != nullptr; }, 60));
+    // The menu says at once why the battle ended, in the player's words: how the enemy lost.
+    auto* reason = componentOf<CoTextRender>(menu->findChild("labelReason"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(localize(reason->m_text, &reason->m_variables),
+              coreLost ? "The enemy's core is destroyed." : "The enemy has lost every gun.");
+    EXPECT_TRUE(reason->m_owner->isActiveInTree());
+    auto* title = componentOf<CoTextRender>(menu->findChild("labelTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(localize(title->m_text, &title->m_variables), "You win!");
 
     // 7. The progress file.
     const std::string progress = progressFile(s_saveDir);
@@ -285,6 +303,21 @@ TEST_F(GameEndToEndTest, FromAFreshSaveToAWonFirstLevel)
     GameObject* menuGo = menu->findDescendant("buttonGo");
     ASSERT_NE(menuGo, nullptr);
     ASSERT_TRUE(Player::framesUntil([&] { return menuGo->isActiveInTree(); }, 300));
+    // Drawn whole on the panel, under the title and above the medals.
+    const Rect reasonRect = drawn::onScreen(reason->m_owner);
+    const Rect titleRect = drawn::onScreen(title->m_owner);
+    EXPECT_FALSE(drawn::cover(reasonRect, titleRect)) << drawn::describe(reasonRect) << " " << drawn::describe(titleRect);
+    const Rect panel = drawn::onScreen(menu);
+    EXPECT_FALSE(reasonRect.isEmpty());
+    for (const Rect& r : {reasonRect, titleRect}) {
+        EXPECT_TRUE(panel.x0 <= r.x0 && panel.y0 <= r.y0 && r.x1 <= panel.x1 && r.y1 <= panel.y1)
+            << drawn::describe(r) << " on " << drawn::describe(panel);
+        for (const char* part : {"labelMaterial", "medalMaterial", "labelGun", "medalGun", "medal", "buttonGo"}) {
+            const Rect shown = drawn::onScreen(menu->findDescendant(part));
+            ASSERT_FALSE(shown.isEmpty()) << part;
+            EXPECT_FALSE(drawn::cover(r, shown)) << drawn::describe(r) << " on " << part << " " << drawn::describe(shown);
+        }
+    }
     Player::frames(40);
     Vec2 victoryGo;
     ASSERT_TRUE(pointOn(menuGo, victoryGo));

@@ -60,6 +60,7 @@ TEST_F(PlayerDataTest, TheSavedFile)
     data->m_lastShipName = "levelShip_bigFish";
     data->m_lastLevel = 2;
     data->m_lastMaxLevel = 5;
+    data->m_shownUnlocks = {"shock", "gunSlot:bigFish"};
     ASSERT_TRUE(data->save());
     EXPECT_EQ(tree.get(kFile), "<gos>\n"
                                "    <go templs=\"/templs/playerData/playerData\" name=\"playerData\">\n"
@@ -90,6 +91,10 @@ TEST_F(PlayerDataTest, TheSavedFile)
                                "            <lastShipName>levelShip_bigFish</lastShipName>\n"
                                "            <lastLevel>2</lastLevel>\n"
                                "            <lastMaxLevel>5</lastMaxLevel>\n"
+                               "            <shownUnlocks>\n"
+                               "                <entry>shock</entry>\n"
+                               "                <entry>gunSlot:bigFish</entry>\n"
+                               "            </shownUnlocks>\n"
                                "        </playerData>\n"
                                "    </go>\n"
                                "</gos>\n");

@@ -18,6 +18,7 @@
 #include "flow/CoDirector.h"
 #include "flow/CoLevelInfo.h"
 #include "flow/CoLevelLogic.h"
+#include "flow/CoPlayerData.h"
 #include "flow/StateDisplayUnlocks.h"
 #include "flow/StateTalky.h"
 #include "flow/StateIntro.h"
@@ -464,6 +465,55 @@ TEST_F(ShippedBoxesTest, NoBoxOfTheDialogueOrTheBuilderCoversEitherShip)
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
 
+// Each speaker's head, as every level's dialogue shows it, is drawn whole: on the screen and clear
+// of the talking box, which draws over it (a head stands just behind its box) and would hide what
+// of the head lies under it.
+TEST_F(ShippedBoxesTest, EverySpeakersHeadShowsWholeBesideTheTalkingBox)
+{
+    const size_t count = CoLevelInfo::levels(g_currentEnv.get()).size();
+    ASSERT_GE(count, 6u);
+    std::vector<std::string> faults;
+    std::set<std::string> speakers;
+    for (int level = 0; level < int(count); ++level) {
+        // Entered as for the first time, so that its dialogue plays.
+        CoPlayerData* progress = CoPlayerData::of(g_currentEnv.get());
+        ASSERT_NE(progress, nullptr);
+        progress->m_startedLevels.clear();
+        progress->save();
+        ASSERT_NE(enterLevel(level), nullptr) << level;
+        Env* env = g_currentEnv.get();
+        CoDirector::changeState(env, "talky");
+        for (int line = 0; stateName() == "talky"; ++line) {
+            ASSERT_LT(line, 40);
+            auto* talky = dynamic_cast<StateTalky*>(CoDirector::find(env)->m_state.get());
+            ASSERT_TRUE(talky && talky->m_box && talky->m_script);
+            // The whole line, shown long enough for a press to take it away.
+            talky->onBoxPressed();
+            for (int i = 0; i < 30; ++i)
+                think();
+            const std::string speaker = talky->m_script->m_blocks[size_t(talky->m_line)]->m_name;
+            const std::string what = "level " + std::to_string(level) + " line " + std::to_string(line) + ", " + speaker;
+            GameObject* head = talky->m_box->findChild(speaker);
+            const Rect box = drawn::onScreen(talky->m_box.get());
+            const Rect drawnHead = head ? drawn::treeOnScreen(head) : Rect();
+            if (drawnHead.isEmpty()) {
+                faults.push_back(what + ": no head drawn");
+            } else {
+                speakers.insert(speaker);
+                if (drawn::cover(drawnHead, box))
+                    faults.push_back(what + ": the head " + describe(drawnHead) + " lies partly under the talking box " +
+                                     describe(box));
+                if (drawn::onTheScreen(drawnHead) != drawnHead)
+                    faults.push_back(what + ": the head " + describe(drawnHead) + " runs off the screen");
+            }
+            talky->onBoxPressed();
+        }
+    }
+    EXPECT_EQ(speakers, (std::set<std::string>{"brannock", "caplin", "mirelle"}));
+    EXPECT_TRUE(faults.empty()) << joinLines(faults);
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
 // Every step of every level's tutorial as a player walks it, and every level's builder, in every
 // view the wheel and Tab reach; then the battle is lost and tried again: no hint the player has
 // answered comes back, and what does come stands as clear.
@@ -526,10 +576,13 @@ TEST_F(ShippedBoxesTest, EveryHintStandsClearInEveryViewAndNoneAnsweredComesBack
             const std::string step = hintGo->templName();
             seen.insert(step);
             shownHere.insert(step);
-            // The piece's information shows only while the pointer is on the piece.
+            // The information of a piece, or of the resource display, shows only while the pointer
+            // is on it, and so does the tip that points into it.
             std::function<void()> hold;
             if (step == "materialPieceTip")
                 hold = [&] { pointAt(env->findGo("/activeLevel/enemyShip000")->findDescendant("piece352"), true); };
+            else if (step == "tierTip")
+                hold = [&] { pointAt(barGo()->findDescendant("resourceDisplay"), false); };
             checkViews(name + " " + step, hintGo, faults, hold);
             ASSERT_FALSE(hintGo->isDestroyed()) << name << " " << step << " went while the player looked around";
             if (step == "firstLevelIntro" && !seen.count("firstLevelOpenGuns")) {

@@ -31,6 +31,7 @@
 #include "physical/Shape.h"
 #include "physical/ShapeConvexPoly.h"
 #include "platform/Sound.h"
+#include "render/CoRenderLayer.h"
 #include "render/CoTextRender.h"
 #include "render/WoGraphical.h"
 #include "swf/CoSwfRender.h"
@@ -41,6 +42,7 @@
 #include "ui/CoUiButton.h"
 
 #include "support/DevTreeCopy.h"
+#include "support/DrawnRects.h"
 #include "support/LogRecorder.h"
 #include "support/ErrorCapture.h"
 #include "flow/CoLevelSelectMenu.h"
@@ -353,6 +355,54 @@ TEST_F(ShippedFlowTest, TheDirectorsDataIsWhole)
     EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.messages()[0] : "");
 }
 
+// On the first level select, nothing won yet, each level past the one reachable shows on its
+// paper the lock its bubble shows: drawn over the paper's level art, while the reachable level's
+// paper shows none.
+TEST_F(ShippedFlowTest, OnTheFirstLevelSelectALockedLevelsPaperShowsItsLock)
+{
+    if (!g_currentEnv)
+        mainLoop().runFrame();
+    ASSERT_TRUE(game());
+    CoPlayerData* data = CoPlayerData::of(g_currentEnv.get());
+    ASSERT_NE(data, nullptr);
+    data->m_beatLevels.clear();
+    data->m_lastLevel = data->m_lastMaxLevel = 0;
+    data->save();
+    game()->gotoLevelSelect(false);
+    for (int i = 0; i < 3; ++i)
+        mainLoop().runFrame();
+    auto* menu = componentOf<CoLevelSelectMenu>(g_currentEnv->findGo("/levels/levelSelectMenu/levelSelectMenu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->m_maxLevel, 0);
+    ASSERT_GE(menu->m_papers.size(), 2u);
+    ASSERT_EQ(menu->m_papers.size(), menu->m_tiles.size());
+    for (size_t i = 0; i < menu->m_papers.size(); ++i) {
+        SCOPED_TRACE(menu->m_levels[i]->templName());
+        const bool locked = int(i) > menu->m_maxLevel;
+        EXPECT_EQ(menu->m_tiles[i]->templName(), locked ? "lockedTile" : "tile");
+        GameObject* lock = menu->m_papers[i]->findChild("lockMark");
+        ASSERT_NE(lock, nullptr);
+        EXPECT_EQ(lock->m_active, locked);
+    }
+    // 1-2's paper stands beside 1-1's: its lock is drawn on the screen, over its whole level art.
+    GameObject* paper = menu->m_papers[1].get();
+    ASSERT_TRUE(paper->isActiveInTree());
+    GameObject* lock = paper->findChild("lockMark");
+    const Rect lockRect = drawn::onScreen(lock);
+    const Rect artRect = drawn::treeOnScreen(paper->findChild("attachLevelArt"));
+    ASSERT_FALSE(lockRect.isEmpty());
+    ASSERT_FALSE(artRect.isEmpty());
+    EXPECT_EQ(drawn::onTheScreen(lockRect), lockRect) << drawn::describe(lockRect);
+    EXPECT_TRUE(lockRect.x0 <= artRect.x0 && lockRect.y0 <= artRect.y0 && artRect.x1 <= lockRect.x1 &&
+                artRect.y1 <= lockRect.y1)
+        << "the lock " << drawn::describe(lockRect) << " leaves the art " << drawn::describe(artRect) << " uncovered";
+    std::vector<GameObject*> arts;
+    paper->findChild("attachLevelArt")->collectWithComponent("renderLayer", arts);
+    ASSERT_FALSE(arts.empty());
+    for (GameObject* art : arts)
+        EXPECT_TRUE(componentOf<CoRenderLayer>(art)->drawsBefore(*componentOf<CoRenderLayer>(lock))) << art->templName();
+}
+
 // Every level of the list opens with its cutscene, each of whose pictures the game has.
 TEST_F(ShippedFlowTest, EveryLevelHasItsCutsceneAndItsPictures)
 {
@@ -594,6 +644,7 @@ TEST_F(ShippedFlowTest, EachPressEndsOneScreenAndEveryLineAndUnlockMessageIsShow
         ASSERT_NE(progress, nullptr);
         std::erase(progress->m_startedLevels, "bigFish");
         std::erase(progress->m_beatLevels, "bigFish");
+        progress->m_shownUnlocks.clear();
         game()->startLevel(1, true);
         mainLoop().runFrame();
         ASSERT_NE(CoDirector::find(g_currentEnv.get()), nullptr);

@@ -7,7 +7,9 @@
 #include "flow/CoLevelLogic.h"
 #include "platform/Sound.h"
 #include "ship/CoCrewMan.h"
+#include "render/CoTextRender.h"
 #include "ship/CoHealth.h"
+#include "support/ErrorCapture.h"
 #include "support/SoundSpy.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +39,12 @@ std::string battleXml()
            "</gos>";
 }
 
-// The menus, each marked by a child; the fail menu with its two buttons.
-const char* kVictoryMenu = R"(<gos><go name="menu"><placement/><go name="won"><placement/></go></go></gos>)";
+// The menus, each marked by a child and with the line that says how the battle ended; the fail
+// menu with its two buttons.
+const char* kVictoryMenu = R"(<gos><go name="menu"><placement/><go name="won"><placement/></go>
+  <go name="labelReason"><placement/><textRender/></go></go></gos>)";
 const char* kFailMenu = R"(<gos><go name="menu"><placement/><go name="lost"><placement/></go>
+  <go name="labelReason"><placement/><textRender/></go>
   <go name="buttonRetry"><placement/><shapeSource><shape><circle><radius>9</radius></circle></shape></shapeSource>
     <uiTarget/><uiButton/></go>
   <go name="buttonQuit"><placement/><shapeSource><shape><circle><radius>9</radius></circle></shape></shapeSource>
@@ -63,20 +68,28 @@ TEST(BattleEnd, DeathsDecideTheBattleOnceAndTheEndFollowsOnTheWholeSecond)
         bool decided;
         int loser;
         int endTime;
+        // What the menu says of how the battle ended.
+        const char* reason;
     } cases[] = {
-        {"the enemy's last victory piece", {{"enemy", "v", false, 10.4f}}, true, 1, 12},
-        {"a killing blow late in the second", {{"enemy", "v", false, 35.7f}}, true, 1, 37},
-        {"a gun while another is attached", {{"player", "g2", false, 10.4f}}, false, -1, 0},
-        {"the last attached gun", {{"player", "g2", false, 10.4f}, {"player", "g1", false, 10.6f}}, true, 0, 12},
-        {"the other gun already cut off", {{"player", "g2", true, 10.4f}, {"player", "g1", false, 10.4f}}, true, 0, 12},
+        {"the enemy's last victory piece", {{"enemy", "v", false, 10.4f}}, true, 1, 12, "$(winCore)"},
+        {"a killing blow late in the second", {{"enemy", "v", false, 35.7f}}, true, 1, 37, "$(winCore)"},
+        {"the enemy's last gun", {{"enemy", "g", false, 10.4f}}, true, 1, 12, "$(winGuns)"},
+        {"the player's victory piece", {{"player", "v", false, 10.4f}}, true, 0, 12, "$(failCore)"},
+        {"a gun while another is attached", {{"player", "g2", false, 10.4f}}, false, -1, 0, ""},
+        {"the last attached gun", {{"player", "g2", false, 10.4f}, {"player", "g1", false, 10.6f}}, true, 0, 12,
+         "$(failGuns)"},
+        {"the other gun already cut off", {{"player", "g2", true, 10.4f}, {"player", "g1", false, 10.4f}}, true, 0,
+         12, "$(failGuns)"},
         {"a second death after the decision",
          {{"enemy", "v", false, 10.4f}, {"player", "v", false, 11.5f}, {"player", "g1", false, 11.5f}},
-         true, 1, 12},
+         true, 1, 12, "$(winCore)"},
     };
     initSound();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         stopMusic();
+        // The menus' lines have no font here: their reports are not this test's.
+        ErrorCapture errors;
         ShipLevel level;
         level.putTemplates("templs/pauseMenus/victory/menu.xml", kVictoryMenu);
         level.putTemplates("templs/pauseMenus/fail/menu.xml", kFailMenu);
@@ -110,8 +123,10 @@ TEST(BattleEnd, DeathsDecideTheBattleOnceAndTheEndFollowsOnTheWholeSecond)
         EXPECT_EQ(logic->m_loserTeam, c.loser);
         EXPECT_EQ(logic->m_endTime, c.endTime);
         EXPECT_EQ(sounds.count("killingBlow"), c.decided ? 1 : 0);
-        EXPECT_EQ(componentOf<CoCrewMan>(man)->m_surrendered, c.loser == 0);
-        EXPECT_EQ(manAnims, c.loser == 0 ? std::vector<std::string>{"surrender"} : std::vector<std::string>{});
+        // A side beaten by the loss of its guns gives up.
+        const bool gaveUp = std::string(c.reason) == "$(failGuns)";
+        EXPECT_EQ(componentOf<CoCrewMan>(man)->m_surrendered, gaveUp);
+        EXPECT_EQ(manAnims, gaveUp ? std::vector<std::string>{"surrender"} : std::vector<std::string>{});
         if (!c.decided) {
             EXPECT_FALSE(hud->isDestroyed());
             continue;
@@ -132,6 +147,9 @@ TEST(BattleEnd, DeathsDecideTheBattleOnceAndTheEndFollowsOnTheWholeSecond)
         ASSERT_NE(menu, nullptr);
         EXPECT_NE(menu->findChild(won ? "won" : "lost"), nullptr);
         EXPECT_EQ(menu->m_state, GameObject::Initialised);
+        auto* reason = componentOf<CoTextRender>(menu->findChild("labelReason"));
+        ASSERT_NE(reason, nullptr);
+        EXPECT_EQ(reason->m_text, c.reason);
         // Only once.
         logic->think(0.0f);
         EXPECT_EQ(sounds.count(won ? "battleWon" : "battleLost"), 1);

@@ -265,11 +265,11 @@ TEST_F(UiPixelTest, VictoryMenuRevealsItsMedalsInTheGradesColours)
         float x, y;
         Rgba shown;
     } probes[] = {
-        {"material medal", 1280 - 18, kPanelY - 220, gold},
-        {"gun medal", 1280 - 18, kPanelY - 120, silver},
-        {"level medal", 960 - 45, kPanelY + 60, silver},
-        {"new-best badge", 1100, kPanelY + 25, red},
-        {"its letters", 1100 - 32, kPanelY - 5, white},
+        {"material medal", 1280 - 18, kPanelY - 170, gold},
+        {"gun medal", 1280 - 18, kPanelY - 70, silver},
+        {"level medal", 960 - 45, kPanelY + 70, silver},
+        {"new-best badge", 1110, kPanelY + 130, red},
+        {"its letters", 1110 - 32, kPanelY + 100, white},
         {"go button", 960 - 80, kPanelY + 235, green},
     };
     // Hidden at first: the panel shows through.
@@ -280,7 +280,7 @@ TEST_F(UiPixelTest, VictoryMenuRevealsItsMedalsInTheGradesColours)
     for (const Probe& p : probes)
         EXPECT_TRUE(near(fb.atDesign(p.x, p.y), p.shown, 12)) << p.what << ": " << fb.atDesign(p.x, p.y);
     // The burst behind the level's medal.
-    Rgba ray = fb.atDesign(960, kPanelY + 150);
+    Rgba ray = fb.atDesign(960, kPanelY + 160);
     EXPECT_TRUE(ray.r > 180 && ray.b < 140) << ray;
     for (const std::string& text : errors.texts())
         ADD_FAILURE() << text;

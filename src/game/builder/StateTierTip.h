@@ -1,8 +1,8 @@
 #pragma once
 #include "builder/TutorialState.h"
 
-// The tier tutorial's last step: points at the resource information until the builder shows
-// another object's.
+// The tier tutorial's last step: points at the resource information while the pointer rests on
+// the resource display.
 class StateTierTip : public TutorialState {
 public:
     void enter() override;

@@ -10,6 +10,7 @@
 #include "flow/CoLevelInfo.h"
 #include "flow/CoPlayerData.h"
 #include "platform/Sound.h"
+#include "render/CoTextRender.h"
 #include "ship/CoCrewMan.h"
 #include "ship/CoPiece.h"
 #include "ship/CoResourceManager.h"
@@ -127,6 +128,11 @@ void CoLevelLogic::endBattle(bool won)
     }
     if (!menu)
         return;
+    // The menu tells how the battle ended, in the player's words, where its template has a line
+    // for it.
+    if (GameObject* reason = menu->findDescendant("labelReason"))
+        if (auto* text = reason->getComponentOrWarn<CoTextRender>())
+            text->setText(reasonText(won, m_endCause));
     if (!won) {
         struct Button {
             const char* name;
@@ -171,7 +177,7 @@ void CoLevelLogic::onVictoryPieceDeath(GameObject* piece)
     for (const StrongPtr<GameObject>& other : env()->gosWithComponent("victoryPiece"))
         if (other.get() != piece && !other->isDestroyed() && CoTeamOwned::teamOf(other.get()) == team)
             return;
-    decide(team);
+    decide(team, kEndVictoryPiece);
 }
 
 void CoLevelLogic::onGunDeath(GameObject* gun)
@@ -196,10 +202,22 @@ void CoLevelLogic::onGunDeath(GameObject* gun)
             if (auto* crewMan = componentOf<CoCrewMan>(man.get()))
                 crewMan->surrender();
     }
-    decide(team);
+    decide(team, kEndGuns);
 }
 
-void CoLevelLogic::decide(int team)
+const char* CoLevelLogic::reasonText(bool won, int cause)
+{
+    switch (cause) {
+    case kEndVictoryPiece:
+        return won ? "$(winCore)" : "$(failCore)";
+    case kEndGuns:
+        return won ? "$(winGuns)" : "$(failGuns)";
+    default:
+        return "";
+    }
+}
+
+void CoLevelLogic::decide(int team, int cause)
 {
     logFormat("levelogic", "end");
     killingBlow();
@@ -208,6 +226,7 @@ void CoLevelLogic::decide(int team)
     double end = std::trunc(double(e ? e->m_time : 0.0f) + 2.0);
     m_endTime = int(end);
     m_loserTeam = team;
+    m_endCause = cause;
 }
 
 void CoLevelLogic::killingBlow()

@@ -42,9 +42,17 @@ public:
 
     GameObject* levelInfo() const { return m_levelInfo.get(); }
 
+    // Why a side lost: its last victory piece (its core) died, or its last working gun.
+    enum EndCause { kEndNoCause = 0, kEndVictoryPiece = 1, kEndGuns = 2 };
+    // The menu's line, under its title, that says how the battle ended: a localisation key, ""
+    // when no death decided it.
+    static const char* reasonText(bool won, int cause);
+
     // A side has lost; later deaths change nothing.
     bool m_battleOver = false;
     int m_loserTeam = -1;
+    // Why m_loserTeam lost; kEndNoCause when a developer key or button ended the battle.
+    int m_endCause = kEndNoCause;
     // What the player's ship used, as captured when the battle started; 0 before any capture.
     int m_materialUsed = 0;
     int m_gunsUsed = 0;
@@ -56,7 +64,7 @@ public:
     StrongPtr<GameObject> m_levelInfo;
 
 private:
-    void decide(int team);
+    void decide(int team, int cause);
     // The usage of the first (or, with last, the last) team-0 ship listed.
     void captureUsage(bool last);
     // Whether the first think has looked at the level's start yet.

@@ -473,6 +473,9 @@ void CoLevelSelectMenu::buildPapers()
         setLayer(paper.get(), guard, true);
         place(paper.get(), translation(a));
         paper->init();
+        // A level beyond the reachable ones looks locked on its paper as on its bubble.
+        if (GameObject* lock = paper->findChild("lockMark"))
+            lock->setActive(int(i) > m_maxLevel);
         buildNumberSprites(paper->findChild("attachIndex"), kNumbers, name);
         setText(paper->findChild("labelName"), formatString("$(levelName%s)", name));
         const Vec2 n = goPosition(paper->findChild("attachNext"));

@@ -27,6 +27,7 @@ HV_DEFINE_COMPONENT(CoPlayerData)
     addProperty("lastShipName", &CoPlayerData::m_lastShipName);
     addProperty("lastLevel", &CoPlayerData::m_lastLevel);
     addProperty("lastMaxLevel", &CoPlayerData::m_lastMaxLevel);
+    addProperty("shownUnlocks", &CoPlayerData::m_shownUnlocks);
 }
 
 namespace {
@@ -232,6 +233,7 @@ bool CoPlayerData::save()
     co->setValue("lastShipName", m_lastShipName);
     co->setValue("lastLevel", m_lastLevel);
     co->setValue("lastMaxLevel", m_lastMaxLevel);
+    co->setValue("shownUnlocks", m_shownUnlocks);
     co->m_inDocument = true;
     return templ->save();
 }
@@ -297,4 +299,17 @@ bool CoPlayerData::isPieceUnlocked(const std::string& name)
 {
     refreshLevelLimits();
     return std::find(m_unlockedPieces.begin(), m_unlockedPieces.end(), name) != m_unlockedPieces.end();
+}
+
+bool CoPlayerData::wasUnlockShown(const std::string& name) const
+{
+    return std::find(m_shownUnlocks.begin(), m_shownUnlocks.end(), name) != m_shownUnlocks.end();
+}
+
+void CoPlayerData::markUnlockShown(const std::string& name)
+{
+    if (wasUnlockShown(name))
+        return;
+    m_shownUnlocks.push_back(name);
+    save();
 }

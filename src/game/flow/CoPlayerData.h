@@ -54,5 +54,13 @@ public:
     int m_maxMaterial = 0;
     int m_maxGuns = 0;
     std::vector<std::string> m_unlockedPieces;
+
+    // The unlock messages the player has seen, saved as "shownUnlocks": each shows once, however
+    // often its level is entered before it is won. A message is named by its piece, or by
+    // "gunSlot:" and its level's key.
+    std::vector<std::string> m_shownUnlocks;
+    bool wasUnlockShown(const std::string& name) const;
+    // Notes the message as seen and saves the progress.
+    void markUnlockShown(const std::string& name);
 };
 using CoTemplCoPlayerData = CoTemplOf<CoPlayerData>;

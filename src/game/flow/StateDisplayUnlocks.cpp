@@ -10,6 +10,7 @@
 #include "flow/CoDirector.h"
 #include "flow/CoLevelInfo.h"
 #include "flow/CoLevelLogic.h"
+#include "flow/CoPlayerData.h"
 #include "platform/Localize.h"
 #include "render/CoTextRender.h"
 #include "ui/CoFocusGroup.h"
@@ -55,6 +56,7 @@ void StateDisplayUnlocks::enter(DirectorState*)
         StrongPtr<UnlockInfo> unlock(new UnlockInfo);
         unlock->m_text = "$(unlockPiece)";
         unlock->m_params["name"] = displayTextOf(piece);
+        unlock->m_name = piece;
         m_unlocks.push_back(unlock);
     }
     // A level outside the list has no level before it to compare with.
@@ -65,9 +67,15 @@ void StateDisplayUnlocks::enter(DirectorState*)
         if (previous && previous->m_maxGuns < level->m_maxGuns) {
             StrongPtr<UnlockInfo> unlock(new UnlockInfo);
             unlock->m_text = "$(unlockGunSlot)";
+            unlock->m_name = "gunSlot:" + level->key();
             m_unlocks.push_back(unlock);
         }
     }
+    // A message seen once, on an earlier entry of the level or in an earlier run, is news no more.
+    if (CoPlayerData* progress = CoPlayerData::of(m_env))
+        std::erase_if(m_unlocks, [progress](const StrongPtr<UnlockInfo>& unlock) {
+            return progress->wasUnlockShown(unlock->m_name);
+        });
     m_index = -1;
     showNext();
 }
@@ -101,6 +109,8 @@ void StateDisplayUnlocks::showNext()
         }
     }
     m_display->init();
+    if (CoPlayerData* progress = CoPlayerData::of(m_env))
+        progress->markUnlockShown(unlock.m_name);
     if (GameObject* message = m_display->findChild("textMessage"))
         if (auto* text = componentOf<CoTextRender>(message))
             logFormat("unlocks", "%d of %d: %s", m_index + 1, int(m_unlocks.size()),

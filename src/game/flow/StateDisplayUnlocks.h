@@ -9,8 +9,9 @@
 class GameObject;
 
 // Tells the player what the level unlocked, one message at a time: each new piece, then a gun
-// slot more than the level before. A "buildSelect" press shows the next once the message has been
-// up long enough to read; after the last (or with none to show) the builder starts.
+// slot more than the level before, each message once (the progress keeps which were shown). A
+// "buildSelect" press shows the next once the message has been up long enough to read; after the
+// last (or with none to show) the builder starts.
 class StateDisplayUnlocks : public DirectorState {
 public:
     void enter(DirectorState* previous) override;

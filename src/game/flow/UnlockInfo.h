@@ -9,4 +9,6 @@ class UnlockInfo : public RefCounted {
 public:
     std::string m_text;
     std::map<std::string, std::string> m_params;
+    // What the progress notes it by once shown (see CoPlayerData::markUnlockShown).
+    std::string m_name;
 };
