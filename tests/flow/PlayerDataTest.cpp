@@ -192,11 +192,13 @@ TEST_F(PlayerDataTest, AFileThatCannotBeReadIsLeftAndReadAgainOnceItCanBe)
         ASSERT_NE(data, nullptr);
         EXPECT_TRUE(data->m_startedLevels.empty());
         data->m_beatLevels = {"beta"};
+        data->m_shownUnlocks = {"cannon"};
         EXPECT_FALSE(data->save());
         // The next level: the same file, the run's progress, no second word.
         data = CoPlayerData::of(newEnv());
         ASSERT_NE(data, nullptr);
         EXPECT_EQ(data->m_beatLevels, std::vector<std::string>{"beta"});
+        EXPECT_EQ(data->m_shownUnlocks, std::vector<std::string>{"cannon"});
         const std::string messages = ::testing::PrintToString(errors.messages());
         // Once, in the player's words: why a copy failed is the log's.
         EXPECT_EQ(errors.count(), 1u) << messages;

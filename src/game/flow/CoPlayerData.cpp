@@ -205,6 +205,7 @@ GameObject* CoPlayerData::get(Env* env)
             data->m_lastShipName = before->m_lastShipName;
             data->m_lastLevel = before->m_lastLevel;
             data->m_lastMaxLevel = before->m_lastMaxLevel;
+            data->m_shownUnlocks = before->m_shownUnlocks;
         }
     }
     if (data)

@@ -22,7 +22,7 @@ public:
     // The CoPlayerData of get(env), or null.
     static CoPlayerData* of(Env* env);
 
-    // Writes the seven values into the object's template and saves its file whole; false (after a
+    // Writes the eight values into the object's template and saves its file whole; false (after a
     // report) when it could not be written, the previous file then being kept.
     bool save();
 
