@@ -1315,6 +1315,13 @@ std::string tabWordInItsTab(const WindowPlayer& game)
     return word.x0 < 8 || word.x1 > 116 ? "the structure tab's word " + word.text() + " runs past its tab\n" : std::string();
 }
 
+// A file of the save: the game writes each file whole under a hidden name beside it and then puts
+// it in place, so a hidden file is a write under way.
+bool isSavedFile(const std::filesystem::directory_entry& e)
+{
+    return e.is_regular_file() && e.path().filename().string().front() != '.';
+}
+
 // The pea guns of a saved ship: where each sits on the ship (its saved offset) and whether a weld
 // lists it.
 struct SavedGun {
@@ -1328,7 +1335,7 @@ std::vector<SavedGun> savedGuns(const std::string& folder)
     if (folder.empty() || !std::filesystem::exists(folder))
         return out;
     for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
-        if (!e.is_regular_file())
+        if (!isSavedFile(e))
             continue;
         const std::string body = readAll(e.path().string());
         for (size_t at = body.find("<go "); at != std::string::npos; at = body.find("<go ", at + 1)) {
@@ -1354,9 +1361,9 @@ std::vector<SavedGun> savedGuns(const std::string& folder)
 // next: the pointer rests on the tray's gun until the game shows its info panel, the press (where
 // the game logs it) takes a gun out of the tray (which the save holds at once), the pointer rests
 // where it stopped for a hundred of the game's frames, in which the game moves the held gun under
-// it, and the release there drops and welds the gun to the ship (which the save shows). A drag
-// the game never got where it was aimed is made again, up to three times; whether the gun is on
-// the ship.
+// it, and the release there drops and welds the gun to the ship (which the save shows once the
+// game has logged it saved). A drag the game never got where it was aimed is made again, up to
+// three times; whether the gun is on the ship.
 bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
 {
     const std::string saved = findFolder(m_home + "/halvoreen/save", "levelShip_alpha");
@@ -1430,9 +1437,14 @@ bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
                 return false;
             continue;
         }
+        // Read once the game has said the ship is saved since the drop, so that the ship read is
+        // the one it saved.
         std::string why;
-        if (game.waitProgress([&] { return onShipAsAimed(why); }, at))
+        auto shipSaved = [&] { return game.log().find("[ship] saved /save/playerShips/levelShip_alpha/", at) != std::string::npos; };
+        if (game.waitProgress([&] { return shipSaved() && onShipAsAimed(why); }, at))
             return true;
+        if (!shipSaved())
+            why = "the game logged no save of the ship";
         if (!noteNotActedOn(game, at, "the drop at the gun's spot did not weld it there: " + why + "; the game logged " + loggedSince(game, at)))
             return false;
     }
@@ -1943,12 +1955,12 @@ std::string clearBoxGone(const WindowPlayer& game)
     return panel.empty() ? std::string() : "the clear box " + panel.text() + " is still shown\n";
 }
 
-// The files of a folder, by name, as one text.
+// The saved files of a folder, by name, as one text.
 std::string folderText(const std::string& folder)
 {
     std::vector<std::string> paths;
     for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-        if (e.is_regular_file())
+        if (isSavedFile(e))
             paths.push_back(e.path().string());
     std::sort(paths.begin(), paths.end());
     std::string out;

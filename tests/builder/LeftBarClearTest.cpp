@@ -11,7 +11,9 @@
 #include "support/FileSizeLimit.h"
 #include "support/LogRecorder.h"
 #include "support/RefusingMount.h"
+#include "support/ShippedFile.h"
 #include "ui/CoUiButton.h"
+#include "ui/CoUiDispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +33,14 @@ protected:
     {
         g_skipIntro = false;
         tree.put("proj/bin/data/objects/templs/lbar/parts.xml", leftBarXml::kBarParts);
-        tree.put("proj/bin/data/objects/templs/ui/builderHud/clearConfirm.xml", leftBarXml::clearConfirm());
+        // The confirmation as the game ships it, with the bases of its art; the templates its art
+        // would make stand in without the drawing, which these tests do not look at.
+        tree.put("proj/bin/data/objects/templs/ui/builderHud/leftBar.xml", shippedFile("templs/ui/builderHud/leftBar.xml"));
+        tree.put("proj/bin/data/objects/swfBases/ui/builderBar/builderBar.xml",
+                 shippedFile("swfBases/ui/builderBar/builderBar.xml"));
+        tree.templ("swf/ui/builderBar/objects.xml",
+                   "<go name=\"confirmPanel\" templs=\"/swfBases/ui/builderBar/confirmPanel\"><placement/></go>"
+                   "<go name=\"confirmButton\" templs=\"/swfBases/ui/builderBar/confirmButton\"><placement/></go>");
         std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
         tree.put("proj/bin/data/assets/fonts/DejaVuSans.ttf", std::string(std::istreambuf_iterator<char>(font), {}));
     }
@@ -61,7 +70,9 @@ protected:
     {
         bar->onClearPressed();
         ASSERT_TRUE(bar->m_clearConfirm);
-        componentOf<CoUiButton>(bar->m_clearConfirm->findDescendant(button))->m_pressEvent->fire();
+        auto* answer = componentOf<CoUiButton>(bar->m_clearConfirm->findDescendant(button));
+        ASSERT_NE(answer, nullptr) << "the clear box has no button " << button;
+        answer->m_pressEvent->fire();
     }
 };
 
@@ -73,12 +84,21 @@ TEST_F(LeftBarClear, YesCopiesTheStartingShipAndRestartsTheLevelIntoBuilding)
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(progress()->isLevelStarted("alpha"));
 
-    pressConfirm(bar, "buttonNo");
+    ASSERT_NO_FATAL_FAILURE(pressConfirm(bar, "buttonNo"));
+    EXPECT_TRUE(bar->m_clearConfirm->isDestroyed());
+    EXPECT_EQ(read(shipCopy("alpha") + "/ship.xml"), kBuilt);
+    EXPECT_TRUE(game()->m_nextLevel.empty());
+    // Esc, the box's cancel, takes "No" as well.
+    bar->onClearPressed();
+    ASSERT_TRUE(bar->m_clearConfirm);
+    auto* dispatch = componentOf<CoUiDispatch>(bar->m_clearConfirm.get());
+    ASSERT_NE(dispatch, nullptr);
+    dispatch->onCancel();
     EXPECT_TRUE(bar->m_clearConfirm->isDestroyed());
     EXPECT_EQ(read(shipCopy("alpha") + "/ship.xml"), kBuilt);
     EXPECT_TRUE(game()->m_nextLevel.empty());
 
-    pressConfirm(bar, "buttonYes");
+    ASSERT_NO_FATAL_FAILURE(pressConfirm(bar, "buttonYes"));
     EXPECT_TRUE(bar->m_clearConfirm->isDestroyed());
     EXPECT_EQ(read(shipCopy("alpha") + "/ship.xml"), gamelevels::kShipXml);
     EXPECT_EQ(game()->m_nextLevel, levelPath("01_alpha") + "/level");

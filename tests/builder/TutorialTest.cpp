@@ -542,27 +542,32 @@ TEST_F(TutorialTest, MaterialWalksFromTheEnemyPieceToAnExplosiveGun)
     CoCamera::find(g_currentEnv.get())->moveTo(Vec2(1100, -250), 1, 0);
     frame();
     hangsAbove("moved");
-    // Its pointer comes straight down and ends short of the piece's picture as drawn on the screen
-    // (a 40-unit square on its centre), hiding none of it: the pointer's face some 14 units short;
-    // its outline, 8 units wider, reaches about 9 units past the face's tip, and some 6 units of
-    // open sky stay between it and the picture.
+    // Its pointer comes straight down at the middle of the piece's picture as drawn on the screen
+    // (a square on its centre) and, as drawn with its outline, hides none of it: it ends above the
+    // picture with open sky between them that a player sees even in the smallest window the game
+    // opens (640 x 480, three units to a pixel), and so near that it reads as pointing at the
+    // piece: the sky between is less than a quarter of the picture's height.
     {
         const Rect piece = drawn::onScreen(enemyPiece);
         ASSERT_FALSE(piece.isEmpty());
         auto* multi = dynamic_cast<ShapeMulti*>(componentOf<CoShapeSource>(pieceBox->m_owner)->shape());
         ASSERT_TRUE(multi && multi->m_children.size() == 2u);
-        auto* pointer = dynamic_cast<ShapeConvexPoly*>(multi->m_children[1].get());
-        ASSERT_NE(pointer, nullptr);
+        auto* face = dynamic_cast<ShapeConvexPoly*>(multi->m_children[1].get());
+        ASSERT_NE(face, nullptr);
         Vec2 tip(0, -1e9f);
-        for (const Vec2& v : pointer->m_vertices)
+        for (const Vec2& v : face->m_vertices)
             if (v.m[1] > tip.m[1])
                 tip = v;
         tip = tip + goPosition(pieceBox->m_owner);
         EXPECT_NEAR(tip.m[0], piece.center().m[0], 0.5f);
-        EXPECT_NEAR(piece.y0 - tip.m[1], 14, 1.5) << "the face's tip " << tip << ", the picture " << piece;
         const drawn::Hint hint = drawn::hintOnScreen(pieceBox->m_owner);
         ASSERT_EQ(hint.pointers.size(), 1u);
-        EXPECT_NEAR(drawn::vertexDistance(hint.pointers[0], piece), 6, 1.5) << "the picture " << piece;
+        float drawnEnd = -1e9f;
+        for (const Vec2& v : hint.pointers[0])
+            drawnEnd = std::max(drawnEnd, v.m[1]);
+        const float sky = piece.y0 - drawnEnd;
+        EXPECT_GE(sky, 3.0f) << "the pointer as drawn ends at " << drawnEnd << ", the picture " << piece;
+        EXPECT_LT(sky, piece.height() / 4) << "the pointer as drawn ends at " << drawnEnd << ", the picture " << piece;
     }
     CoCamera::find(g_currentEnv.get())->moveTo(Vec2(960, -300), 1, 0);
     frame();

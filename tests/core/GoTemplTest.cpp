@@ -178,10 +178,11 @@ TEST(GoTemplDamage, WhatFollowsFromADamagedFileIsLoggedNotReported)
 }
 
 // A template that a file other than a template file lacks (as art an SWF file does not export)
-// is told by the teller in that file's report, once: every reference to it and every lookup by
-// path only logs the developer's message, and a gatherer learns the objects built without it.
-// Templates elsewhere are still reported.
-TEST(GoTemplDamage, TemplatesAFileLacksAreToldByThatFile)
+// is left to that file's teller, which tells the player (the game's teller, and how often it
+// tells, are the vector-animation area's): every reference to it and every lookup by path only
+// logs the developer's message, and a gatherer learns the objects built without it. Templates
+// elsewhere are still reported.
+TEST(GoTemplDamage, TemplatesAFileLacksAreLeftToThatFilesTeller)
 {
     TemplTestTree tree;
     tree.put("proj/bin/data/objects/levels/art/art.xml",
@@ -190,13 +191,9 @@ TEST(GoTemplDamage, TemplatesAFileLacksAreToldByThatFile)
     StrongPtr<TemplDir> root(new TemplDir);
     root->open("/objects/");
     StrongPtr<Env> env(new Env(root));
-    static int s_told = 0;
-    s_told = 0;
     setTemplGapTeller([](const std::string& path) -> std::optional<TemplGap> {
         if (path.rfind("/made/", 0) != 0)
             return std::nullopt;
-        if (s_told++ == 0)
-            reportError("made.bin lacks art/tree, art/pine and art/bush");
         return TemplGap{"made.bin", "made.bin lacks art/tree, art/pine and art/bush"};
     });
     LogRecorder log("zibError");
@@ -212,7 +209,6 @@ TEST(GoTemplDamage, TemplatesAFileLacksAreToldByThatFile)
     setTemplGapTeller(nullptr);
     const std::string art = tree.objects("levels/art/art.xml");
     EXPECT_EQ(errors.messages(), (std::vector<std::string>{
-                                     "made.bin lacks art/tree, art/pine and art/bush",
                                      "Parent templ /templs/art/rock not found, named by /levels/art/rock in " + art + " line 1",
                                      "Bush /templs/art/bush not found"}));
     EXPECT_TRUE(log.contains("zibError: Parent templ /made/art/tree not found, named by /levels/art/tree in " + art + " line 1"));

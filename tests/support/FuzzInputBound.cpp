@@ -29,8 +29,9 @@ size_t residentBytes()
 
 } // namespace
 
-FuzzInputBound::FuzzInputBound(std::string input)
-    : m_input(std::move(input)), m_cpuStart(processCpuSeconds()), m_residentStart(residentBytes())
+FuzzInputBound::FuzzInputBound(std::string input, double cpuSeconds, size_t growthBytes)
+    : m_input(std::move(input)), m_cpuSeconds(cpuSeconds), m_growthBytes(growthBytes), m_cpuStart(processCpuSeconds()),
+      m_residentStart(residentBytes())
 {
     m_watcher = std::thread([this] { watch(); });
 }
@@ -52,11 +53,12 @@ void FuzzInputBound::watch()
         const double cpu = processCpuSeconds() - m_cpuStart;
         const size_t resident = residentBytes();
         const size_t growth = resident > m_residentStart ? resident - m_residentStart : 0;
-        if (cpu <= kCpuSeconds && growth <= kGrowthBytes)
+        if (cpu <= m_cpuSeconds && growth <= m_growthBytes)
             continue;
-        std::fprintf(stderr, "The fuzz input %s went past its bound: %.1f s of CPU time (at most %.0f), %zu MB more "
+        std::fprintf(stderr, "The fuzz input %s went past its bound of %s: %.1f s of CPU time (at most %.1f), %zu MB more "
                              "resident memory (at most %zu).\n",
-                     m_input.c_str(), cpu, kCpuSeconds, growth >> 20, kGrowthBytes >> 20);
+                     m_input.c_str(), cpu > m_cpuSeconds ? "time" : "memory", cpu, m_cpuSeconds, growth >> 20,
+                     m_growthBytes >> 20);
         std::fflush(stderr);
         std::abort();
     }

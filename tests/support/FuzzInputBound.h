@@ -18,7 +18,8 @@ public:
     static constexpr double kCpuSeconds = 10;
     static constexpr size_t kGrowthBytes = size_t(512) << 20;
 
-    explicit FuzzInputBound(std::string input);
+    // The limits are the fuzzer's unless given (the bound's own test gives small ones).
+    explicit FuzzInputBound(std::string input, double cpuSeconds = kCpuSeconds, size_t growthBytes = kGrowthBytes);
     ~FuzzInputBound();
     FuzzInputBound(const FuzzInputBound&) = delete;
     FuzzInputBound& operator=(const FuzzInputBound&) = delete;
@@ -27,6 +28,8 @@ private:
     void watch();
 
     std::string m_input;
+    double m_cpuSeconds;
+    size_t m_growthBytes;
     double m_cpuStart = 0;
     size_t m_residentStart = 0;
     std::mutex m_mutex;

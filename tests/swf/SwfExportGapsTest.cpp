@@ -3,8 +3,14 @@
 // not be read, whose own report tells what follows from them.
 #include "SwfFixtures.h"
 
+#include "core/Env.h"
+#include "core/GameObject.h"
+#include "core/GoTempl.h"
+#include "core/TemplDir.h"
+#include "core/TemplGaps.h"
 #include "fs/FsTestTree.h"
 #include "support/ErrorCapture.h"
+#include "support/LogRecorder.h"
 #include "swf/SwfExportGaps.h"
 
 using namespace swftest;
@@ -122,4 +128,53 @@ TEST_F(SwfExportGapsTest, EachFileTellsOnceWhatItLacksOfWhatTheGameUses)
     for (const char* path : {"/swf/hills/land/hill", "/swf/hills/sea/wave.child", "/templs/hills/land/tree", "/swf/hills/"})
         EXPECT_FALSE(tellSwfExportGap(path)) << path;
     EXPECT_EQ(errors.count(), 0u);
+}
+
+// Templates an SWF file lacks, met where the game meets them (objects made from template files
+// that name them as parents, a lookup by path), are told by that file once, in one report with
+// every name the templates use; what each reference left out is the log's, and a gatherer learns
+// the objects built without their art and the report that told it. A template elsewhere is
+// reported as before.
+TEST_F(SwfExportGapsTest, TemplatesAFileLacksAreToldOnceByThatFileWhereverTheyAreMet)
+{
+    tree.put("proj/bin/data/assets/text/enScript.txt", "");
+    tree.put("proj/bin/data/objects/levels/art/art.xml",
+             "<gos><go name=\"tree\" templs=\"/swf/woods/trees/oak\"/><go name=\"rock\" templs=\"/templs/art/rock\"/>"
+             "<go name=\"pine\" templs=\"/swf/woods/trees/pine\"/><go name=\"pine2\" templs=\"/swf/woods/trees/pine\"/>"
+             "</gos>");
+    putSwf("/woods/trees.swf", squareSpriteFile({"woods/trees/birch"}));
+    StrongPtr<TemplDir> root(new TemplDir);
+    root->open("/objects/");
+    StrongPtr<Env> env(new Env(root));
+    LogRecorder log("zibError");
+    ErrorCapture errors;
+    TemplGaps gaps;
+    GameObject* oak = env->findGo("/levels/art/tree");
+    GameObject* pine = env->findGo("/levels/art/pine2");
+    GameObject* rock = env->findGo("/levels/art/rock");
+    ASSERT_NE(oak, nullptr);
+    ASSERT_NE(pine, nullptr);
+    ASSERT_NE(rock, nullptr);
+    ASSERT_NE(env->findGo("/levels/art/pine"), nullptr);
+    reportMissingTempl("/swf/woods/trees/oak", "Oak /swf/woods/trees/oak not found");
+    reportMissingTempl("/templs/art/bush", "Bush /templs/art/bush not found");
+
+    const std::string art = tree.install() + "data/objects/levels/art/art.xml";
+    const std::string lacks = "SWF file " + assetPath("/woods/trees.swf") +
+                              " lacks art the game uses: it does not export woods/trees/oak, woods/trees/pine (the game "
+                              "finds its art by these names), so what is made of them is missing.";
+    EXPECT_EQ(errors.messages(), (std::vector<std::string>{
+                                     lacks, "Parent templ /templs/art/rock not found, named by /levels/art/rock in " + art + " line 1",
+                                     "Bush /templs/art/bush not found"}));
+    for (const std::string& line : {"Parent templ /swf/woods/trees/oak not found, named by /levels/art/tree in " + art + " line 1",
+                                    "Parent templ /swf/woods/trees/pine not found, named by /levels/art/pine2 in " + art + " line 1",
+                                    std::string("Oak /swf/woods/trees/oak not found")})
+        EXPECT_TRUE(log.contains("zibError: " + line)) << line;
+    for (GameObject* go : {oak, pine}) {
+        ASSERT_NE(gaps.gapOf(go), nullptr) << go->templName();
+        EXPECT_EQ(gaps.gapOf(go)->file, assetPath("/woods/trees.swf"));
+        EXPECT_EQ(gaps.gapOf(go)->told, lacks);
+    }
+    EXPECT_EQ(gaps.gapOf(rock), nullptr);
+    env->killAll();
 }

@@ -2,6 +2,7 @@
 
 #include "base/ErrorReport.h"
 #include "base/Format.h"
+#include "base/Log.h"
 #include "core/CoPlacement.h"
 #include "core/Env.h"
 #include "core/GoTempl.h"
@@ -137,8 +138,10 @@ void CoShip::saveTempl()
     for (const StrongPtr<GameObject>& part : parts)
         if (auto* saveable = part->getComponentOrWarn<CoBuilderSaveable>())
             saveable->storeToTempl();
-    if (GoTempl* t = m_owner->templ())
-        t->save();
+    // Said once the file is whole in its place, so that whoever reads the saved ship beside the
+    // game knows when it may.
+    if (GoTempl* t = m_owner->templ(); t && t->save())
+        logFormat("ship", "saved %s", t->fullName());
 }
 
 void CoShip::reportUnplaceablePart(GameObject* part)
