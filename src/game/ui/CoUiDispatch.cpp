@@ -337,10 +337,10 @@ void CoUiDispatch::onSelect(bool pressed)
         return;
     }
     // The mouse: taken only when let go on what it pressed, where the pointer is at the release
-    // (it may have moved there in the same frame).
+    // (it may have moved there in the same frame); one let go on a box takes nothing.
     StrongPtr<GameObject> go = m_pressedGo;
     bool on = false;
-    if (go && hasFocus()) {
+    if (go && hasFocus() && !inputReleasedOnBox()) {
         updateHover();
         if (m_owner->isDestroyed())
             return;

@@ -36,7 +36,8 @@ public:
     // pressed, one of a key on the focus when the screen names one (else on what lies under the
     // pointer unless that is a button); the release goes to the object the press of the same
     // source (a key, the mouse) landed on, and from the mouse is taken only when the pointer is
-    // on that object then. A press queued before another screen took the input is let go.
+    // on that object then (never when it was let go on a box the game showed). A press queued
+    // before another screen took the input is let go.
     void onSelect(bool pressed);
     // "buildAlt": fires m_altEvent on press.
     void onAlt(bool pressed);
