@@ -194,13 +194,18 @@ void CoUiDispatch::think(float dt)
 
 void CoUiDispatch::updateHover()
 {
+    m_hoveredGo = targetAt(inputMouse());
+    updateLit();
+}
+
+GameObject* CoUiDispatch::targetAt(const Vec2& pointer)
+{
     std::vector<GameObject*> found;
     m_owner->collectWithComponent(CoUiTarget::elementName(), found);
     if (m_owner->hasComponent(CoUiTarget::elementName()))
         found.push_back(m_owner);
     const std::vector<StrongPtr<GameObject>> candidates(found.begin(), found.end());
 
-    const Vec2 pointer = inputMouse();
     Env* e = env();
     const Vec2 pointerInDefault = e ? e->getWoGraphical("ui")->toSpace("default", pointer) : pointer;
 
@@ -224,8 +229,7 @@ void CoUiDispatch::updateHover()
         best = c.get();
         bestInDefault = inDefault;
     }
-    m_hoveredGo = best;
-    updateLit();
+    return best;
 }
 
 void CoUiDispatch::updateLit()

@@ -41,6 +41,9 @@ public:
     void onSelect(bool pressed);
     // "buildAlt": fires m_altEvent on press.
     void onAlt(bool pressed);
+    // The topmost active target below this screen under a pointer in "ui" units (lit or not, the
+    // screen's focus aside), or null; it changes nothing but the reports of broken candidates.
+    GameObject* targetAt(const Vec2& pointer);
     // "buildStartMenu" of a screen with a cancel: a click on it.
     void onCancel();
 
