@@ -4,7 +4,81 @@
 
 #include <SDL.h>
 
+#include <deque>
+#include <set>
+
 namespace os {
+
+namespace {
+
+// What the game has been told is held: keys by the game's code, mouse buttons as bit b - 1.
+std::set<int> g_keysTold;
+unsigned g_buttonsTold = 0;
+// Buttons SDL still holds though the window system has them up (their release went to a box):
+// SDL drops their next press, whose release it then gives as a change.
+unsigned g_staleButtons = 0;
+// Of those, the ones whose new press the game has been given from the window system's state.
+unsigned g_stalePressGiven = 0;
+// Events made here, given before SDL's next ones.
+std::deque<Event> g_made;
+PointerStateSource g_pointerSource = nullptr;
+
+constexpr unsigned kHeldButtonMask = 0x7;
+
+unsigned buttonBit(int button)
+{
+    return button >= 1 && button <= 3 ? 1u << (button - 1) : 0u;
+}
+
+PointerState sdlPointerState()
+{
+    PointerState s;
+    s.sdlHeld = SDL_GetMouseState(&s.x, &s.y) & kHeldButtonMask;
+    // The window system's own answer, as of the last pump: SDL's state may miss what went to a box.
+    s.held = SDL_GetGlobalMouseState(nullptr, nullptr) & kHeldButtonMask;
+    SDL_Window* focus = SDL_GetMouseFocus();
+    s.overWindow = focus != nullptr;
+    windowToDrawable(focus ? SDL_GetWindowID(focus) : 0, s.x, s.y);
+    return s;
+}
+
+PointerState pointerState()
+{
+    return g_pointerSource ? g_pointerSource() : sdlPointerState();
+}
+
+// Keeps what the game is told is held.
+void note(const Event& e)
+{
+    switch (e.type) {
+    case EventType::KeyDown:
+        g_keysTold.insert(e.key);
+        break;
+    case EventType::KeyUp:
+        g_keysTold.erase(e.key);
+        break;
+    case EventType::MouseDown:
+        g_buttonsTold |= buttonBit(e.button);
+        break;
+    case EventType::MouseUp:
+        g_buttonsTold &= ~buttonBit(e.button);
+        break;
+    default:
+        break;
+    }
+}
+
+Event mouseEventAt(EventType type, int button, int x, int y)
+{
+    Event e;
+    e.type = type;
+    e.button = button;
+    e.x = x;
+    e.y = y;
+    return e;
+}
+
+} // namespace
 
 bool eventsInit()
 {
@@ -179,13 +253,87 @@ Event translateEvent(const SDL_Event& e)
 
 bool pollEvent(Event& out)
 {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        out = translateEvent(e);
-        if (out.type != EventType::None)
+    for (;;) {
+        if (!g_made.empty()) {
+            out = g_made.front();
+            g_made.pop_front();
+            note(out);
             return true;
+        }
+        SDL_Event e;
+        if (!SDL_PollEvent(&e))
+            break;
+        const Event got = translateEvent(e);
+        if (got.type == EventType::None)
+            continue;
+        const unsigned bit = got.type == EventType::MouseUp ? buttonBit(got.button) : 0u;
+        if (g_staleButtons & bit) {
+            // SDL holds the button no more. The press it dropped comes first, where the button was
+            // let go, unless the window system's state gave it already.
+            g_staleButtons &= ~bit;
+            if (!(g_stalePressGiven & bit))
+                g_made.push_back(mouseEventAt(EventType::MouseDown, got.button, got.x, got.y));
+            g_stalePressGiven &= ~bit;
+            g_made.push_back(got);
+            continue;
+        }
+        out = got;
+        note(out);
+        return true;
+    }
+    // A press that SDL dropped shows only in the window system's state, once SDL's queue is read.
+    if (const unsigned waiting = g_staleButtons & ~g_stalePressGiven) {
+        const PointerState s = pointerState();
+        const unsigned pressed = waiting & s.held;
+        if (pressed && s.overWindow) {
+            for (int button = 1; button <= 3; ++button)
+                if (pressed & buttonBit(button)) {
+                    g_stalePressGiven |= buttonBit(button);
+                    out = mouseEventAt(EventType::MouseDown, button, s.x, s.y);
+                    note(out);
+                    return true;
+                }
+        }
     }
     return false;
+}
+
+void resyncAfterBox()
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS))
+        return;
+    // What the window system queued while the box was up.
+    SDL_PumpEvents();
+    // Keys: SDL lets go of them all, as it does when a box opens. Its releases are dropped with
+    // the keys, buttons and wheel notches given while the box was up, which were the box's (a
+    // window system that left the keyboard with the game's window queued them here); the game is
+    // told the releases of what it holds below.
+    SDL_ResetKeyboard();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYUP);
+    SDL_FlushEvents(SDL_MOUSEBUTTONDOWN, SDL_MOUSEWHEEL);
+    for (int key : g_keysTold) {
+        Event up;
+        up.type = EventType::KeyUp;
+        up.key = key;
+        g_made.push_back(up);
+    }
+    const PointerState s = pointerState();
+    for (int button = 1; button <= 3; ++button) {
+        const unsigned bit = buttonBit(button);
+        if ((g_buttonsTold & bit) && !(s.held & bit)) {
+            Event up = mouseEventAt(EventType::MouseUp, button, s.x, s.y);
+            up.onBox = true;
+            g_made.push_back(up);
+        }
+    }
+    const unsigned stale = s.sdlHeld & ~s.held;
+    g_staleButtons |= stale;
+    g_stalePressGiven &= ~stale;
+}
+
+void setPointerStateSource(PointerStateSource source)
+{
+    g_pointerSource = source;
 }
 
 } // namespace os

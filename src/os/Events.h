@@ -29,6 +29,8 @@ struct Event {
     int button = 0;
     int x = 0;
     int y = 0;
+    // MouseUp: the button was let go while a box was up, on the box and not on the game's window.
+    bool onBox = false;
 };
 
 // Starts SDL's event queue (also without a window, for tests).
@@ -39,5 +41,26 @@ bool pollEvent(Event& out);
 Event translateEvent(const SDL_Event& e);
 // An SDL key (keycode and scancode) to the game's key code; 0 when it has none.
 int translateKey(int sdlKeycode, int sdlScancode);
+
+// After a box: while it was up the window system gave the input to it, not to the game's window.
+// What was pressed meanwhile was the box's and is dropped. Every key the game was told is held
+// is released (SDL lets go of the keys as a box opens) and every mouse button it was told is held
+// that is up now, the latter as a MouseUp with onBox set. A button whose release went to the box is
+// still down to SDL, which would take its next press for no change and drop it: that press is read
+// from the window system's own state (pollEvent), so the next click is taken the first time.
+void resyncAfterBox();
+
+// The mouse buttons (bit b - 1 for button b, 1 to 3) as SDL holds them and as the window system
+// has them, and the pointer's place in drawable pixels while it is over the game's window.
+struct PointerState {
+    unsigned sdlHeld = 0;
+    unsigned held = 0;
+    bool overWindow = false;
+    int x = 0;
+    int y = 0;
+};
+// Tests stand in for SDL and the window system here; null gives SDL's answers back.
+using PointerStateSource = PointerState (*)();
+void setPointerStateSource(PointerStateSource source);
 
 } // namespace os

@@ -1,5 +1,7 @@
 #include "os/MessageBox.h"
 
+#include "os/Events.h"
+
 #include <SDL.h>
 #include <cstdlib>
 
@@ -43,8 +45,9 @@ std::string wrapBoxText(const std::string& text, size_t columns)
 
 void showWarningBox(const std::string& caption, const std::string& text)
 {
-    if (haveDisplay())
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption.c_str(), wrapBoxText(text).c_str(), nullptr);
+    if (haveDisplay() &&
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption.c_str(), wrapBoxText(text).c_str(), nullptr) == 0)
+        resyncAfterBox();
 }
 
 BoxAnswer showRetryCancelBox(const std::string& caption, const std::string& text)
@@ -70,6 +73,7 @@ BoxAnswer showRetryCancelBox(const std::string& caption, const std::string& text
     int hit = -1;
     if (SDL_ShowMessageBox(&data, &hit) != 0)
         return BoxAnswer::NotShown;
+    resyncAfterBox();
     return hit == 2 ? BoxAnswer::Cancel : BoxAnswer::Retry;
 }
 

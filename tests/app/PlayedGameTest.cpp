@@ -17,6 +17,8 @@
 // least 120 pixels wide, clear of the tutorial's box, and in battle larger under the mouse wheel.
 // The builder's clear box is answered by Return, Esc and a click on its "No", each keeping the
 // saved ship; a press slid off "Yes" onto "No", or off "No" onto the sky, takes nothing.
+// A run of its own shows the window system's box that the game opens at a press (a save folder it
+// cannot write): the press is let go on the box, and the next press is taken the first time.
 #include "support/DevTreeCopy.h"
 #include "support/GameWindow.h"
 
@@ -24,6 +26,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -35,9 +39,11 @@
 #include <functional>
 #include <iterator>
 #include <sstream>
+#include <poll.h>
 #include <signal.h>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -548,6 +554,105 @@ public:
         return path;
     }
 
+    // A top-level window of that title (the window system's box the game shows: the test's display
+    // shows nothing else), or 0.
+    Window topWindowNamed(const std::string& title)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        Window found = 0;
+        if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &n)) {
+            for (unsigned i = 0; i < n && !found; ++i) {
+                // The box names itself in UTF-8, which XFetchName does not read.
+                XTextProperty name{};
+                std::string text;
+                if (XGetWMName(m_display, children[i], &name) && name.value) {
+                    text.assign(reinterpret_cast<const char*>(name.value), name.nitems);
+                    XFree(name.value);
+                }
+                XWindowAttributes a{};
+                if (text == title && XGetWindowAttributes(m_display, children[i], &a) && a.map_state == IsViewable)
+                    found = children[i];
+            }
+            if (children)
+                XFree(children);
+        }
+        return found;
+    }
+    // The screen pixel of a point of another window, given as shares of its width and height.
+    void screenPointOf(Window w, float fx, float fy, int& rx, int& ry)
+    {
+        XWindowAttributes a{};
+        XGetWindowAttributes(m_display, w, &a);
+        Window child = 0;
+        XTranslateCoordinates(m_display, w, DefaultRootWindow(m_display), int(float(a.width) * fx),
+                              int(float(a.height) * fy), &rx, &ry, &child);
+    }
+    // Moves the pointer onto a point of another window, given as shares of its size.
+    void moveOnto(Window w, float fx, float fy)
+    {
+        int rx = 0, ry = 0;
+        screenPointOf(w, fx, fy, rx, ry);
+        XTestFakeMotionEvent(m_display, -1, rx, ry, CurrentTime);
+        XSync(m_display, False);
+    }
+    // The centre of a box's first button, on the screen: the first of the runs of the button face's
+    // grey (the window system's box draws its buttons in a row, in their order, filled (105, 102,
+    // 99) on (56, 54, 53)) in the middle of the rows that hold two or more of them. False without
+    // such a row.
+    bool boxFirstButton(Window box, int& rx, int& ry)
+    {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(m_display, box, &a) || a.width <= 0 || a.height <= 0)
+            return false;
+        XImage* image = XGetImage(m_display, box, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        auto face = [&](int x, int y) {
+            const unsigned long p = XGetPixel(image, x, y);
+            const int r = int((p & image->red_mask) >> 16), g = int((p & image->green_mask) >> 8), b = int(p & image->blue_mask);
+            return std::abs(r - 105) <= 8 && std::abs(g - 102) <= 8 && std::abs(b - 99) <= 8;
+        };
+        std::vector<std::pair<int, int>> rows; // (row, centre of its first run)
+        for (int y = 0; y < a.height; ++y) {
+            int runs = 0, firstCentre = -1;
+            for (int x = 0; x < a.width;) {
+                int end = x;
+                while (end < a.width && face(end, y))
+                    ++end;
+                if (end - x >= 30) {
+                    if (runs++ == 0)
+                        firstCentre = (x + end) / 2;
+                }
+                x = std::max(end, x + 1);
+            }
+            if (runs >= 2)
+                rows.emplace_back(y, firstCentre);
+        }
+        XDestroyImage(image);
+        if (rows.empty())
+            return false;
+        const auto& [y, x] = rows[rows.size() / 2];
+        Window child = 0;
+        XTranslateCoordinates(m_display, box, DefaultRootWindow(m_display), x, y, &rx, &ry, &child);
+        return true;
+    }
+    // A click of the left button at a screen pixel, whatever window is there.
+    void clickScreen(int rx, int ry)
+    {
+        XTestFakeMotionEvent(m_display, -1, rx, ry, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, true, CurrentTime);
+        XTestFakeButtonEvent(m_display, 1, false, CurrentTime);
+        XSync(m_display, False);
+    }
+    // The left button let go wherever the pointer is, without waiting for the game.
+    void releaseAnywhere()
+    {
+        XTestFakeButtonEvent(m_display, 1, false, CurrentTime);
+        XSync(m_display, False);
+    }
+    pid_t pid() const { return m_pid; }
+
     // Closes the window as the window manager would, and waits for the process to end; its
     // exit status, or -1 when it had to be killed.
     int closeAndWait(int seconds)
@@ -576,6 +681,24 @@ private:
     bool m_unreadableTold = false;
     std::vector<Rgb> m_pixels;
 };
+
+// The processes whose parent is that one.
+std::vector<pid_t> childrenOf(pid_t parent)
+{
+    std::vector<pid_t> out;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (command) state ppid ...": the command may hold spaces, so read from its end.
+        const std::string stat = readAll(entry.path().string() + "/stat");
+        const size_t close = stat.rfind(')');
+        int ppid = -1;
+        if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %*c %d", &ppid) == 1 && ppid == parent)
+            out.push_back(pid_t(std::stoi(name)));
+    }
+    return out;
+}
 
 // Design points of what the player presses, from the game's own screens.
 const Design kLevelSelectGo{1700, 700};
@@ -619,6 +742,18 @@ protected:
     // failed the test as they came.
     void TearDown() override
     {
+        if (m_logCopy.joinable()) {
+            // A game left running by a failed stage ends here, with the process that shows its box
+            // (the window system's box runs in a child of the game), which holds the log's pipe too.
+            if (waitpid(m_pipedGame, nullptr, WNOHANG) == 0) {
+                for (pid_t child : childrenOf(m_pipedGame))
+                    kill(child, SIGKILL);
+                kill(m_pipedGame, SIGKILL);
+                waitpid(m_pipedGame, nullptr, 0);
+            }
+            m_logCopyStop = true;
+            m_logCopy.join();
+        }
         const Retries& r = retries();
         std::printf("[played game] inputs made again: %zu, of them the game never got %zu and got without acting on %zu\n",
                     r.neverGot.size() + r.notActedOn.size(), r.neverGot.size(), r.notActedOn.size());
@@ -635,6 +770,45 @@ protected:
         if (pid < 0)
             return nullptr;
         return std::make_unique<WindowPlayer>(pid, logPath);
+    }
+    // The game as a player runs it, showing the window system's boxes (no unattended answers),
+    // with its log through a pipe that the test copies into the log file, so that a limit on the
+    // size of the files the game writes leaves the log whole.
+    std::unique_ptr<WindowPlayer> startShowingBoxes(const std::string& logName)
+    {
+        const std::string logPath = m_home + "/" + logName;
+        int logPipe = -1;
+        m_pipedGame = startGame(HV_GAME_BINARY, m_tree + "/install", m_home, logPath, HV_LSAN_SUPPRESSIONS,
+                                {{"HALVOREEN_AUTO_RETRY", ""}}, &logPipe);
+        if (m_pipedGame < 0)
+            return nullptr;
+        std::ofstream(logPath, std::ios::trunc);
+        m_logCopyStop = false;
+        m_logCopy = std::thread([this, logPipe, logPath] {
+            std::ofstream out(logPath, std::ios::binary | std::ios::app);
+            char buffer[4096];
+            // Until the pipe closes, or, once the test has ended the game, nothing more comes.
+            for (;;) {
+                pollfd p{logPipe, POLLIN, 0};
+                const int ready = poll(&p, 1, 100);
+                if (ready < 0 && errno != EINTR)
+                    break;
+                if (ready <= 0) {
+                    if (m_logCopyStop)
+                        break;
+                    continue;
+                }
+                const ssize_t n = read(logPipe, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                out.write(buffer, n);
+                out.flush();
+            }
+            close(logPipe);
+        });
+        return std::make_unique<WindowPlayer>(m_pipedGame, logPath);
     }
     std::string shot(WindowPlayer& game, const std::string& stage)
     {
@@ -659,6 +833,10 @@ protected:
     std::string m_home, m_tree;
     std::filesystem::path m_shots;
     RemoveOnExit m_cleanup;
+    // The game started by startShowingBoxes and the thread that copies its log.
+    pid_t m_pipedGame = -1;
+    std::thread m_logCopy;
+    std::atomic<bool> m_logCopyStop{false};
 };
 
 // Colour classes of the game's screens.
@@ -2388,6 +2566,74 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     EXPECT_EQ(game->log().find("zibError"), std::string::npos) << game->log();
     // Every text the game shows is in its strings file.
     EXPECT_EQ(game->log().find("[strings]"), std::string::npos) << game->log();
+}
+
+// A box that opens at a press takes the press's release. With the save folder made unwritable (a
+// limit of 0 bytes on the files the game writes), the press that takes the pea gun out of its tray
+// saves the ship, which fails, and the window system's box says so (the game runs as a player's,
+// without unattended answers). The player lets go on the box and answers it with its first button.
+// The game then ends the press at once, as let go on the box, and the player's next press, on the
+// tray again, is taken the first time: it takes a gun, whose save the game now keeps in memory
+// and only logs.
+TEST_F(PlayedGameTest, APressABoxTookEndsWithTheBoxAndTheNextPressIsTakenTheFirstTime)
+{
+    std::unique_ptr<WindowPlayer> game = startShowingBoxes("box.log");
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(game->attach()) << game->ending() << "\n" << game->log();
+    ASSERT_NE(game->waitStartLog("music start menu"), std::string::npos) << game->ending() << "\n" << game->log();
+    size_t at = game->logEnd();
+    game->moveTo(Design{960, 540});
+    ASSERT_TRUE(pressUntilLogged(*game, XK_Return, "music start cutscene", at)) << game->log().substr(at);
+    at = game->logEnd();
+    ASSERT_TRUE(pressUntilLogged(*game, XK_Escape, "music start menu", at)) << game->log().substr(at);
+    at = game->logEnd();
+    ASSERT_TRUE(clickUntilLogged(*game, kLevelSelectGo, "music start cutscene", at)) << game->log().substr(at);
+    at = game->logEnd();
+    ASSERT_TRUE(pressUntilLogged(*game, XK_Escape, "music start builder", at)) << game->log().substr(at);
+    ASSERT_TRUE(enterThroughDialogue(*game, at, [&] { return game->log().find("[director] state build", at) != std::string::npos; }))
+        << "no builder after the first level's dialogue";
+
+    rlimit limit{};
+    ASSERT_EQ(prlimit(game->pid(), RLIMIT_FSIZE, nullptr, &limit), 0) << std::strerror(errno);
+    limit.rlim_cur = 0;
+    ASSERT_EQ(prlimit(game->pid(), RLIMIT_FSIZE, &limit, nullptr), 0) << std::strerror(errno);
+
+    // The press on the tray's gun, and the box it brings.
+    game->moveTo(kPeaGunSlot);
+    const WindowPlayer::Received pressed = game->pressButton(1, kPeaGunSlot);
+    ASSERT_TRUE(pressed.got && pressed.whereAimed) << pressed.why;
+    Window box = 0;
+    ASSERT_TRUE(game->waitProgress([&] { return (box = game->topWindowNamed("fp")) != 0; }, pressed.at))
+        << "no box 100 frames after the press; the game logged " << loggedSince(*game, pressed.at) << "; screenshot "
+        << shot(*game, "box_none");
+    // Let go on the box's text, then its first button (Retry) clicked.
+    const size_t boxUp = game->logEnd();
+    game->moveOnto(box, 0.5f, 0.15f);
+    game->releaseAnywhere();
+    int rx = 0, ry = 0;
+    ASSERT_TRUE(game->boxFirstButton(box, rx, ry)) << "no buttons seen on the box";
+    game->clickScreen(rx, ry);
+    ASSERT_TRUE(game->waitWhileLogging([&] { return game->topWindowNamed("fp") == 0; }, 60))
+        << "the box stays after a click on its first button";
+    // The game lets go of the press the box took at once, without another input.
+    const size_t letGo = game->waitLogProgress(", let go on a box", boxUp);
+    EXPECT_NE(letGo, std::string::npos) << "the game still holds the press the box took; it logged " << loggedSince(*game, boxUp);
+    EXPECT_EQ(game->log().find("[input] button 1 down", boxUp), std::string::npos) << game->log().substr(boxUp);
+
+    // The next press, on the tray's gun again: taken the first time, it takes a gun, whose save
+    // the game keeps and logs.
+    game->moveTo(kPeaGunSlot);
+    const WindowPlayer::Received again = game->pressButton(1, kPeaGunSlot);
+    EXPECT_TRUE(again.got && again.whereAimed) << "the first press after the box: " << again.why << "; the game logged "
+                                               << loggedSince(*game, boxUp);
+    if (again.got) {
+        EXPECT_NE(game->waitLogProgress("save held until it can be written: /save/objects/playerShips/levelShip_alpha/", again.at),
+                  std::string::npos)
+            << "the press took no gun; the game logged " << loggedSince(*game, again.at);
+    }
+    const Design up = game->releaseButton(1);
+    EXPECT_TRUE(game->near(up, kPeaGunSlot)) << "the release logged at (" << up.x << ", " << up.y << ")";
+    EXPECT_EQ(game->closeAndWait(60), 0) << game->log();
 }
 
 // Every level, from a save that has every level open (written as the game writes its progress:

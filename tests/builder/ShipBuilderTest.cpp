@@ -28,6 +28,7 @@
 #include "support/ErrorCapture.h"
 #include "support/LogRecorder.h"
 #include "ui/CoUiButton.h"
+#include "ui/CoUiDispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,64 @@ TEST_F(ShipBuilderTest, HoverMarksPiecesAndFlagsWhileTheInfoBoxFollowsPiecesOnly
     b->holdInfo(false);
     frameOver(nowhere);
     EXPECT_FALSE(b->infoShown());
+}
+
+// The builder's controls lie over the world (the left bar, its widgets and its panel): with the
+// ship's root behind a panel of the hud and a button on it, the pointer on either hovers no piece
+// and tells nothing about it, also when a tool asks at a press. On the build space the piece
+// under the pointer is hovered and told about.
+TEST_F(ShipBuilderTest, APieceBehindTheBuildersControlsIsNotPickedThroughThem)
+{
+    const std::string box = "<shapeSource><shape><convexPoly><vertices><entry>-75, -540</entry><entry>75, -540</entry>"
+                            "<entry>75, 540</entry><entry>-75, 540</entry></vertices></convexPoly></shape></shapeSource>";
+    const std::string button = "<shapeSource><shape><convexPoly><vertices><entry>-30, -30</entry><entry>30, -30</entry>"
+                               "<entry>30, 30</entry><entry>-30, 30</entry></vertices></convexPoly></shape></shapeSource>";
+    tree.putObjects("templs/builder/shipBuilder.xml", R"(<gos>
+      <go name="shipBuilder"><placement><spaceName>ui</spaceName></placement><shipBuilder/>
+        <go name="hud"><placement/><focusGroup/><uiDispatch/>
+          <go name="buildSpace"><placement/><renderLayer/>
+            <shapeSource><shape><convexPoly><vertices><entry>0, 0</entry><entry>1920, 0</entry>
+              <entry>1920, 1080</entry><entry>0, 1080</entry></vertices></convexPoly></shape></shapeSource>
+            <uiTarget/></go>
+          <go name="bar"><placement><childOffset><translate>75, 540</translate></childOffset></placement>
+            <renderLayer><layer>1</layer></renderLayer>)" + box + R"(<uiTarget/>
+            <go name="dial"><placement><childOffset><translate>0, -440</translate></childOffset></placement>
+              <renderLayer><layer>1</layer></renderLayer>)" + button + R"(<uiTarget/></go></go>
+          <go name="infoBox"><placement/></go>
+        </go>
+      </go></gos>)");
+    load();
+    frame();
+    CoShipBuilder* b = builder();
+    GameObject* root = go("player/root");
+    const Vec2 rootUi = g_currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(root));
+    ASSERT_LT(rootUi.m[0], 150) << "the root lies behind the bar";
+    const Vec2 onA = g_currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(go("player/a")));
+    const struct {
+        const char* over;
+        Vec2 pointer;
+        GameObject* picked;
+    } cases[] = {
+        {"the bar's panel", rootUi + Vec2(0, 10), nullptr},
+        {"a button on the bar", rootUi, nullptr},
+        {"the build space", onA, go("player/a")},
+        {"the bar's panel again", rootUi + Vec2(0, 10), nullptr},
+    };
+    ASSERT_EQ(componentOf<CoUiDispatch>(go("builder/hud"))->targetAt(rootUi), go("builder/hud/bar/dial"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.over);
+        GameObject* subject = b->m_infoSubject.get();
+        for (int i = 0; i < 3; ++i) {
+            frame(c.pointer);
+            EXPECT_EQ(b->m_hovered.get(), c.picked) << i;
+            EXPECT_EQ(b->m_infoSubject.get(), c.picked ? c.picked : subject) << i;
+            EXPECT_EQ(b->infoShown(), c.picked != nullptr) << i;
+        }
+        // A tool asks at a press, the pointer come there in the same frame.
+        mousePosition = c.pointer;
+        EXPECT_EQ(b->hoverUnderPointer(), c.picked);
+    }
+    EXPECT_EQ(mode("player/root"), 0);
 }
 
 TEST_F(ShipBuilderTest, FindsThePlayerShipByTheFilterGroupOfItsTemplateSetOrInherited)

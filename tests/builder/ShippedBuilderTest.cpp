@@ -457,4 +457,70 @@ TEST_F(ShippedBuilderTest, ABoxOpenedWhileAPieceIsHeldLeavesNoPieceHanging)
     }
 }
 
+// The left bar lies over the world. With a piece of the player's ship behind the cost display,
+// the pointer resting on the display hovers no piece, and the info box shows the cost panel
+// steadily: the same panel, pass after pass, where it was made again in every pass, now for the
+// piece behind, now for the costs.
+TEST_F(ShippedBuilderTest, ThePointerRestingOnTheCostDisplayPicksNoPieceBehindIt)
+{
+    if (!g_currentEnv || !game())
+        mainLoop().runFrame();
+    ASSERT_TRUE(game());
+    game()->startLevel(0, true);
+    const Vec2 parked(1500, 300);
+    passAt(parked);
+    CoDirector* director = CoDirector::find(g_currentEnv.get());
+    ASSERT_TRUE(director && director->setStateByName("build"));
+    passAt(parked);
+    CoShipBuilder* builder = CoShipBuilder::find(g_currentEnv.get());
+    ASSERT_NE(builder, nullptr);
+    GameObject* ship = builder->m_ship.get();
+    ASSERT_NE(ship, nullptr);
+    GameObject* barGo = g_currentEnv->findGoWithComponent("builderLeftBar");
+    ASSERT_NE(barGo, nullptr);
+    GameObject* display = barGo->findChild("resourceDisplay");
+    ASSERT_NE(display, nullptr);
+    auto* dispatch = componentOf<CoUiDispatch>(builder->m_owner->findDescendantWithComponent("uiDispatch"));
+    ASSERT_NE(dispatch, nullptr);
+    WoGraphical* ui = g_currentEnv->getWoGraphical("ui");
+    WoGraphical* world = g_currentEnv->getWoGraphical("default");
+
+    // The view moved across until the ship stands behind the middle of the bar.
+    CoCamera* camera = CoCamera::find(g_currentEnv.get());
+    ASSERT_NE(camera, nullptr);
+    const Vec2 shipOnScreen = world->toSpace("ui", goPosition(ship));
+    const Vec2 across = ui->toSpace("default", shipOnScreen) - ui->toSpace("default", Vec2(120, shipOnScreen.m[1]));
+    camera->panTo(camera->m_current.center() + across, 0);
+    for (int i = 0; i < 3; ++i)
+        passAt(parked);
+    // A point of the display with a piece of the ship behind it.
+    Vec2 at;
+    bool found = false;
+    for (float y = 540; y < 1080 && !found; y += 4)
+        for (float x = 4; x < 240 && !found; x += 4) {
+            const Vec2 p(x, y);
+            GameObject* picked = world->pick(CoBuilderSelectable::elementName(), ui->toSpace("default", p));
+            if (dispatch->targetAt(p) == display && picked && picked->findAncestorWithComponent("piece") &&
+                picked->findAncestorWithComponent("ship") == ship) {
+                at = p;
+                found = true;
+            }
+        }
+    ASSERT_TRUE(found) << "no piece of the ship behind the cost display; the ship stands at "
+                       << world->toSpace("ui", goPosition(ship));
+
+    passAt(at);
+    passAt(at);
+    StrongPtr<GameObject> panel = builder->m_infoBox;
+    ASSERT_TRUE(panel);
+    for (int i = 0; i < 10; ++i) {
+        passAt(at);
+        EXPECT_EQ(builder->m_hovered.get(), nullptr) << i;
+        EXPECT_EQ(builder->m_infoSubject.get(), display) << i;
+        EXPECT_EQ(builder->m_infoBox, panel) << "the info box was made again in pass " << i;
+        EXPECT_EQ(builder->m_infoBox->templName(), "tooltipResources") << i;
+        EXPECT_TRUE(builder->infoShown()) << i;
+    }
+}
+
 } // namespace

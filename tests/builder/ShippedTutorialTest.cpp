@@ -4,6 +4,7 @@
 // of both ships and of the left bar. Every hint box of the game holds its text's lines and takes its
 // outline and text along when a tutorial places it.
 #include "app/MainLoop.h"
+#include "builder/BuilderPlacement.h"
 #include "builder/CoBuilderLeftBar.h"
 #include "builder/CoBuilderSelectable.h"
 #include "builder/CoShipBuilder.h"
@@ -32,6 +33,8 @@
 #include "render/Font.h"
 #include "render/RenderManager.h"
 #include "render/WoGraphical.h"
+#include "ship/CoBuilderSaveable.h"
+#include "ship/CoPiece.h"
 #include "ship/CoShip.h"
 #include "ship/CoTeamOwned.h"
 #include "swf/CoSwfRender.h"
@@ -186,13 +189,46 @@ TEST_F(ShippedTutorialTest, TheFirstLevelsTutorialPointsTheWayAndBlocksNothing)
     std::string where;
     EXPECT_TRUE(drawnOnScreen(shownBoxes[0], &where)) << where;
 
-    // A gun put on the ship: the pea gun's box gives way in the next pass and the gun bulb's box
-    // comes the pass after.
-    StrongPtr<GameObject> gun = g_currentEnv->findTempl("/templs/ship/pieces/guns/peaGunLv0")->instantiateChild(ship, false);
-    ASSERT_TRUE(gun);
-    gun->getPlacement()->setTransform(makeTranslation(goPosition(ship) + Vec2(0, -100)));
-    gun->init();
-    think();
+    // The pea gun taken out of its tray by the pointer, as a player takes it: while it is held it
+    // is not on the ship yet, and the box stays, also once the gun, let go over the tray, has gone
+    // back. Dragged onto the block beside the root and let go there, it is welded to the ship: the
+    // pea gun's box gives way in the next pass and the gun bulb's box comes the pass after.
+    const Vec2 slot = goPosition(pea->slotGo.get());
+    const Vec2 onShip = g_currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(ship) + Vec2(102.5f, -77.5f));
+    auto pass = [](const Vec2& pointer) {
+        pollInput();
+        mousePosition = pointer;
+        think();
+    };
+    auto gunsOn = [ship] {
+        std::vector<GameObject*> guns;
+        ship->collectWithComponent("gun", guns);
+        return guns.size();
+    };
+    for (const bool backToTray : {true, false}) {
+        SCOPED_TRACE(backToTray ? "let go over the tray" : "let go on the ship");
+        pass(slot);
+        onPointerMove(slot);
+        onMouseDown(1);
+        pass(slot);
+        EXPECT_EQ(gunsOn(), 1u) << "the press took no gun out of the tray";
+        const Vec2 end = backToTray ? slot : onShip;
+        for (int i = 1; i <= 10; ++i)
+            pass(slot + (end - slot) * (float(i) / 10));
+        EXPECT_EQ(boxes(tutorial), shownBoxes);
+        onPointerMove(end);
+        onMouseUp(1);
+        pass(end);
+        if (backToTray) {
+            EXPECT_EQ(gunsOn(), 0u);
+            for (int i = 0; i < 5; ++i)
+                pass(slot);
+            EXPECT_EQ(boxes(tutorial), shownBoxes);
+        }
+    }
+    EXPECT_EQ(gunsOn(), 1u);
+    if (boxes(tutorial).size() == 1)
+        think();
     EXPECT_TRUE(boxes(tutorial).empty());
     think();
     shownBoxes = boxes(tutorial);
@@ -233,6 +269,15 @@ TEST_F(ShippedTutorialTest, TheFirstLevelsTutorialPointsTheWayAndBlocksNothing)
     EXPECT_EQ(boxes(tutorial), std::vector<GameObject*>{bulbBox});
     for (const std::string& m : errors.messages())
         EXPECT_EQ(m.find("utorial"), std::string::npos) << m;
+
+    // The gun taken off the ship again, which saves it as it started: the tests after this one
+    // play the first level from its starting ship.
+    std::vector<GameObject*> guns;
+    ship->collectWithComponent("gun", guns);
+    for (GameObject* gun : guns)
+        if (auto* saveable = componentOf<CoBuilderSaveable>(CoPiece::owning(gun)->m_owner))
+            saveable->removeFromShip();
+    think();
 }
 
 // Whether a convex polygon and a rectangle share more than an edge (separating axes: the
@@ -407,11 +452,13 @@ TEST_F(ShippedTutorialTest, EveryStepsBoxStandsClearOfBothShipsAndTheLeftBar)
             } else if (step == "firstLevelOpenGuns") {
                 bar->selectTab(1);
             } else if (step == "firstLevelIntro") {
+                // The pea gun put on the block beside the root and welded there, as a drop does.
                 GameObject* ship = env->findGo("/activeLevel/ship");
                 StrongPtr<GameObject> gun =
                     env->findTempl("/templs/ship/pieces/guns/peaGunLv0")->instantiateChild(ship, false);
-                gun->getPlacement()->setTransform(makeTranslation(goPosition(ship) + Vec2(0, -100)));
+                gun->getPlacement()->setTransform(makeTranslation(goPosition(ship) + Vec2(102.5f, -77.5f)));
                 gun->init();
+                BuilderPlacement::rebuildJoints(ship);
             } else if (step == "tierIntro") {
                 pointAt(barGo->findDescendant("resourceDisplay"), false);
             } else if (step == "aimShipArrow" || step == "materialIntro") {

@@ -1,3 +1,4 @@
+#include "builder/BuilderPlacement.h"
 #include "builder/CoBuildTutorial.h"
 #include "builder/CoShipBuilder.h"
 #include "builder/CoTargetFlag.h"
@@ -119,6 +120,12 @@ protected:
                      "<shapeSource/><tutorialBox/><go name=\"outline\"><placement><spaceName>ui</spaceName>"
                      "</placement><transformAttach><targetGo>parent</targetGo></transformAttach><shapeSource/></go></go>";
         tree.putObjects("templs/tutorial/boxes.xml", boxes + "</gos>");
+        tree.putObjects("templs/ship/weld.xml", R"(<gos>
+          <go name="weldJoint"><placement/><weldJoint/></go><go name="motorJoint"><placement/><revoluteJoint/></go>
+          <go name="weld"><placement/><builderSaveable/><renderLayer/><transformAttach/>
+            <weld><jointTempl>/templs/ship/weldJoint</jointTempl></weld></go>
+          <go name="motor"><placement/><builderSaveable/><renderLayer/><transformAttach/>
+            <weld><isPeg>true</isPeg><jointTempl>/templs/ship/motorJoint</jointTempl></weld></go></gos>)");
         tree.putObjects("templs/playerData/playerData.xml", "<gos><go name=\"playerData\"><playerData/></go></gos>");
         tree.putObjects("templs/tps/player/ship.xml", "<gos><go name=\"ship\"><filterGroupFamily><filterGroup>5"
                                                       "</filterGroup></filterGroupFamily></go></gos>");
@@ -248,12 +255,15 @@ protected:
         for (int i = 0; i < 3; ++i)
             frame(goPosition(bar()->findChild("resourceDisplay")));
     }
-    // A gun of that template put on the player's ship, as a drop from the tray puts it.
-    static GameObject* addGun(const std::string& templ)
+    // A gun of that template put on the player's ship beside its block "a", welded to it as a drop
+    // from the tray welds it; not welded, as a gun still held (a grab lets go of its welds).
+    static GameObject* addGun(const std::string& templ, bool welded = true)
     {
         StrongPtr<GameObject> gun = g_currentEnv->findTempl("/templs/tp/" + templ)->instantiateChild(go("ship"), false);
-        gun->getPlacement()->setTransform(makeTranslation(Vec2(380, -300)));
+        gun->getPlacement()->setTransform(makeTranslation(Vec2(376, -300)));
         gun->init();
+        if (welded)
+            BuilderPlacement::rebuildJoints(go("ship"));
         return gun.get();
     }
     // The player chooses the gun tab.
@@ -398,9 +408,16 @@ TEST_F(TutorialTest, FirstLevelPointsAtThePeaGunThenAtTheGunBulbUntilTheBattleIn
 
     frame();
     ASSERT_EQ(boxes().size(), 1u);
-    // A gun still held by the builder, not yet dropped, already counts.
-    GameObject* gun = addGun("fireGun");
+    // A gun taken from the tray and still held (it holds no weld yet) is not on the ship: the
+    // step stays, as it does for a gun dropped loose.
+    GameObject* gun = addGun("fireGun", false);
     builder()->select(gun);
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(shown("firstLevelIntro"), intro);
+    // Dropped beside a block, welded to the ship: the step is answered.
+    BuilderPlacement::rebuildJoints(go("ship"));
+    ASSERT_TRUE(componentOf<CoPiece>(gun)->holdsWeld());
     frame();
     EXPECT_TRUE(boxes().empty());
     frame();

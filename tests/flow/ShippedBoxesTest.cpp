@@ -7,6 +7,7 @@
 // the ships, the counters and what it names, and points at that from just short of it; the left
 // bar covers none of the player's ship and no hazard drifts over a ship while the builder shows.
 #include "app/MainLoop.h"
+#include "builder/BuilderPlacement.h"
 #include "builder/CoBuilderLeftBar.h"
 #include "builder/CoBuilderSelectable.h"
 #include "builder/CoShipBuilder.h"
@@ -50,11 +51,14 @@ protected:
     // One pass; a player's hold (the pointer kept on what a step asks to be pointed at) first.
     static void think()
     {
-        if (s_hold)
-            s_hold();
+        if (s_hold && !s_hold())
+            s_holdLost = true;
         g_currentEnv->m_woThinker->think(1.0f / 60);
     }
-    static inline std::function<void()> s_hold;
+    // Keeps the pointer where a step needs it; false where the player cannot (the piece it rests on
+    // has left the screen, or lies behind the builder's controls).
+    static inline std::function<bool()> s_hold;
+    static inline bool s_holdLost = false;
     static std::string stateName()
     {
         CoDirector* d = CoDirector::find(g_currentEnv.get());
@@ -321,15 +325,17 @@ protected:
     // Meanwhile the pointer rests in the sky, or, with a hold, is kept where the step needs it (on
     // the piece whose information it shows): each view is a look around while the step waits.
     static void checkViews(const std::string& what, GameObject* hintGo, std::vector<std::string>& faults,
-                           const std::function<void()>& hold = {})
+                           const std::function<bool()>& hold = {})
     {
         CoCamera* cam = camera();
         const Rect opening = cam->m_current;
         const Vec2 pointer = mousePosition;
         mousePosition = kParked;
         s_hold = hold;
-        for (int wheel : {0, 1, -1}) {
-            for (int tabs = 0; tabs < 3; ++tabs) {
+        s_holdLost = false;
+        // Zoomed in last: the view then loses most of what a held pointer rests on.
+        for (int wheel : {0, -1, 1}) {
+            for (int tabs = 0; tabs < 3 && !s_holdLost; ++tabs) {
                 cam->setTargetRect(opening, 0);
                 think();
                 std::string view = what;
@@ -346,7 +352,10 @@ protected:
                     view += tabs == 1 ? ", after Tab" : ", after Tab twice";
                 for (int i = 0; i < 3; ++i)
                     think();
-                checkView(view, hintGo, faults);
+                // A step the pointer held (its piece's information) is answered in a view that
+                // takes the piece from under the pointer: it is not shown there, nor after.
+                if (!s_holdLost)
+                    checkView(view, hintGo, faults);
             }
         }
         cam->setTargetRect(opening, 0);
@@ -578,12 +587,21 @@ TEST_F(ShippedBoxesTest, EveryHintStandsClearInEveryViewAndNoneAnsweredComesBack
             shownHere.insert(step);
             // The information of a piece, or of the resource display, shows only while the pointer
             // is on it, and so does the tip that points into it.
-            std::function<void()> hold;
+            std::function<bool()> hold;
+            GameObject* heldPiece = env->findGo("/activeLevel/enemyShip000")
+                                        ? env->findGo("/activeLevel/enemyShip000")->findDescendant("piece352")
+                                        : nullptr;
             if (step == "materialPieceTip")
-                hold = [&] { pointAt(env->findGo("/activeLevel/enemyShip000")->findDescendant("piece352"), true); };
+                hold = [&] { return heldPiece && ::pointAt(*world, *heldPiece, true); };
             else if (step == "tierTip")
-                hold = [&] { pointAt(barGo()->findDescendant("resourceDisplay"), false); };
+                hold = [&] { return ::pointAt(*world, *barGo()->findDescendant("resourceDisplay"), false); };
             checkViews(name + " " + step, hintGo, faults, hold);
+            if (s_holdLost) {
+                // The view took the piece from under the pointer, which answered the step.
+                EXPECT_EQ(step, "materialPieceTip") << name;
+                EXPECT_TRUE(hintGo->isDestroyed()) << name << " " << step << " stays with the pointer off its piece";
+                continue;
+            }
             ASSERT_FALSE(hintGo->isDestroyed()) << name << " " << step << " went while the player looked around";
             if (step == "firstLevelIntro" && !seen.count("firstLevelOpenGuns")) {
                 // The player opens the structure tray first: the box that points at the gun tab comes
@@ -592,10 +610,12 @@ TEST_F(ShippedBoxesTest, EveryHintStandsClearInEveryViewAndNoneAnsweredComesBack
             } else if (step == "firstLevelOpenGuns") {
                 bar->selectTab(1);
             } else if (step == "firstLevelIntro") {
+                // The pea gun put on the block beside the root and welded there, as a drop does.
                 GameObject* ship = env->findGo("/activeLevel/ship");
                 StrongPtr<GameObject> gun = env->findTempl("/templs/ship/pieces/guns/peaGunLv0")->instantiateChild(ship, false);
-                gun->getPlacement()->setTransform(makeTranslation(goPosition(ship) + Vec2(0, -100)));
+                gun->getPlacement()->setTransform(makeTranslation(goPosition(ship) + Vec2(102.5f, -77.5f)));
                 gun->init();
+                BuilderPlacement::rebuildJoints(ship);
             } else if (step == "tierIntro") {
                 pointAt(barGo()->findDescendant("resourceDisplay"), false);
             } else if (step == "tierTip") {

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 struct KeyCase {
@@ -131,6 +134,174 @@ TEST(OsEvents, PollSkipsEventsWithoutMeaning)
     EXPECT_EQ(out.type, os::EventType::KeyDown);
     EXPECT_EQ(out.key, 293);
     EXPECT_FALSE(os::pollEvent(out));
+}
+
+
+// ---- After a box ----
+
+// The window system as the test has it: the buttons SDL holds, the real ones, the pointer.
+os::PointerState g_pointer;
+os::PointerState testPointer()
+{
+    return g_pointer;
+}
+
+// Each event the game would get, in words.
+std::string told(const os::Event& e)
+{
+    switch (e.type) {
+    case os::EventType::KeyDown:
+        return "key " + std::to_string(e.key) + " down";
+    case os::EventType::KeyUp:
+        return "key " + std::to_string(e.key) + " up";
+    case os::EventType::MouseDown:
+    case os::EventType::MouseUp:
+        return "button " + std::to_string(e.button) + (e.type == os::EventType::MouseDown ? " down" : " up") + " at " +
+               std::to_string(e.x) + " " + std::to_string(e.y) + (e.onBox ? " on the box" : "");
+    case os::EventType::MouseMove:
+        return "move to " + std::to_string(e.x) + " " + std::to_string(e.y);
+    case os::EventType::Wheel:
+        return "wheel " + std::to_string(e.button);
+    default:
+        return "other";
+    }
+}
+
+std::vector<std::string> pollAll()
+{
+    std::vector<std::string> out;
+    os::Event e;
+    while (os::pollEvent(e))
+        out.push_back(told(e));
+    return out;
+}
+
+void pushButton(Uint32 type, int button, int x, int y)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = Uint8(button);
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+// The events layer with the test's window system; what the game was told is held is let go of
+// before and after.
+class AfterBox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(os::eventsInit());
+        os::setPointerStateSource(testPointer);
+        g_pointer = os::PointerState{};
+        os::resyncAfterBox();
+        pollAll();
+    }
+    void TearDown() override
+    {
+        g_pointer = os::PointerState{};
+        os::resyncAfterBox();
+        pollAll();
+        os::setPointerStateSource(nullptr);
+    }
+};
+
+os::PointerState pointer(unsigned sdlHeld, unsigned held, bool overWindow, int x = 0, int y = 0)
+{
+    os::PointerState p;
+    p.sdlHeld = sdlHeld;
+    p.held = held;
+    p.overWindow = overWindow;
+    p.x = x;
+    p.y = y;
+    return p;
+}
+
+// The left button pressed on the game's window when a box opens. Let go on the box, it is
+// released to the game at once; SDL, which never saw that release, would drop the next press as
+// no change, so that press comes from the window system's state (or, a click quicker than a
+// frame, just before its release). Held through the box, its release comes as it always does.
+TEST_F(AfterBox, AButtonLetGoOnTheBoxIsReleasedAndTheNextClickIsTakenTheFirstTime)
+{
+    struct Step {
+        os::PointerState pointer;
+        int releasedAtX = -1, releasedAtY = -1; // SDL gives a release there
+        std::vector<std::string> told;
+    };
+    struct Case {
+        const char* way;
+        os::PointerState atBox;
+        std::vector<std::string> toldAtBox;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"pressed and held on the window, let go there",
+         pointer(1, 0, true, 300, 200),
+         {"button 1 up at 300 200 on the box"},
+         {{pointer(1, 1, true, 50, 60), -1, -1, {"button 1 down at 50 60"}},
+          {pointer(1, 1, true, 52, 62), -1, -1, {}},
+          {pointer(0, 0, true, 55, 65), 55, 65, {"button 1 up at 55 65"}}}},
+        {"clicked between two frames",
+         pointer(1, 0, true, 300, 200),
+         {"button 1 up at 300 200 on the box"},
+         {{pointer(0, 0, true, 70, 80), 70, 80, {"button 1 down at 70 80", "button 1 up at 70 80"}}}},
+        {"pressed off the window, then on it",
+         pointer(1, 0, false, 300, 200),
+         {"button 1 up at 300 200 on the box"},
+         {{pointer(1, 1, false, 900, 900), -1, -1, {}},
+          {pointer(1, 0, true, 20, 30), -1, -1, {}},
+          {pointer(1, 1, true, 20, 30), -1, -1, {"button 1 down at 20 30"}},
+          {pointer(0, 0, true, 25, 35), 25, 35, {"button 1 up at 25 35"}}}},
+        {"held through the box",
+         pointer(1, 1, true, 300, 200),
+         {},
+         {{pointer(1, 1, true, 40, 40), -1, -1, {}}, {pointer(0, 0, true, 40, 40), 40, 40, {"button 1 up at 40 40"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        g_pointer = pointer(1, 1, true, 10, 10);
+        pushButton(SDL_MOUSEBUTTONDOWN, 1, 10, 10);
+        EXPECT_EQ(pollAll(), std::vector<std::string>{"button 1 down at 10 10"});
+        g_pointer = c.atBox;
+        os::resyncAfterBox();
+        EXPECT_EQ(pollAll(), c.toldAtBox);
+        for (const Step& step : c.steps) {
+            g_pointer = step.pointer;
+            if (step.releasedAtX >= 0)
+                pushButton(SDL_MOUSEBUTTONUP, 1, step.releasedAtX, step.releasedAtY);
+            EXPECT_EQ(pollAll(), step.told);
+        }
+    }
+}
+
+// While a box is up the input is its: keys and buttons pressed then were the box's and are
+// dropped, the pointer's moves kept. The game is told the release of every key it holds, as SDL
+// lets go of the keys when a box opens, and of the buttons that are up.
+TEST_F(AfterBox, WhatWasPressedWhileTheBoxWasUpIsDroppedAndWhatTheGameHeldIsReleased)
+{
+    SDL_Event a = keyEvent(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, 0);
+    SDL_PushEvent(&a);
+    g_pointer = pointer(4, 4, true, 10, 10);
+    pushButton(SDL_MOUSEBUTTONDOWN, 3, 10, 10);
+    EXPECT_EQ(pollAll(), (std::vector<std::string>{"key 97 down", "button 3 down at 10 10"}));
+
+    SDL_Event b = keyEvent(SDL_KEYDOWN, SDLK_b, SDL_SCANCODE_B, 0);
+    SDL_PushEvent(&b);
+    pushButton(SDL_MOUSEBUTTONDOWN, 2, 400, 300);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 1;
+    SDL_PushEvent(&wheel);
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 5;
+    move.motion.y = 6;
+    SDL_PushEvent(&move);
+    g_pointer = pointer(0, 0, true, 5, 6);
+    os::resyncAfterBox();
+    EXPECT_EQ(pollAll(), (std::vector<std::string>{"key 97 up", "button 3 up at 5 6 on the box", "move to 5 6"}));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/types.h>
@@ -134,20 +135,27 @@ inline std::string readAll(const std::string& path)
 
 // Starts the game binary over an install folder, with home as its data home (the save folder is
 // home/halvoreen/save), its log (standard output and error) going to logPath. The process id,
-// or -1.
+// or -1. With logPipe given, the log goes instead into a pipe whose reading end it receives (the
+// test copies it into the file: a limit set on the size of the files the game writes then leaves
+// its log whole), and the game ignores SIGXFSZ, so that a write over such a limit fails as on a
+// full disk instead of ending it.
 inline pid_t startGame(const std::string& binary, const std::string& install, const std::string& home,
                        const std::string& logPath, const std::string& lsanSuppressions,
-                       const std::vector<std::pair<std::string, std::string>>& environment = {})
+                       const std::vector<std::pair<std::string, std::string>>& environment = {},
+                       int* logPipe = nullptr)
 {
+    int pipeEnds[2] = {-1, -1};
+    if (logPipe && pipe(pipeEnds) != 0)
+        return -1;
     const pid_t pid = fork();
-    if (pid != 0)
+    if (pid != 0) {
+        if (logPipe) {
+            close(pipeEnds[1]);
+            *logPipe = pid < 0 ? -1 : pipeEnds[0];
+            if (pid < 0)
+                close(pipeEnds[0]);
+        }
         return pid;
-    // Variables of the game's own environment: an empty value unsets one.
-    for (const auto& [name, value] : environment) {
-        if (value.empty())
-            unsetenv(name.c_str());
-        else
-            setenv(name.c_str(), value.c_str(), 1);
     }
     setenv("CORVATH_DIR", install.c_str(), 1);
     setenv("XDG_DATA_HOME", home.c_str(), 1);
@@ -157,10 +165,25 @@ inline pid_t startGame(const std::string& binary, const std::string& install, co
     setenv("HALVOREEN_CONSOLE_PORT", "1", 1);
     // The system's own libraries (D-Bus behind SDL) keep a few bytes until exit.
     setenv("LSAN_OPTIONS", ("suppressions=" + lsanSuppressions).c_str(), 1);
-    FILE* out = std::freopen(logPath.c_str(), "w", stdout);
-    if (!out)
-        _exit(97);
-    dup2(fileno(stdout), 2);
+    // Variables of the game's own environment, over those above: an empty value unsets one.
+    for (const auto& [name, value] : environment) {
+        if (value.empty())
+            unsetenv(name.c_str());
+        else
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (logPipe) {
+        close(pipeEnds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        dup2(pipeEnds[1], 1);
+        dup2(pipeEnds[1], 2);
+        close(pipeEnds[1]);
+    } else {
+        FILE* out = std::freopen(logPath.c_str(), "w", stdout);
+        if (!out)
+            _exit(97);
+        dup2(fileno(stdout), 2);
+    }
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     _exit(98);
 }

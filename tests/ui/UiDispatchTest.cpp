@@ -76,8 +76,9 @@ TEST_F(UiTest, ChildBeatsParentAndTheDispatcherObjectBeatsAll)
 
 // A press of the mouse holds the pointer: while it is held only the pressed target lights, and
 // only while the pointer is on it (b, slid over, does not); its release goes to it wherever the
-// pointer is, telling whether it ended off it. Then what lies under the pointer lights again. A
-// press on nothing lights nothing it is dragged over.
+// pointer is, telling whether it ended off it. A release let go on a box the game showed ends off
+// it wherever the pointer is. Then what lies under the pointer lights again. A press on nothing
+// lights nothing it is dragged over.
 TEST_F(UiTest, WhileAPressIsHeldOnlyThePressedTargetLightsAndItsReleaseTellsWhereItEnded)
 {
     load(screen("s", target("a", 200, 200) + target("b", 600, 200)));
@@ -92,11 +93,13 @@ TEST_F(UiTest, WhileAPressIsHeldOnlyThePressedTargetLightsAndItsReleaseTellsWher
         const char* way;
         std::vector<Vec2> path;
         std::vector<std::string> log;
+        bool onBox = false;
     } cases[] = {
         {"let go on it", {kA}, {"s/a press+", "s/a press-", "s/a ended on"}},
         {"slid onto b", {kB}, {"s/a press+", "s/a hover-", "s/a press-", "s/a ended off", "s/b hover+"}},
         {"slid onto nothing", {kNowhere}, {"s/a press+", "s/a hover-", "s/a press-", "s/a ended off"}},
         {"slid over b and back", {kB, kNowhere, kA}, {"s/a press+", "s/a hover-", "s/a hover+", "s/a press-", "s/a ended on"}},
+        {"let go on a box over it", {kA}, {"s/a press+", "s/a press-", "s/a ended off"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.way);
@@ -108,7 +111,7 @@ TEST_F(UiTest, WhileAPressIsHeldOnlyThePressedTargetLightsAndItsReleaseTellsWher
             frame(p);
         EXPECT_TRUE(a->m_pressed);
         EXPECT_FALSE(co<CoUiTarget>("s/b")->m_hovered);
-        release();
+        release(c.onBox);
         frame(c.path.back());
         EXPECT_EQ(log, c.log);
         EXPECT_FALSE(a->m_pressed);

@@ -110,7 +110,7 @@ protected:
         g_currentEnv->m_woThinker->think(1.0f / 60);
     }
     static void press() { onMouseDown(1); }
-    static void release() { onMouseUp(1); }
+    static void release(bool onBox = false) { onMouseUp(1, onBox); }
     // A key pressed in one frame and let go in the next, the pointer at p: 13 Enter, 27 Esc.
     static void key(int code, Vec2 p)
     {

@@ -21,6 +21,8 @@
 #include "render/WoGraphical.h"
 #include "ship/CoResourceManager.h"
 #include "ui/CoFocusGroup.h"
+#include "ui/CoUiDispatch.h"
+#include "ui/CoUiTarget.h"
 
 #include <algorithm>
 
@@ -342,14 +344,28 @@ GameObject* CoShipBuilder::hoverUnderPointer()
     Env* e = env();
     if (!e)
         return nullptr;
-    Vec2 point = e->getWoGraphical("ui")->toSpace("default", inputMouse());
+    const Vec2 pointer = inputMouse();
     GameObject* target = nullptr;
-    if (GameObject* picked = e->getWoGraphical("default")->pick(CoBuilderSelectable::elementName(), point)) {
-        GameObject* piece = picked->findAncestorWithComponent("piece");
-        target = piece ? piece : picked->findAncestorWithComponent("targetFlag");
+    if (pointerOverWorld(pointer)) {
+        const Vec2 point = e->getWoGraphical("ui")->toSpace("default", pointer);
+        if (GameObject* picked = e->getWoGraphical("default")->pick(CoBuilderSelectable::elementName(), point)) {
+            GameObject* piece = picked->findAncestorWithComponent("piece");
+            target = piece ? piece : picked->findAncestorWithComponent("targetFlag");
+        }
     }
     hover(target);
     return target;
+}
+
+bool CoShipBuilder::pointerOverWorld(const Vec2& pointer)
+{
+    GameObject* space = buildSpace();
+    GameObject* hud = m_owner ? m_owner->findChild("hud") : nullptr;
+    auto* dispatch = hud ? componentOf<CoUiDispatch>(hud) : nullptr;
+    if (!space || !dispatch || !space->hasComponent(CoUiTarget::elementName()))
+        return true;
+    // Asked now, not as of the dispatch's last think: the pointer may have come here this frame.
+    return dispatch->targetAt(pointer) == space;
 }
 
 void CoShipBuilder::hover(GameObject* obj)

@@ -48,8 +48,14 @@ public:
     // Marks the selectable object under the pointer as hovered; a piece also gets the info box.
     void updateHover();
     // Hovers the piece or flag under the pointer (inputMouse) now and returns it: the tools ask
-    // for it when a press comes, which may come with the pointer's move in the same frame.
+    // for it when a press comes, which may come with the pointer's move in the same frame. Over
+    // the builder's own controls (the left bar with its panel and widgets, the go button) the
+    // pointer is on the control, not on what lies behind it in the world: nothing is hovered.
     GameObject* hoverUnderPointer();
+    // Whether the pointer ("ui" units) is over the world, not over one of the builder's controls:
+    // the build space is the pointer target under it. A builder without a build space target has
+    // no controls over the world.
+    bool pointerOverWorld(const Vec2& pointer);
     // A tool action was pressed: sets the tool unless another held tool is active.
     void onToolAction(const std::string& toolName, const std::string& heldAction);
 

@@ -58,7 +58,7 @@ StrongPtr<TutorialState> SateFirstLevelIntro::next() const
 
 void SateFirstLevelIntro::update(float)
 {
-    if (hasGun(playerShip())) {
+    if (hasWeldedGun(playerShip())) {
         exit(true);
         return;
     }

@@ -1,10 +1,10 @@
 #pragma once
 #include "builder/TutorialState.h"
 
-// The first level's opening step: points at the pea gun in the gun tray until a gun is on the
-// player's ship (one still being dragged out of the tray counts). While the player has the other
-// tray open the gun is hidden, so the step points at the gun tab instead, and at the gun again
-// once that tray is back.
+// The first level's opening step: points at the pea gun in the gun tray until the player has put
+// a gun on the ship, dropped there and welded to it (one still being dragged, or taken back to the
+// tray, does not count). While the player has the other tray open the gun is hidden, so the step
+// points at the gun tab instead, and at the gun again once that tray is back.
 class SateFirstLevelIntro : public TutorialState {
 public:
     void enter() override;

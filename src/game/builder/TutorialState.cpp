@@ -12,6 +12,7 @@
 #include "core/GoTempl.h"
 #include "flow/CoCamera.h"
 #include "render/CoSpriteRender.h"
+#include "ship/CoPiece.h"
 #include "swf/CoSwfRender.h"
 #include "ui/CoTutorialBox.h"
 
@@ -189,13 +190,16 @@ GameObject* TutorialState::playerShip() const
     return e ? live(e->findGo("/activeLevel/ship")) : nullptr;
 }
 
-bool TutorialState::hasGun(GameObject* ship)
+bool TutorialState::hasWeldedGun(GameObject* ship)
 {
     if (!ship)
         return false;
     std::vector<GameObject*> guns;
     ship->collectWithComponent("gun", guns);
-    return !guns.empty();
+    for (GameObject* gun : guns)
+        if (CoPiece* piece = CoPiece::owning(gun); piece && piece->isAttached() && piece->holdsWeld())
+            return true;
+    return false;
 }
 
 GameObject* TutorialState::live(GameObject* go)

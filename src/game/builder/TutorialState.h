@@ -69,8 +69,10 @@ public:
     GameObject* rightIndicator() const;
     // "/activeLevel/ship", or null.
     GameObject* playerShip() const;
-    // Whether the object has a live descendant with a "gun" component.
-    static bool hasGun(GameObject* ship);
+    // Whether a gun has been put on the ship: a live gun below it whose piece, still the ship's, a
+    // weld holds. A gun being dragged holds none (a grab lets go of the held pieces' welds until
+    // the drop makes them again), nor does one dropped loose.
+    static bool hasWeldedGun(GameObject* ship);
     // The object, or null when there is none or it has been killed.
     static GameObject* live(GameObject* go);
     // What is drawn at an attach point (a point that draws nothing, where its parent puts a

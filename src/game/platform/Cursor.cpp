@@ -17,11 +17,11 @@ void press(int button)
     onMouseDown(button);
 }
 
-void release(int button)
+void release(int button, bool onBox)
 {
     if (--g_captureCount <= 0)
         os::captureMouse(false);
-    onMouseUp(button);
+    onMouseUp(button, onBox);
 }
 } // namespace
 
@@ -34,11 +34,11 @@ bool mouseMessage(const os::Event& event)
         return true;
     case os::EventType::MouseUp:
         onPointerMove(windowToDesign(Vec2(float(event.x), float(event.y))));
-        release(event.button);
+        release(event.button, event.onBox);
         return true;
     case os::EventType::Wheel:
         press(event.button);
-        release(event.button);
+        release(event.button, false);
         return true;
     default:
         return false;

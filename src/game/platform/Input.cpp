@@ -21,8 +21,9 @@ int g_buttonsTapped = 0;
 // Where the last mouse event since the last poll put the pointer.
 Vec2 g_eventPointer;
 bool g_pointerMoved = false;
-// The queued handler call under way came from a key.
+// The queued handler call under way came from a key; from a release let go on a box.
 bool g_runningByKey = false;
+bool g_runningOnBox = false;
 // Wheel notches (buttons 4 and 5) are clicks, never held.
 constexpr int kHeldButtons = 0x7;
 } // namespace
@@ -105,22 +106,26 @@ void keyEvent(int key, bool down)
             dispatchAction(row.action, down, true);
 }
 
-void mouseEvent(int button, bool down)
+void mouseEvent(int button, bool down, bool onBox)
 {
     if (button < 1 || button > 31)
         return;
     // Where the game saw the pointer: a click that landed elsewhere shows here.
     const Vec2 at = eventPointer();
-    logFormat("input", "button %d %s at %.0f %.0f", button, down ? "down" : "up", at.m[0], at.m[1]);
+    logFormat("input", "button %d %s at %.0f %.0f%s", button, down ? "down" : "up", at.m[0], at.m[1],
+              onBox ? ", let go on a box" : "");
     if (down) {
         mouseButtons |= 1 << (button - 1);
         g_buttonsTapped |= (1 << (button - 1)) & kHeldButtons;
     } else {
         mouseButtons &= ~(1 << (button - 1));
     }
+    const size_t queued = inputQueue.size();
     for (const ButtonBinding& row : buttonBindings())
         if (row.mouseButton == button)
             dispatchAction(row.action, down, false);
+    for (size_t i = queued; i < inputQueue.size(); ++i)
+        inputQueue[i].onBox = onBox;
 }
 
 } // namespace
@@ -148,12 +153,12 @@ void onKeyUp(int key)
 
 void onMouseDown(int button)
 {
-    mouseEvent(button, true);
+    mouseEvent(button, true, false);
 }
 
-void onMouseUp(int button)
+void onMouseUp(int button, bool onBox)
 {
-    mouseEvent(button, false);
+    mouseEvent(button, false, onBox);
 }
 
 void onPointerMove(const Vec2& design)
@@ -195,8 +200,10 @@ void pollInput()
             continue;
         mousePosition = input.pointer;
         g_runningByKey = input.byKey;
+        g_runningOnBox = input.onBox;
         input.handler->call(input.pressed);
         g_runningByKey = false;
+        g_runningOnBox = false;
     }
     mousePosition = pointer;
 }
@@ -209,6 +216,11 @@ bool inputButton(const std::string& action)
 bool inputByKey()
 {
     return g_runningByKey;
+}
+
+bool inputReleasedOnBox()
+{
+    return g_runningOnBox;
 }
 
 Vec2 inputMouse()

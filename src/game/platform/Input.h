@@ -32,6 +32,8 @@ struct QueuedInput {
     bool pressed = false;
     Vec2 pointer;
     bool byKey = false;
+    // A mouse button's release let go on a box the game showed, not on its window.
+    bool onBox = false;
 };
 using InputQueue = std::vector<QueuedInput>;
 
@@ -55,7 +57,9 @@ void initInput();
 void onKeyDown(int key);
 void onKeyUp(int key);
 void onMouseDown(int button);
-void onMouseUp(int button);
+// onBox: the button was let go while a box was up, on the box; the game's press ends there and
+// takes nothing where the pointer is.
+void onMouseUp(int button, bool onBox = false);
 // The pointer moved there (design units), as a mouse event from the window says; the action
 // events that follow are queued with it.
 void onPointerMove(const Vec2& design);
@@ -74,5 +78,8 @@ bool inputButton(const std::string& action);
 // (an action bound to both, "buildSelect", is a click at the pointer only from the mouse). False
 // outside those calls.
 bool inputByKey();
+// While pollInput runs a queued handler call: whether its event is a mouse button's release let go
+// on a box (see onMouseUp). False outside those calls.
+bool inputReleasedOnBox();
 Vec2 inputMouse();
 const unsigned char* getKeyStates();

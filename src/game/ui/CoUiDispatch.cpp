@@ -194,13 +194,18 @@ void CoUiDispatch::think(float dt)
 
 void CoUiDispatch::updateHover()
 {
+    m_hoveredGo = targetAt(inputMouse());
+    updateLit();
+}
+
+GameObject* CoUiDispatch::targetAt(const Vec2& pointer)
+{
     std::vector<GameObject*> found;
     m_owner->collectWithComponent(CoUiTarget::elementName(), found);
     if (m_owner->hasComponent(CoUiTarget::elementName()))
         found.push_back(m_owner);
     const std::vector<StrongPtr<GameObject>> candidates(found.begin(), found.end());
 
-    const Vec2 pointer = inputMouse();
     Env* e = env();
     const Vec2 pointerInDefault = e ? e->getWoGraphical("ui")->toSpace("default", pointer) : pointer;
 
@@ -224,8 +229,7 @@ void CoUiDispatch::updateHover()
         best = c.get();
         bestInDefault = inDefault;
     }
-    m_hoveredGo = best;
-    updateLit();
+    return best;
 }
 
 void CoUiDispatch::updateLit()
@@ -337,10 +341,10 @@ void CoUiDispatch::onSelect(bool pressed)
         return;
     }
     // The mouse: taken only when let go on what it pressed, where the pointer is at the release
-    // (it may have moved there in the same frame).
+    // (it may have moved there in the same frame); one let go on a box takes nothing.
     StrongPtr<GameObject> go = m_pressedGo;
     bool on = false;
-    if (go && hasFocus()) {
+    if (go && hasFocus() && !inputReleasedOnBox()) {
         updateHover();
         if (m_owner->isDestroyed())
             return;

@@ -36,10 +36,14 @@ public:
     // pressed, one of a key on the focus when the screen names one (else on what lies under the
     // pointer unless that is a button); the release goes to the object the press of the same
     // source (a key, the mouse) landed on, and from the mouse is taken only when the pointer is
-    // on that object then. A press queued before another screen took the input is let go.
+    // on that object then (never when it was let go on a box the game showed). A press queued
+    // before another screen took the input is let go.
     void onSelect(bool pressed);
     // "buildAlt": fires m_altEvent on press.
     void onAlt(bool pressed);
+    // The topmost active target below this screen under a pointer in "ui" units (lit or not, the
+    // screen's focus aside), or null; it changes nothing but the reports of broken candidates.
+    GameObject* targetAt(const Vec2& pointer);
     // "buildStartMenu" of a screen with a cancel: a click on it.
     void onCancel();
 
