@@ -5,10 +5,17 @@
 // level indexes (separated by commas; every level by default), HV_TREE another tree to take
 // "objects" and "assets" from (a variant of the data), HV_STATES the seconds between lines that
 // give both ships' states through each battle. An undecided battle always says what it ended in.
+// Last come the worlds whose levels were all played, each with its levels' shares in order and
+// the levels that are not won clearly less often than the one before (as the curve's order check
+// judges them).
+#include "NewcomerCurveShares.h"
 #include "NewcomerShips.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -44,6 +51,33 @@ TEST_F(NewcomerCurveTable, Play)
     printTipsHeader();
     for (const Tally& t : table)
         printTips(t);
+
+    // The worlds in the list's order, each with its levels' shares where they were played.
+    auto& list = CoLevelInfo::levels(g_currentEnv.get());
+    std::vector<std::pair<int, std::vector<std::optional<newcomercurve::Share>>>> worlds;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::string& name = list[i]->m_templ->m_name;
+        const int world = CoLevelInfo::levelOrderOf(name).first;
+        if (worlds.empty() || worlds.back().first != world)
+            worlds.push_back({world, {}});
+        std::optional<newcomercurve::Share> share;
+        for (size_t j = 0; j < levels.size(); ++j)
+            if (size_t(levels[j]) == i)
+                share = newcomercurve::Share{name, table[j].level, table[j].wonPlain + table[j].wonFlagged, 2 * table[j].ships};
+        worlds.back().second.push_back(share);
+    }
+    for (const auto& [world, shares] : worlds) {
+        if (std::any_of(shares.begin(), shares.end(), [](const auto& s) { return !s; }))
+            continue;
+        std::vector<newcomercurve::Share> inOrder;
+        for (const auto& s : shares)
+            inOrder.push_back(*s);
+        const std::vector<std::string> faults = newcomercurve::orderFaults(inOrder);
+        std::printf("\nWorld %d: %s: %s\n", world, newcomercurve::orderLine(inOrder).c_str(),
+                    faults.empty() ? "each level harder than the one before" : "out of order");
+        for (const std::string& fault : faults)
+            std::printf("  %s\n", fault.c_str());
+    }
 }
 
 } // namespace

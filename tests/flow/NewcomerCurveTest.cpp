@@ -3,13 +3,17 @@
 // 3 in 4), none of its battles raises an error, and its battles end: at most one of them is still
 // undecided at the bound. The player's ship keeps its feet: in at most one battle does it tip over
 // before the first hit on it, and in at most one does it stand on a bank in the first seconds. One
-// CTest entry per level, named by HV_LEVEL (its index in the level list); each also checks that the
-// list holds HV_LEVEL_COUNT levels, so a level added without an entry is noticed.
+// CTest entry per level, named by HV_LEVEL (its index in the level list) and HV_LEVEL_NAME (its
+// level-info's template name); each also checks that the list holds HV_LEVEL_COUNT levels, so a
+// level added without an entry is noticed. Each writes its share into the folder HV_CURVE_SHARES,
+// where its world's order check (NewcomerCurveOrderTest.cpp) reads it.
+#include "NewcomerCurveShares.h"
 #include "NewcomerShips.h"
 
 #include "support/LogRecorder.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -30,11 +34,18 @@ protected:
 TEST_F(NewcomerCurveTest, TheLevelsShareOfWinningNewcomersKeepsToItsBand)
 {
     const char* levelText = std::getenv("HV_LEVEL");
+    const char* nameText = std::getenv("HV_LEVEL_NAME");
     const char* countText = std::getenv("HV_LEVEL_COUNT");
-    ASSERT_TRUE(levelText && countText) << "HV_LEVEL and HV_LEVEL_COUNT name the level of this entry";
+    const char* sharesText = std::getenv("HV_CURVE_SHARES");
+    ASSERT_TRUE(levelText && nameText && countText && sharesText)
+        << "HV_LEVEL, HV_LEVEL_NAME, HV_LEVEL_COUNT and HV_CURVE_SHARES name the level of this entry and where its share goes";
     const int level = std::atoi(levelText);
+    // A share left by an earlier run must not stand in for this one's, should this one stop short.
+    std::filesystem::remove(newcomercurve::shareFile(sharesText, nameText));
     ASSERT_EQ(levelCount(), std::atoi(countText)) << "every level of the list has an entry of its own";
     ASSERT_LT(level, levelCount());
+    ASSERT_EQ(CoLevelInfo::levels(g_currentEnv.get())[size_t(level)]->m_templ->m_name, nameText)
+        << "the entry's name is its level's, so that its world's order check reads the right share";
 
     // An error in a battle is a box in a player's game, whatever the share: what the error report
     // raises and whatever else is logged as one.
@@ -45,6 +56,8 @@ TEST_F(NewcomerCurveTest, TheLevelsShareOfWinningNewcomersKeepsToItsBand)
     printRow(t);
     printTipsHeader();
     printTips(t);
+    EXPECT_TRUE(newcomercurve::writeShare(sharesText, {nameText, t.level, t.wonPlain + t.wonFlagged, 2 * t.ships}))
+        << "the share could not be written into " << sharesText;
     EXPECT_EQ(s_errors->count(), errorsBefore)
         << t.level << ": the battles raised errors, the first: "
         << (s_errors->count() > errorsBefore ? s_errors->messages()[errorsBefore] : std::string());
