@@ -40,6 +40,16 @@
 
 namespace {
 
+// The builder's template up to its hud's first child, the build space (a pointer target over the
+// whole screen); a test adds the hud's other children and closes the three objects.
+const char* kBuilderHead = R"(<gos>
+  <go name="shipBuilder"><placement><spaceName>ui</spaceName></placement><shipBuilder/>
+    <go name="hud"><placement/><focusGroup/><uiDispatch/>
+      <go name="buildSpace"><placement/><renderLayer/>
+        <shapeSource><shape><convexPoly><vertices><entry>0, 0</entry><entry>1920, 0</entry>
+          <entry>1920, 1080</entry><entry>0, 1080</entry></vertices></convexPoly></shape></shapeSource>
+        <uiTarget/></go>)";
+
 const char* kSquare = "<shapeSource><shape><convexPoly><vertices><entry>-20, -20</entry><entry>20, -20</entry>"
                       "<entry>20, 20</entry><entry>-20, 20</entry></vertices></convexPoly></shape></shapeSource>";
 
@@ -64,13 +74,7 @@ protected:
         d.image = data.frame(40, 40, Rgba{200, 200, 200, 255}, 20, 20);
         tree.putSprite("/t/block.png", d);
         tree.putObjects("templs/game/game.xml", "<gos><go name=\"game\"><game/></go></gos>");
-        tree.putObjects("templs/builder/shipBuilder.xml", R"(<gos>
-          <go name="shipBuilder"><placement><spaceName>ui</spaceName></placement><shipBuilder/>
-            <go name="hud"><placement/><focusGroup/><uiDispatch/>
-              <go name="buildSpace"><placement/><renderLayer/>
-                <shapeSource><shape><convexPoly><vertices><entry>0, 0</entry><entry>1920, 0</entry>
-                  <entry>1920, 1080</entry><entry>0, 1080</entry></vertices></convexPoly></shape></shapeSource>
-                <uiTarget/></go>
+        tree.putObjects("templs/builder/shipBuilder.xml", std::string(kBuilderHead) + R"(
               <go name="panels"><placement><childOffset><translate>1000, 900</translate></childOffset></placement>
                 <go name="infoBox"><placement><childOffset><translate>300, 50</translate></childOffset></placement></go>
               </go>
@@ -320,13 +324,7 @@ TEST_F(ShipBuilderTest, APieceBehindTheBuildersControlsIsNotPickedThroughThem)
                             "<entry>75, 540</entry><entry>-75, 540</entry></vertices></convexPoly></shape></shapeSource>";
     const std::string button = "<shapeSource><shape><convexPoly><vertices><entry>-30, -30</entry><entry>30, -30</entry>"
                                "<entry>30, 30</entry><entry>-30, 30</entry></vertices></convexPoly></shape></shapeSource>";
-    tree.putObjects("templs/builder/shipBuilder.xml", R"(<gos>
-      <go name="shipBuilder"><placement><spaceName>ui</spaceName></placement><shipBuilder/>
-        <go name="hud"><placement/><focusGroup/><uiDispatch/>
-          <go name="buildSpace"><placement/><renderLayer/>
-            <shapeSource><shape><convexPoly><vertices><entry>0, 0</entry><entry>1920, 0</entry>
-              <entry>1920, 1080</entry><entry>0, 1080</entry></vertices></convexPoly></shape></shapeSource>
-            <uiTarget/></go>
+    tree.putObjects("templs/builder/shipBuilder.xml", std::string(kBuilderHead) + R"(
           <go name="bar"><placement><childOffset><translate>75, 540</translate></childOffset></placement>
             <renderLayer><layer>1</layer></renderLayer>)" + box + R"(<uiTarget/>
             <go name="dial"><placement><childOffset><translate>0, -440</translate></childOffset></placement>

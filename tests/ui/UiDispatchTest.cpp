@@ -84,11 +84,8 @@ TEST_F(UiTest, WhileAPressIsHeldOnlyThePressedTargetLightsAndItsReleaseTellsWher
     load(screen("s", target("a", 200, 200) + target("b", 600, 200)));
     watch("s/a");
     watch("s/b");
+    watchEnd("s/a");
     CoUiTarget* a = co<CoUiTarget>("s/a");
-    a->m_pressEvent->connect(go("s/a"), [this, a](bool pressed) {
-        if (!pressed)
-            log.push_back(a->m_releasedOff ? "s/a ended off" : "s/a ended on");
-    });
     const struct {
         const char* way;
         std::vector<Vec2> path;
@@ -138,11 +135,8 @@ TEST_F(UiTest, AMousePressWhoseReleaseAnotherScreenTookEndsOffItsTarget)
     load(screen("s", target("a", 200, 200) + target("b", 600, 200)) + "<go name=\"top\" instance=\"false\"><focusGroup/></go>");
     watch("s/a");
     watch("s/b");
+    watchEnd("s/a");
     CoUiTarget* a = co<CoUiTarget>("s/a");
-    a->m_pressEvent->connect(go("s/a"), [this, a](bool pressed) {
-        if (!pressed)
-            log.push_back(a->m_releasedOff ? "s/a ended off" : "s/a ended on");
-    });
     frame(kA);
     press();
     frame(kA);

@@ -131,6 +131,17 @@ protected:
         t->m_pressEvent->connect(o, [this, path](bool on) { log.push_back(path + (on ? " press+" : " press-")); });
     }
 
+    // Logs "<name> ended on" or "<name> ended off" at each release of the target at the path.
+    void watchEnd(const std::string& path)
+    {
+        CoUiTarget* t = componentOf<CoUiTarget>(go(path));
+        ASSERT_NE(t, nullptr) << path;
+        t->m_pressEvent->connect(go(path), [this, path, t](bool pressed) {
+            if (!pressed)
+                log.push_back(path + (t->m_releasedOff ? " ended off" : " ended on"));
+        });
+    }
+
     FsTestTree tree;
     std::vector<std::string> log;
 };

@@ -95,6 +95,16 @@ void CoUiDispatch::endPress(const StrongPtr<GameObject>& go, bool taken, const c
     target->m_releasedOff = false;
 }
 
+bool CoUiDispatch::endStrayMousePress()
+{
+    StrongPtr<GameObject> go = m_pressedGo;
+    m_pressedGo = nullptr;
+    m_mouseHeld = false;
+    if (go)
+        endPress(go, false, nullptr);
+    return !m_owner->isDestroyed();
+}
+
 void CoUiDispatch::showFocus(bool on)
 {
     CoUiTarget* target = componentOf<CoUiTarget>(m_focusGo.get());
@@ -180,15 +190,8 @@ void CoUiDispatch::think(float dt)
     showFocus(true);
     // The mouse's button is up and this screen had no release of it: another screen had the input
     // when it was let go. The press ends here, taking nothing, so that hover lights again.
-    if (m_mouseHeld && !(mouseButtons & 1)) {
-        StrongPtr<GameObject> go = m_pressedGo;
-        m_pressedGo = nullptr;
-        m_mouseHeld = false;
-        if (go)
-            endPress(go, false, nullptr);
-        if (m_owner->isDestroyed())
-            return;
-    }
+    if (m_mouseHeld && !(mouseButtons & 1) && !endStrayMousePress())
+        return;
     updateHover();
 }
 
@@ -298,12 +301,7 @@ void CoUiDispatch::onSelect(bool pressed)
             if (!fromKey) {
                 // A press still held here had its release go to another screen: it ends now,
                 // taking nothing.
-                StrongPtr<GameObject> old = m_pressedGo;
-                m_pressedGo = nullptr;
-                m_mouseHeld = false;
-                if (old)
-                    endPress(old, false, nullptr);
-                if (m_owner->isDestroyed())
+                if (!endStrayMousePress())
                     return;
             }
             // The press lands on what lies under the pointer where it was pressed: the pointer

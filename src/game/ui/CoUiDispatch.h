@@ -76,6 +76,9 @@ private:
     // Ends a press of the object: taken, a click; else it ends off the object and takes nothing.
     // how: for the log ("click", "key", "cancel"); null tells nothing.
     void endPress(const StrongPtr<GameObject>& go, bool taken, const char* how);
+    // Ends the mouse's press held here, taking nothing: its release went to another screen.
+    // False when that closed this screen.
+    bool endStrayMousePress();
     // Rings the focus, or not: only the screen with the input shows what its keys take.
     void showFocus(bool on);
     // The candidate's hit, or -1 when it cannot be tested (reported once, then skipped).
