@@ -8,6 +8,7 @@
 #include "core/GoTempl.h"
 #include "effects/CoTileLineBetween.h"
 #include "os/Random.h"
+#include "physical/CoBody.h"
 #include "physical/CoRevoluteJoint.h"
 #include "physical/CoShapeSource.h"
 #include "physical/WoPhysical.h"
@@ -108,6 +109,11 @@ void CoLightningRod::onShellHit(GameObject* hit, Vec2 point)
         m_joint->init();
     }
     m_stuck = true;
+    // Stuck, the rod pushes nothing: it lies in the ship it struck, often inside a piece beside its
+    // holder, and its contacts there would shove the whole ship through the solver's position
+    // correction, which moves both bodies of a contact alike however light the rod is.
+    if (auto* body = componentOf<CoBody>(m_owner))
+        body->setCollideWith(0);
     // The float nearest 1 / 32767: the delay runs from half to one and a half times the mean.
     m_strikeTimer = m_strikeDelay * (float(os::rand()) * 3.0518509e-05f - 0.5f + 1.0f);
 }
