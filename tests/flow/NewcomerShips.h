@@ -270,6 +270,31 @@ protected:
     // The player's ship in the builder.
     static GameObject* builtShip() { return ship(); }
 
+    // Ship k of the sample on the level with the key ("alpha"), built in the builder and left
+    // there; its core, or null when the level, its builder or the core is missing.
+    static GameObject* buildSampleShipCore(const std::string& key, int k, Ship& s)
+    {
+        int level = -1;
+        for (int i = 0; i < levelCount(); ++i)
+            if (CoLevelInfo* info = levelInfo(i); info && info->key() == key)
+                level = i;
+        if (level < 0 || !buildSampleShip(level, k, s) || !builtShip())
+            return nullptr;
+        auto* ship = componentOf<CoShip>(builtShip());
+        return ship ? ship->m_victoryPiece.get() : nullptr;
+    }
+
+    // The go button's battle intro for ship k of the sample, seeded as its battles are, until the
+    // battle runs; false when it never does.
+    static bool runBattleIntro(int k)
+    {
+        os::srand(unsigned(1234 + k));
+        CoDirector::changeState(g_currentEnv.get(), "battleIntro");
+        for (int pass = 0; pass < 60 * 30 && !CoDirector::isBattleRunning(g_currentEnv.get()); ++pass)
+            simulationPass(*g_currentEnv, kDt);
+        return CoDirector::isBattleRunning(g_currentEnv.get());
+    }
+
 private:
     static const char* verdict(const Battle& b) { return !b.over ? "none" : b.won ? "won" : "lost"; }
 

@@ -18,24 +18,13 @@ class StuckRodTest : public NewcomerShips {};
 TEST_F(StuckRodTest, ARodStuckInTheShipShovesItNot)
 {
     // The drift mines' ship 104 of the newcomers' sample.
-    int level = -1;
-    for (int i = 0; i < levelCount(); ++i)
-        if (CoLevelInfo* info = levelInfo(i); info && info->key() == "driftMines")
-            level = i;
-    ASSERT_GE(level, 0);
     const int k = 104;
     Ship s;
-    ASSERT_TRUE(buildSampleShip(level, k, s));
-    GameObject* ship = builtShip();
-    ASSERT_NE(ship, nullptr);
-    GameObject* core = componentOf<CoShip>(ship)->m_victoryPiece.get();
+    GameObject* core = buildSampleShipCore("driftMines", k, s);
     ASSERT_NE(core, nullptr);
+    GameObject* ship = builtShip();
 
-    os::srand(unsigned(1234 + k));
-    CoDirector::changeState(g_currentEnv.get(), "battleIntro");
-    for (int pass = 0; pass < 60 * 30 && !CoDirector::isBattleRunning(g_currentEnv.get()); ++pass)
-        simulationPass(*g_currentEnv, kDt);
-    ASSERT_TRUE(CoDirector::isBattleRunning(g_currentEnv.get()));
+    ASSERT_TRUE(runBattleIntro(k));
 
     // The first three seconds of the battle; every rod stuck in the ship meanwhile.
     float tilt = 0;

@@ -29,27 +29,16 @@ protected:
         pose.angle = std::remainder(std::atan2(p.m[1], p.m[0]) - std::atan2(c.m[1], c.m[0]), 6.2831853f);
         return pose;
     }
-    static int levelIndexOf(const std::string& key)
-    {
-        for (int i = 0; i < levelCount(); ++i)
-            if (CoLevelInfo* info = levelInfo(i); info && info->key() == key)
-                return i;
-        return -1;
-    }
 };
 
 TEST_F(WheelHubTest, GunsOnAWheelsHubKeepTheirPlaceAndTheShipItsFeet)
 {
     // The first level's ship 59 of the newcomers' sample.
-    const int level = levelIndexOf("alpha");
-    ASSERT_GE(level, 0);
     const int k = 59;
     Ship s;
-    ASSERT_TRUE(buildSampleShip(level, k, s));
-    GameObject* ship = builtShip();
-    ASSERT_NE(ship, nullptr);
-    GameObject* core = componentOf<CoShip>(ship)->m_victoryPiece.get();
+    GameObject* core = buildSampleShipCore("alpha", k, s);
     ASSERT_NE(core, nullptr);
+    GameObject* ship = builtShip();
 
     // What the ship is here for: a motor whose hub two pieces that are not wheels share.
     std::vector<GameObject*> welds;
@@ -80,11 +69,7 @@ TEST_F(WheelHubTest, GunsOnAWheelsHubKeepTheirPlaceAndTheShipItsFeet)
     for (int pass = 0; pass < 120; ++pass)
         simulationPass(*g_currentEnv, kDt);
     checkGuns("in the builder");
-    os::srand(unsigned(1234 + k));
-    CoDirector::changeState(g_currentEnv.get(), "battleIntro");
-    for (int pass = 0; pass < 60 * 30 && !CoDirector::isBattleRunning(g_currentEnv.get()); ++pass)
-        simulationPass(*g_currentEnv, kDt);
-    ASSERT_TRUE(CoDirector::isBattleRunning(g_currentEnv.get()));
+    ASSERT_TRUE(runBattleIntro(k));
     checkGuns("in the battle intro");
 
     // The first three seconds of the battle: y grows downward.
