@@ -432,7 +432,7 @@ private:
             s->collectWithComponent("piece", pieces);
         for (GameObject* p : pieces) {
             auto* piece = componentOf<CoPiece>(p);
-            if (alive(p) && piece && piece->isAttached() && !BuilderPlacement::isWheel(p))
+            if (alive(p) && piece && piece->isAttached() && !CoPiece::isWheel(p))
                 out.push_back(p);
         }
         return out;
@@ -526,7 +526,7 @@ private:
         StrongPtr<GameObject> held = tool->m_grabbed.front();
         // The newcomer has dragged it off the bar into the level.
         tool->enterBuildSpace();
-        const bool wheel = BuilderPlacement::isWheel(held.get());
+        const bool wheel = CoPiece::isWheel(held.get());
         bool kept = false;
         for (int i = 0; i < kTriesPerPiece && !kept; ++i) {
             std::vector<GameObject*> next = neighbours();

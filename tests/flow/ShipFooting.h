@@ -220,7 +220,7 @@ private:
         for (const auto& [piece, hp] : m_pieces) {
             auto* p = componentOf<CoPiece>(piece.get());
             const bool kept = alive(piece.get()) && p && p->isAttached();
-            if (BuilderPlacement::isWheel(piece.get())) {
+            if (CoPiece::isWheel(piece.get())) {
                 ++t.wheels;
                 t.wheelsLost += !kept;
             }
@@ -294,7 +294,7 @@ private:
                 what = otherName(other);
             }
             const std::string kind = kindOf(own);
-            const bool wheel = BuilderPlacement::isWheel(own);
+            const bool wheel = CoPiece::isWheel(own);
             m_touches[kind + " on " + what] = {what, wheel, seconds};
             if (m_first && other == ground && !wheel &&
                 std::find(seen.restingFromStart.begin(), seen.restingFromStart.end(), kind) == seen.restingFromStart.end())

@@ -57,7 +57,7 @@ TEST_F(ShipFootingTest, AShipTurnedOverAfterAScratchIsCountedAsTippedWithTheScra
     std::vector<GameObject*> pieces;
     ship->collectWithComponent("piece", pieces);
     auto block = std::find_if(pieces.begin(), pieces.end(), [](GameObject* p) {
-        return componentOf<CoHealth>(p) && !p->hasComponent("victoryPiece") && !BuilderPlacement::isWheel(p);
+        return componentOf<CoHealth>(p) && !p->hasComponent("victoryPiece") && !CoPiece::isWheel(p);
     });
     ASSERT_NE(block, pieces.end());
     ShipFooting footing;

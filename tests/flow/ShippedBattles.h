@@ -20,6 +20,7 @@
 #include "physical/CoFilterGroupFamily.h"
 #include "physical/SimulationPass.h"
 #include "physical/WoPhysical.h"
+#include "ship/CoPiece.h"
 #include "ship/CoResourceManager.h"
 #include "ship/CoShip.h"
 #include "ship/CoTeamOwned.h"
@@ -138,7 +139,7 @@ protected:
         });
         std::vector<GameObject*> shipPieces = pieces;
         for (GameObject* p : shipPieces) {
-            if (BuilderPlacement::isWheel(p))
+            if (CoPiece::isWheel(p))
                 continue;
             for (const Vec2& offset : {Vec2(0, -100), Vec2(ahead, 0), Vec2(-ahead, 0)}) {
                 StrongPtr<GameObject> piece = gun->instantiateChild(ship, false);

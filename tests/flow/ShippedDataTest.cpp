@@ -371,7 +371,7 @@ std::string jointOf(std::vector<GameObject*> pieces)
     bool motor = false;
     for (GameObject* p : pieces) {
         names.push_back(nameOf(p));
-        motor = motor || BuilderPlacement::isWheel(p);
+        motor = motor || CoPiece::isWheel(p);
     }
     std::sort(names.begin(), names.end());
     std::string out = motor ? "motor(" : "weld(";
@@ -676,7 +676,7 @@ TEST_F(ShippedDataTest, EveryShippedShipKeepsTheBuildersRulesAndIsRivetedAsTheBu
                     if (!pin)
                         continue;
                     CoPiece* first = CoPiece::owning(pin->body0());
-                    EXPECT_TRUE(first && BuilderPlacement::isWheel(first->m_owner))
+                    EXPECT_TRUE(first && CoPiece::isWheel(first->m_owner))
                         << nameOf(w) << " turns " << nameOf(first ? first->m_owner : nullptr) << " first";
                 }
             }

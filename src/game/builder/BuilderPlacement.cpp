@@ -31,7 +31,7 @@ std::vector<GameObject*> piecesOf(GameObject* ship)
 
 bool isMotorSpot(const RivetSpot& spot)
 {
-    return std::any_of(spot.pieces.begin(), spot.pieces.end(), BuilderPlacement::isWheel);
+    return std::any_of(spot.pieces.begin(), spot.pieces.end(), CoPiece::isWheel);
 }
 
 void reportMissingOnce(bool& reported, const char* property, GameObject* tool)
@@ -43,11 +43,6 @@ void reportMissingOnce(bool& reported, const char* property, GameObject* tool)
                              property));
 }
 } // namespace
-
-bool BuilderPlacement::isWheel(GameObject* piece)
-{
-    return CoPiece::isWheel(piece);
-}
 
 float BuilderPlacement::previewScale(float s, float clock)
 {

@@ -21,8 +21,6 @@ public:
     // motor where a wheel takes part, a weld elsewhere. Without either joint template the joints
     // stay as they are (reported); false then.
     static bool rebuildJoints(GameObject* ship);
-    // A piece is a wheel when a parent template named in its template contains "wheel".
-    static bool isWheel(GameObject* piece);
     // The pulse of a preview of template scale s at that clock.
     static float previewScale(float s, float clock);
 
