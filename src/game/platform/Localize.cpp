@@ -184,22 +184,37 @@ StringTable& stringsTable()
 }
 bool s_stringsLoaded = false;
 
+// Reads the language's strings file into the table, once. Unreported, a file that cannot be read
+// stays unread, left to the reported read. The reported read counts as done from its start, and
+// naming the language may read the strings itself: neither reads them twice.
+void readStringsFile(bool reportErrors)
+{
+    if (s_stringsLoaded)
+        return;
+    if (reportErrors)
+        s_stringsLoaded = true;
+    const std::string path = formatString("/assets/text/%sStrings.txt", language());
+    if (!reportErrors && s_stringsLoaded)
+        return;
+    fs::OpenOpts opts(path);
+    opts.m_reportErrors = reportErrors;
+    std::string bytes;
+    const bool read = fs::readFile(opts, bytes);
+    if (!read && !reportErrors)
+        return;
+    s_stringsLoaded = true;
+    // A file that cannot be opened has been reported; the table stays empty.
+    loadedFile() = LoadedFile{fs::osPath(path), read};
+    if (read)
+        parseStrings(bytes.data(), bytes.size(), stringsTable());
+}
+
 // The strings when the file can be read, read now without a report when it was not read yet;
 // null otherwise, and the file is left to loadStrings, which reports it.
 const StringTable* readableStrings()
 {
-    if (s_stringsLoaded)
-        return loadedFile().read ? &stringsTable() : nullptr;
-    const std::string path = formatString("/assets/text/%sStrings.txt", language());
-    fs::OpenOpts opts(path);
-    opts.m_reportErrors = false;
-    std::string bytes;
-    if (s_stringsLoaded || !fs::readFile(opts, bytes))
-        return nullptr;
-    s_stringsLoaded = true;
-    loadedFile() = LoadedFile{fs::osPath(path), true};
-    parseStrings(bytes.data(), bytes.size(), stringsTable());
-    return &stringsTable();
+    readStringsFile(false);
+    return s_stringsLoaded && loadedFile().read ? &stringsTable() : nullptr;
 }
 
 // A path as text the expansion gives back as it is.
@@ -242,17 +257,7 @@ const bool s_saveWordsRegistered = [] {
 
 const StringTable& loadStrings()
 {
-    if (!s_stringsLoaded) {
-        s_stringsLoaded = true;
-        std::string bytes;
-        const std::string path = formatString("/assets/text/%sStrings.txt", language());
-        LoadedFile& file = loadedFile();
-        file.path = fs::osPath(path);
-        // A file that cannot be opened has been reported; the table stays empty.
-        file.read = fs::readFile(fs::OpenOpts(path), bytes);
-        if (file.read)
-            parseStrings(bytes.data(), bytes.size(), stringsTable());
-    }
+    readStringsFile(true);
     return stringsTable();
 }
 
