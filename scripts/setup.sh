@@ -12,13 +12,14 @@ GAME_PACKAGES=(
   libboost-dev libboost-thread-dev libcgal-dev libgmp-dev libmpfr-dev
   libsdl2-dev libsdl2-mixer-dev
 )
-# Tests (GoogleTest, GL under Xvfb with Mesa's software renderer, the game-run test's X11 client,
-# Debian's copy of the game's font for the tests that lay out trees of their own), fuzzers (clang's
-# libFuzzer runtime), benchmarks (Google Benchmark and the peer engine).
+# Tests (GoogleTest, GL under Xvfb with Mesa's software renderer, the X server's core fonts that
+# the window system's boxes are drawn with, the game-run test's X11 client, Debian's copy of the
+# game's font for the tests that lay out trees of their own), fuzzers (clang's libFuzzer runtime),
+# benchmarks (Google Benchmark and the peer engine).
 TEST_PACKAGES=(
   git python3 fonts-dejavu-core
   libgtest-dev libgmock-dev googletest
-  xvfb xauth mesa-utils libegl-mesa0 libx11-dev libxtst-dev
+  xvfb xauth xfonts-base mesa-utils libegl-mesa0 libx11-dev libxtst-dev
   clang libclang-rt-14-dev
   libbenchmark-dev libchipmunk-dev
 )

@@ -4,9 +4,11 @@
 #include <SDL_opengl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace os {
@@ -135,7 +137,36 @@ bool glRendererAccelerated()
     return accelerated;
 }
 
-bool videoInit(std::string* error)
+namespace {
+
+bool drawsNowhere(const char* driver)
+{
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// The drivers of the displays the environment names, as SDL's driver list reads them.
+std::string namedDisplayDrivers()
+{
+    std::string drivers;
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const char* x11 = SDL_getenv("DISPLAY");
+    if (wayland && *wayland)
+        drivers = "wayland";
+    if (x11 && *x11)
+        drivers += drivers.empty() ? "x11" : ",x11";
+    return drivers;
+}
+
+std::string noDisplayText()
+{
+    const char* display = SDL_getenv("DISPLAY");
+    return display && *display ? "no display could be reached at \"" + std::string(display) + "\""
+                               : std::string("no display could be reached (DISPLAY is not set)");
+}
+
+} // namespace
+
+bool videoInit(std::string* error, const std::function<void(const std::string&)>& onRetry)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error)
@@ -144,20 +175,43 @@ bool videoInit(std::string* error)
     }
     // Without a display SDL falls back to a driver that draws into memory: the game would run its
     // frames in a window nobody can see. Such a driver counts only when it was asked for by name.
-    const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    const bool nowhere = driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
-    if (nowhere && !(asked && *asked)) {
-        if (error) {
-            const char* display = SDL_getenv("DISPLAY");
-            *error = display && *display ? "no display could be reached at \"" + std::string(display) + "\""
-                                         : std::string("no display could be reached (DISPLAY is not set)");
-        }
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (!drawsNowhere(SDL_GetCurrentVideoDriver()) || (asked && *asked)) {
+        applyCursorShowCount();
+        return true;
+    }
+    const std::string fellBackTo = SDL_GetCurrentVideoDriver();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    const std::string drivers = namedDisplayDrivers();
+    if (drivers.empty()) {
+        if (error)
+            *error = noDisplayText();
         return false;
     }
-    applyCursorShowCount();
-    return true;
+    // A display that is there can still refuse a connection for a moment: an X server whose last
+    // client has just left (the box the game showed before its window, drawn over a connection of
+    // its own) resets, and closes the connections made meanwhile. So the display is asked again
+    // over about a second and a half, now only by the drivers of the displays the environment
+    // names, so that SDL says why it could not reach them instead of falling back.
+    constexpr int kRetries = 5;
+    std::string said = "it fell back to \"" + fellBackTo + "\"";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    for (int retry = 1; retry <= kRetries; ++retry) {
+        if (onRetry)
+            onRetry(noDisplayText() + " (SDL: " + said + "), trying again");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 * retry));
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+            SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+            applyCursorShowCount();
+            return true;
+        }
+        said = SDL_GetError();
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (error)
+        *error = noDisplayText() + " in " + std::to_string(kRetries + 1) + " tries over " +
+                 std::to_string(100 * kRetries * (kRetries + 1) / 2) + " ms (SDL: " + said + ")";
+    return false;
 }
 
 bool createGlWindow(const GlWindowParams& params, std::string* error)

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace os {
@@ -6,8 +7,10 @@ namespace os {
 // The game's one window with its OpenGL context (SDL2). Only one window exists at a time.
 
 // Starts SDL's video subsystem; false with the reason when there is no display (also when only a
-// driver that shows nothing on any display could start, unless SDL_VIDEODRIVER names it).
-bool videoInit(std::string* error);
+// driver that shows nothing on any display could start, unless SDL_VIDEODRIVER names it). A display
+// the environment names that does not answer at once is asked again a few times over about a
+// second and a half; onRetry hears of each failed try.
+bool videoInit(std::string* error, const std::function<void(const std::string&)>& onRetry = {});
 
 struct GlWindowParams {
     const char* title = "";

@@ -3,10 +3,15 @@
 // frame and closes its window through the window manager's protocol.
 #include "support/DevTreeCopy.h"
 #include "support/GameWindow.h"
+#include "support/OwnXServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +19,10 @@
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <poll.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -121,7 +130,231 @@ TEST(GameRun, WithoutADisplayItSaysSoAndEnds)
     ASSERT_TRUE(WIFEXITED(status)) << log;
     EXPECT_EQ(WEXITSTATUS(status), 1) << log;
     EXPECT_NE(log.find("The game cannot open its window: no display could be reached"), std::string::npos) << log;
+    // Also on the standard error, beside the log: a test that runs the game in its own process
+    // and records the log shows it there.
+    EXPECT_NE(log.find("Halvoreen: The game cannot open its window: no display could be reached"), std::string::npos) << log;
     EXPECT_EQ(log.find("[fps]"), std::string::npos) << log;
+}
+
+// The windows of the window system's boxes the game shows: the error report's box ("fp") and the
+// warning box ("Error").
+std::vector<Window> boxesOn(Display* d)
+{
+    std::vector<Window> boxes;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XErrorHandler previous = XSetErrorHandler(ignoreXError);
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n; ++i) {
+            // The box names itself in UTF-8, which XFetchName does not read.
+            XTextProperty name{};
+            std::string text;
+            if (XGetWMName(d, children[i], &name) && name.value) {
+                text.assign(reinterpret_cast<const char*>(name.value), name.nitems);
+                XFree(name.value);
+            }
+            XWindowAttributes a{};
+            if ((text == "fp" || text == "Error") && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+                boxes.push_back(children[i]);
+        }
+        if (children)
+            XFree(children);
+    }
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return boxes;
+}
+
+// Answers a box the game shows on the display, as a player at once presses Return over it: a
+// connection is made for that and closed again, as a desktop tool's would be, so that the display
+// is left with no client but the game's own once the box has gone. Whether a box was answered.
+bool answerABox(const std::string& display)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    // A server that resets refuses connections for a moment: the next look tries again.
+    if (!d)
+        return false;
+    const std::vector<Window> boxes = boxesOn(d);
+    if (!boxes.empty()) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(d, boxes.front(), &a);
+        Window child = 0;
+        int x = 0, y = 0;
+        XTranslateCoordinates(d, boxes.front(), DefaultRootWindow(d), a.width / 2, a.height / 2, &x, &y, &child);
+        // Without a window manager nobody gives the box the keyboard: the player's click on it.
+        XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+        XSetInputFocus(d, boxes.front(), RevertToPointerRoot, CurrentTime);
+        const KeyCode enter = XKeysymToKeycode(d, XK_Return);
+        XTestFakeKeyEvent(d, enter, True, CurrentTime);
+        XTestFakeKeyEvent(d, enter, False, CurrentTime);
+        XSync(d, False);
+    }
+    XCloseDisplay(d);
+    return !boxes.empty();
+}
+
+// The CPU this test may run on first: the game and its display are held to it.
+int firstOwnCpu()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            return cpu;
+    return 0;
+}
+
+// A game started from the calling thread while it is held to one CPU runs on that CPU alone.
+struct HeldToCpu {
+    explicit HeldToCpu(int cpu)
+    {
+        sched_getaffinity(0, sizeof m_before, &m_before);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~HeldToCpu() { sched_setaffinity(0, sizeof m_before, &m_before); }
+    cpu_set_t m_before{};
+};
+
+// A save folder the game cannot write, whatever rights the test runs with: the data home lies
+// below a plain file, so that no folder can be made there.
+std::string unwritableDataHome(const std::string& home)
+{
+    std::ofstream(home + "/file") << "a file where the game's data folder would be";
+    return home + "/file/data";
+}
+
+// The save folder cannot be written, so the game tells the player so in a box before its window
+// opens, and the box is answered at once. The box's connection is then the display's last client,
+// and a bare X server resets as it leaves: the game's first connection, made just then, was
+// closed before it was set up, and the game ended saying no display could be reached (about one
+// start in ten on one busy core). Every start opens its window.
+TEST(GameRun, AfterABoxBeforeItsWindowEveryStartOpensItsWindow)
+{
+    if (!std::getenv("DISPLAY") || !ownx::canStartXServer())
+        GTEST_SKIP() << kNoDisplay;
+    const int cpu = firstOwnCpu();
+    ownx::OwnXServer server({}, cpu);
+    ASSERT_TRUE(server.up()) << "Xvfb did not start";
+    char tmpl[] = "/tmp/hvGameRunXXXXXX";
+    const std::string home = mkdtemp(tmpl);
+    const std::string install = home + "/install/";
+    std::filesystem::create_directories(install);
+    RemoveOnExit cleanup{{home}};
+    const std::string dataHome = unwritableDataHome(home);
+
+    constexpr int kStarts = 20;
+    std::vector<std::string> failed;
+    int askedAgain = 0;
+    for (int start = 1; start <= kStarts; ++start) {
+        const std::string logPath = home + "/start" + std::to_string(start) + ".log";
+        pid_t pid = -1;
+        {
+            HeldToCpu held(cpu);
+            // Boxes shown, not answered by the game itself; an install folder without data: the
+            // game ends by itself soon after its window opened, for want of its shaders.
+            pid = gamewindow::startGame(HV_GAME_BINARY, install, dataHome, logPath, HV_LSAN_SUPPRESSIONS,
+                                        {{"DISPLAY", server.display()}, {"HALVOREEN_AUTO_RETRY", ""}});
+        }
+        ASSERT_GE(pid, 0);
+        // Every box it shows is answered as soon as it shows, until the game has ended; a game
+        // whose log stands still for a long while is given up on.
+        int status = -1;
+        size_t logged = 0;
+        auto lastGrowth = std::chrono::steady_clock::now();
+        bool ended = false;
+        while (!ended) {
+            answerABox(server.display());
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            const size_t now = readAll(logPath).size();
+            if (now != logged) {
+                logged = now;
+                lastGrowth = std::chrono::steady_clock::now();
+            } else if (!ended && std::chrono::steady_clock::now() - lastGrowth > std::chrono::seconds(120)) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                FAIL() << "start " << start << ": the game stood still\n" << readAll(logPath);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const std::string log = readAll(logPath);
+        ASSERT_NE(log.find("cannot write to its save folder"), std::string::npos) << "no box before the window\n" << log;
+        if (log.find("[startup] cw27") == std::string::npos || log.find("cannot open its window") != std::string::npos)
+            failed.push_back("start " + std::to_string(start) + ":\n" + log);
+        if (log.find("trying again") != std::string::npos)
+            ++askedAgain;
+    }
+    std::printf("[game run] %d of %d starts asked their display again\n", askedAgain, kStarts);
+    EXPECT_TRUE(failed.empty()) << failed.size() << " of " << kStarts << " starts did not open their window; the first:\n"
+                                << failed.front();
+}
+
+// A display that closes the game's first connection before it is set up (as an X server that
+// resets does) makes SDL fall back to a driver that draws nowhere: the game asks the display again
+// and opens its window. The display here is a server that does not listen on its abstract socket,
+// where X clients knock first, and the test does: it takes the first connection, reads its set-up
+// request and closes it; later connections find the abstract socket shut and go on to the
+// server's own.
+TEST(GameRun, ADisplayThatClosesTheFirstConnectionIsAskedAgain)
+{
+    if (!std::getenv("DISPLAY") || !ownx::canStartXServer())
+        GTEST_SKIP() << kNoDisplay;
+    ownx::OwnXServer server({"-nolisten", "local"});
+    ASSERT_TRUE(server.up()) << "Xvfb did not start";
+    char tmpl[] = "/tmp/hvGameRunXXXXXX";
+    const std::string home = mkdtemp(tmpl);
+    const std::string logPath = home + "/out.log";
+    const std::string install = home + "/install/";
+    std::filesystem::create_directories(install);
+    RemoveOnExit cleanup{{home}};
+
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(server.number());
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0) << std::strerror(errno);
+    ASSERT_EQ(listen(listener, 4), 0);
+
+    const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, install, home, logPath, HV_LSAN_SUPPRESSIONS,
+                                            {{"DISPLAY", server.display()}});
+    ASSERT_GE(pid, 0);
+    // The first connection: its set-up request read, then closed, and no other taken here.
+    size_t setupBytes = 0;
+    pollfd p{listener, POLLIN, 0};
+    for (int i = 0; i < 2400 && setupBytes == 0; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            FAIL() << "the game ended before it asked the display:\n" << readAll(logPath);
+        if (poll(&p, 1, 50) == 1) {
+            const int connection = accept(listener, nullptr, nullptr);
+            ASSERT_GE(connection, 0);
+            pollfd q{connection, POLLIN, 0};
+            char request[4096];
+            if (poll(&q, 1, 60000) == 1)
+                setupBytes = size_t(std::max<ssize_t>(read(connection, request, sizeof request), 0));
+            close(connection);
+        }
+    }
+    close(listener);
+    ASSERT_GT(setupBytes, 0u) << "the game made no connection to the display:\n" << readAll(logPath);
+
+    // The game's own end: without data it ends soon after its window opened.
+    int status = -1;
+    if (!endedByItself(pid, 2400, status))
+        FAIL() << "the game did not end:\n" << readAll(logPath);
+    const std::string log = readAll(logPath);
+    EXPECT_NE(log.find("[startup] no display could be reached at \"" + server.display() + "\" (SDL: "), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("trying again"), std::string::npos) << log;
+    EXPECT_NE(log.find("[startup] cw27"), std::string::npos) << log;
+    EXPECT_EQ(log.find("cannot open its window"), std::string::npos) << log;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "base/Format.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -84,8 +85,13 @@ bool createGameWindow(bool show, bool multisample, std::string* why)
 
 [[noreturn]] void endWithoutWindow(const std::string& why)
 {
-    // Nothing can be drawn without a window and a GL context: the game would run unseen.
-    warningBox(("The game cannot open its window: " + why + ".\nIt ends now.").c_str());
+    // Nothing can be drawn without a window and a GL context: the game would run unseen. Why it
+    // ends goes to the standard error as well, where whoever started it looks first (the log may
+    // go to a console, and the box may not be seen).
+    const std::string text = "The game cannot open its window: " + why + ".\nIt ends now.";
+    std::fprintf(stderr, "Halvoreen: %s\n", text.c_str());
+    std::fflush(stderr);
+    warningBox(text.c_str());
     logFormat("startup", "no window, exiting");
     std::exit(1);
 }
@@ -94,7 +100,7 @@ void initDisplay(bool show)
 {
     startupLog("registerWndClass");
     std::string error;
-    if (!os::videoInit(&error)) {
+    if (!os::videoInit(&error, [](const std::string& why) { logFormat("startup", "%s", why); })) {
         logFormat("startup", "%s", error);
         endWithoutWindow(error);
     }
