@@ -415,9 +415,9 @@ TEST_F(LevelEntryTest, ALevelWithACutsceneIsBuiltOncePerGoAndEnteredAsBuilt)
     flowLog().clear();
     startsSeen().clear();
     game()->startLevel(0, false);
+    // Built beside the level select.
     ASSERT_EQ(startsSeen().size(), 1u);
-    const StrongPtr<Env> built(startsSeen()[0].own);
-    EXPECT_NE(built, g_currentEnv);
+    EXPECT_NE(startsSeen()[0].own, g_currentEnv.get());
     EXPECT_EQ(game()->m_nextLevel, "/levels/cutscenes/base");
 
     CoGame::tick();
@@ -439,9 +439,10 @@ TEST_F(LevelEntryTest, ALevelWithACutsceneIsBuiltOncePerGoAndEnteredAsBuilt)
     EXPECT_EQ(flowLog(), std::vector<std::string>{"start probe"});
     EXPECT_EQ(game()->m_nextLevel, levelPath("01_alpha") + "/level");
 
+    // The level entered is the one built at Go.
     CoGame::tick();
-    EXPECT_EQ(g_currentEnv, built);
     EXPECT_EQ(startsSeen().size(), 1u);
+    EXPECT_EQ(startsSeen()[0].own, g_currentEnv.get());
     EXPECT_EQ(g_currentEnv->getEnvDir("/activeLevel"), g_currentEnv->getEnvDir(levelPath("01_alpha") + "/level"));
     GameObject* ship = g_currentEnv->findGo("/activeLevel/ship");
     ASSERT_NE(ship, nullptr);
@@ -492,7 +493,7 @@ TEST_F(LevelEntryTest, ALevelKeptForItsCutsceneGoesWhenAnotherLevelFollows)
     game()->startLevel(0, true);
     startsSeen().clear();
     CoGame::tick();
-    ASSERT_EQ(startsSeen().size(), 1u);
+    EXPECT_EQ(startsSeen().size(), 1u);
     EXPECT_EQ(startsSeen()[0].own, g_currentEnv.get());
 }
 
