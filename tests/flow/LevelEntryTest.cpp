@@ -1,9 +1,11 @@
 #include "GameLevels.h"
 
+#include "ai/CoSpoolingText.h"
 #include "core/GoTempl.h"
 #include "fs/MountImplFopen.h"
 #include "base/Format.h"
 #include "flow/CoCutscene.h"
+#include "flow/CoLevelLogic.h"
 #include "platform/Localize.h"
 #include "support/ErrorCapture.h"
 #include "support/LogRecorder.h"
@@ -379,6 +381,120 @@ TEST_F(LevelEntryTest, ALevelThatCannotBeBuiltIsToldAtGoBeforeItsCutscene)
     EXPECT_EQ(cutscene->m_script->m_name, "1-1cutscene");
     EXPECT_FALSE(progress()->isLevelStarted("alpha"));
     EXPECT_EQ(errors.count(), before) << ::testing::PrintToString(errors.messages());
+}
+
+// The first level's folder with a probe, which logs its start, its thinks and the Enter presses
+// that reach it (in a focus group of its own), and a level logic, which picks its level from the
+// progress when it starts.
+void probedLevel(const FlowTree& tree)
+{
+    const std::string folder = gamelevels::kWorld + "01_alpha/level/";
+    tree.templ(folder + "probe.xml", "<go name=\"probe\"><flowProbe><bindSelect>true</bindSelect></flowProbe></go>");
+    tree.templ(folder + "logic.xml", "<go name=\"logic\"><levelLogic/></go>");
+}
+
+void pressKey(int code)
+{
+    onKeyDown(code);
+    pollInput();
+    onKeyUp(code);
+    pollInput();
+}
+
+// A level with a cutscene is built once per Go: at Go, where one that cannot be built is told,
+// and kept while its cutscene plays, which then leads into that same level, with the player's
+// copy of its ship and as the level started, though the progress named another level before Go.
+// Kept, it neither thinks nor takes a key: the cutscene has them.
+TEST_F(LevelEntryTest, ALevelWithACutsceneIsBuiltOncePerGoAndEnteredAsBuilt)
+{
+    probedLevel(tree);
+    load();
+    progress()->m_lastLevel = 2;
+    progress()->save();
+    load("/levels/levelSelectMenu");
+    flowLog().clear();
+    startsSeen().clear();
+    game()->startLevel(0, false);
+    // Built beside the level select.
+    ASSERT_EQ(startsSeen().size(), 1u);
+    EXPECT_NE(startsSeen()[0].own, g_currentEnv.get());
+    EXPECT_EQ(game()->m_nextLevel, "/levels/cutscenes/base");
+
+    CoGame::tick();
+    CoCutscene* cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"));
+    ASSERT_NE(cutscene, nullptr);
+    ASSERT_TRUE(cutscene->m_script);
+    EXPECT_EQ(cutscene->m_script->m_name, "1-1cutscene");
+    for (int i = 0; i < 12 && cutscene->m_phase != CoCutscene::WAIT_TEXT; ++i)
+        think(0.25f);
+    // Enter hurries the caption; Esc skips to the fade.
+    ASSERT_EQ(cutscene->m_phase, CoCutscene::WAIT_TEXT);
+    pressKey(13);
+    ASSERT_NE(cutscene->m_textBox, nullptr);
+    EXPECT_EQ(componentOf<CoSpoolingText>(cutscene->m_textBox->findChild("label"))->m_textSpeed, 800.0f);
+    pressKey(27);
+    EXPECT_EQ(cutscene->m_phase, CoCutscene::FADE_OUT);
+    for (int i = 0; i < 12 && game()->m_nextLevel.empty(); ++i)
+        think(0.25f);
+    EXPECT_EQ(flowLog(), std::vector<std::string>{"start probe"});
+    EXPECT_EQ(game()->m_nextLevel, levelPath("01_alpha") + "/level");
+
+    // The level entered is the one built at Go.
+    CoGame::tick();
+    EXPECT_EQ(startsSeen().size(), 1u);
+    EXPECT_EQ(startsSeen()[0].own, g_currentEnv.get());
+    EXPECT_EQ(g_currentEnv->getEnvDir("/activeLevel"), g_currentEnv->getEnvDir(levelPath("01_alpha") + "/level"));
+    GameObject* ship = g_currentEnv->findGo("/activeLevel/ship");
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(ship->templ()->fullName(), "/save/playerShips/levelShip_alpha/ship");
+    EXPECT_NE(g_currentEnv->findGo("/activeLevel/ship.hull"), nullptr);
+    CoLevelLogic* logic = CoLevelLogic::find(g_currentEnv.get());
+    ASSERT_NE(logic, nullptr);
+    ASSERT_NE(logic->levelInfo(), nullptr);
+    EXPECT_EQ(logic->levelInfo()->templName(), "1-1");
+    // Its level list is its own, though the cutscene's screen made one meanwhile.
+    EXPECT_EQ(logic->levelInfo(), CoLevelInfo::levels(g_currentEnv.get()).at(0).get());
+    EXPECT_EQ(logic->levelInfo()->env(), g_currentEnv.get());
+    EXPECT_EQ(progress()->m_lastLevel, 0);
+    EXPECT_EQ(progress()->m_lastShipName, "levelShip_alpha");
+
+    // Entered, it thinks and takes the keys.
+    think(0.25f);
+    pressKey(13);
+    EXPECT_EQ(flowLog(), (std::vector<std::string>{"start probe", "think probe", "select probe"}));
+    EXPECT_TRUE(progress()->isLevelStarted("alpha"));
+}
+
+// A level kept while its cutscene plays goes when the cutscene's screen leads elsewhere (the level
+// select, as the developer key asks for it, or any other screen): its objects are killed and its
+// focus group leaves the stack. The level, started again, is built again.
+TEST_F(LevelEntryTest, ALevelKeptForItsCutsceneGoesWhenAnotherLevelFollows)
+{
+    probedLevel(tree);
+    tree.templ("levels/levelSelectMenu/menu.xml", "<go name=\"menu\"/>");
+    for (const char* next : {"/levels/levelSelectMenu", "/levels/none"}) {
+        SCOPED_TRACE(next);
+        load("/levels/levelSelectMenu");
+        startsSeen().clear();
+        game()->startLevel(0, false);
+        ASSERT_EQ(startsSeen().size(), 1u);
+        const StrongPtr<Env> built(startsSeen()[0].own);
+        const StrongPtr<GameObject> probe(built->findGo("/activeLevel/probe"));
+        ASSERT_NE(probe, nullptr);
+        CoGame::tick();
+        ASSERT_NE(g_currentEnv->findGo("/levels/cutscenes/base"), nullptr);
+        game()->requestLevel(next, {}, nullptr);
+        CoGame::tick();
+        EXPECT_TRUE(std::all_of(built->m_gos.begin(), built->m_gos.end(),
+                                [](const StrongPtr<GameObject>& go) { return go->isDestroyed(); }));
+        EXPECT_TRUE(std::none_of(focusStack().begin(), focusStack().end(),
+                                 [&probe](const StrongPtr<InputFocusGroup>& g) { return g->m_owner == probe.get(); }));
+    }
+    game()->startLevel(0, true);
+    startsSeen().clear();
+    CoGame::tick();
+    EXPECT_EQ(startsSeen().size(), 1u);
+    EXPECT_EQ(startsSeen()[0].own, g_currentEnv.get());
 }
 
 TEST_F(LevelEntryTest, ALevelWithItsOwnShipKeepsIt)

@@ -52,6 +52,8 @@ void MainLoop::runMainLoop()
         g_currentEnv->killAll();
         g_currentEnv = nullptr;
     }
+    // So is a battle level kept while its cutscene played.
+    CoGame::dropKeptLevel();
     std::exit(0);
 }
 

@@ -73,6 +73,9 @@ public:
     std::vector<StrongPtr<GameObject>> m_gos;
     uint32_t m_layerMask;
     float m_time = 0;
+    // What a higher area keeps for this environment alone, under a name of its own (the ordered
+    // level list): it goes with the environment, whichever environment is current meanwhile.
+    std::map<std::string, StrongPtr<RefCounted>> m_areaData;
 
 private:
     CoGoList* prunedList(const std::string& elementName);

@@ -33,6 +33,13 @@
 #include <set>
 #include <utility>
 
+namespace {
+
+// The screen every cutscene plays in.
+const char* const kCutsceneLevel = "/levels/cutscenes/base";
+
+} // namespace
+
 HV_DEFINE_COMPONENT(CoGame)
 {
     m_addToTypeList = true;
@@ -154,33 +161,45 @@ void CoGame::startLevel(int index, bool skipCutscene)
     while (!path.empty() && path.back() == '/')
         path.pop_back();
     if (!skipCutscene && !info->isStarted()) {
-        // A level that cannot be built is told at Go, not after its cutscene: it is built once
-        // beside the current screen, and let go, before the cutscene is shown.
         if (cutscenePlays(levelGo->templName())) {
-            const std::string ship = ensurePlayerShip(path, info->key());
-            if (ship.empty())
+            // A level that cannot be built is told at Go, not after its cutscene: it is built
+            // here, beside the current screen, and kept while its cutscene plays, which then
+            // leads into it.
+            const Params params = prepareEntry(index, path, info->key());
+            if (params.empty())
                 return;
-            if (!levelCanBeBuilt(e, path + "/level", ship)) {
+            StrongPtr<Env> level = buildBattleLevel(nullptr, path + "/level", params);
+            if (!level) {
                 // The player stays on the level select, or goes there as after a level that
                 // could not be entered.
                 if (e->getEnvDir("/activeLevel") != e->getEnvDir("/levels/levelSelectMenu"))
                     requestLevel("/levels/levelSelectMenu", Params(), Callback());
                 return;
             }
+            keepLevel(level, path + "/level", params);
         }
         playCutscene(levelGo->templName(), index);
         return;
     }
 
-    const std::string ship = ensurePlayerShip(path, info->key());
-    if (ship.empty())
+    const Params params = prepareEntry(index, path, info->key());
+    if (params.empty())
         return;
-    if (data) {
-        data->m_lastLevel = std::clamp(index, 0, int(levels.size()) - 1);
+    m_nextParams = params;
+    m_nextLevel = path + "/level";
+}
+
+CoGame::Params CoGame::prepareEntry(int index, const std::string& levelPath, const std::string& key)
+{
+    const std::string ship = ensurePlayerShip(levelPath, key);
+    if (ship.empty())
+        return Params();
+    Env* e = env();
+    if (CoPlayerData* data = CoPlayerData::of(e)) {
+        data->m_lastLevel = std::clamp(index, 0, int(CoLevelInfo::levels(e).size()) - 1);
         data->save();
     }
-    m_nextParams = {{"/playerShip", ship}};
-    m_nextLevel = path + "/level";
+    return {{"/playerShip", ship}};
 }
 
 std::string CoGame::ensurePlayerShip(const std::string& levelPath, const std::string& key)
@@ -254,7 +273,7 @@ void CoGame::playCutscene(const std::string& name, int index)
         afterCutscene(index);
         return;
     }
-    requestLevel("/levels/cutscenes/base", [name, index] { onCutsceneLevelLoaded(name, index); });
+    requestLevel(kCutsceneLevel, [name, index] { onCutsceneLevelLoaded(name, index); });
 }
 
 void CoGame::onCutsceneLevelLoaded(const std::string& name, int index)
@@ -264,9 +283,9 @@ void CoGame::onCutsceneLevelLoaded(const std::string& name, int index)
         return;
     // A later request of the same frame may have replaced the cutscene level but kept this
     // callback: only the cutscene level plays it.
-    if (e->getEnvDir("/activeLevel") != e->getEnvDir("/levels/cutscenes/base"))
+    if (e->getEnvDir("/activeLevel") != e->getEnvDir(kCutsceneLevel))
         return;
-    GameObject* go = e->findGo("/levels/cutscenes/base");
+    GameObject* go = e->findGo(kCutsceneLevel);
     CoCutscene* cutscene = go ? go->getComponentOrWarn<CoCutscene>() : nullptr;
     if (cutscene) {
         cutscene->play(name, index);
@@ -597,21 +616,43 @@ StrongPtr<Env> CoGame::buildBattleLevel(Env* oldEnv, const std::string& path, co
     return env;
 }
 
-bool CoGame::levelCanBeBuilt(Env* current, const std::string& path, const std::string& ship)
+namespace {
+
+// The battle level built at Go, with what it was built from, while its cutscene plays.
+struct KeptLevel {
+    StrongPtr<Env> env;
+    std::string path;
+    CoGame::Params params;
+};
+
+KeptLevel& keptLevel()
 {
-    // The level list and the progress object are kept for one environment at a time: the
-    // current screen's are put back once the built level is let go.
-    const std::vector<StrongPtr<GameObject>> levels = CoLevelInfo::levels(nullptr);
-    StrongPtr<Env> built = buildBattleLevel(nullptr, path, {{"/playerShip", ship}});
-    const bool whole = built != nullptr;
-    if (built) {
-        built->killAll();
-        built = nullptr;
-        releaseDeadInputOwners();
-    }
-    CoLevelInfo::levels(nullptr) = levels;
-    CoPlayerData::get(current);
-    return whole;
+    static KeptLevel s_kept;
+    return s_kept;
+}
+
+} // namespace
+
+void CoGame::keepLevel(const StrongPtr<Env>& level, const std::string& path, const Params& params)
+{
+    dropKeptLevel();
+    keptLevel() = KeptLevel{level, path, params};
+}
+
+void CoGame::dropKeptLevel()
+{
+    KeptLevel& kept = keptLevel();
+    StrongPtr<Env> level = kept.env;
+    const std::string path = kept.path;
+    kept = KeptLevel();
+    if (!level)
+        return;
+    // Its objects hold each other through their events until they are killed, and its focus
+    // groups wait on the stack below the screens after it.
+    logFormat("game", "level %s built at Go let go: it was not entered", path);
+    level->killAll();
+    level = nullptr;
+    releaseDeadInputOwners();
 }
 
 void CoGame::loadLevel(std::string path, Params params, Callback onLoaded)
@@ -620,6 +661,23 @@ void CoGame::loadLevel(std::string path, Params params, Callback onLoaded)
     // would start with a battle that never ends: it is reported once, in the player's words with
     // what its building reported, and the level select is loaded in its place.
     StrongPtr<Env> env;
+    KeptLevel& kept = keptLevel();
+    if (kept.env && kept.path == path && kept.params == params) {
+        // Built at Go, before its cutscene, and checked then: entered as it was built. The
+        // screen before it is put down as a level change puts one down.
+        env = kept.env;
+        kept = KeptLevel();
+        if (g_currentEnv)
+            g_currentEnv->killAll();
+        releaseDeadInputOwners();
+        g_currentEnv = env;
+        if (onLoaded)
+            onLoaded();
+        return;
+    }
+    // The level built at Go waits behind its cutscene's screen only: any other level lets it go.
+    if (path != kCutsceneLevel)
+        dropKeptLevel();
     if (params.count("/playerShip") != 0) {
         env = buildBattleLevel(g_currentEnv.get(), path, params);
         if (!env) {

@@ -25,20 +25,23 @@ public:
     static GameObject* findGameGo(Env* env);
     // The CoGame of env, or null.
     static CoGame* find(Env* env);
-    // Builds the level's environment, makes it current, then calls onLoaded. The arguments are
-    // copies: the caller's component dies with the old environment. A battle level (with a
-    // "/playerShip") that cannot be built whole is not entered: the level select is loaded in
-    // its place.
+    // Builds the level's environment (or takes the kept one built for it, keepLevel), makes it
+    // current, then calls onLoaded. The arguments are copies: the caller's component dies with
+    // the old environment. A battle level (with a "/playerShip") that cannot be built whole is
+    // not entered: the level select is loaded in its place.
     static void loadLevel(std::string path, Params params, Callback onLoaded);
     // Builds a battle level's environment with the player's ship (makePlayerShip), after killing
     // oldEnv's objects when there is one. When it could not be built whole it is let go, the
     // player is told once, in the player's words with what its building reported, and the result
     // is null; else the reports its building raised are shown.
     static StrongPtr<Env> buildBattleLevel(Env* oldEnv, const std::string& path, const Params& params);
-    // Builds the battle level with the ship beside the current environment and lets it go:
-    // whether it could be built whole (when not, the player has been told). The current
-    // environment keeps its level list and progress.
-    static bool levelCanBeBuilt(Env* current, const std::string& path, const std::string& ship);
+    // Keeps a battle level built beside the current screen (path and params as it was built
+    // with) while its cutscene plays: loadLevel enters it, without building it again, when that
+    // level is requested with those params; loading any other level but the cutscene screen lets
+    // it go. A level kept before is let go first.
+    static void keepLevel(const StrongPtr<Env>& level, const std::string& path, const Params& params);
+    // Lets the kept level go, its objects killed; nothing when none is kept.
+    static void dropKeptLevel();
 
     // A level change carried out by the next tick; the first form keeps the parameters already
     // recorded. An empty path is no request.
@@ -69,9 +72,14 @@ public:
     // "lastLevel"): first its cutscene when it was never started and skipCutscene is false;
     // otherwise its "level" folder with the player's copy of its ship as "/playerShip". An index
     // outside the list, or a ship copy that cannot be made, is reported and requests nothing.
-    // Before a cutscene the level is built once and let go: one that cannot be built is told
-    // then, and no cutscene plays (the level select stays, or is requested).
+    // Before a cutscene the level is entered (prepareEntry) and built, and kept while the
+    // cutscene plays (keepLevel): one that cannot be built is told then, and no cutscene plays
+    // (the level select stays, or is requested).
     void startLevel(int index, bool skipCutscene);
+    // A level's entry: the player's copy of its ship (ensurePlayerShip) and the progress's
+    // "lastLevel" (index, kept inside the list), saved, which the level's logic reads when it is
+    // built. The parameters to build it with; empty when the ship copy cannot be made.
+    Params prepareEntry(int index, const std::string& levelPath, const std::string& key);
     // The path of the player's copy of the level's ship ("/save/playerShips/levelShip_<key>"),
     // copied file by file from the level's "playerShip" folder when there is no copy yet (a copy
     // folder without template files counts as none). An existing copy is never overwritten.

@@ -110,18 +110,36 @@ std::string CoLevelInfo::levelNameOfDir(const std::string& dirName)
     return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
+namespace {
+
+// The ordered level list of one environment.
+struct LevelList : RefCounted {
+    std::vector<StrongPtr<GameObject>> gos;
+};
+
+} // namespace
+
 std::vector<StrongPtr<GameObject>>& CoLevelInfo::levels(Env* env)
 {
-    // Kept across environments; the marker object "stub" tells whether env built it.
-    static std::vector<StrongPtr<GameObject>> s_levels;
+    static std::vector<StrongPtr<GameObject>> s_none;
     if (!env)
-        return s_levels;
-    if (env->m_rootDir->findGo("/templs/levelInfos/stub", false))
-        return s_levels;
-    s_levels.clear();
+        return s_none;
+    // Each environment keeps its own: a level built beside the current screen (and kept while a
+    // cutscene plays) neither takes the screen's list nor gives it its own. The marker object
+    // "stub" tells whether it is built.
+    StrongPtr<RefCounted>& kept = env->m_areaData["levelList"];
+    auto* list = static_cast<LevelList*>(kept.get());
+    if (list && env->m_rootDir->findGo("/templs/levelInfos/stub", false))
+        return list->gos;
+    if (!list) {
+        list = new LevelList;
+        kept = list;
+    }
+    std::vector<StrongPtr<GameObject>>& levels = list->gos;
+    levels.clear();
     TemplDir* dir = env->findTemplDir("/templs/levelInfos");
     if (!dir)
-        return s_levels;
+        return levels;
 
     std::vector<LevelOrderEntry> entries;
     collectLevelTempls(dir, entries);
@@ -131,9 +149,9 @@ std::vector<StrongPtr<GameObject>>& CoLevelInfo::levels(Env* env)
     for (const LevelOrderEntry& entry : entries) {
         StrongPtr<GameObject> go = entry.templ->instantiate(envDir, true);
         if (go && go->hasComponent(elementName()))
-            s_levels.push_back(go);
+            levels.push_back(go);
     }
-    return s_levels;
+    return levels;
 }
 
 int CoLevelInfo::materialTier(int material) const

@@ -24,7 +24,8 @@ public:
     };
 
     // The level-info objects of env in world and level order, built on the first call in an
-    // environment; empty, after a report, without "/templs/levelInfos".
+    // environment and kept by that environment; empty, after a report, without
+    // "/templs/levelInfos", or without an environment.
     static std::vector<StrongPtr<GameObject>>& levels(Env* env);
     // "1-10" -> (1, 10): the first two parts between runs of "-", read with atoi; 0 when missing.
     static std::pair<int, int> levelOrderOf(const std::string& templName);
