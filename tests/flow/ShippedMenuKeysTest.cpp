@@ -3,8 +3,9 @@
 // (the clear box's "No", the options menu's close box, the level select's Go, the fail menu's
 // retry, the victory menu's go once it shows) and Esc the cancel (the clear box's "No", the
 // options menu's close box, the fail menu's way to the level select); the game's log tells each
-// answer. Only the screen with the input shows a ring, and the builder and the battle, which ring
-// nothing, take Enter on no button under the pointer.
+// answer. Only the screen with the input shows a ring or a lit button, and the builder and the
+// battle, which ring nothing, take Enter on no button under the pointer. The options menu's
+// buttons and boxes light under the pointer and darken while pressed.
 #include "builder/CoBuilderLeftBar.h"
 #include "builder/CoShipBuilder.h"
 #include "core/CoAnimator.h"
@@ -13,7 +14,9 @@
 #include "platform/Input.h"
 #include "platform/InputFocusGroup.h"
 #include "platform/LoopRequests.h"
+#include "platform/Window.h"
 #include "ui/CoUiButton.h"
+#include "ui/CoUiCheckBox.h"
 #include "ui/CoUiTarget.h"
 
 #include "support/LogRecorder.h"
@@ -41,6 +44,18 @@ protected:
     {
         for (int i = 0; i < n; ++i)
             mainLoop().runFrame();
+    }
+    // A frame with the pointer at that point of the screen all through it, its think included
+    // (the hidden window's own pointer stays where it is): what lights under it. The mouse's
+    // presses and releases queued before it land there.
+    static void frameAt(const Vec2& p)
+    {
+        CoGame::tick();
+        pumpMessages();
+        pollInput();
+        mousePosition = p;
+        simulateAndRender(mainLoop().fixedFrameTime);
+        onPointerMove(p);
     }
     // A key pressed in one frame and let go in the next: 13 Enter, 27 Esc.
     static void key(int code)
@@ -112,6 +127,14 @@ protected:
         EXPECT_TRUE(componentOf<CoUiTarget>(answer)->m_focused) << answer->templName();
         EXPECT_TRUE(componentOf<CoAnimator>(answer)->m_hasAnim("focused")) << answer->templName();
     }
+    // The look a widget shows: the animation it plays, "" for its art's first frame (the look it
+    // asked for is not in its art, as "idle" of most).
+    static std::string look(GameObject* widget)
+    {
+        auto* animator = componentOf<CoAnimator>(widget);
+        AnimPlayParams* playing = animator ? animator->m_currentRequest() : nullptr;
+        return playing ? playing->name : std::string();
+    }
     // Whether the log holds the line.
     static bool logged(const LogRecorder& log, const std::string& text)
     {
@@ -169,6 +192,56 @@ TEST_F(ShippedMenuKeysTest, TheClearBoxAndTheBuildersOptionsMenu)
     ASSERT_TRUE(options && options != hud);
     EXPECT_TRUE(options->hasComponent("optionsMenu"));
     expectRinged(options->findChild("buttonClose"));
+    {
+        // Each of its buttons and boxes lights under the pointer and darkens while pressed, the
+        // close box in its ring; a press slid off takes nothing and leaves it at rest.
+        const Vec2 panel(1260, 870);
+        const struct {
+            const char* name;
+            Vec2 at;
+            std::vector<std::string> looks;
+        } widgets[] = {
+            {"buttonExitLevel", {960, 570}, {"", "hover", "depressed"}},
+            {"buttonCredits", {960, 660}, {"", "hover", "depressed"}},
+            {"buttonQuit", {960, 750}, {"", "hover", "depressed"}},
+            {"buttonClose", {1290, 210}, {"focused", "focusedHover", "focusedDepressed"}},
+            {"checkBoxMuteSound", {760, 290}, {"", "hover", "depressed"}},
+            {"checkBoxMuteMusic", {760, 370}, {"", "hover", "depressed"}},
+            {"checkBoxFullscreen", {760, 450}, {"", "hover", "depressed"}},
+        };
+        // What a click would change: the credits open under the menu, a box's tick.
+        auto state = [&] {
+            std::vector<size_t> out{options->m_children.size()};
+            for (const char* box : {"checkBoxMuteSound", "checkBoxMuteMusic", "checkBoxFullscreen"})
+                if (auto* check = componentOf<CoUiCheckBox>(options->findChild(box)))
+                    out.push_back(check->isChecked() ? 1 : 0);
+            return out;
+        };
+        const std::vector<size_t> before = state();
+        ASSERT_EQ(before.size(), 4u);
+        for (const auto& w : widgets) {
+            SCOPED_TRACE(w.name);
+            GameObject* widget = options->findChild(w.name);
+            ASSERT_NE(widget, nullptr);
+            std::vector<std::string> seen;
+            frameAt(panel);
+            seen.push_back(look(widget));
+            frameAt(w.at);
+            seen.push_back(look(widget));
+            onMouseDown(1);
+            frameAt(w.at);
+            seen.push_back(look(widget));
+            EXPECT_EQ(seen, w.looks);
+            frameAt(panel);
+            EXPECT_EQ(look(widget), w.looks[0]) << "held with the pointer off it";
+            onMouseUp(1);
+            frameAt(panel);
+            EXPECT_EQ(look(widget), w.looks[0]);
+            EXPECT_EQ(topScreen(), options.get());
+            EXPECT_TRUE(game()->m_nextLevel.empty());
+        }
+        EXPECT_EQ(state(), before) << "the credits opened, or a box changed";
+    }
     key(13);
     EXPECT_TRUE(options->isDestroyed());
     EXPECT_EQ(topScreen(), hud);
@@ -179,8 +252,12 @@ TEST_F(ShippedMenuKeysTest, TheClearBoxAndTheBuildersOptionsMenu)
     key(27);
     EXPECT_TRUE(again->isDestroyed());
     EXPECT_EQ(topScreen(), hud);
-    const std::string menu = "/swf/ui/options/options";
+    const std::string menu = "/swf/ui/options/options", off = " released off it: nothing taken";
     EXPECT_EQ(ui.texts(), (std::vector<std::string>{menu + " open: keys take buttonClose, cancel takes buttonClose",
+                                                    menu + ": buttonExitLevel" + off, menu + ": buttonCredits" + off,
+                                                    menu + ": buttonQuit" + off, menu + ": buttonClose" + off,
+                                                    menu + ": checkBoxMuteSound" + off, menu + ": checkBoxMuteMusic" + off,
+                                                    menu + ": checkBoxFullscreen" + off,
                                                     menu + ": buttonClose taken by key", menu + " closed",
                                                     menu + " open: keys take buttonClose, cancel takes buttonClose",
                                                     menu + ": buttonClose taken by cancel", menu + " closed"}));
@@ -214,14 +291,31 @@ TEST_F(ShippedMenuKeysTest, TheLevelSelectAndTheBattleMenus)
         CoUiTarget* go = componentOf<CoUiTarget>(levelSelect->findDescendant("buttonGo"));
         ASSERT_NE(go, nullptr);
         EXPECT_TRUE(go->m_focused);
-        click(kLevelSelectMenu);
+        // Menu, which opens the menu, lies under the pointer all the while: it shows at rest
+        // under the menu and lights again once the menu is gone.
+        GameObject* menu = levelSelect->findDescendant("buttonMenu");
+        ASSERT_NE(menu, nullptr);
+        frameAt(kLevelSelectMenu);
+        EXPECT_EQ(look(menu), "hover");
+        onMouseDown(1);
+        frameAt(kLevelSelectMenu);
+        onMouseUp(1);
+        frameAt(kLevelSelectMenu);
         StrongPtr<GameObject> options(topScreen());
         ASSERT_TRUE(options && options->hasComponent("optionsMenu"));
         expectRinged(options->findChild("buttonClose"));
         EXPECT_FALSE(go->m_focused);
-        key(27);
+        frameAt(kLevelSelectMenu);
+        EXPECT_FALSE(componentOf<CoUiTarget>(menu)->m_hovered);
+        EXPECT_EQ(look(menu), "idle");
+        onKeyDown(27);
+        frameAt(kLevelSelectMenu);
+        onKeyUp(27);
+        frameAt(kLevelSelectMenu);
         EXPECT_TRUE(options->isDestroyed());
         EXPECT_TRUE(go->m_focused);
+        EXPECT_TRUE(componentOf<CoUiTarget>(menu)->m_hovered);
+        EXPECT_EQ(look(menu), "hover");
         EXPECT_TRUE(game()->m_nextLevel.empty());
     }
 

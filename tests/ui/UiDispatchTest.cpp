@@ -6,6 +6,7 @@
 #include "support/ErrorCapture.h"
 #include "support/LogRecorder.h"
 #include "ui/CoFocusGroup.h"
+#include "ui/CoUiButton.h"
 
 using namespace uitest;
 
@@ -127,9 +128,9 @@ TEST_F(UiTest, WhileAPressIsHeldOnlyThePressedTargetLightsAndItsReleaseTellsWher
     EXPECT_EQ(log, (std::vector<std::string>{"s/b hover+"}));
 }
 
-// A press held on a screen when another opens over it: its release reaches the screen on top.
-// Once this screen has the input again, the press ends off its target (nothing taken), and the
-// pointer lights what it is over again.
+// A press held on a screen when another opens over it: its release reaches the screen on top, and
+// the pressed target goes dark at once. Once this screen has the input again, the press ends off
+// its target (nothing taken), and the pointer lights what it is over again.
 TEST_F(UiTest, AMousePressWhoseReleaseAnotherScreenTookEndsOffItsTarget)
 {
     load(screen("s", target("a", 200, 200) + target("b", 600, 200)) + "<go name=\"top\" instance=\"false\"><focusGroup/></go>");
@@ -147,7 +148,7 @@ TEST_F(UiTest, AMousePressWhoseReleaseAnotherScreenTookEndsOffItsTarget)
     EXPECT_TRUE(a->m_pressed);
     top->kill();
     frame(kB);
-    EXPECT_EQ(log, (std::vector<std::string>{"s/a hover+", "s/a press+", "s/a press-", "s/a ended off", "s/a hover-",
+    EXPECT_EQ(log, (std::vector<std::string>{"s/a hover+", "s/a press+", "s/a hover-", "s/a press-", "s/a ended off",
                                              "s/b hover+"}));
     EXPECT_FALSE(a->m_pressed);
 }
@@ -181,23 +182,40 @@ TEST_F(UiTest, APressLandsWhereThePointerWasPressedThoughItCameThereInTheSameFra
     }
 }
 
-TEST_F(UiTest, HoverStaysWhileAnotherGroupHasTheFocus)
+// A screen covered by another (the options menu over the button that opened it) lights nothing,
+// its cursors hidden, wherever the pointer goes; once on top again it lights what the pointer is
+// over, the target it lit before too.
+TEST_F(UiTest, AScreenUnderAnotherLightsNothingUntilItIsOnTopAgain)
 {
-    load(screen("s", target("a", 200, 200) + target("b", 600, 200)) + "<go name=\"top\" instance=\"false\"><focusGroup/></go>");
+    load(screen("s", target("a", 200, 200, "<go name=\"cursor\"><uiTargetCursor/></go>") + target("b", 600, 200)) +
+         "<go name=\"top\" instance=\"false\"><focusGroup/></go>");
     watch("s/a");
     watch("s/b");
-    frame(kA);
-    StrongPtr<GameObject> top = g_currentEnv->findTempl("/levels/ui/top")->instantiate(g_currentEnv->getEnvDir("/levels/ui"), true);
-    frame(kB);
-    press();
-    frame(kB);
-    release();
-    frame(kB);
-    EXPECT_TRUE(co<CoUiTarget>("s/a")->m_hovered);
-    EXPECT_EQ(log, (std::vector<std::string>{"s/a hover+"}));
-    top->kill();
-    frame(kB);
-    EXPECT_EQ(log, (std::vector<std::string>{"s/a hover+", "s/a hover-", "s/b hover+"}));
+    GameObject* cursor = go("s/a/cursor");
+    const std::vector<Vec2> visits[] = {{kA}, {kB, kA}};
+    for (const std::vector<Vec2>& covered : visits) {
+        SCOPED_TRACE(covered.size());
+        frame(kA);
+        ASSERT_TRUE(cursor->m_active);
+        log.clear();
+        StrongPtr<GameObject> top = g_currentEnv->findTempl("/levels/ui/top")->instantiate(g_currentEnv->getEnvDir("/levels/ui"), true);
+        for (const Vec2& p : covered) {
+            frame(p);
+            press();
+            frame(p);
+            release();
+            frame(p);
+        }
+        EXPECT_FALSE(co<CoUiTarget>("s/a")->m_hovered);
+        EXPECT_FALSE(co<CoUiTarget>("s/b")->m_hovered);
+        EXPECT_FALSE(cursor->m_active);
+        EXPECT_EQ(co<CoUiDispatch>("s")->m_litGo.get(), nullptr);
+        top->kill();
+        frame(kA);
+        EXPECT_TRUE(co<CoUiTarget>("s/a")->m_hovered);
+        EXPECT_TRUE(cursor->m_active);
+        EXPECT_EQ(log, (std::vector<std::string>{"s/a hover-", "s/a hover+"}));
+    }
 }
 
 TEST_F(UiTest, InactiveTargetLosesHoverAndItsCursor)
@@ -406,7 +424,8 @@ TEST_F(UiTest, APressQueuedBeforeABoxOpenedOverTheScreenIsLetGo)
     release();
     frame(kA);
     EXPECT_EQ(opened.size(), 1u);
-    EXPECT_EQ(log, (std::vector<std::string>{"s/a hover+", "s/a press+", "s/a press-"}));
+    // Covered by the box, the button it opened it with goes dark.
+    EXPECT_EQ(log, (std::vector<std::string>{"s/a hover+", "s/a press+", "s/a press-", "s/a hover-"}));
     ASSERT_FALSE(opened.empty());
     EXPECT_EQ(InputFocusGroup::current(), componentOf<CoFocusGroup>(opened[0].get())->m_group.get());
 }
@@ -442,6 +461,36 @@ TEST_F(UiTest, ABoxLogsItsOpeningItsAnswersAndItsClosing)
                                                     "/levels/ui/s: no taken by key", "/levels/ui/s: yes taken by click",
                                                     "/levels/ui/s: no taken by cancel",
                                                     "/levels/ui/s: yes released off it: nothing taken", "/levels/ui/s closed"}));
+}
+
+// A button held to act (a drag button: the level select's arrows turn the wheel on the press and
+// go on turning while it is held) is told taken on its press, and its release, on it or slid off
+// it, as the end of its hold: never as a press that took nothing.
+TEST_F(UiTest, ABoxTellsAButtonHeldToActTakenOnItsPress)
+{
+    const Vec2 letGo[] = {kA, kNowhere};
+    for (const Vec2& at : letGo) {
+        SCOPED_TRACE(at == kA ? "let go on it" : "slid off it");
+        load(box("s",
+                 target("turn", 200, 200, "<animator/><uiButton><dragButton>true</dragButton></uiButton>") +
+                     target("go", 600, 200, "<animator/><uiButton/>"),
+                 "go", ""));
+        LogRecorder ui("ui");
+        std::vector<std::string> events;
+        CoUiButton* turn = co<CoUiButton>("s/turn");
+        turn->m_pressEvent->connect(go("s"), [&] { events.push_back("press " + std::to_string(ui.texts().size())); });
+        turn->m_releaseEvent->connect(go("s"), [&] { events.push_back("release " + std::to_string(ui.texts().size())); });
+        frame(kA);
+        press();
+        frame(kA);
+        frame(at);
+        release();
+        frame(at);
+        EXPECT_EQ(ui.texts(), (std::vector<std::string>{"/levels/ui/s: turn taken by click on its press",
+                                                        "/levels/ui/s: turn let go: its hold ends"}));
+        // Each told before the button acts, as a click is.
+        EXPECT_EQ(events, (std::vector<std::string>{"press 1", "release 2"}));
+    }
 }
 
 TEST_F(UiTest, AFocusOrCancelNamingNoTargetIsReported)

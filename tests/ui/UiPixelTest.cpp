@@ -241,6 +241,66 @@ TEST_F(UiPixelTest, OptionsMenuShowsItsWidgetsLabelled)
     EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.texts().front() : std::string());
 }
 
+// The options menu's own art: its buttons and check boxes light under the pointer and darken
+// while pressed, the close box keeps its ring in both, and each is back at rest once the press
+// slides off it (which takes nothing: Quit quits nothing here).
+TEST_F(UiPixelTest, OptionsMenuWidgetsLightUnderThePointerAndDarkenWhileHeld)
+{
+    ErrorCapture errors;
+    CoGame::loadLevel("/levels/options", {}, nullptr);
+    GameObject* menu = g_currentEnv->findGo("/levels/options/menu");
+    ASSERT_NE(menu, nullptr);
+    TestFramebuffer fb(1280, 720);
+    const Vec2 panel(960 + 300, 540 + 330);
+    frame(fb, panel);
+    const Rgba grey{150, 150, 150, 255}, light{215, 215, 215, 255}, lit{245, 210, 40, 255}, held{200, 140, 20, 255},
+        red{190, 50, 40, 255}, litRed{250, 110, 80, 255}, heldRed{120, 30, 24, 255}, ring{250, 250, 250, 255};
+    const struct {
+        const char* name;
+        Vec2 at;
+        // Probed on the face beside the label (a button's word lies in its middle).
+        Vec2 face;
+        Rgba rest, hover, pressed;
+    } widgets[] = {
+        {"Credits", {960, 660}, {820, 660}, grey, lit, held},
+        {"Quit", {960, 750}, {820, 750}, grey, lit, held},
+        {"the mute sound box", {760, 290}, {760, 290}, light, lit, held},
+        {"the full screen box", {760, 450}, {760, 450}, light, lit, held},
+        {"the close box", {1290, 210}, {1290, 210}, red, litRed, heldRed},
+    };
+    for (const auto& w : widgets) {
+        SCOPED_TRACE(w.name);
+        const bool ringed = w.at == Vec2(1290, 210);
+        std::vector<std::string> wrong;
+        auto expect = [&](const char* when, const Rgba& face) {
+            const Rgba shown = fb.atDesign(w.face.m[0], w.face.m[1]);
+            if (!near(shown, face, 12))
+                wrong.push_back(std::string(when) + ": face " + ::testing::PrintToString(shown));
+            // The ring's light band, between the frame and its dark edge.
+            const Rgba band = fb.atDesign(w.at.m[0] + 35, w.at.m[1]);
+            if (ringed && !near(band, ring, 12))
+                wrong.push_back(std::string(when) + ": ring " + ::testing::PrintToString(band));
+        };
+        frame(fb, panel);
+        expect("at rest", w.rest);
+        frame(fb, w.at);
+        expect("under the pointer", w.hover);
+        onMouseDown(1);
+        frame(fb, w.at);
+        expect("pressed", w.pressed);
+        frame(fb, panel);
+        expect("pressed, the pointer slid off", w.rest);
+        onMouseUp(1);
+        frame(fb, panel);
+        expect("let go off it", w.rest);
+        EXPECT_EQ(wrong, std::vector<std::string>());
+    }
+    EXPECT_FALSE(menu->isDestroyed());
+    EXPECT_FALSE(componentOf<CoUiCheckBox>(menu->findChild("checkBoxMuteSound"))->isChecked());
+    EXPECT_EQ(menu->findChild("credits"), nullptr);
+    EXPECT_EQ(errors.count(), 0u) << (errors.count() ? errors.texts().front() : std::string());
+}
+
 // After the options menu: it loads a level of its own.
 TEST_F(UiPixelTest, VictoryMenuRevealsItsMedalsInTheGradesColours)
 {

@@ -47,6 +47,13 @@ bool isButton(GameObject* go)
     return go->hasComponent(CoUiButton::elementName()) || go->hasComponent(CoUiTab::elementName());
 }
 
+// A button that acts from its press until its release (a drag button), not on a click.
+bool isHeldButton(GameObject* go)
+{
+    auto* button = componentOf<CoUiButton>(go);
+    return button && button->m_dragButton;
+}
+
 // A screen as the log names it: the template it was made from.
 std::string screenName(GameObject* go)
 {
@@ -76,6 +83,12 @@ void CoUiDispatch::tellAnswer(GameObject* answer, const char* how, bool taken)
     // The answers are its buttons: a press on its panel answers nothing.
     if (!isBox() || !answer->hasComponent(CoUiButton::elementName()))
         return;
+    // A button held to act (the level select's arrows) acted on its press; wherever it is let
+    // go, the release only ends it.
+    if (isHeldButton(answer)) {
+        logFormat("ui", "%s: %s let go: its hold ends", screenName(m_owner), answer->templName());
+        return;
+    }
     if (taken)
         logFormat("ui", "%s: %s taken by %s", screenName(m_owner), answer->templName(), how);
     else
@@ -181,8 +194,13 @@ void CoUiDispatch::think(float dt)
                 target->m_pressed = false;
             m_keyPressedGo = nullptr;
         }
-        // A screen under another shows no ring: Enter goes to the one on top.
+        // A screen under another shows no ring, Enter going to the one on top, and lights
+        // nothing: the pointer is the top one's (the button that opened it, Menu say, would
+        // stay lit under the menu, the pointer long gone). Its first think on top lights again
+        // what lies under the pointer.
         showFocus(false);
+        StrongPtr<GameObject> self = holdWhileHandling(m_owner);
+        setLit(nullptr);
         return;
     }
     // Hover handlers may kill this screen: it stays alive until the think is over.
@@ -317,8 +335,13 @@ void CoUiDispatch::onSelect(bool pressed)
                 landed = nullptr;
         }
         if (landed) {
-            if (CoUiTarget* target = componentOf<CoUiTarget>(landed.get()))
+            if (CoUiTarget* target = componentOf<CoUiTarget>(landed.get())) {
+                // Told first, as a click is: a button held to act takes its press now.
+                if (isBox() && isHeldButton(landed.get()))
+                    logFormat("ui", "%s: %s taken by %s on its press", screenName(m_owner), landed->templName(),
+                              fromKey ? "key" : "click");
                 setPressed(target, true);
+            }
         }
         if (m_owner->isDestroyed())
             return;

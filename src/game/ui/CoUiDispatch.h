@@ -10,7 +10,8 @@ class CoFocusGroup;
 
 // The pointer model of a screen: sits on the screen's root object with its focus group, finds in
 // its think which target below it lies under the pointer, and turns "buildSelect" into presses
-// and releases of targets. Answers only while its focus group is on top of the focus stack.
+// and releases of targets. Answers only while its focus group is on top of the focus stack; under
+// another screen it lights nothing, and lights what lies under the pointer again once on top.
 //
 // A press of the mouse is a click only where it is let go: the release goes to the pressed target
 // wherever the pointer is, but off it (slid off, not slid back) it takes nothing. While it is held
@@ -22,7 +23,9 @@ class CoFocusGroup;
 // press of "buildStartMenu", Esc, clicks it). A key presses no other button: a screen without a
 // focus takes a key as the mouse's button only on what is no button (the builder's build space,
 // where the grab tool takes pieces). Such a screen logs under "ui" when it opens, each answer
-// taken and how, each press let go off its answer, and when it closes.
+// taken and how, each press let go off its answer, and when it closes; a button held to act (a
+// drag button: the level select's arrows) is told taken on its press, and its release as the end
+// of its hold, wherever it is let go.
 class CoUiDispatch : public Component {
     HV_COMPONENT(CoUiDispatch)
 public:
