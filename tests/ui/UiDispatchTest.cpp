@@ -130,27 +130,47 @@ TEST_F(UiTest, WhileAPressIsHeldOnlyThePressedTargetLightsAndItsReleaseTellsWher
 
 // A press held on a screen when another opens over it: its release reaches the screen on top, and
 // the pressed target goes dark at once. Once this screen has the input again, the press ends off
-// its target (nothing taken), and the pointer lights what it is over again.
+// its target (nothing taken), at its next think or, when a press comes first (in the frame the
+// screen on top closed), at that press; and the pointer lights what it is over again.
 TEST_F(UiTest, AMousePressWhoseReleaseAnotherScreenTookEndsOffItsTarget)
 {
-    load(screen("s", target("a", 200, 200) + target("b", 600, 200)) + "<go name=\"top\" instance=\"false\"><focusGroup/></go>");
-    watch("s/a");
-    watch("s/b");
-    watchEnd("s/a");
-    CoUiTarget* a = co<CoUiTarget>("s/a");
-    frame(kA);
-    press();
-    frame(kA);
-    StrongPtr<GameObject> top = g_currentEnv->findTempl("/levels/ui/top")->instantiate(g_currentEnv->getEnvDir("/levels/ui"), true);
-    frame(kA);
-    release();
-    frame(kA);
-    EXPECT_TRUE(a->m_pressed);
-    top->kill();
-    frame(kB);
-    EXPECT_EQ(log, (std::vector<std::string>{"s/a hover+", "s/a press+", "s/a hover-", "s/a press-", "s/a ended off",
-                                             "s/b hover+"}));
-    EXPECT_FALSE(a->m_pressed);
+    const struct {
+        const char* endsAt;
+        bool pressAgain;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"the next think", false, {"s/a hover+", "s/a press+", "s/a hover-", "s/a press-", "s/a ended off", "s/b hover+"}},
+        {"the next press",
+         true,
+         {"s/a hover+", "s/a press+", "s/a hover-", "s/a press-", "s/a ended off", "s/b hover+", "s/b press+"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.endsAt);
+        load(screen("s", target("a", 200, 200) + target("b", 600, 200)) + "<go name=\"top\" instance=\"false\"><focusGroup/></go>");
+        log.clear();
+        watch("s/a");
+        watch("s/b");
+        watchEnd("s/a");
+        CoUiTarget* a = co<CoUiTarget>("s/a");
+        frame(kA);
+        press();
+        frame(kA);
+        StrongPtr<GameObject> top = g_currentEnv->findTempl("/levels/ui/top")->instantiate(g_currentEnv->getEnvDir("/levels/ui"), true);
+        frame(kA);
+        release();
+        frame(kA);
+        EXPECT_TRUE(a->m_pressed);
+        top->kill();
+        if (c.pressAgain) {
+            onPointerMove(kB);
+            press();
+        }
+        frame(kB);
+        EXPECT_EQ(log, c.log);
+        EXPECT_FALSE(a->m_pressed);
+        release();
+        frame(kB);
+    }
 }
 
 // The pointer comes onto a target and taps it between two frames (a touch screen's tap, a quick

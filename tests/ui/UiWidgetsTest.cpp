@@ -198,24 +198,45 @@ TEST_F(UiWidgetTest, TheFocusRestsInItsOwnLookAndKeepsItsRingUnderThePointer)
 }
 
 // One ring at a time, on the screen with the input: a box opened over a screen takes the ring, and
-// the screen below shows its answer plain until the box is gone.
+// the screen below shows its answer plain until the box is gone. A screen that opens the box as it
+// starts (a spawner of its own making it at once) never has the input before the box is gone: its
+// answer shows no ring from its first look.
 TEST_F(UiWidgetTest, OnlyTheScreenWithTheInputRingsItsAnswer)
 {
-    load(box("s", target("go", 200, 200, "<animator/><uiButton/>"), "go", "") +
-         box("top", target("close", 600, 200, "<animator/><uiButton/>"), "close", "close", " instance=\"false\""));
-    watchLooks("s/go");
-    CoUiTarget* below = co<CoUiTarget>("s/go");
-    frame(kOff);
-    EXPECT_TRUE(below->m_focused);
-    StrongPtr<GameObject> top = g_currentEnv->findTempl("/levels/ui/top")->instantiate(g_currentEnv->getEnvDir("/levels/ui"), true);
-    frame(kOff);
-    EXPECT_FALSE(below->m_focused);
-    EXPECT_TRUE(componentOf<CoUiTarget>(top->findChild("close"))->m_focused);
-    EXPECT_EQ(looks, (std::vector<std::string>{"idle"}));
-    top->kill();
-    frame(kOff);
-    EXPECT_TRUE(below->m_focused);
-    EXPECT_EQ(looks, (std::vector<std::string>{"idle", "focused"}));
+    const struct {
+        const char* when;
+        std::string spawner;
+        std::vector<std::string> looksUnderTheBox;
+    } cases[] = {
+        {"a box opened over the screen", "", {"focused", "idle"}},
+        {"a box the screen opens as it starts", "<spawner><spawneeTempl>/levels/ui/top</spawneeTempl></spawner>", {"idle"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        looks.clear();
+        load(box("s", c.spawner + target("go", 200, 200, "<animator/><uiButton/>"), "go", "", " instance=\"false\"") +
+             box("top", target("close", 600, 200, "<animator/><uiButton/>"), "close", "close", " instance=\"false\""));
+        // Made without its start, so that the first look is seen.
+        StrongPtr<GameObject> s = g_currentEnv->findTempl("/levels/ui/s")->instantiate(g_currentEnv->getEnvDir("/levels/ui"), false);
+        componentOf<CoAnimator>(s->findChild("go"))->m_play = [this](AnimPlayParams* p) { looks.push_back(p->name); };
+        s->init();
+        CoUiTarget* below = componentOf<CoUiTarget>(s->findChild("go"));
+        StrongPtr<GameObject> top(s->findChild("top"));
+        if (!top) {
+            frame(kOff);
+            EXPECT_TRUE(below->m_focused);
+            top = g_currentEnv->findTempl("/levels/ui/top")->instantiate(g_currentEnv->getEnvDir("/levels/ui"), true);
+        }
+        frame(kOff);
+        EXPECT_FALSE(below->m_focused);
+        EXPECT_TRUE(componentOf<CoUiTarget>(top->findChild("close"))->m_focused);
+        EXPECT_EQ(looks, c.looksUnderTheBox);
+        top->kill();
+        frame(kOff);
+        EXPECT_TRUE(below->m_focused);
+        EXPECT_EQ(looks.back(), "focused");
+        s->kill();
+    }
 }
 
 TEST_F(UiWidgetTest, DragButtonFiresOnPressAndReleaseWithoutSound)
