@@ -250,6 +250,40 @@ TEST(CoPowerManager, AMotorDrivesOnlyItsWheelsAndHoldsItsOtherPiecesAsAWeld)
     }
 }
 
+// Pieces that touched before a motor joined them at its hub (the builder makes a ship's welds anew
+// at every change) touch no more once they share it: two wheels on the hub, which no joint ties
+// to each other, would otherwise keep pushing each other apart against the joints that hold both.
+TEST(CoPowerManager, PiecesThatTouchedLetGoOnceTheyShareAHub)
+{
+    DirectorPhases phases;
+    PowerLevel level;
+    auto wheel = [](const char* name, float x) {
+        return "<go name=\"" + std::string(name) + "\" templs=\"/templs/tp/wheel\"><placement><childOffset><translate>" +
+               std::to_string(x) + ", 10</translate></childOffset></placement>" + layer(3) + "</go>";
+    };
+    // Two wheels over a gun and the block it stands on, all overlapping.
+    level.loadPowered(wheel("w", 0) + wheel("v", 5) + part("g", "solid", 0, -15, layer(1)) + part("b", "solid", 0, 0));
+    const std::vector<std::string> pieces = {"w", "v", "g", "b"};
+    auto touching = [&] {
+        std::vector<std::string> pairs;
+        for (const std::string& p : pieces)
+            for (GameObject* o : level.part(p)->getComponentOrWarn<CoBody>()->getTouchingObjects())
+                pairs.push_back(p + "-" + o->templName());
+        return pairs;
+    };
+    level.run(1);
+    const std::vector<std::string> before = touching();
+    ASSERT_NE(std::find(before.begin(), before.end(), "w-v"), before.end()) << ::testing::PrintToString(before);
+
+    // Joined as the builder joins them: the motor's pieces given before it starts.
+    StrongPtr<GameObject> motor = level.env->findTempl("/templs/tp/holdMotor")->instantiateChild(level.ship(), false);
+    for (const std::string& p : pieces)
+        motor->getComponentOrWarn<CoWeld>()->addPiece(level.part(p));
+    motor->init();
+    level.run(1);
+    EXPECT_EQ(touching(), std::vector<std::string>{});
+}
+
 TEST(CoPowerManager, MotorsWithoutPiecesJointsOrManagerAreSkipped)
 {
     DirectorPhases phases;
