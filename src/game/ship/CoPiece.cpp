@@ -325,6 +325,8 @@ std::vector<StrongPtr<GameObject>>& CoPiece::getWelds()
 void CoPiece::addWeld(GameObject* weld)
 {
     m_welds.emplace_back(weld);
+    // A contact it made before with another piece of the weld goes at its next update: two wheels
+    // on one motor's hub, which no joint ties to each other, lose theirs here alone.
     refilterContacts();
 }
 

@@ -225,13 +225,11 @@ void CoWeld::makeJointBetween(GameObject* first, GameObject* second, GoTempl* te
         weldJoint->setBody1(go1);
     }
     // A contact this piece made with another of the weld's before they shared it goes at its next
-    // update; its contact with the anchor goes as the joint is made. A wheel joined first on its
-    // motor's hub is such a piece too.
+    // update; its contact with the anchor goes as the joint is made. (A wheel joined first on its
+    // motor's hub had its contacts with the other pieces there asked again as it joined the weld,
+    // as every piece of the weld had: CoPiece::addWeld.)
     if (auto* body = componentOf<CoBody>(go1.get()))
         body->refilterContacts();
-    if (first != m_anchor.get())
-        if (auto* body = componentOf<CoBody>(go0.get()))
-            body->refilterContacts();
     if (CoPlacement* placement = joint->getPlacement())
         placement->setTransform(m_placement ? m_placement->parallaxedTransform() : Mat3::identity());
     joint->init();
