@@ -42,8 +42,9 @@ TEST(NewcomerCurveOrderFaults, FaultsEachLevelNotClearlyHarderThanTheOneBefore)
     };
     const std::vector<Case> cases = {
         {"steps of more than a tenth", {{"2-1", "a", 26, 40}, {"2-2", "b", 20, 40}, {"2-3", "c", 12, 40}}, {}},
-        // 0.7 - 0.6 is a hair under 0.1 in floating point: a step of a tenth is still a step.
-        {"steps of exactly a tenth", {{"2-1", "a", 14, 20}, {"2-2", "b", 12, 20}, {"2-3", "c", 10, 20}}, {}},
+        // 0.35 less a tenth comes to a hair under 0.25 in floating point, and 0.15 less a tenth to a
+        // hair under 0.05: a step of exactly a tenth is still a step.
+        {"steps of exactly a tenth", {{"2-1", "a", 7, 20}, {"2-2", "b", 5, 20}, {"2-3", "c", 3, 20}, {"2-4", "d", 1, 20}}, {}},
         {"a step just short of a tenth", {{"2-1", "a", 140, 200}, {"2-2", "b", 121, 200}}, {"2-2"}},
         {"the last level as easy as the one before", {{"2-1", "a", 30, 40}, {"2-2", "b", 20, 40}, {"2-3", "c", 20, 40}}, {"2-3"}},
         {"a level easier than the one before", {{"1-1", "a", 40, 40}, {"1-2", "b", 12, 40}, {"1-3", "c", 24, 40}}, {"1-3"}},
