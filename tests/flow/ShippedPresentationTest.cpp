@@ -16,6 +16,7 @@
 #include "flow/CoCamera.h"
 #include "flow/CoDirector.h"
 #include "flow/CoLevelInfo.h"
+#include "flow/CoLevelLogic.h"
 #include "flow/CoLevelSelectMenu.h"
 #include "flow/StateDisplayUnlocks.h"
 #include "physical/CoShapeSource.h"
@@ -23,6 +24,7 @@
 #include "physical/SimulationPass.h"
 #include "platform/Cursor.h"
 #include "platform/Input.h"
+#include "platform/InputFocusGroup.h"
 #include "platform/Localize.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
@@ -1214,6 +1216,52 @@ TEST_F(ShippedPresentationTest, EveryTargetCursorMarksItsTargetOnlyWhileHoveredA
         ++marked;
     }
     EXPECT_GT(marked, 0);
+    for (size_t i = errorsBefore; i < s_errors->count(); ++i)
+        ADD_FAILURE() << s_errors->messages()[i];
+}
+
+// The menu after a lost battle says under its title how the battle was lost, in the strings
+// file's words: drawn whole on the screen, clear of the title above it and of the buttons below.
+TEST_F(ShippedPresentationTest, TheFailMenuSaysUnderItsTitleHowTheBattleWasLost)
+{
+    const size_t errorsBefore = s_errors->count();
+    ASSERT_NE(enterBuilder(0), nullptr);
+    CoLevelLogic* logic = CoLevelLogic::find(g_currentEnv.get());
+    ASSERT_NE(logic, nullptr);
+    const struct {
+        int cause;
+        const char* reason;
+    } cases[] = {
+        {CoLevelLogic::kEndVictoryPiece, "Your core is destroyed."},
+        {CoLevelLogic::kEndGuns, "Your ship has lost every gun."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        logic->m_battleOver = true;
+        logic->m_loserTeam = 0;
+        logic->m_endCause = c.cause;
+        logic->endBattle(false);
+        // The screen on top: the menu killed in the case before may still be found by its name.
+        InputFocusGroup* top = InputFocusGroup::current();
+        StrongPtr<GameObject> menu(top ? dynamic_cast<GameObject*>(top->owner()) : nullptr);
+        ASSERT_TRUE(menu && menu->templ() == g_currentEnv->findTempl("/templs/pauseMenus/fail/menu"));
+        auto* title = componentOf<CoTextRender>(menu->findChild("title"));
+        auto* reason = componentOf<CoTextRender>(menu->findChild("labelReason"));
+        ASSERT_TRUE(title && reason);
+        EXPECT_EQ(localize(title->m_text, &title->m_variables), "Your ship is beaten");
+        EXPECT_EQ(localize(reason->m_text, &reason->m_variables), c.reason);
+        const Rect titleRect = drawn::onScreen(title->m_owner), reasonRect = drawn::onScreen(reason->m_owner);
+        ASSERT_FALSE(reasonRect.isEmpty());
+        EXPECT_TRUE(reasonRect.x0 >= 0 && reasonRect.y0 >= 0 && reasonRect.x1 <= 1920 && reasonRect.y1 <= 1080)
+            << drawn::describe(reasonRect);
+        EXPECT_GE(reasonRect.y0, titleRect.y1) << drawn::describe(reasonRect) << " under the title " << drawn::describe(titleRect);
+        for (const char* button : {"buttonRetry", "buttonQuit"}) {
+            const Rect shown = drawn::treeOnScreen(menu->findChild(button));
+            ASSERT_FALSE(shown.isEmpty()) << button;
+            EXPECT_LE(reasonRect.y1, shown.y0) << drawn::describe(reasonRect) << " over " << button << " " << drawn::describe(shown);
+        }
+        menu->kill();
+    }
     for (size_t i = errorsBefore; i < s_errors->count(); ++i)
         ADD_FAILURE() << s_errors->messages()[i];
 }
