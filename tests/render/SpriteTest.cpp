@@ -308,11 +308,11 @@ TEST_F(SpriteTest, TheSeedsOfTheFuzzerRead)
     }
 }
 
-// Inputs that once troubled the fuzzer, replayed through its exercise.
+// The fuzzer's seeds and the inputs that once troubled it, replayed through its exercise.
 TEST_F(SpriteTest, FuzzRegressions)
 {
     fuzz::putSpritePack(tree.install());
-    replayFuzzInputs({HV_RENDER_TEST_DATA "/sprite"}, [](const FuzzInput& input) {
+    replayFuzzInputs({HV_SOURCE_DIR "/fuzz/render/seeds/sprite", HV_RENDER_TEST_DATA "/sprite"}, [](const FuzzInput& input) {
         ErrorCapture quiet;
         fuzz::exerciseSpriteFile(input.data(), input.bytes.size());
     });

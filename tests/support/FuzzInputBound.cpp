@@ -29,6 +29,14 @@ size_t residentBytes()
 
 } // namespace
 
+double FuzzInputBound::replayCpuSeconds()
+{
+    const char* text = std::getenv("HALVOREEN_FUZZ_CPU_SECONDS");
+    char* end = nullptr;
+    const double seconds = text ? std::strtod(text, &end) : 0;
+    return text && end != text ? seconds : kCpuSeconds;
+}
+
 FuzzInputBound::FuzzInputBound(std::string input, double cpuSeconds, size_t growthBytes)
     : m_input(std::move(input)), m_cpuSeconds(cpuSeconds), m_growthBytes(growthBytes), m_cpuStart(processCpuSeconds()),
       m_residentStart(residentBytes())
@@ -49,7 +57,10 @@ FuzzInputBound::~FuzzInputBound()
 void FuzzInputBound::watch()
 {
     std::unique_lock lock(m_mutex);
-    while (!m_wake.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_finished; })) {
+    // Once more as the input ends: an input quicker than the watch's period is held to the bound
+    // too.
+    for (bool finished = false; !finished;) {
+        finished = m_wake.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_finished; });
         const double cpu = processCpuSeconds() - m_cpuStart;
         const size_t resident = residentBytes();
         const size_t growth = resident > m_residentStart ? resident - m_residentStart : 0;
