@@ -5,6 +5,7 @@
 #include "base/Timer.h"
 #include "core/Env.h"
 #include "flow/CoGame.h"
+#include "fs/HeldSaves.h"
 #include "physical/SimulationPass.h"
 #include "platform/Config.h"
 #include "platform/Input.h"
@@ -40,6 +41,12 @@ void MainLoop::setFrameRate(int rate)
 
 void MainLoop::runMainLoop()
 {
+    runFrames();
+    std::exit(0);
+}
+
+void MainLoop::runFrames()
+{
     // Read again for its default; it changes nothing.
     (void)g_config->getBool("mouseControl", true);
     while (!quitRequested) {
@@ -52,7 +59,9 @@ void MainLoop::runMainLoop()
         g_currentEnv->killAll();
         g_currentEnv = nullptr;
     }
-    std::exit(0);
+    // Whatever quit the game (its window closed, the options menu's Quit): the saves the save
+    // folder could not take get their last try, those the level made as it was put down included.
+    fs::writeHeldSavesAtEnd();
 }
 
 void MainLoop::runFrame()
@@ -83,6 +92,7 @@ void MainLoop::runFrame()
     m_previousFrameStart = now;
 
     CoGame::tick();
+    fs::retryHeldSaves(now);
     pumpMessages();
     pollInput();
     updateSound(fixedFrameTime);
