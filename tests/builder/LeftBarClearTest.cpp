@@ -201,7 +201,8 @@ TEST_F(LeftBarClear, ACopyTheSaveFolderCannotTakeYetIsHeldAndTheLevelRestartsWit
         EXPECT_TRUE(progress()->save());
         EXPECT_EQ(read(shipCopy("alpha") + "/ship.xml"), gamelevels::kShipXml);
         ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
-        EXPECT_EQ(errors.messages()[0].rfind("The game cannot write to its save folder\n" + tree.save() + ".\n", 0), 0u)
+        // Without a strings file (this tree has none), in the few words the game keeps for that.
+        EXPECT_EQ(errors.messages()[0].rfind("The game cannot save to\n" + tree.save() + ".\n", 0), 0u)
             << errors.messages()[0];
         // Why each write failed is logged, not as an error.
         for (const std::string& line : log.lines())

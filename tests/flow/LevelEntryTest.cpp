@@ -211,10 +211,10 @@ TEST_F(LevelEntryTest, AReadOnlySaveFolderIsToldOnceUntilItCanBeWrittenAgain)
     ErrorCapture errors;
     LogRecorder log("zibError");
     load();
-    const std::string folderWords = "The game cannot write to its save folder\n" + tree.save() +
-                                    ".\nUntil it can, it keeps your progress, your ships and the settings while it "
-                                    "runs,\nand saves them there as soon as the folder can be written.\nIf you quit "
-                                    "before then, what it could not save is lost.";
+    // Without a strings file, the few words the game keeps for one it cannot read.
+    const std::string folderWords = "The game cannot save to\n" + tree.save() +
+                                    ".\nIt keeps what it could not save while it runs, and tries again every few "
+                                    "seconds and when you quit.";
     for (int start = 0; start < 2; ++start) {
         game()->startLevel(0, true);
         ASSERT_EQ(game()->m_nextLevel, levelPath("01_alpha") + "/level");
@@ -236,8 +236,8 @@ TEST_F(LevelEntryTest, AReadOnlySaveFolderIsToldOnceUntilItCanBeWrittenAgain)
     EXPECT_FALSE(tree.exists(shipCopy("alpha")));
     EXPECT_EQ(errors.messages(), std::vector<std::string>{folderWords});
     // The log has what each save that failed means.
-    EXPECT_TRUE(log.contains("zibError: Your ship for this level cannot be saved in"));
-    EXPECT_TRUE(log.contains("zibError: The game cannot save to the file"));
+    EXPECT_TRUE(log.contains("zibError: " + tree.save() + "/objects/playerShips/levelShip_alpha."));
+    EXPECT_TRUE(log.contains("zibError: " + tree.save() + "/objects/playerShips/levelShip_alpha/ship.xml."));
     EXPECT_TRUE(log.contains("zibError: " + tree.save() + "/objects/playerData/objects.xml."));
     for (const std::string& line : log.lines())
         EXPECT_EQ(line.find("Bad File"), std::string::npos) << line;

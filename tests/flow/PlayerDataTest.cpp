@@ -285,10 +285,9 @@ TEST_F(PlayerDataTest, ASaveThatCannotBeWrittenIsToldOnce)
     fs::mount("/save", new fs::MountImplFopen(tree.save()));
     EXPECT_TRUE(data->save());
     ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
-    EXPECT_EQ(errors.messages()[0], "The game cannot write to its save folder\n" + tree.save() +
-                                        ".\nUntil it can, it keeps your progress, your ships and the settings while "
-                                        "it runs,\nand saves them there as soon as the folder can be written.\nIf you "
-                                        "quit before then, what it could not save is lost.");
+    EXPECT_EQ(errors.messages()[0], "The game cannot save to\n" + tree.save() +
+                                        ".\nIt keeps what it could not save while it runs, and tries again every few "
+                                        "seconds and when you quit.");
 }
 
 TEST_F(PlayerDataTest, ARefusedWriteKeepsThePreviousFile)

@@ -1,20 +1,26 @@
 // The shipped game with a save folder it cannot write (as one the player may only read, for a
 // test run as root too): what the run makes is kept for the whole run and written once the folder
-// can be. Passes are run as the frame loop runs them, with the pointer where the test puts it (the
-// hidden window's own pointer is not the player's).
+// can be, with the next save, by the frame loop's own tries or at quit; the player is told in the
+// strings file's words. Passes are run as the frame loop runs them, with the pointer where the
+// test puts it (the hidden window's own pointer is not the player's).
 #include "builder/CoBuilderTrayPiece.h"
 #include "builder/CoShipBuilder.h"
 #include "flow/CoDirector.h"
 #include "flow/CoLevelLogic.h"
 #include "flow/CoLevelSelectMenu.h"
 #include "flow/CoPlayerData.h"
+#include "base/Timer.h"
+#include "fs/HeldSaves.h"
 #include "fs/MountImplFopen.h"
+#include "platform/Config.h"
 #include "platform/Input.h"
+#include "platform/LoopRequests.h"
 #include "render/WoGraphical.h"
 #include "ship/CoPiece.h"
 #include "ship/CoShip.h"
 
 #include "support/ErrorCapture.h"
+#include "support/LogRecorder.h"
 #include "support/PassesAtPointer.h"
 #include "support/PlayerInput.h"
 #include "support/RefusingMount.h"
@@ -22,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -92,6 +99,32 @@ protected:
                 return piece;
         return nullptr;
     }
+    // The first level's builder with a change to its ship and to the progress, each saved while
+    // the folder refuses it: both are held. The folder then takes writes again, and the game has
+    // made no save since.
+    static bool holdAShipAndTheProgress(const std::string& piece, int maxLevel)
+    {
+        CoShipBuilder* builder = firstLevelsBuilder();
+        if (!builder || !builder->m_ship)
+            return false;
+        StrongPtr<RefusingMount> readOnly(new RefusingMount(s_tree->m_save));
+        readOnly->m_readOnly = true;
+        fs::mount("/save", readOnly);
+        builder->m_ship->templ()->getOrCreateChild(piece);
+        const bool shipSaved = builder->m_ship->templ()->save();
+        CoPlayerData* progress = CoPlayerData::of(g_currentEnv.get());
+        progress->m_lastMaxLevel = maxLevel;
+        const bool progressSaved = progress->save();
+        fs::mount("/save", new fs::MountImplFopen(s_tree->m_save));
+        return !shipSaved && !progressSaved && fs::isHeld(kShipFile) && fs::isHeld(kProgressFile);
+    }
+    static std::string onDisk(const std::string& file)
+    {
+        return readOsFile(s_tree->m_save + file.substr(std::string("/save").size()));
+    }
+    static inline const std::string kShipFile = "/save/objects/playerShips/levelShip_alpha/ship.xml";
+    static inline const std::string kProgressFile = "/save/objects/playerData/objects.xml";
+
     static CoLevelSelectMenu* levelSelect()
     {
         if (g_currentEnv->getEnvDir("/activeLevel") != g_currentEnv->getEnvDir("/levels/levelSelectMenu"))
@@ -142,10 +175,8 @@ TEST_F(ShippedSaveFolderTest, ARunThatCannotSaveKeepsWhatItMadeUntilItCan)
     ASSERT_EQ(cannonsOf(ship).size(), 1u);
     EXPECT_FALSE(componentOf<CoPiece>(cannonsOf(ship).front())->getWelds().empty());
     ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
-    EXPECT_EQ(errors.messages()[0], "The game cannot write to its save folder\n" + s_tree->m_save +
-                                        ".\nUntil it can, it keeps your progress, your ships and the settings while it "
-                                        "runs,\nand saves them there as soon as the folder can be written.\nIf you quit "
-                                        "before then, what it could not save is lost.");
+    EXPECT_EQ(errors.messages()[0].rfind("The game cannot write to its save folder\n" + s_tree->m_save + ".\n", 0), 0u)
+        << errors.messages()[0];
 
     // The battle lost, "Try again": the builder has the ship as built.
     CoLevelLogic* logic = CoLevelLogic::find(g_currentEnv.get());
@@ -186,6 +217,108 @@ TEST_F(ShippedSaveFolderTest, ARunThatCannotSaveKeepsWhatItMadeUntilItCan)
     EXPECT_NE(readOsFile(s_tree->m_save + "/objects/playerShips/levelShip_alpha/ship.xml").find("peaGunLv0"),
               std::string::npos);
     EXPECT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+}
+
+// Freed, the folder gets what the run holds from the frame loop within a few seconds, with no
+// other save made: the ship as built and the progress, each as last saved.
+TEST_F(ShippedSaveFolderTest, WhatARunHoldsIsWrittenWithinSecondsOfTheFolderBeingFreed)
+{
+    ErrorCapture errors;
+    ASSERT_TRUE(holdAShipAndTheProgress("heldByTheClock", 4));
+    LogRecorder log("fs");
+    const uint32_t freed = elapsedMilliseconds();
+    const auto written = [] {
+        return onDisk(kShipFile).find("heldByTheClock") != std::string::npos &&
+               onDisk(kProgressFile).find("<lastMaxLevel>4</lastMaxLevel>") != std::string::npos;
+    };
+    // Twice the tries' spacing and more: frames run slowly under the sanitizers.
+    while (!written() && elapsedMilliseconds() - freed < 5 * fs::kHeldSaveRetryMs)
+        mainLoop().runFrame();
+    const uint32_t took = elapsedMilliseconds() - freed;
+    EXPECT_TRUE(written()) << "after " << took << " ms\n" << onDisk(kShipFile) << onDisk(kProgressFile);
+    EXPECT_FALSE(fs::isHeld(kShipFile));
+    EXPECT_FALSE(fs::isHeld(kProgressFile));
+    EXPECT_TRUE(log.contains("fs: held save written: " + kShipFile)) << ::testing::PrintToString(log.lines());
+    restoreStartingShip(0);
+}
+
+// Quit with the folder freed and no try made since: the end of the frame loop writes what the run
+// holds, the level put down first.
+TEST_F(ShippedSaveFolderTest, WhatARunHoldsIsWrittenWhenTheGameIsQuit)
+{
+    ErrorCapture errors;
+    // Read as the game's start-up reads it: the loop's own read of it then saves nothing.
+    (void)g_config->getBool("mouseControl", true);
+    ASSERT_TRUE(holdAShipAndTheProgress("heldTillQuit", 3));
+    quitRequested = true;
+    mainLoop().runFrames();
+    quitRequested = false;
+    EXPECT_EQ(g_currentEnv, nullptr);
+    EXPECT_NE(onDisk(kShipFile).find("heldTillQuit"), std::string::npos) << onDisk(kShipFile);
+    EXPECT_NE(onDisk(kProgressFile).find("<lastMaxLevel>3</lastMaxLevel>"), std::string::npos) << onDisk(kProgressFile);
+    EXPECT_FALSE(fs::isHeld(kShipFile));
+    // The start screen again, as the first frame makes it, for the tests after.
+    mainLoop().runFrame();
+    ASSERT_NE(game(), nullptr);
+    restoreStartingShip(0);
+}
+
+// Each save the game holds is told in the strings file's words, which are not the few words the
+// game keeps for a strings file it cannot read: the folder in the box, what each save means (the
+// settings, a file, a level's ship copy) in the log.
+TEST_F(ShippedSaveFolderTest, EachHeldSaveIsToldInTheStringsFilesWords)
+{
+    ASSERT_NE(enterLevel(0), nullptr);
+    auto& levels = CoLevelInfo::levels(g_currentEnv.get());
+    ASSERT_GT(levels.size(), 2u);
+    // A level this program has not entered: its ship is copied at its start.
+    const std::string key = componentOf<CoLevelInfo>(levels[2].get())->key();
+    const std::string shipFolder = s_tree->m_save + "/objects/playerShips/levelShip_" + key;
+    ASSERT_FALSE(std::filesystem::exists(shipFolder));
+    StrongPtr<RefusingMount> readOnly(new RefusingMount(s_tree->m_save));
+    readOnly->m_readOnly = true;
+    fs::mount("/save", readOnly);
+    ErrorCapture errors;
+    LogRecorder log("zibError");
+    CoPlayerData::of(g_currentEnv.get())->save();
+    g_config->setBool("playCutscenes", true);
+    game()->startLevel(2, true);
+    mainLoop().runFrame();
+    const std::string save = s_tree->m_save;
+    EXPECT_EQ(errors.messages(),
+              std::vector<std::string>{"The game cannot write to its save folder\n" + save +
+                                       ".\nIt keeps your progress, your ships and the settings while it runs,\nand "
+                                       "saves them there a few seconds after the folder can be written again.\nWhen "
+                                       "you quit, it tries once more: what it still cannot save then is lost."});
+    const struct {
+        const char* what;
+        std::string words;
+    } told[] = {
+        {"a file", "The game cannot save to the file\n" + save +
+                       "/objects/playerData/objects.xml.\nIt keeps what it would save there while it runs, and saves "
+                       "it a few seconds after the file can be written again.\nWhen you quit, it tries once more: "
+                       "what it still cannot save then is lost."},
+        {"the settings", "The settings file\n" + save +
+                             "/config/config.xml\ncannot be saved. The game keeps the settings while it runs, and "
+                             "saves them a few seconds after the file can be written again.\nWhen you quit, it tries "
+                             "once more: changes it still cannot save then are lost."},
+        {"a level's ship copy", "Your ship for this level cannot be saved in\n" + shipFolder +
+                                    ".\nThe game keeps it, with your changes, while it runs, and saves it a few "
+                                    "seconds after the folder can be written again.\nWhen you quit, it tries once "
+                                    "more: changes it still cannot save then are lost."},
+    };
+    // The log has a message line by line.
+    std::string logged = "\n";
+    for (const std::string& text : log.texts())
+        logged += text + "\n";
+    for (const auto& t : told)
+        EXPECT_NE(logged.find("\n" + t.words + "\n"), std::string::npos) << t.what << logged;
+    EXPECT_EQ(logged.find("tries again every few seconds"), std::string::npos) << logged;
+
+    // Written as the folder is freed, for the tests after.
+    fs::mount("/save", new fs::MountImplFopen(s_tree->m_save));
+    fs::writeHeldSavesAtEnd();
+    EXPECT_TRUE(std::filesystem::exists(shipFolder));
 }
 
 } // namespace

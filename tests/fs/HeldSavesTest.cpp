@@ -1,16 +1,22 @@
 // The saves the save folder could not take: each file reads as its last save, its folder lists it
 // (a folder the disk lacks included), by every name that reaches it, until the first write into
-// the save folder that succeeds writes them all; one that still cannot be written stays held.
+// the save folder that succeeds writes them all, or the clock's next try, or the last one as the
+// game ends; one that still cannot be written stays held.
 #include "fs/FsTestTree.h"
 #include "fs/HeldSaves.h"
 #include "fs/MountImplFopen.h"
+#include "fs/UnsavedFiles.h"
 #include "fs/fileSystem.h"
 #include "support/ErrorCapture.h"
+#include "support/FileSizeLimit.h"
+#include "support/LogRecorder.h"
 #include "support/RefusingMount.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -109,6 +115,111 @@ TEST(HeldSaves, OneThatStillCannotBeWrittenStaysHeld)
     EXPECT_FALSE(fs::isHeld("/save/ship/ship.xml"));
     EXPECT_EQ(tree.get("save/ship/ship.xml"), "the ship");
     EXPECT_EQ(errors.count(), 0u) << ::testing::PrintToString(errors.messages());
+}
+
+// While saves are held, the frame loop's clock tries them again every two seconds, with no other
+// save made: a try the folder (or the disk) still refuses shows nothing and is logged once, the
+// first try it takes writes the latest bytes of each, and the folder, mended, is told again when
+// it fails again.
+TEST(HeldSaves, TheClockWritesThemOnceTheFolderTakesThemWithNoOtherSave)
+{
+    for (const char* cause : {"a folder the player may only read", "a full disk"}) {
+        SCOPED_TRACE(cause);
+        const bool fullDisk = std::string(cause) == "a full disk";
+        FsTestTree tree;
+        tree.put("save/progress.xml", "on the disk");
+        // Larger than the full disk's room.
+        const std::string bytes(20000, 'b');
+        ErrorCapture errors;
+        LogRecorder log("fs");
+        const uint32_t start = 4294965000u; // the clock wraps on the way
+        {
+            std::optional<FileSizeLimit> limit;
+            if (fullDisk) {
+                limit.emplace(4096);
+            } else {
+                StrongPtr<RefusingMount> readOnly(new RefusingMount(tree.save()));
+                readOnly->m_readOnly = true;
+                fs::mount("/save", readOnly);
+            }
+            EXPECT_FALSE(fs::writeSave("/save/progress.xml", "older" + bytes));
+            fs::tellUnsaved("/save/progress.xml", "the progress");
+            EXPECT_FALSE(fs::writeSave("/save/progress.xml", "latest" + bytes));
+            EXPECT_FALSE(fs::writeSave("/save/ships/one/ship.xml", "a ship" + bytes));
+            EXPECT_EQ(errors.count(), 1u);
+            log.clear();
+            for (uint32_t t = 0; t <= 2 * fs::kHeldSaveRetryMs; t += fs::kHeldSaveRetryMs / 4)
+                fs::retryHeldSaves(start + t);
+            EXPECT_TRUE(fs::isHeld("/save/progress.xml"));
+            EXPECT_TRUE(fs::isHeld("/save/ships/one/ship.xml"));
+            EXPECT_EQ(log.lines(), std::vector<std::string>{"fs: 2 saves still held: tried again every 2000 ms"});
+            EXPECT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+        }
+        fs::mount("/save", new fs::MountImplFopen(tree.save()));
+        // Compared whole, shown by their start.
+        const auto onDisk = [&tree](const std::string& file) { return tree.get(file).substr(0, 12); };
+        fs::retryHeldSaves(start + 3 * fs::kHeldSaveRetryMs - 1);
+        EXPECT_EQ(onDisk("save/progress.xml"), "on the disk");
+        fs::retryHeldSaves(start + 3 * fs::kHeldSaveRetryMs);
+        EXPECT_TRUE(tree.get("save/progress.xml") == "latest" + bytes) << onDisk("save/progress.xml");
+        EXPECT_TRUE(tree.get("save/ships/one/ship.xml") == "a ship" + bytes) << onDisk("save/ships/one/ship.xml");
+        EXPECT_FALSE(fs::isHeld("/save/progress.xml"));
+        EXPECT_FALSE(fs::isHeld("/save/ships/one/ship.xml"));
+        EXPECT_TRUE(log.contains("fs: held save written: /save/progress.xml")) << ::testing::PrintToString(log.lines());
+        EXPECT_TRUE(log.contains("fs: held save written: /save/ships/one/ship.xml"));
+        // Nothing held: the clock does nothing.
+        log.clear();
+        fs::retryHeldSaves(start + 5 * fs::kHeldSaveRetryMs);
+        EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.lines());
+
+        // The folder was mended by the clock's write: its next failure is told again.
+        StrongPtr<RefusingMount> readOnly(new RefusingMount(tree.save()));
+        readOnly->m_readOnly = true;
+        fs::mount("/save", readOnly);
+        EXPECT_FALSE(fs::writeSave("/save/progress.xml", "again"));
+        fs::tellUnsaved("/save/progress.xml", "the progress");
+        EXPECT_EQ(errors.count(), 2u) << ::testing::PrintToString(errors.messages());
+    }
+}
+
+// The game ends (quit, or a report's Cancel): every held save is tried once more; one that still
+// cannot be written is named in the log as lost.
+TEST(HeldSaves, WhatIsHeldGetsALastTryWhenTheGameEnds)
+{
+    FsTestTree tree;
+    std::filesystem::create_directories(tree.save() + "/stuck.xml/inside");
+    StrongPtr<RefusingMount> readOnly(new RefusingMount(tree.save()));
+    readOnly->m_readOnly = true;
+    fs::mount("/save", readOnly);
+    EXPECT_FALSE(fs::writeSave("/save/kept.xml", "kept"));
+    EXPECT_FALSE(fs::writeSave("/save/stuck.xml", "stuck"));
+    fs::mount("/save", new fs::MountImplFopen(tree.save()));
+    {
+        LogRecorder log("fs");
+        fs::writeHeldSavesAtEnd();
+        EXPECT_EQ(tree.get("save/kept.xml"), "kept");
+        EXPECT_FALSE(fs::isHeld("/save/kept.xml"));
+        EXPECT_TRUE(log.contains("fs: held save written: /save/kept.xml"));
+        EXPECT_TRUE(log.contains("fs: 1 saves never written, lost as the game ends: /save/stuck.xml"))
+            << ::testing::PrintToString(log.lines());
+    }
+
+    // A report's Cancel ends the game at once: the same last try first.
+    fs::mount("/save", readOnly);
+    EXPECT_FALSE(fs::writeSave("/save/cancelled.xml", "cancelled"));
+    fs::mount("/save", new fs::MountImplFopen(tree.save()));
+    ASSERT_FALSE(tree.exists("save/cancelled.xml"));
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            unsetenv("HALVOREEN_AUTO_RETRY");
+            setErrorBox([](const std::string&) { return ErrorBoxAnswer::Cancel; });
+            reportError("a damaged file");
+            std::abort();
+        },
+        ::testing::ExitedWithCode(0), "");
+    setErrorBox(nullptr);
+    EXPECT_EQ(tree.get("save/cancelled.xml"), "cancelled");
 }
 
 } // namespace

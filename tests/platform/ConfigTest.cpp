@@ -207,12 +207,12 @@ TEST_F(ConfigTest, ASaveThatFailsIsReportedOnce)
     }
     EXPECT_FALSE(c->getBool("sound.sfxOn", true));
     EXPECT_EQ(c->getInt("levels.7", 0), 7);
-    // The player reads the file and what it means; why the write failed is the log's.
+    // The player reads the file and what it means; why the write failed is the log's. Without a
+    // strings file (this tree has none), in the few words the game keeps for that.
     ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
-    EXPECT_EQ(errors.messages()[0], "The settings file\n" + m_tree.save() +
-                                        "/config/config.xml\ncannot be saved. The game keeps the settings while it "
-                                        "runs, and saves them as soon as the file can be written;\nif you quit before "
-                                        "then, changes are lost.");
+    EXPECT_EQ(errors.messages()[0], "The game cannot save to\n" + m_tree.save() +
+                                        "/config/config.xml.\nIt keeps what it could not save while it runs, and "
+                                        "tries again every few seconds and when you quit.");
     EXPECT_TRUE(std::filesystem::is_directory(m_tree.save() + "/config/config.xml"));
     std::filesystem::remove(m_tree.save() + "/config/config.xml");
     c->setBool("fullScreen", false);

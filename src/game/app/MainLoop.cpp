@@ -5,6 +5,7 @@
 #include "base/Timer.h"
 #include "core/Env.h"
 #include "flow/CoGame.h"
+#include "fs/HeldSaves.h"
 #include "physical/SimulationPass.h"
 #include "platform/Config.h"
 #include "platform/Input.h"
@@ -40,6 +41,12 @@ void MainLoop::setFrameRate(int rate)
 
 void MainLoop::runMainLoop()
 {
+    runFrames();
+    std::exit(0);
+}
+
+void MainLoop::runFrames()
+{
     // Read again for its default; it changes nothing.
     (void)g_config->getBool("mouseControl", true);
     while (!quitRequested) {
@@ -54,7 +61,10 @@ void MainLoop::runMainLoop()
     }
     // So is a battle level kept while its cutscene played.
     CoGame::dropKeptLevel();
-    std::exit(0);
+    // Whatever quit the game (its window closed, the options menu's Quit): the saves the save
+    // folder could not take get their last try, those the levels made as they were put down
+    // included.
+    fs::writeHeldSavesAtEnd();
 }
 
 void MainLoop::runFrame()
@@ -85,6 +95,7 @@ void MainLoop::runFrame()
     m_previousFrameStart = now;
 
     CoGame::tick();
+    fs::retryHeldSaves(now);
     pumpMessages();
     pollInput();
     updateSound(fixedFrameTime);

@@ -8,6 +8,9 @@ class MainLoop {
 public:
     // Runs frames until a quit is requested, then ends the process with status 0.
     [[noreturn]] void runMainLoop();
+    // The frames until a quit is requested, then the end of the run: the last level put down and
+    // the saves the file system holds tried once more.
+    void runFrames();
     void runFrame();
     // The simulation passes (none while F12 is held, 5 while fast-forwarding, else 1) and the
     // render of the current environment.

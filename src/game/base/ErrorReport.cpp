@@ -50,6 +50,7 @@ void logReport(const std::string& context, const std::string& message)
 }
 
 unsigned s_boxesShown = 0;
+void (*s_cancelEnding)() = nullptr;
 
 // The player is told: by the box, or where it cannot be shown, on the standard error output.
 void showReport(const std::string& fullText, const std::string& message)
@@ -66,6 +67,8 @@ void showReport(const std::string& fullText, const std::string& message)
         ++s_boxesShown;
     switch (answer) {
     case ErrorBoxAnswer::Cancel:
+        if (s_cancelEnding)
+            s_cancelEnding();
         std::exit(0);
     case ErrorBoxAnswer::NotShown:
         logFormat("zibError", "%s", "The report box could not be shown; the report answers Retry.");
@@ -136,6 +139,11 @@ ErrorReportHook setErrorReportHook(ErrorReportHook h)
 void setErrorBox(ErrorBox b)
 {
     box() = std::move(b);
+}
+
+void setCancelEnding(void (*ending)())
+{
+    s_cancelEnding = ending;
 }
 
 HeldReports::HeldReports() : m_outer(innermostHold())

@@ -640,10 +640,7 @@ bool GoTempl::save()
         // A save folder's file holds what could not be written until it can be (fs::writeSave).
         const std::string where = fs::osPath(path);
         fs::tellUnsaved(path, fs::isHeld(path)
-                                  ? fs::saveWords("saveFileUnwritable", "file", where,
-                                                  "The game cannot save to the file\n%s.\nIt keeps what it would save "
-                                                  "there while it runs, and saves it as soon as the file can be "
-                                                  "written;\nif you quit before then, it is lost.")
+                                  ? fs::saveWords("saveFileUnwritable", "file", where)
                                   : formatString("The game cannot save to the file %s:\nwhat it would keep there "
                                                  "lasts only until the game ends.",
                                                  where));

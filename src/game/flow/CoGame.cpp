@@ -255,10 +255,7 @@ std::string CoGame::ensurePlayerShip(const std::string& levelPath, const std::st
 
 void CoGame::tellShipHeld(const std::string& folder)
 {
-    fs::tellUnsaved(folder, fs::saveWords("saveShipUnwritable", "folder", fs::osPath(folder),
-                                          "Your ship for this level cannot be saved in\n%s.\nThe game keeps it, with "
-                                          "your changes, while it runs, and saves it as soon as the folder can be "
-                                          "written;\nif you quit before then, they are lost."));
+    fs::tellUnsaved(folder, fs::saveWords("saveShipUnwritable", "folder", fs::osPath(folder)));
 }
 
 bool CoGame::cutscenePlays(const std::string& name)

@@ -3,6 +3,7 @@
 #include "fs/FileMemory.h"
 #include "fs/Node.h"
 #include "fs/fileSystem.h"
+#include "base/ErrorReport.h"
 #include "base/Log.h"
 
 #include <ctime>
@@ -31,6 +32,13 @@ std::map<std::string, HeldSave>& heldSaves()
 
 // Set while the held saves are being written: each write that succeeds would start it again.
 bool s_writingHeld = false;
+// Set while the clock's retry writes them.
+bool s_retrying = false;
+// The retry clock: started by the first frame that finds something held, stopped when nothing is.
+bool s_retryClockRunning = false;
+uint32_t s_lastRetry = 0;
+// Whether the log says saves are still held since the last one was written.
+bool s_toldStillHeld = false;
 
 std::string keyOf(const Node* node, const std::string& rest)
 {
@@ -110,6 +118,37 @@ WalkInfo walkWithHeld(const std::string& folderKey, const WalkInfo& info)
         });
 }
 
+// One try of every held save, each with the bytes held when its turn comes, through the mount
+// that serves its file now; one that fails stays held. How many were written.
+int writeHeld()
+{
+    auto& held = heldSaves();
+    std::vector<std::string> keys;
+    for (const auto& entry : held)
+        keys.push_back(entry.first);
+    s_writingHeld = true;
+    int written = 0;
+    for (const std::string& key : keys) {
+        auto it = held.find(key);
+        if (it == held.end())
+            continue;
+        // A copy: the write that succeeds drops what is held.
+        const HeldSave save = it->second;
+        if (writeFileAtomic(key, save.bytes, save.textMode)) {
+            logFormat("fs", "held save written: %s", key);
+            ++written;
+        }
+    }
+    s_writingHeld = false;
+    return written;
+}
+
+// A report's Cancel ends the game at once: what is held gets the last try of a quit first.
+const bool s_cancelEndingRegistered = [] {
+    setCancelEnding(&writeHeldSavesAtEnd);
+    return true;
+}();
+
 } // namespace
 
 bool writeSave(const std::string& path, const std::string& bytes, bool textMode)
@@ -134,6 +173,8 @@ void dropHeldSaves()
     if (!heldSaves().empty())
         logFormat("fs", "%d saves never written", int(heldSaves().size()));
     heldSaves().clear();
+    s_retryClockRunning = false;
+    s_toldStillHeld = false;
 }
 
 StrongPtr<File> openHeld(const Node* node, const std::string& rest)
@@ -167,14 +208,54 @@ void noteWritten(const Node* node, const std::string& rest)
     held.erase(key);
     if (s_writingHeld || !isSaveKey(key) || held.empty())
         return;
-    // The save folder takes writes again: what it could not take is written now, each through
-    // the mount that serves it now. One that still fails stays held.
-    s_writingHeld = true;
-    const std::vector<std::pair<std::string, HeldSave>> pending(held.begin(), held.end());
-    for (const auto& [path, save] : pending)
-        if (held.count(path) && writeFileAtomic(path, save.bytes, save.textMode))
-            logFormat("fs", "held save written: %s", path);
-    s_writingHeld = false;
+    // The save folder takes writes again: what it could not take is written now.
+    if (writeHeld() > 0)
+        s_toldStillHeld = false;
+}
+
+void retryHeldSaves(uint32_t nowMs)
+{
+    if (heldSaves().empty()) {
+        s_retryClockRunning = false;
+        s_toldStillHeld = false;
+        return;
+    }
+    if (!s_retryClockRunning) {
+        s_retryClockRunning = true;
+        s_lastRetry = nowMs;
+        return;
+    }
+    if (uint32_t(nowMs - s_lastRetry) < kHeldSaveRetryMs)
+        return;
+    s_lastRetry = nowMs;
+    s_retrying = true;
+    const int written = writeHeld();
+    s_retrying = false;
+    if (written > 0 || heldSaves().empty()) {
+        s_toldStillHeld = false;
+    } else if (!s_toldStillHeld) {
+        s_toldStillHeld = true;
+        logFormat("fs", "%d saves still held: tried again every %d ms", int(heldSaves().size()),
+                  int(kHeldSaveRetryMs));
+    }
+}
+
+void writeHeldSavesAtEnd()
+{
+    if (heldSaves().empty())
+        return;
+    writeHeld();
+    if (heldSaves().empty())
+        return;
+    std::string lost;
+    for (const auto& entry : heldSaves())
+        lost += (lost.empty() ? "" : ", ") + entry.first;
+    logFormat("fs", "%d saves never written, lost as the game ends: %s", int(heldSaves().size()), lost);
+}
+
+bool retryingHeldSaves()
+{
+    return s_retrying;
 }
 
 WalkInfo withHeldFiles(const Node* node, const std::string& rest, const WalkInfo& info)

@@ -11,8 +11,9 @@
 // failed would be gone at the next level (the ship as built, a level won), and the next save that
 // could be written would write what the disk still held. A held save is what its file reads as
 // (its folder lists it, a file the disk lacks included), and it is written again with every later
-// write into the save folder that succeeds, until one of it does. Only the save folder's files
-// are held: the game's own data is not the player's. Held saves last as long as the program.
+// write into the save folder that succeeds, every few seconds while the game runs and once more
+// when it ends, until one of it does. Only the save folder's files are held: the game's own data
+// is not the player's. Held saves last as long as the program.
 namespace fs {
 
 class Node;
@@ -24,6 +25,22 @@ bool writeSave(const std::string& path, const std::string& bytes, bool textMode 
 bool isHeld(const std::string& path);
 // Lets every held save go unwritten: a new mount table serves other folders.
 void dropHeldSaves();
+
+// How often the held saves are tried again while the game runs: a player who frees the folder
+// (or the disk) finds the files written within a few seconds, before a quit could come. A try
+// runs in a frame and, on a full disk, writes the files until the disk refuses them: every two
+// seconds that costs nothing a player sees, where every frame a slow disk would stall the game.
+constexpr uint32_t kHeldSaveRetryMs = 2000;
+// The frame loop's call, with its clock in milliseconds: while anything is held, every
+// kHeldSaveRetryMs each held save is written again with the bytes held then. A try that fails
+// keeps it held and shows nothing: the log says once that saves are still held, until one is
+// written. Nothing is done, and no file touched, while nothing is held.
+void retryHeldSaves(uint32_t nowMs);
+// The program ends: every held save is tried once more, and what still cannot be written is
+// logged as lost.
+void writeHeldSavesAtEnd();
+// Set while a retry of the clock writes: a write that fails then was logged when it first failed.
+bool retryingHeldSaves();
 
 // For the file system's own operations, with the node and rest a path resolved to.
 // A file over the held bytes, or null when the file holds its latest save.

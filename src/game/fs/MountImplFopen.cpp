@@ -2,6 +2,7 @@
 #include "fs/UnsavedFiles.h"
 
 #include "fs/FileFopen.h"
+#include "fs/HeldSaves.h"
 #include "fs/Node.h"
 #include "fs/OpenOpts.h"
 #include "os/Files.h"
@@ -166,7 +167,8 @@ bool MountImplFopen::writeAtomic(Node* node, const std::string& rest, const void
     std::string error;
     os::ReplaceResult result = size < 0 ? os::ReplaceResult::Failed : os::replaceFile(path, data, size_t(size), error);
     if (result == os::ReplaceResult::Failed) {
-        logFormat("fs", "write failed %s: %s", path, error);
+        if (!retryingHeldSaves())
+            logFormat("fs", "write failed %s: %s", path, error);
         tellWriteFailure(node, rest, textMode, "os path " + path);
         return false;
     }

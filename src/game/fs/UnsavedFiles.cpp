@@ -57,14 +57,14 @@ void tellUnsaved(const std::string& path, const std::string& words)
     }
     // The player reads the cause; what this one save means is the log's, as the later ones are.
     logFollowingError(words);
-    reportError(saveWords("saveFolderUnwritable", "folder", folder,
-                          "The game cannot write to its save folder\n%s.\nUntil it can, it keeps your progress, your "
-                          "ships and the settings while it runs,\nand saves them there as soon as the folder can be "
-                          "written.\nIf you quit before then, what it could not save is lost."));
+    reportError(saveWords("saveFolderUnwritable", "folder", folder));
 }
 
 namespace {
 SaveWordsLookup s_saveWordsLookup = nullptr;
+// The words of every save the game holds, when the strings file has none; "%s" is the path.
+constexpr const char* kSaveWordsFallback = "The game cannot save to\n%s.\nIt keeps what it could not save while it "
+                                           "runs, and tries again every few seconds and when you quit.";
 } // namespace
 
 void setSaveWordsLookup(SaveWordsLookup lookup)
@@ -72,10 +72,10 @@ void setSaveWordsLookup(SaveWordsLookup lookup)
     s_saveWordsLookup = lookup;
 }
 
-std::string saveWords(const std::string& key, const std::string& name, const std::string& path, const char* fallback)
+std::string saveWords(const std::string& key, const std::string& name, const std::string& path)
 {
     const std::string words = s_saveWordsLookup ? s_saveWordsLookup(key, name, path) : std::string();
-    return words.empty() ? formatString(fallback, path) : words;
+    return words.empty() ? formatString(kSaveWordsFallback, path) : words;
 }
 
 void noteSaved(const std::string& osFilePath)

@@ -16,13 +16,13 @@ namespace fs {
 // once while the cause lasts.
 void tellUnsaved(const std::string& path, const std::string& words);
 
-// The player's words for a save: the text of the key in the strings file, with "$(name)" standing
-// for the path. The platform, which reads the strings file, registers the lookup (it answers ""
-// when it has no text for the key); without it, or without the text, the fallback is used, its
-// "%s" the path.
+// The player's words for a save the game holds: the text of the key in the strings file, with
+// "$(name)" standing for the path. The platform, which reads the strings file, registers the
+// lookup (it answers "" when it has no text for the key); without it, or without the text (a
+// strings file that cannot be read has been reported), a few plain words stand in for every key.
 using SaveWordsLookup = std::string (*)(const std::string& key, const std::string& name, const std::string& path);
 void setSaveWordsLookup(SaveWordsLookup lookup);
-std::string saveWords(const std::string& key, const std::string& name, const std::string& path, const char* fallback);
+std::string saveWords(const std::string& key, const std::string& name, const std::string& path);
 // A file was written whole at the OS path: a save folder it lies in is mended, and so is the
 // file.
 void noteSaved(const std::string& osFilePath);

@@ -142,17 +142,13 @@ void Config::save()
         return;
     // Every setting is saved as it changes: a file that cannot be written is told in the player's
     // words, once for its cause while it lasts (why the write failed goes to the log); the file
-    // system holds what could not be written and writes it as soon as the save folder takes a
-    // write again.
+    // system holds what could not be written and writes it once it can (fs::retryHeldSaves).
     HeldReports held;
     const bool saved = fs::saveXml(doc, m_path);
     held.end();
     if (!saved)
         fs::tellUnsaved(m_path, fs::isHeld(m_path)
-                                    ? fs::saveWords("saveSettingsUnwritable", "file", fs::osPath(m_path),
-                                                    "The settings file\n%s\ncannot be saved. The game keeps the "
-                                                    "settings while it runs, and saves them as soon as the file can be "
-                                                    "written;\nif you quit before then, changes are lost.")
+                                    ? fs::saveWords("saveSettingsUnwritable", "file", fs::osPath(m_path))
                                     : formatString("The settings file %s\ncannot be saved: settings changed now last "
                                                    "until the game ends.",
                                                    fs::osPath(m_path)));
@@ -208,4 +204,10 @@ int Config::peekInt(const std::string& key, int fallback)
 {
     const char* t = text(key);
     return t ? parseInt(t) : fallback;
+}
+
+std::string Config::peekString(const std::string& key, const std::string& fallback)
+{
+    const char* t = text(key);
+    return t ? std::string(t) : fallback;
 }

@@ -15,8 +15,9 @@ class TiXmlElement;
 // A file that exists but does not parse is kept under another name (reported) and the defaults
 // take its place; a file that cannot be read at all is never written over (reported) and the
 // session runs on the defaults. A save that fails is told once for its cause (fs::tellUnsaved);
-// the session's changes stay in memory, and the file system writes them with the first write into
-// the save folder that succeeds (fs::writeSave).
+// the session's changes stay in memory, and the file system writes them once the folder takes a
+// write again: with the first write there that succeeds, its own tries every few seconds, or the
+// last one at quit (fs::writeSave).
 class Config : public RefCounted {
 public:
     // The document is read on first use.
@@ -39,6 +40,7 @@ public:
     void setInt(const std::string& key, int value);
     // The value when the key exists with text, else the fallback; writes nothing.
     int peekInt(const std::string& key, int fallback);
+    std::string peekString(const std::string& key, const std::string& fallback);
 
     const std::string& path() const { return m_path; }
 

@@ -184,17 +184,24 @@ StringTable& stringsTable()
 }
 bool s_stringsLoaded = false;
 
+// The configured language, read without saving the settings.
+std::string languageUnsaved()
+{
+    std::string lang = g_config ? g_config->peekString("language", "") : std::string();
+    return lang.empty() ? std::string("en") : lang;
+}
+
 // Reads the language's strings file into the table, once. Unreported, a file that cannot be read
-// stays unread, left to the reported read. The reported read counts as done from its start, and
-// naming the language may read the strings itself: neither reads them twice.
+// stays unread, left to the reported read. The unreported read serves the words of a save that
+// failed: it names the language without saving the settings, whose save would fail in turn and be
+// told first, without the strings. The reported read names it as the settings have it, which may
+// save them; a save that fails then reads the strings itself, unreported, and they stay read.
 void readStringsFile(bool reportErrors)
 {
     if (s_stringsLoaded)
         return;
-    if (reportErrors)
-        s_stringsLoaded = true;
-    const std::string path = formatString("/assets/text/%sStrings.txt", language());
-    if (!reportErrors && s_stringsLoaded)
+    const std::string path = formatString("/assets/text/%sStrings.txt", reportErrors ? language() : languageUnsaved());
+    if (s_stringsLoaded)
         return;
     fs::OpenOpts opts(path);
     opts.m_reportErrors = reportErrors;
@@ -229,16 +236,10 @@ std::string literalText(const std::string& text)
     return out;
 }
 
-// The words of a save that could not be written, from the strings file. Reading the language can
-// save the settings, which may fail in turn: that inner failure takes the built-in words.
+// The words of a save that could not be written, from the strings file.
 std::string saveWordsOf(const std::string& key, const std::string& name, const std::string& path)
 {
-    static bool busy = false;
-    if (busy)
-        return std::string();
-    busy = true;
     const StringTable* strings = readableStrings();
-    busy = false;
     if (!strings || !strings->count(key))
         return std::string();
     const StringTable variables{{name, literalText(path)}};
