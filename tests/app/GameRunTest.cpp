@@ -267,8 +267,12 @@ TEST(GameRun, AfterABoxBeforeItsWindowEveryStartOpensItsWindow)
         size_t logged = 0;
         auto lastGrowth = std::chrono::steady_clock::now();
         bool ended = false;
+        bool boxBeforeWindow = false;
         while (!ended) {
-            answerABox(server.display());
+            // The game waits on a box it shows: a window it has not begun to make by then
+            // comes after the box.
+            if (answerABox(server.display()) && readAll(logPath).find("[startup] cw1") == std::string::npos)
+                boxBeforeWindow = true;
             ended = waitpid(pid, &status, WNOHANG) == pid;
             const size_t now = readAll(logPath).size();
             if (now != logged) {
@@ -282,7 +286,7 @@ TEST(GameRun, AfterABoxBeforeItsWindowEveryStartOpensItsWindow)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         const std::string log = readAll(logPath);
-        ASSERT_NE(log.find("cannot write to its save folder"), std::string::npos) << "no box before the window\n" << log;
+        ASSERT_TRUE(boxBeforeWindow) << "no box before the window\n" << log;
         if (log.find("[startup] cw27") == std::string::npos || log.find("cannot open its window") != std::string::npos)
             failed.push_back("start " + std::to_string(start) + ":\n" + log);
         if (log.find("trying again") != std::string::npos)
