@@ -165,32 +165,26 @@ std::vector<Window> boxesOn(Display* d)
     return boxes;
 }
 
-// Answers a box the game shows on the display, as a player at once presses Return over it: a
-// connection is made for that and closed again, as a desktop tool's would be, so that the display
-// is left with no client but the game's own once the box has gone. Whether a box was answered.
-bool answerABox(const std::string& display)
+// Answers the box the game shows on the display, as a player at once presses Return over it.
+// Whether there was one.
+bool answerABox(Display* d)
 {
-    Display* d = XOpenDisplay(display.c_str());
-    // A server that resets refuses connections for a moment: the next look tries again.
-    if (!d)
-        return false;
     const std::vector<Window> boxes = boxesOn(d);
-    if (!boxes.empty()) {
-        XWindowAttributes a{};
-        XGetWindowAttributes(d, boxes.front(), &a);
-        Window child = 0;
-        int x = 0, y = 0;
-        XTranslateCoordinates(d, boxes.front(), DefaultRootWindow(d), a.width / 2, a.height / 2, &x, &y, &child);
-        // Without a window manager nobody gives the box the keyboard: the player's click on it.
-        XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
-        XSetInputFocus(d, boxes.front(), RevertToPointerRoot, CurrentTime);
-        const KeyCode enter = XKeysymToKeycode(d, XK_Return);
-        XTestFakeKeyEvent(d, enter, True, CurrentTime);
-        XTestFakeKeyEvent(d, enter, False, CurrentTime);
-        XSync(d, False);
-    }
-    XCloseDisplay(d);
-    return !boxes.empty();
+    if (boxes.empty())
+        return false;
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, boxes.front(), &a);
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(d, boxes.front(), DefaultRootWindow(d), a.width / 2, a.height / 2, &x, &y, &child);
+    // Without a window manager nobody gives the box the keyboard: the player's click on it.
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XSetInputFocus(d, boxes.front(), RevertToPointerRoot, CurrentTime);
+    const KeyCode enter = XKeysymToKeycode(d, XK_Return);
+    XTestFakeKeyEvent(d, enter, True, CurrentTime);
+    XTestFakeKeyEvent(d, enter, False, CurrentTime);
+    XSync(d, False);
+    return true;
 }
 
 // The CPU this test may run on first: the game and its display are held to it.
@@ -262,21 +256,33 @@ TEST(GameRun, AfterABoxBeforeItsWindowEveryStartOpensItsWindow)
         }
         ASSERT_GE(pid, 0);
         // Every box it shows is answered as soon as it shows, until the game has ended; a game
-        // whose log stands still for a long while is given up on.
+        // whose log stands still for a long while is given up on. The test looks at the display
+        // only from the game's report (logged as its box opens) until the box is answered, and
+        // leaves it then, as a player's desktop tool would: looking all the while, the test's own
+        // connection would leave the display last (which resets it) at any moment, and could take
+        // the box's connection down with the game's.
         int status = -1;
-        size_t logged = 0;
+        size_t logged = 0, reportsSeen = 0;
         auto lastGrowth = std::chrono::steady_clock::now();
         bool ended = false;
         bool boxBeforeWindow = false;
+        Display* looking = nullptr;
         while (!ended) {
-            // The game waits on a box it shows: a window it has not begun to make by then
-            // comes after the box.
-            if (answerABox(server.display()) && readAll(logPath).find("[startup] cw1") == std::string::npos)
-                boxBeforeWindow = true;
+            const std::string log = readAll(logPath);
+            if (!looking && log.find("[zibError]", reportsSeen) != std::string::npos)
+                looking = XOpenDisplay(server.display().c_str());
+            // The game waits on the box it shows: a window it has not begun to make by then comes
+            // after the box.
+            if (looking && answerABox(looking)) {
+                XCloseDisplay(looking);
+                looking = nullptr;
+                reportsSeen = log.size();
+                if (log.find("[startup] cw1") == std::string::npos)
+                    boxBeforeWindow = true;
+            }
             ended = waitpid(pid, &status, WNOHANG) == pid;
-            const size_t now = readAll(logPath).size();
-            if (now != logged) {
-                logged = now;
+            if (log.size() != logged) {
+                logged = log.size();
                 lastGrowth = std::chrono::steady_clock::now();
             } else if (!ended && std::chrono::steady_clock::now() - lastGrowth > std::chrono::seconds(120)) {
                 kill(pid, SIGKILL);
@@ -285,6 +291,8 @@ TEST(GameRun, AfterABoxBeforeItsWindowEveryStartOpensItsWindow)
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        if (looking)
+            XCloseDisplay(looking);
         const std::string log = readAll(logPath);
         ASSERT_TRUE(boxBeforeWindow) << "no box before the window\n" << log;
         if (log.find("[startup] cw27") == std::string::npos || log.find("cannot open its window") != std::string::npos)
