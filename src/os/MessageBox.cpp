@@ -1,5 +1,6 @@
 #include "os/MessageBox.h"
 
+#include "os/DisplayRetry.h"
 #include "os/Events.h"
 
 #include <SDL.h>
@@ -13,6 +14,30 @@ bool haveDisplay()
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (display && *display) || (wayland && *wayland);
+}
+
+// Set once a box could not be shown in any of its tries: a window system that shows no boxes
+// (one without the fonts they are drawn with) would hold up every later box as long again.
+bool s_boxesFail = false;
+
+// Shows a box by show() (true when shown); one that could not be shown is tried again while the
+// display may only have refused its connection for a moment. Whether it was shown.
+template <class Show>
+bool showOnDisplay(Show show)
+{
+    if (show()) {
+        s_boxesFail = false;
+        return true;
+    }
+    if (s_boxesFail)
+        return false;
+    for (int retry = 1; retry <= kDisplayRetries; ++retry) {
+        waitBeforeDisplayRetry(retry);
+        if (show())
+            return true;
+    }
+    s_boxesFail = true;
+    return false;
 }
 } // namespace
 
@@ -45,17 +70,17 @@ std::string wrapBoxText(const std::string& text, size_t columns)
 
 void showWarningBox(const std::string& caption, const std::string& text)
 {
-    if (haveDisplay() &&
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption.c_str(), wrapBoxText(text).c_str(), nullptr) == 0)
+    const std::string wrapped = wrapBoxText(text);
+    if (haveDisplay() && showOnDisplay([&] {
+            return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, caption.c_str(), wrapped.c_str(), nullptr) == 0;
+        }))
         resyncAfterBox();
 }
 
 BoxAnswer showRetryCancelBox(const std::string& caption, const std::string& text)
 {
     // No display: nobody could answer.
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland))
+    if (!haveDisplay())
         return BoxAnswer::NotShown;
 
     const SDL_MessageBoxButtonData buttons[] = {
@@ -71,7 +96,7 @@ BoxAnswer showRetryCancelBox(const std::string& caption, const std::string& text
     data.numbuttons = 2;
     data.buttons = buttons;
     int hit = -1;
-    if (SDL_ShowMessageBox(&data, &hit) != 0)
+    if (!showOnDisplay([&] { return SDL_ShowMessageBox(&data, &hit) == 0; }))
         return BoxAnswer::NotShown;
     resyncAfterBox();
     return hit == 2 ? BoxAnswer::Cancel : BoxAnswer::Retry;

@@ -1,14 +1,14 @@
 #include "os/Window.h"
 
+#include "os/DisplayRetry.h"
+
 #include <SDL.h>
 #include <SDL_opengl.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace os {
@@ -188,18 +188,15 @@ bool videoInit(std::string* error, const std::function<void(const std::string&)>
             *error = noDisplayText();
         return false;
     }
-    // A display that is there can still refuse a connection for a moment: an X server whose last
-    // client has just left (the box the game showed before its window, drawn over a connection of
-    // its own) resets, and closes the connections made meanwhile. So the display is asked again
-    // over about a second and a half, now only by the drivers of the displays the environment
-    // names, so that SDL says why it could not reach them instead of falling back.
-    constexpr int kRetries = 5;
+    // The display may have refused the connection for a moment only: it is asked again, now only
+    // by the drivers of the displays the environment names, so that SDL says why it could not
+    // reach them instead of falling back.
     std::string said = "it fell back to \"" + fellBackTo + "\"";
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    for (int retry = 1; retry <= kRetries; ++retry) {
+    for (int retry = 1; retry <= kDisplayRetries; ++retry) {
         if (onRetry)
             onRetry(noDisplayText() + " (SDL: " + said + "), trying again");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100 * retry));
+        waitBeforeDisplayRetry(retry);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
             SDL_ResetHint(SDL_HINT_VIDEODRIVER);
             applyCursorShowCount();
@@ -209,8 +206,8 @@ bool videoInit(std::string* error, const std::function<void(const std::string&)>
     }
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (error)
-        *error = noDisplayText() + " in " + std::to_string(kRetries + 1) + " tries over " +
-                 std::to_string(100 * kRetries * (kRetries + 1) / 2) + " ms (SDL: " + said + ")";
+        *error = noDisplayText() + " in " + std::to_string(kDisplayRetries + 1) + " tries over " +
+                 std::to_string(kDisplayRetryMs) + " ms (SDL: " + said + ")";
     return false;
 }
 

@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,10 +17,7 @@
 #include <signal.h>
 #include <sstream>
 #include <string>
-#include <poll.h>
 #include <sched.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -136,55 +131,21 @@ TEST(GameRun, WithoutADisplayItSaysSoAndEnds)
     EXPECT_EQ(log.find("[fps]"), std::string::npos) << log;
 }
 
-// The windows of the window system's boxes the game shows: the error report's box ("fp") and the
-// warning box ("Error").
-std::vector<Window> boxesOn(Display* d)
+// Answers a box the game shows on the display, as a player at once presses Return over it: a
+// connection is made for each look and closed again, as a desktop tool's would be, and each such
+// connection that leaves the display without a client resets it (a bare X server does). Whether a
+// box was answered.
+bool answerABox(const std::string& display)
 {
-    std::vector<Window> boxes;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    XErrorHandler previous = XSetErrorHandler(ignoreXError);
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
-        for (unsigned i = 0; i < n; ++i) {
-            // The box names itself in UTF-8, which XFetchName does not read.
-            XTextProperty name{};
-            std::string text;
-            if (XGetWMName(d, children[i], &name) && name.value) {
-                text.assign(reinterpret_cast<const char*>(name.value), name.nitems);
-                XFree(name.value);
-            }
-            XWindowAttributes a{};
-            if ((text == "fp" || text == "Error") && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
-                boxes.push_back(children[i]);
-        }
-        if (children)
-            XFree(children);
-    }
-    XSync(d, False);
-    XSetErrorHandler(previous);
-    return boxes;
-}
-
-// Answers the box the game shows on the display, as a player at once presses Return over it.
-// Whether there was one.
-bool answerABox(Display* d)
-{
-    const std::vector<Window> boxes = boxesOn(d);
-    if (boxes.empty())
+    Display* d = XOpenDisplay(display.c_str());
+    // A server that resets refuses connections for a moment: the next look tries again.
+    if (!d)
         return false;
-    XWindowAttributes a{};
-    XGetWindowAttributes(d, boxes.front(), &a);
-    Window child = 0;
-    int x = 0, y = 0;
-    XTranslateCoordinates(d, boxes.front(), DefaultRootWindow(d), a.width / 2, a.height / 2, &x, &y, &child);
-    // Without a window manager nobody gives the box the keyboard: the player's click on it.
-    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
-    XSetInputFocus(d, boxes.front(), RevertToPointerRoot, CurrentTime);
-    const KeyCode enter = XKeysymToKeycode(d, XK_Return);
-    XTestFakeKeyEvent(d, enter, True, CurrentTime);
-    XTestFakeKeyEvent(d, enter, False, CurrentTime);
-    XSync(d, False);
-    return true;
+    const std::vector<Window> boxes = boxesOn(d);
+    if (!boxes.empty())
+        pressReturnOn(d, boxes.front());
+    XCloseDisplay(d);
+    return !boxes.empty();
 }
 
 // The CPU this test may run on first: the game and its display are held to it.
@@ -214,6 +175,31 @@ struct HeldToCpu {
     cpu_set_t m_before{};
 };
 
+// Other work keeping one CPU busy while it lives.
+struct BusyCpu {
+    explicit BusyCpu(int cpu)
+    {
+        m_pid = fork();
+        if (m_pid == 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            sched_setaffinity(0, sizeof one, &one);
+            volatile unsigned spin = 0;
+            for (;;)
+                spin = spin + 1;
+        }
+    }
+    ~BusyCpu()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    pid_t m_pid = -1;
+};
+
 // A save folder the game cannot write, whatever rights the test runs with: the data home lies
 // below a plain file, so that no folder can be made there.
 std::string unwritableDataHome(const std::string& home)
@@ -223,16 +209,19 @@ std::string unwritableDataHome(const std::string& home)
 }
 
 // The save folder cannot be written, so the game tells the player so in a box before its window
-// opens, and the box is answered at once. The box's connection is then the display's last client,
-// and a bare X server resets as it leaves: the game's first connection, made just then, was
-// closed before it was set up, and the game ended saying no display could be reached (about one
-// start in ten on one busy core). Every start opens its window.
+// opens, and the box is answered at once; the game and its display share one CPU that other work
+// keeps busy. The box's connection, or a look at the display, is then the display's last client,
+// and a bare X server resets as it leaves: the game's first connection, made just then, was closed
+// before it was set up, and the game ended saying no display could be reached (the old game, in
+// about one start in ten); the box itself could be lost the same way. Every start shows its box
+// and opens its window.
 TEST(GameRun, AfterABoxBeforeItsWindowEveryStartOpensItsWindow)
 {
     if (!std::getenv("DISPLAY") || !ownx::canStartXServer())
         GTEST_SKIP() << kNoDisplay;
     const int cpu = firstOwnCpu();
     ownx::OwnXServer server({}, cpu);
+    const BusyCpu busy(cpu);
     ASSERT_TRUE(server.up()) << "Xvfb did not start";
     char tmpl[] = "/tmp/hvGameRunXXXXXX";
     const std::string home = mkdtemp(tmpl);
@@ -255,34 +244,23 @@ TEST(GameRun, AfterABoxBeforeItsWindowEveryStartOpensItsWindow)
                                         {{"DISPLAY", server.display()}, {"HALVOREEN_AUTO_RETRY", ""}});
         }
         ASSERT_GE(pid, 0);
-        // Every box it shows is answered as soon as it shows, until the game has ended; a game
-        // whose log stands still for a long while is given up on. The test looks at the display
-        // only from the game's report (logged as its box opens) until the box is answered, and
-        // leaves it then, as a player's desktop tool would: looking all the while, the test's own
-        // connection would leave the display last (which resets it) at any moment, and could take
-        // the box's connection down with the game's.
+        // Every box it shows is answered as soon as it shows, the display looked at fifty times a
+        // second until the game has ended; a game whose log stands still for a long while is given
+        // up on.
         int status = -1;
-        size_t logged = 0, reportsSeen = 0;
+        size_t logged = 0;
         auto lastGrowth = std::chrono::steady_clock::now();
         bool ended = false;
         bool boxBeforeWindow = false;
-        Display* looking = nullptr;
         while (!ended) {
-            const std::string log = readAll(logPath);
-            if (!looking && log.find("[zibError]", reportsSeen) != std::string::npos)
-                looking = XOpenDisplay(server.display().c_str());
             // The game waits on the box it shows: a window it has not begun to make by then comes
             // after the box.
-            if (looking && answerABox(looking)) {
-                XCloseDisplay(looking);
-                looking = nullptr;
-                reportsSeen = log.size();
-                if (log.find("[startup] cw1") == std::string::npos)
-                    boxBeforeWindow = true;
-            }
+            if (answerABox(server.display()) && readAll(logPath).find("[startup] cw1") == std::string::npos)
+                boxBeforeWindow = true;
             ended = waitpid(pid, &status, WNOHANG) == pid;
-            if (log.size() != logged) {
-                logged = log.size();
+            const size_t now = readAll(logPath).size();
+            if (now != logged) {
+                logged = now;
                 lastGrowth = std::chrono::steady_clock::now();
             } else if (!ended && std::chrono::steady_clock::now() - lastGrowth > std::chrono::seconds(120)) {
                 kill(pid, SIGKILL);
@@ -291,8 +269,6 @@ TEST(GameRun, AfterABoxBeforeItsWindowEveryStartOpensItsWindow)
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        if (looking)
-            XCloseDisplay(looking);
         const std::string log = readAll(logPath);
         ASSERT_TRUE(boxBeforeWindow) << "no box before the window\n" << log;
         if (log.find("[startup] cw27") == std::string::npos || log.find("cannot open its window") != std::string::npos)
@@ -324,44 +300,18 @@ TEST(GameRun, ADisplayThatClosesTheFirstConnectionIsAskedAgain)
     std::filesystem::create_directories(install);
     RemoveOnExit cleanup{{home}};
 
-    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string name = "/tmp/.X11-unix/X" + std::to_string(server.number());
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0) << std::strerror(errno);
-    ASSERT_EQ(listen(listener, 4), 0);
+    ownx::FirstConnectionCloser closer(server);
+    ASSERT_TRUE(closer.listening()) << std::strerror(errno);
 
     const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, install, home, logPath, HV_LSAN_SUPPRESSIONS,
                                             {{"DISPLAY", server.display()}});
     ASSERT_GE(pid, 0);
-    // The first connection: its set-up request read, then closed, and no other taken here.
-    size_t setupBytes = 0;
-    pollfd p{listener, POLLIN, 0};
-    for (int i = 0; i < 2400 && setupBytes == 0; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            FAIL() << "the game ended before it asked the display:\n" << readAll(logPath);
-        if (poll(&p, 1, 50) == 1) {
-            const int connection = accept(listener, nullptr, nullptr);
-            ASSERT_GE(connection, 0);
-            pollfd q{connection, POLLIN, 0};
-            char request[4096];
-            if (poll(&q, 1, 60000) == 1)
-                setupBytes = size_t(std::max<ssize_t>(read(connection, request, sizeof request), 0));
-            close(connection);
-        }
-    }
-    close(listener);
-    ASSERT_GT(setupBytes, 0u) << "the game made no connection to the display:\n" << readAll(logPath);
-
     // The game's own end: without data it ends soon after its window opened.
     int status = -1;
     if (!endedByItself(pid, 2400, status))
         FAIL() << "the game did not end:\n" << readAll(logPath);
     const std::string log = readAll(logPath);
+    ASSERT_GT(closer.closedSetupBytes(), 0u) << "the game made no connection to the display:\n" << log;
     EXPECT_NE(log.find("[startup] no display could be reached at \"" + server.display() + "\" (SDL: "), std::string::npos)
         << log;
     EXPECT_NE(log.find("trying again"), std::string::npos) << log;

@@ -93,6 +93,52 @@ inline Window findWindow(Display* d, Window w, const std::string& title, pid_t p
     return found;
 }
 
+// The top-level windows of the window system's boxes the game shows: the error report's box ("fp")
+// and the warning box ("Error").
+inline std::vector<Window> boxesOn(Display* d)
+{
+    std::vector<Window> boxes;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    XErrorHandler previous = XSetErrorHandler(ignoreXError);
+    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n; ++i) {
+            // The box names itself in UTF-8, which XFetchName does not read.
+            XTextProperty name{};
+            std::string text;
+            if (XGetWMName(d, children[i], &name) && name.value) {
+                text.assign(reinterpret_cast<const char*>(name.value), name.nitems);
+                XFree(name.value);
+            }
+            XWindowAttributes a{};
+            if ((text == "fp" || text == "Error") && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+                boxes.push_back(children[i]);
+        }
+        if (children)
+            XFree(children);
+    }
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return boxes;
+}
+
+// Return pressed over a box, as a player answers it at once (its default button).
+inline void pressReturnOn(Display* d, Window box)
+{
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, box, &a);
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(d, box, DefaultRootWindow(d), a.width / 2, a.height / 2, &x, &y, &child);
+    // Without a window manager nobody gives the box the keyboard: the player's click on it.
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XSetInputFocus(d, box, RevertToPointerRoot, CurrentTime);
+    const KeyCode enter = XKeysymToKeycode(d, XK_Return);
+    XTestFakeKeyEvent(d, enter, True, CurrentTime);
+    XTestFakeKeyEvent(d, enter, False, CurrentTime);
+    XSync(d, False);
+}
+
 // What the close box does: a WM_DELETE_WINDOW message to the window.
 inline bool closeWindow(const std::string& title, pid_t pid)
 {
