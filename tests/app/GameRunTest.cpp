@@ -103,16 +103,30 @@ TEST(GameRun, StartsRunsAndEndsWhenItsWindowIsClosed)
         EXPECT_TRUE(std::filesystem::exists(install + built)) << built;
 }
 
+// A folder of the test's own (removed however the test ends) with an install folder without
+// data, over which the game gets as far as its window and ends soon after, and its log's path.
+struct EmptyInstall {
+    EmptyInstall() : home(madeHome()), logPath(home + "/out.log"), install(home + "/install/"), cleanup{{home}}
+    {
+        std::filesystem::create_directories(install);
+    }
+    static std::string madeHome()
+    {
+        char tmpl[] = "/tmp/hvGameRunXXXXXX";
+        return mkdtemp(tmpl);
+    }
+    const std::string home, logPath, install;
+    RemoveOnExit cleanup;
+};
+
 // A start that reaches no display (SDL then falls back to a driver that draws into memory) says
 // so and ends, rather than running its frames in a window nobody sees.
 TEST(GameRun, WithoutADisplayItSaysSoAndEnds)
 {
-    char tmpl[] = "/tmp/hvGameRunXXXXXX";
-    const std::string home = mkdtemp(tmpl);
-    const std::string logPath = home + "/out.log";
-    const std::string install = home + "/install/";
-    std::filesystem::create_directories(install);
-    RemoveOnExit cleanup{{home}};
+    const EmptyInstall folders;
+    const std::string& home = folders.home;
+    const std::string& logPath = folders.logPath;
+    const std::string& install = folders.install;
 
     const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, install, home, logPath, HV_LSAN_SUPPRESSIONS,
                                             {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
@@ -223,11 +237,9 @@ TEST(GameRun, AfterABoxBeforeItsWindowEveryStartOpensItsWindow)
     ownx::OwnXServer server({}, cpu);
     const BusyCpu busy(cpu);
     ASSERT_TRUE(server.up()) << "Xvfb did not start";
-    char tmpl[] = "/tmp/hvGameRunXXXXXX";
-    const std::string home = mkdtemp(tmpl);
-    const std::string install = home + "/install/";
-    std::filesystem::create_directories(install);
-    RemoveOnExit cleanup{{home}};
+    const EmptyInstall folders;
+    const std::string& home = folders.home;
+    const std::string& install = folders.install;
     const std::string dataHome = unwritableDataHome(home);
 
     constexpr int kStarts = 20;
@@ -293,12 +305,10 @@ TEST(GameRun, ADisplayThatClosesTheFirstConnectionIsAskedAgain)
         GTEST_SKIP() << kNoDisplay;
     ownx::OwnXServer server({"-nolisten", "local"});
     ASSERT_TRUE(server.up()) << "Xvfb did not start";
-    char tmpl[] = "/tmp/hvGameRunXXXXXX";
-    const std::string home = mkdtemp(tmpl);
-    const std::string logPath = home + "/out.log";
-    const std::string install = home + "/install/";
-    std::filesystem::create_directories(install);
-    RemoveOnExit cleanup{{home}};
+    const EmptyInstall folders;
+    const std::string& home = folders.home;
+    const std::string& logPath = folders.logPath;
+    const std::string& install = folders.install;
 
     ownx::FirstConnectionCloser closer(server);
     ASSERT_TRUE(closer.listening()) << std::strerror(errno);

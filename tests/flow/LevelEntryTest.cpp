@@ -19,6 +19,13 @@ namespace {
 
 using LevelEntryTest = GameLevelsTest;
 
+// The cutscene screen, when it is the level running and plays the script; else null.
+CoCutscene* cutscenePlaying(const std::string& script)
+{
+    CoCutscene* cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"));
+    return cutscene && cutscene->m_script && cutscene->m_script->m_name == script ? cutscene : nullptr;
+}
+
 TEST_F(LevelEntryTest, LevelEntry)
 {
     const struct {
@@ -375,10 +382,8 @@ TEST_F(LevelEntryTest, ALevelThatCannotBeBuiltIsToldAtGoBeforeItsCutscene)
     }
     EXPECT_EQ(game()->m_nextLevel, "/levels/cutscenes/base");
     CoGame::tick();
-    CoCutscene* cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"));
-    ASSERT_NE(cutscene, nullptr);
-    ASSERT_TRUE(cutscene->m_script);
-    EXPECT_EQ(cutscene->m_script->m_name, "1-1cutscene");
+    CoCutscene* cutscene = cutscenePlaying("1-1cutscene");
+    ASSERT_NE(cutscene, nullptr) << "no cutscene plays 1-1cutscene";
     EXPECT_FALSE(progress()->isLevelStarted("alpha"));
     EXPECT_EQ(errors.count(), before) << ::testing::PrintToString(errors.messages());
 }
@@ -421,10 +426,8 @@ TEST_F(LevelEntryTest, ALevelWithACutsceneIsBuiltOncePerGoAndEnteredAsBuilt)
     EXPECT_EQ(game()->m_nextLevel, "/levels/cutscenes/base");
 
     CoGame::tick();
-    CoCutscene* cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"));
-    ASSERT_NE(cutscene, nullptr);
-    ASSERT_TRUE(cutscene->m_script);
-    EXPECT_EQ(cutscene->m_script->m_name, "1-1cutscene");
+    CoCutscene* cutscene = cutscenePlaying("1-1cutscene");
+    ASSERT_NE(cutscene, nullptr) << "no cutscene plays 1-1cutscene";
     for (int i = 0; i < 12 && cutscene->m_phase != CoCutscene::WAIT_TEXT; ++i)
         think(0.25f);
     // Enter hurries the caption; Esc skips to the fade.
@@ -570,10 +573,8 @@ TEST_F(LevelEntryTest, LevelSelectAfterTheOpeningCutscene)
     game()->gotoLevelSelect(false);
     EXPECT_EQ(game()->m_nextLevel, "/levels/cutscenes/base");
     CoGame::tick();
-    CoCutscene* cutscene = componentOf<CoCutscene>(g_currentEnv->findGo("/levels/cutscenes/base"));
-    ASSERT_NE(cutscene, nullptr);
-    ASSERT_TRUE(cutscene->m_script);
-    EXPECT_EQ(cutscene->m_script->m_name, "introcutscene");
+    CoCutscene* cutscene = cutscenePlaying("introcutscene");
+    ASSERT_NE(cutscene, nullptr) << "no cutscene plays introcutscene";
     cutscene->onSkipPressed();
     for (int i = 0; i < 8; ++i)
         think(0.25f);
