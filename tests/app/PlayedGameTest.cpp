@@ -558,26 +558,8 @@ public:
     // shows nothing else), or 0.
     Window topWindowNamed(const std::string& title)
     {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        Window found = 0;
-        if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &n)) {
-            for (unsigned i = 0; i < n && !found; ++i) {
-                // The box names itself in UTF-8, which XFetchName does not read.
-                XTextProperty name{};
-                std::string text;
-                if (XGetWMName(m_display, children[i], &name) && name.value) {
-                    text.assign(reinterpret_cast<const char*>(name.value), name.nitems);
-                    XFree(name.value);
-                }
-                XWindowAttributes a{};
-                if (text == title && XGetWindowAttributes(m_display, children[i], &a) && a.map_state == IsViewable)
-                    found = children[i];
-            }
-            if (children)
-                XFree(children);
-        }
-        return found;
+        const std::vector<Window> found = shownTopWindowsNamed(m_display, {title});
+        return found.empty() ? 0 : found.front();
     }
     // The screen pixel of a point of another window, given as shares of its width and height.
     void screenPointOf(Window w, float fx, float fy, int& rx, int& ry)

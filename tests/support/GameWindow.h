@@ -13,6 +13,7 @@
 #undef Status
 #undef Success
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -95,15 +96,16 @@ inline Window findWindow(Display* d, Window w, const std::string& title, pid_t p
 
 // The top-level windows of the window system's boxes the game shows: the error report's box ("fp")
 // and the warning box ("Error").
-inline std::vector<Window> boxesOn(Display* d)
+// The shown top-level windows of one of the titles, read as the window system's boxes name
+// themselves: in UTF-8, which XFetchName does not read. Windows that close meanwhile are left out.
+inline std::vector<Window> shownTopWindowsNamed(Display* d, const std::vector<std::string>& titles)
 {
-    std::vector<Window> boxes;
+    std::vector<Window> found;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned n = 0;
     XErrorHandler previous = XSetErrorHandler(ignoreXError);
     if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
         for (unsigned i = 0; i < n; ++i) {
-            // The box names itself in UTF-8, which XFetchName does not read.
             XTextProperty name{};
             std::string text;
             if (XGetWMName(d, children[i], &name) && name.value) {
@@ -111,15 +113,21 @@ inline std::vector<Window> boxesOn(Display* d)
                 XFree(name.value);
             }
             XWindowAttributes a{};
-            if ((text == "fp" || text == "Error") && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
-                boxes.push_back(children[i]);
+            if (std::find(titles.begin(), titles.end(), text) != titles.end() &&
+                XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+                found.push_back(children[i]);
         }
         if (children)
             XFree(children);
     }
     XSync(d, False);
     XSetErrorHandler(previous);
-    return boxes;
+    return found;
+}
+
+inline std::vector<Window> boxesOn(Display* d)
+{
+    return shownTopWindowsNamed(d, {"fp", "Error"});
 }
 
 // Return pressed over a box, as a player answers it at once (its default button).
