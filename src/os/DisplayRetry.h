@@ -1,5 +1,7 @@
 #pragma once
 #include <chrono>
+#include <cstring>
+#include <string>
 #include <thread>
 
 // A display that is there can still refuse a connection for a moment: an X server resets when its
@@ -16,5 +18,23 @@ inline void waitBeforeDisplayRetry(int retry)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(100 * retry));
 }
+
+// SDL's drivers that draw into memory, where it falls back when no display answers.
+inline bool drawsNowhere(const char* driver)
+{
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// The drivers of the displays the environment names, as SDL's driver list reads them; empty when
+// it names none.
+std::string namedDisplayDrivers();
+
+// A box shown before the game has its window holds the display by a connection of the game's
+// own, up to the game's video start, which then lets that hold go: the box's connection leaving
+// is then not the display's last client leaving, so the display does not reset under the
+// game's first connection (a bare X server can even lose a connection made as it resets, and
+// that client then waits forever).
+void holdDisplayBeforeWindow();
+void releaseDisplayHold();
 
 } // namespace os

@@ -20,11 +20,15 @@ bool haveDisplay()
 // (one without the fonts they are drawn with) would hold up every later box as long again.
 bool s_boxesFail = false;
 
+// Whether a box before the window holds the display.
+bool s_displayHeld = false;
+
 // Shows a box by show() (true when shown); one that could not be shown is tried again while the
 // display may only have refused its connection for a moment. Whether it was shown.
 template <class Show>
 bool showOnDisplay(Show show)
 {
+    holdDisplayBeforeWindow();
     if (show()) {
         s_boxesFail = false;
         return true;
@@ -40,6 +44,35 @@ bool showOnDisplay(Show show)
     return false;
 }
 } // namespace
+
+void holdDisplayBeforeWindow()
+{
+    if (s_displayHeld || SDL_WasInit(SDL_INIT_VIDEO))
+        return;
+    const std::string drivers = namedDisplayDrivers();
+    if (drivers.empty())
+        return;
+    // Only the named displays' drivers, which fail rather than fall back. A display that refuses
+    // this connection holds nothing: the box and the window are each tried again by themselves.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (!up)
+        return;
+    if (drawsNowhere(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return;
+    }
+    s_displayHeld = true;
+}
+
+void releaseDisplayHold()
+{
+    if (!s_displayHeld)
+        return;
+    s_displayHeld = false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
 
 std::string wrapBoxText(const std::string& text, size_t columns)
 {

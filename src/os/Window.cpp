@@ -137,14 +137,6 @@ bool glRendererAccelerated()
     return accelerated;
 }
 
-namespace {
-
-bool drawsNowhere(const char* driver)
-{
-    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-}
-
-// The drivers of the displays the environment names, as SDL's driver list reads them.
 std::string namedDisplayDrivers()
 {
     std::string drivers;
@@ -156,6 +148,8 @@ std::string namedDisplayDrivers()
         drivers += drivers.empty() ? "x11" : ",x11";
     return drivers;
 }
+
+namespace {
 
 std::string noDisplayText()
 {
@@ -173,6 +167,8 @@ bool videoInit(std::string* error, const std::function<void(const std::string&)>
             *error = SDL_GetError();
         return false;
     }
+    // A hold a box before the window took is the same connection: the game's own start keeps it.
+    releaseDisplayHold();
     // Without a display SDL falls back to a driver that draws into memory: the game would run its
     // frames in a window nobody can see. Such a driver counts only when it was asked for by name.
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");

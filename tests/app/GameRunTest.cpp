@@ -14,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <poll.h>
 #include <signal.h>
 #include <sstream>
 #include <string>
@@ -145,22 +147,98 @@ TEST(GameRun, WithoutADisplayItSaysSoAndEnds)
     EXPECT_EQ(log.find("[fps]"), std::string::npos) << log;
 }
 
-// Answers a box the game shows on the display, as a player at once presses Return over it: a
-// connection is made for each look and closed again, as a desktop tool's would be, and each such
-// connection that leaves the display without a client resets it (a bare X server does). Whether a
-// box was answered.
-bool answerABox(const std::string& display)
+// Runs look() in a process of its own and gives it up after ten seconds: a bare X server that
+// resets as a connection comes can lose that connection, and its client then waits forever.
+// Whether look() answered true in time.
+bool lookAtTheDisplay(const std::function<bool()>& look)
 {
-    Display* d = XOpenDisplay(display.c_str());
-    // A server that resets refuses connections for a moment: the next look tries again.
-    if (!d)
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(look() ? 0 : 1);
+    if (pid < 0)
         return false;
-    const std::vector<Window> boxes = boxesOn(d);
-    if (!boxes.empty())
-        pressReturnOn(d, boxes.front());
-    XCloseDisplay(d);
-    return !boxes.empty();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// Whether a box the game shows is on the display; answer: it is answered as a player at once
+// presses Return over it. A connection is made for each look and closed again, as a desktop tool's
+// would be, and each such connection that leaves the display without a client resets it (a bare X
+// server does).
+bool lookForABox(const std::string& display, bool answer)
+{
+    return lookAtTheDisplay([&] {
+        Display* d = XOpenDisplay(display.c_str());
+        // A server that resets refuses connections for a moment: the next look tries again.
+        if (!d)
+            return false;
+        const std::vector<Window> boxes = boxesOn(d);
+        if (!boxes.empty() && answer)
+            pressReturnOn(d, boxes.front());
+        XCloseDisplay(d);
+        return !boxes.empty();
+    });
+}
+
+// A connection to the display held by a process of the test's own while this lives (up() tells
+// whether it was made): the display does not reset meanwhile.
+class DisplayKeeper {
+public:
+    explicit DisplayKeeper(const std::string& display)
+    {
+        // A connection the display lost as it reset is given up on and made again.
+        for (int attempt = 0; attempt < 5 && m_pid < 0; ++attempt) {
+            int ends[2];
+            if (pipe(ends) != 0)
+                return;
+            const pid_t pid = fork();
+            if (pid == 0) {
+                close(ends[0]);
+                if (!XOpenDisplay(display.c_str()))
+                    _exit(1);
+                (void)!write(ends[1], "k", 1);
+                for (;;)
+                    pause();
+            }
+            close(ends[1]);
+            pollfd p{ends[0], POLLIN, 0};
+            char c = 0;
+            const bool held = pid > 0 && poll(&p, 1, 10000) == 1 && read(ends[0], &c, 1) == 1;
+            close(ends[0]);
+            if (held)
+                m_pid = pid;
+            else if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    }
+    ~DisplayKeeper() { release(); }
+    DisplayKeeper(const DisplayKeeper&) = delete;
+    DisplayKeeper& operator=(const DisplayKeeper&) = delete;
+
+    bool up() const { return m_pid > 0; }
+    void release()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
 
 // The CPU this test may run on first: the game and its display are held to it.
 int firstOwnCpu()
@@ -228,7 +306,9 @@ std::string unwritableDataHome(const std::string& home)
 // and a bare X server resets as it leaves: the game's first connection, made just then, was closed
 // before it was set up, and the game ended saying no display could be reached (the old game, in
 // about one start in ten); the box itself could be lost the same way. Every start shows its box
-// and opens its window.
+// and opens its window. Until the box shows, a connection of the test's keeps the display from
+// resetting under the game's first connection: a server can lose a connection made as it resets,
+// and nothing a client does then helps, where this test is about what the game causes.
 TEST(GameRun, AfterABoxBeforeItsWindowEveryStartOpensItsWindow)
 {
     if (!std::getenv("DISPLAY") || !ownx::canStartXServer())
@@ -247,6 +327,8 @@ TEST(GameRun, AfterABoxBeforeItsWindowEveryStartOpensItsWindow)
     int askedAgain = 0;
     for (int start = 1; start <= kStarts; ++start) {
         const std::string logPath = home + "/start" + std::to_string(start) + ".log";
+        DisplayKeeper keeper(server.display());
+        ASSERT_TRUE(keeper.up()) << "the test could not hold its display";
         pid_t pid = -1;
         {
             HeldToCpu held(cpu);
@@ -258,7 +340,7 @@ TEST(GameRun, AfterABoxBeforeItsWindowEveryStartOpensItsWindow)
         ASSERT_GE(pid, 0);
         // Every box it shows is answered as soon as it shows, the display looked at fifty times a
         // second until the game has ended; a game whose log stands still for a long while is given
-        // up on.
+        // up on. The keeper goes as the first box shows, which is answered at the next look.
         int status = -1;
         size_t logged = 0;
         auto lastGrowth = std::chrono::steady_clock::now();
@@ -267,8 +349,11 @@ TEST(GameRun, AfterABoxBeforeItsWindowEveryStartOpensItsWindow)
         while (!ended) {
             // The game waits on the box it shows: a window it has not begun to make by then comes
             // after the box.
-            if (answerABox(server.display()) && readAll(logPath).find("[startup] cw1") == std::string::npos)
-                boxBeforeWindow = true;
+            if (lookForABox(server.display(), !keeper.up())) {
+                keeper.release();
+                if (readAll(logPath).find("[startup] cw1") == std::string::npos)
+                    boxBeforeWindow = true;
+            }
             ended = waitpid(pid, &status, WNOHANG) == pid;
             const size_t now = readAll(logPath).size();
             if (now != logged) {
@@ -303,26 +388,23 @@ TEST(GameRun, ADisplayThatClosesTheFirstConnectionIsAskedAgain)
 {
     if (!std::getenv("DISPLAY") || !ownx::canStartXServer())
         GTEST_SKIP() << kNoDisplay;
-    ownx::OwnXServer server({"-nolisten", "local"});
-    ASSERT_TRUE(server.up()) << "Xvfb did not start";
+    ownx::FirstConnectionCloser closer;
+    ASSERT_TRUE(closer.up() && closer.arm()) << "no display of the test's own: " << std::strerror(errno);
     const EmptyInstall folders;
     const std::string& home = folders.home;
     const std::string& logPath = folders.logPath;
     const std::string& install = folders.install;
 
-    ownx::FirstConnectionCloser closer(server);
-    ASSERT_TRUE(closer.listening()) << std::strerror(errno);
-
     const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, install, home, logPath, HV_LSAN_SUPPRESSIONS,
-                                            {{"DISPLAY", server.display()}});
+                                            {{"DISPLAY", closer.display()}});
     ASSERT_GE(pid, 0);
     // The game's own end: without data it ends soon after its window opened.
     int status = -1;
     if (!endedByItself(pid, 2400, status))
         FAIL() << "the game did not end:\n" << readAll(logPath);
     const std::string log = readAll(logPath);
-    ASSERT_GT(closer.closedSetupBytes(), 0u) << "the game made no connection to the display:\n" << log;
-    EXPECT_NE(log.find("[startup] no display could be reached at \"" + server.display() + "\" (SDL: "), std::string::npos)
+    ASSERT_GT(closer.closed(), 0) << "the game made no connection to the display:\n" << log;
+    EXPECT_NE(log.find("[startup] no display could be reached at \"" + closer.display() + "\" (SDL: "), std::string::npos)
         << log;
     EXPECT_NE(log.find("trying again"), std::string::npos) << log;
     EXPECT_NE(log.find("[startup] cw27"), std::string::npos) << log;

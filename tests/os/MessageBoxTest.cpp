@@ -1,8 +1,10 @@
 #include "os/MessageBox.h"
+#include "os/Window.h"
 
 #include "support/GameWindow.h"
 #include "support/OwnXServer.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,24 +37,20 @@ TEST(MessageBox, LongLinesAreBrokenAtSpacesAndLongWordsKeptWhole)
         EXPECT_EQ(os::wrapBoxText(c.text, c.columns), c.shown) << c.text;
 }
 
-// A box is shown over its own connection to the display (SDL's, from a process of its own), which
-// a display can close before it is set up: an X server resets as its last client leaves, and
-// closes the connections made meanwhile. The box is tried again, and shown.
-TEST(MessageBox, ABoxWhoseFirstConnectionTheDisplayClosedIsShownAgain)
+// Shows a warning box on the display named, answered as soon as it shows from a thread of the
+// test's (the box holds the calling one) over a connection held throughout, made before
+// beforeTheBox() is called. Whether it showed.
+bool showAndAnswerABox(const std::string& display, const std::string& text, const std::function<bool()>& beforeTheBox = {})
 {
-    if (!std::getenv("DISPLAY") || !ownx::canStartXServer())
-        GTEST_SKIP() << "no X display to show a box on";
-    ownx::OwnXServer server({"-nolisten", "local"});
-    ASSERT_TRUE(server.up()) << "Xvfb did not start";
-    // The test's own connection is made before the first one is taken.
-    Display* d = XOpenDisplay(server.display().c_str());
-    ASSERT_NE(d, nullptr);
-    ownx::FirstConnectionCloser closer(server);
-    ASSERT_TRUE(closer.listening()) << std::strerror(errno);
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d)
+        return false;
+    if (beforeTheBox && !beforeTheBox()) {
+        XCloseDisplay(d);
+        return false;
+    }
     const std::string before = std::getenv("DISPLAY");
-    setenv("DISPLAY", server.display().c_str(), 1);
-
-    // Answered as soon as it shows, from a thread of the test's: the box holds the calling one.
+    setenv("DISPLAY", display.c_str(), 1);
     std::atomic<bool> returned{false}, seen{false};
     std::thread player([&] {
         while (!returned) {
@@ -64,11 +63,50 @@ TEST(MessageBox, ABoxWhoseFirstConnectionTheDisplayClosedIsShownAgain)
         }
     });
     // A box that never shows leaves the call to give up by itself.
-    os::showWarningBox("Error", "Shown once its display takes the connection.");
+    os::showWarningBox("Error", text);
     returned = true;
     player.join();
     setenv("DISPLAY", before.c_str(), 1);
     XCloseDisplay(d);
-    EXPECT_GT(closer.closedSetupBytes(), 0u) << "the box made no connection to the display";
-    EXPECT_TRUE(seen) << "the box was not shown";
+    return seen;
+}
+
+// A box is shown over its own connection to the display (SDL's, from a process of its own), which
+// a display can close before it is set up: an X server resets as its last client leaves, and
+// closes the connections made meanwhile. The box is tried again, and shown. The first connection
+// closed is the game's hold on the display, the second the box's own.
+TEST(MessageBox, ABoxWhoseFirstConnectionTheDisplayClosedIsShownAgain)
+{
+    if (!std::getenv("DISPLAY") || !ownx::canStartXServer())
+        GTEST_SKIP() << "no X display to show a box on";
+    ownx::FirstConnectionCloser closer(2);
+    ASSERT_TRUE(closer.up()) << "no display of the test's own: " << std::strerror(errno);
+    EXPECT_TRUE(showAndAnswerABox(closer.display(), "Shown once its display takes the connection.",
+                                  [&] { return closer.arm(); }))
+        << "the box was not shown";
+    EXPECT_EQ(closer.closed(), 2) << "the box made too few connections to the display";
+}
+
+// A box shown before the game's window holds the display by a connection of the game's own from
+// then on: the box leaving is then not the display's last client leaving, and a bare X server does
+// not reset under the window's first connection (it can lose a connection made as it resets). The
+// video start keeps that connection and lets the hold go.
+TEST(MessageBox, ABoxBeforeTheWindowHoldsTheDisplayUpToTheVideoStart)
+{
+    if (!std::getenv("DISPLAY") || !ownx::canStartXServer())
+        GTEST_SKIP() << "no X display to show a box on";
+    ownx::OwnXServer server;
+    ASSERT_TRUE(server.up()) << "Xvfb did not start";
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    ASSERT_TRUE(showAndAnswerABox(server.display(), "Shown before the window.")) << "the box was not shown";
+    ASSERT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "nothing holds the display after the box";
+    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+
+    const std::string before = std::getenv("DISPLAY");
+    setenv("DISPLAY", server.display().c_str(), 1);
+    std::string error;
+    EXPECT_TRUE(os::videoInit(&error)) << error;
+    setenv("DISPLAY", before.c_str(), 1);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "the hold outlived the video start";
 }

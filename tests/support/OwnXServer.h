@@ -1,7 +1,8 @@
 #pragma once
-// An X server (Xvfb) of the test's own, on a display number the server chose itself among the free
-// ones, gone again with the object. Like a bare X server, and unlike a desktop's, it resets
-// whenever its last client leaves. It may be held to one CPU, and given arguments of its own.
+// An X server (Xvfb) of the test's own, gone again with the object, on a display number the server
+// chose itself among the free ones (those whose abstract socket no one holds; it makes no lock
+// file then) or on one given. Like a bare X server, and unlike a desktop's, it resets whenever its
+// last client leaves. It may be held to one CPU, and given arguments of its own.
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,8 +26,8 @@ namespace ownx {
 
 class OwnXServer {
 public:
-    // cpu < 0: wherever the scheduler puts it.
-    explicit OwnXServer(const std::vector<std::string>& args = {}, int cpu = -1)
+    // cpu < 0: wherever the scheduler puts it; number < 0: a number the server chooses.
+    explicit OwnXServer(const std::vector<std::string>& args = {}, int cpu = -1, int number = -1)
     {
         int ends[2] = {-1, -1};
         if (pipe(ends) != 0)
@@ -39,7 +41,10 @@ public:
                 CPU_SET(cpu, &set);
                 sched_setaffinity(0, sizeof set, &set);
             }
+            // With a number given, the server still writes it once it listens.
             std::vector<std::string> all{"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0", "1280x720x24"};
+            if (number >= 0)
+                all.insert(all.begin() + 1, ":" + std::to_string(number));
             all.insert(all.end(), args.begin(), args.end());
             std::vector<char*> argv;
             for (std::string& a : all)
@@ -57,14 +62,14 @@ public:
             return;
         }
         // The server writes its display number once it listens.
-        std::string number;
+        std::string written;
         pollfd p{ends[0], POLLIN, 0};
         char c = 0;
         while (poll(&p, 1, 60000) == 1 && read(ends[0], &c, 1) == 1 && c != '\n')
-            number += c;
+            written += c;
         close(ends[0]);
-        if (!number.empty() && number.find_first_not_of("0123456789") == std::string::npos)
-            m_number = std::atoi(number.c_str());
+        if (!written.empty() && written.find_first_not_of("0123456789") == std::string::npos)
+            m_number = std::atoi(written.c_str());
     }
     ~OwnXServer()
     {
@@ -86,30 +91,47 @@ private:
     int m_number = -1;
 };
 
-// Closes the first connection made to a server's display before the server sees it, as a server
-// that resets does: the server must run without its abstract socket ("-nolisten local"), where X
-// clients knock first. This takes that socket's name, reads the first connection's set-up request
-// and closes it, then stops listening, so that later connections go on to the server's own socket.
+// An X server of its own that, once armed, closes the first connections made to its display before
+// it sees them, as a server that resets does. The server runs without its abstract socket
+// ("-nolisten local"), where X clients knock first: this holds that socket's name, and once armed
+// reads each of the first connections' set-up request and closes it, then stops listening, so that
+// later connections go on to the server's own socket. Before it is armed the name is held without
+// listening: a client is refused there and goes on to the server's socket too. The display number
+// is one whose abstract socket this could take, far above those servers choose for themselves (they
+// start at 0 and skip the numbers whose abstract socket is held): a server that runs without one
+// makes no lock file, and another could otherwise take the same number.
 class FirstConnectionCloser {
 public:
-    explicit FirstConnectionCloser(const OwnXServer& server)
+    explicit FirstConnectionCloser(int connections = 1) : m_connections(connections)
     {
         m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string name = "/tmp/.X11-unix/X" + std::to_string(server.number());
-        std::memcpy(address.sun_path + 1, name.data(), name.size());
-        const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-        if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            listen(m_listener, 4) != 0) {
-            if (m_listener >= 0)
-                close(m_listener);
+        if (m_listener < 0)
+            return;
+        const int first = 1000 + int(getpid() % 20000);
+        for (int number = first; number < first + 1000 && m_number < 0; ++number) {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) == 0)
+                m_number = number;
+        }
+        if (m_number < 0) {
+            close(m_listener);
             m_listener = -1;
             return;
         }
+        m_server = std::make_unique<OwnXServer>(std::vector<std::string>{"-nolisten", "local"}, -1, m_number);
+    }
+    // Whether it listens now.
+    bool arm()
+    {
+        if (!up() || m_thread.joinable() || listen(m_listener, 4) != 0)
+            return false;
         m_thread = std::thread([this] {
             pollfd p{m_listener, POLLIN, 0};
-            while (!m_stop && m_setupBytes == 0) {
+            while (!m_stop && m_closed < m_connections) {
                 if (poll(&p, 1, 50) != 1)
                     continue;
                 const int connection = accept(m_listener, nullptr, nullptr);
@@ -119,30 +141,38 @@ public:
                 // SIGPIPE, where a server's close lets it read that the connection is gone.
                 pollfd q{connection, POLLIN, 0};
                 char request[4096];
-                if (poll(&q, 1, 60000) == 1)
-                    m_setupBytes = size_t(std::max<ssize_t>(read(connection, request, sizeof request), 1));
+                if (poll(&q, 1, 60000) == 1 && read(connection, request, sizeof request) > 0)
+                    ++m_closed;
                 close(connection);
             }
             close(m_listener);
         });
+        return true;
     }
     ~FirstConnectionCloser()
     {
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
+        else if (m_listener >= 0)
+            close(m_listener);
     }
     FirstConnectionCloser(const FirstConnectionCloser&) = delete;
     FirstConnectionCloser& operator=(const FirstConnectionCloser&) = delete;
 
-    bool listening() const { return m_listener >= 0; }
-    // The size of the set-up request of the connection closed; 0 while none came.
-    size_t closedSetupBytes() const { return m_setupBytes; }
+    // Its display's name held, and its server up.
+    bool up() const { return m_listener >= 0 && m_server && m_server->up(); }
+    std::string display() const { return ":" + std::to_string(m_number); }
+    // How many connections it has closed after reading their set-up request.
+    int closed() const { return m_closed; }
 
 private:
+    const int m_connections;
     int m_listener = -1;
+    int m_number = -1;
+    std::unique_ptr<OwnXServer> m_server;
     std::atomic<bool> m_stop{false};
-    std::atomic<size_t> m_setupBytes{0};
+    std::atomic<int> m_closed{0};
     std::thread m_thread;
 };
 
