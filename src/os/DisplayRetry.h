@@ -1,6 +1,5 @@
 #pragma once
 #include <chrono>
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -17,12 +16,6 @@ constexpr int kDisplayRetryMs = 100 * kDisplayRetries * (kDisplayRetries + 1) / 
 inline void waitBeforeDisplayRetry(int retry)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(100 * retry));
-}
-
-// SDL's drivers that draw into memory, where it falls back when no display answers.
-inline bool drawsNowhere(const char* driver)
-{
-    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
 // The drivers of the displays the environment names, as SDL's driver list reads them; empty when

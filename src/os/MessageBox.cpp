@@ -4,16 +4,13 @@
 #include "os/Events.h"
 
 #include <SDL.h>
-#include <cstdlib>
 
 namespace os {
 
 namespace {
 bool haveDisplay()
 {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (display && *display) || (wayland && *wayland);
+    return !namedDisplayDrivers().empty();
 }
 
 // Set once a box could not be shown in any of its tries: a window system that shows no boxes
@@ -52,18 +49,12 @@ void holdDisplayBeforeWindow()
     const std::string drivers = namedDisplayDrivers();
     if (drivers.empty())
         return;
-    // Only the named displays' drivers, which fail rather than fall back. A display that refuses
-    // this connection holds nothing: the box and the window are each tried again by themselves.
+    // Only the named displays' drivers, which fail rather than fall back to one that draws
+    // nowhere. A display that refuses this connection holds nothing: the box and the window are
+    // each tried again by themselves.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    s_displayHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    if (!up)
-        return;
-    if (drawsNowhere(SDL_GetCurrentVideoDriver())) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return;
-    }
-    s_displayHeld = true;
 }
 
 void releaseDisplayHold()

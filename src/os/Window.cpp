@@ -137,6 +137,16 @@ bool glRendererAccelerated()
     return accelerated;
 }
 
+namespace {
+
+// SDL's drivers that draw into memory, where it falls back when no display answers.
+bool drawsNowhere(const char* driver)
+{
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+} // namespace
+
 std::string namedDisplayDrivers()
 {
     std::string drivers;

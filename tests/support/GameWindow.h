@@ -94,8 +94,6 @@ inline Window findWindow(Display* d, Window w, const std::string& title, pid_t p
     return found;
 }
 
-// The top-level windows of the window system's boxes the game shows: the error report's box ("fp")
-// and the warning box ("Error").
 // The shown top-level windows of one of the titles, read as the window system's boxes name
 // themselves: in UTF-8, which XFetchName does not read. Windows that close meanwhile are left out.
 inline std::vector<Window> shownTopWindowsNamed(Display* d, const std::vector<std::string>& titles)
@@ -125,6 +123,8 @@ inline std::vector<Window> shownTopWindowsNamed(Display* d, const std::vector<st
     return found;
 }
 
+// The top-level windows of the window system's boxes the game shows: the error report's box ("fp")
+// and the warning box ("Error").
 inline std::vector<Window> boxesOn(Display* d)
 {
     return shownTopWindowsNamed(d, {"fp", "Error"});
