@@ -9,6 +9,7 @@
 #include "flow/CoLevelLogic.h"
 #include "flow/CoLevelSelectMenu.h"
 #include "flow/CoPlayerData.h"
+#include "base/GameEnd.h"
 #include "base/Timer.h"
 #include "fs/HeldSaves.h"
 #include "fs/MountImplFopen.h"
@@ -242,8 +243,8 @@ TEST_F(ShippedSaveFolderTest, WhatARunHoldsIsWrittenWithinSecondsOfTheFolderBein
     restoreStartingShip(0);
 }
 
-// Quit with the folder freed and no try made since: the end of the frame loop writes what the run
-// holds, the level put down first.
+// Quit with the folder freed and no try made since: the end of the game writes what the run
+// holds, the level put down first by the end of the frame loop.
 TEST_F(ShippedSaveFolderTest, WhatARunHoldsIsWrittenWhenTheGameIsQuit)
 {
     ErrorCapture errors;
@@ -253,6 +254,8 @@ TEST_F(ShippedSaveFolderTest, WhatARunHoldsIsWrittenWhenTheGameIsQuit)
     quitRequested = true;
     mainLoop().runFrames();
     quitRequested = false;
+    // What the game's end does before the process goes (the process itself is the test's).
+    runGameEndSteps();
     EXPECT_EQ(g_currentEnv, nullptr);
     EXPECT_NE(onDisk(kShipFile).find("heldTillQuit"), std::string::npos) << onDisk(kShipFile);
     EXPECT_NE(onDisk(kProgressFile).find("<lastMaxLevel>3</lastMaxLevel>"), std::string::npos) << onDisk(kProgressFile);

@@ -97,8 +97,9 @@ TEST(AtomicWrite, AFailedWriteIsReportedAndKeepsTheOldFile)
     }
     EXPECT_EQ(tree.get("proj/bin/data/cfg/a.txt"), "old content");
     EXPECT_EQ(tree.list("proj/bin/data/cfg"), std::vector<std::string>{"a.txt"});
+    // With why the system refused it.
     EXPECT_EQ(errors.messages(), std::vector<std::string>{"Bad File at /root/data/cfg/a.txt, 0 0 1: os path " +
-                                                          tree.install() + "data/cfg/a.txt"});
+                                                          tree.install() + "data/cfg/a.txt: File too large"});
 
     // A target that cannot be replaced (a folder) stays as it is, and no temporary file is left.
     errors.clear();
@@ -124,7 +125,7 @@ TEST(AtomicWrite, AFailedSaveIsLoggedOnceAndNotReported)
     tree.put("save/cfg/a.txt", "old content");
     ErrorCapture errors;
     LogRecorder log;
-    const std::string bad = "Bad File at /save/cfg/a.txt, 0 0 1: os path " + tree.save() + "/cfg/a.txt";
+    const std::string bad = "Bad File at /save/cfg/a.txt, 0 0 1: os path " + tree.save() + "/cfg/a.txt: File too large";
     const auto failingWrites = [&] {
         FileSizeLimit limit(4096);
         for (int i = 0; i < 3; ++i)

@@ -2,6 +2,7 @@
 // (a folder the disk lacks included), by every name that reaches it, until the first write into
 // the save folder that succeeds writes them all, or the clock's next try, or the last one as the
 // game ends; one that still cannot be written stays held.
+#include "base/GameEnd.h"
 #include "fs/FsTestTree.h"
 #include "fs/HeldSaves.h"
 #include "fs/MountImplFopen.h"
@@ -220,6 +221,13 @@ TEST(HeldSaves, WhatIsHeldGetsALastTryWhenTheGameEnds)
         ::testing::ExitedWithCode(0), "");
     setErrorBox(nullptr);
     EXPECT_EQ(tree.get("save/cancelled.xml"), "cancelled");
+
+    // Every other end (no window, a fatal error) goes through the same place, with its status.
+    fs::mount("/save", readOnly);
+    EXPECT_FALSE(fs::writeSave("/save/failed.xml", "failed"));
+    fs::mount("/save", new fs::MountImplFopen(tree.save()));
+    EXPECT_EXIT(endGame(1), ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(tree.get("save/failed.xml"), "failed");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/MainLoop.h"
 
+#include "base/GameEnd.h"
 #include "base/Log.h"
 #include "base/FrameStats.h"
 #include "base/Timer.h"
@@ -42,7 +43,9 @@ void MainLoop::setFrameRate(int rate)
 void MainLoop::runMainLoop()
 {
     runFrames();
-    std::exit(0);
+    // Whatever quit the game (its window closed, the options menu's Quit): the levels are put
+    // down, and what they saved as they went is among what gets the last try.
+    endGame(0);
 }
 
 void MainLoop::runFrames()
@@ -61,10 +64,6 @@ void MainLoop::runFrames()
     }
     // So is a battle level kept while its cutscene played.
     CoGame::dropKeptLevel();
-    // Whatever quit the game (its window closed, the options menu's Quit): the saves the save
-    // folder could not take get their last try, those the levels made as they were put down
-    // included.
-    fs::writeHeldSavesAtEnd();
 }
 
 void MainLoop::runFrame()

@@ -6,10 +6,9 @@
 // the platform services (platform/LoopRequests.h).
 class MainLoop {
 public:
-    // Runs frames until a quit is requested, then ends the process with status 0.
+    // Runs frames until a quit is requested, then ends the game with status 0 (endGame).
     [[noreturn]] void runMainLoop();
-    // The frames until a quit is requested, then the end of the run: the last level put down and
-    // the saves the file system holds tried once more.
+    // The frames until a quit is requested, then the last level put down.
     void runFrames();
     void runFrame();
     // The simulation passes (none while F12 is held, 5 while fast-forwarding, else 1) and the

@@ -1,6 +1,7 @@
 #include "base/ErrorReport.h"
 
 #include "base/Format.h"
+#include "base/GameEnd.h"
 #include "base/Log.h"
 
 #include <cstdio>
@@ -50,7 +51,6 @@ void logReport(const std::string& context, const std::string& message)
 }
 
 unsigned s_boxesShown = 0;
-void (*s_cancelEnding)() = nullptr;
 
 // The player is told: by the box, or where it cannot be shown, on the standard error output.
 void showReport(const std::string& fullText, const std::string& message)
@@ -67,9 +67,7 @@ void showReport(const std::string& fullText, const std::string& message)
         ++s_boxesShown;
     switch (answer) {
     case ErrorBoxAnswer::Cancel:
-        if (s_cancelEnding)
-            s_cancelEnding();
-        std::exit(0);
+        endGame(0);
     case ErrorBoxAnswer::NotShown:
         logFormat("zibError", "%s", "The report box could not be shown; the report answers Retry.");
         std::fprintf(stderr, "Halvoreen: %s\n", message.c_str());
@@ -139,11 +137,6 @@ ErrorReportHook setErrorReportHook(ErrorReportHook h)
 void setErrorBox(ErrorBox b)
 {
     box() = std::move(b);
-}
-
-void setCancelEnding(void (*ending)())
-{
-    s_cancelEnding = ending;
 }
 
 HeldReports::HeldReports() : m_outer(innermostHold())

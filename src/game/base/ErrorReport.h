@@ -41,9 +41,6 @@ ErrorReportHook setErrorReportHook(ErrorReportHook hook);
 enum class ErrorBoxAnswer { Retry, Cancel, NotShown };
 using ErrorBox = std::function<ErrorBoxAnswer(const std::string& message)>;
 void setErrorBox(ErrorBox box);
-// What is done before a Cancel ends the process, as the frame loop does when the game is quit
-// (the file system registers the last try of the saves it holds).
-void setCancelEnding(void (*ending)());
 
 // Keeps the reports raised while it holds instead of showing them (each is still logged when it
 // is raised), for code that tells the player about a fault in a report of its own: the kept ones

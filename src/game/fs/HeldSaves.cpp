@@ -3,7 +3,7 @@
 #include "fs/FileMemory.h"
 #include "fs/Node.h"
 #include "fs/fileSystem.h"
-#include "base/ErrorReport.h"
+#include "base/GameEnd.h"
 #include "base/Log.h"
 
 #include <ctime>
@@ -32,8 +32,6 @@ std::map<std::string, HeldSave>& heldSaves()
 
 // Set while the held saves are being written: each write that succeeds would start it again.
 bool s_writingHeld = false;
-// Set while the clock's retry writes them.
-bool s_retrying = false;
 // The retry clock: started by the first frame that finds something held, stopped when nothing is.
 bool s_retryClockRunning = false;
 uint32_t s_lastRetry = 0;
@@ -143,9 +141,9 @@ int writeHeld()
     return written;
 }
 
-// A report's Cancel ends the game at once: what is held gets the last try of a quit first.
-const bool s_cancelEndingRegistered = [] {
-    setCancelEnding(&writeHeldSavesAtEnd);
+// However the game ends, what is held gets its last try first.
+const bool s_gameEndRegistered = [] {
+    atGameEnd(&writeHeldSavesAtEnd);
     return true;
 }();
 
@@ -228,9 +226,7 @@ void retryHeldSaves(uint32_t nowMs)
     if (uint32_t(nowMs - s_lastRetry) < kHeldSaveRetryMs)
         return;
     s_lastRetry = nowMs;
-    s_retrying = true;
     const int written = writeHeld();
-    s_retrying = false;
     if (written > 0 || heldSaves().empty()) {
         s_toldStillHeld = false;
     } else if (!s_toldStillHeld) {
@@ -251,11 +247,6 @@ void writeHeldSavesAtEnd()
     for (const auto& entry : heldSaves())
         lost += (lost.empty() ? "" : ", ") + entry.first;
     logFormat("fs", "%d saves never written, lost as the game ends: %s", int(heldSaves().size()), lost);
-}
-
-bool retryingHeldSaves()
-{
-    return s_retrying;
 }
 
 WalkInfo withHeldFiles(const Node* node, const std::string& rest, const WalkInfo& info)

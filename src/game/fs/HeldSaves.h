@@ -39,8 +39,6 @@ void retryHeldSaves(uint32_t nowMs);
 // The program ends: every held save is tried once more, and what still cannot be written is
 // logged as lost.
 void writeHeldSavesAtEnd();
-// Set while a retry of the clock writes: a write that fails then was logged when it first failed.
-bool retryingHeldSaves();
 
 // For the file system's own operations, with the node and rest a path resolved to.
 // A file over the held bytes, or null when the file holds its latest save.

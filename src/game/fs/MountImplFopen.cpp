@@ -2,7 +2,6 @@
 #include "fs/UnsavedFiles.h"
 
 #include "fs/FileFopen.h"
-#include "fs/HeldSaves.h"
 #include "fs/Node.h"
 #include "fs/OpenOpts.h"
 #include "os/Files.h"
@@ -167,9 +166,7 @@ bool MountImplFopen::writeAtomic(Node* node, const std::string& rest, const void
     std::string error;
     os::ReplaceResult result = size < 0 ? os::ReplaceResult::Failed : os::replaceFile(path, data, size_t(size), error);
     if (result == os::ReplaceResult::Failed) {
-        if (!retryingHeldSaves())
-            logFormat("fs", "write failed %s: %s", path, error);
-        tellWriteFailure(node, rest, textMode, "os path " + path);
+        tellWriteFailure(node, rest, textMode, "os path " + path + ": " + error);
         return false;
     }
     if (result == os::ReplaceResult::NotDurable) {

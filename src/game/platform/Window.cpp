@@ -6,6 +6,7 @@
 #include "platform/Config.h"
 #include "platform/Cursor.h"
 #include "platform/Input.h"
+#include "base/GameEnd.h"
 #include "base/Log.h"
 #include "platform/LoopRequests.h"
 #include "platform/Screen.h"
@@ -93,7 +94,7 @@ bool createGameWindow(bool show, bool multisample, std::string* why)
     std::fflush(stderr);
     warningBox(text.c_str());
     logFormat("startup", "no window, exiting");
-    std::exit(1);
+    endGame(1);
 }
 
 void initDisplay(bool show)

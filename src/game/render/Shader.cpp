@@ -2,6 +2,7 @@
 
 #include "fs/OpenOpts.h"
 #include "base/ErrorReport.h"
+#include "base/GameEnd.h"
 #include "base/Log.h"
 #include "render/RenderManager.h"
 
@@ -109,7 +110,7 @@ Shader::Shader(const std::string& base, const char* const* attributes, const cha
             // Nothing can be drawn without the vertex layout: this ends the program.
             logFormat("error", "Can't find shader attribute %s in %s\n", *a, base);
             reportError(formatString("Can't find shader attribute %s in %s", *a, base));
-            std::exit(1);
+            endGame(1);
         }
         m_attributes.push_back(location);
     }
