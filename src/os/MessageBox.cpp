@@ -1,5 +1,6 @@
 #include "os/MessageBox.h"
 
+#include "os/DisplayHold.h"
 #include "os/DisplayRetry.h"
 #include "os/Events.h"
 
@@ -17,15 +18,14 @@ bool haveDisplay()
 // (one without the fonts they are drawn with) would hold up every later box as long again.
 bool s_boxesFail = false;
 
-// Whether a box before the window holds the display.
-bool s_displayHeld = false;
-
 // Shows a box by show() (true when shown); one that could not be shown is tried again while the
-// display may only have refused its connection for a moment. Whether it was shown.
+// display may only have refused its connection for a moment. A display that answers none of the
+// hold's connections would leave the box waiting as long: it is not shown. Whether it was shown.
 template <class Show>
 bool showOnDisplay(Show show)
 {
-    holdDisplayBeforeWindow();
+    if (holdDisplay() == DisplayHoldResult::NoAnswer)
+        return false;
     if (show()) {
         s_boxesFail = false;
         return true;
@@ -41,29 +41,6 @@ bool showOnDisplay(Show show)
     return false;
 }
 } // namespace
-
-void holdDisplayBeforeWindow()
-{
-    if (s_displayHeld || SDL_WasInit(SDL_INIT_VIDEO))
-        return;
-    const std::string drivers = namedDisplayDrivers();
-    if (drivers.empty())
-        return;
-    // Only the named displays' drivers, which fail rather than fall back to one that draws
-    // nowhere. A display that refuses this connection holds nothing: the box and the window are
-    // each tried again by themselves.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    s_displayHeld = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-}
-
-void releaseDisplayHold()
-{
-    if (!s_displayHeld)
-        return;
-    s_displayHeld = false;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-}
 
 std::string wrapBoxText(const std::string& text, size_t columns)
 {

@@ -1,5 +1,6 @@
 #include "os/Window.h"
 
+#include "os/DisplayHold.h"
 #include "os/DisplayRetry.h"
 
 #include <SDL.h>
@@ -145,22 +146,6 @@ bool drawsNowhere(const char* driver)
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
-} // namespace
-
-std::string namedDisplayDrivers()
-{
-    std::string drivers;
-    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    const char* x11 = SDL_getenv("DISPLAY");
-    if (wayland && *wayland)
-        drivers = "wayland";
-    if (x11 && *x11)
-        drivers += drivers.empty() ? "x11" : ",x11";
-    return drivers;
-}
-
-namespace {
-
 std::string noDisplayText()
 {
     const char* display = SDL_getenv("DISPLAY");
@@ -168,17 +153,13 @@ std::string noDisplayText()
                                : std::string("no display could be reached (DISPLAY is not set)");
 }
 
-} // namespace
-
-bool videoInit(std::string* error, const std::function<void(const std::string&)>& onRetry)
+bool startVideo(std::string* error, const std::function<void(const std::string&)>& onRetry)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error)
             *error = SDL_GetError();
         return false;
     }
-    // A hold a box before the window took is the same connection: the game's own start keeps it.
-    releaseDisplayHold();
     // Without a display SDL falls back to a driver that draws into memory: the game would run its
     // frames in a window nobody can see. Such a driver counts only when it was asked for by name.
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
@@ -215,6 +196,24 @@ bool videoInit(std::string* error, const std::function<void(const std::string&)>
         *error = noDisplayText() + " in " + std::to_string(kDisplayRetries + 1) + " tries over " +
                  std::to_string(kDisplayRetryMs) + " ms (SDL: " + said + ")";
     return false;
+}
+
+} // namespace
+
+bool videoInit(std::string* error, const std::function<void(const std::string&)>& onRetry)
+{
+    // The display is held while SDL connects to it (a hold a box before the window took already,
+    // or one taken now): it cannot reset under those connections, and a display that answers
+    // none of the hold's does not leave the game waiting in SDL's.
+    if (holdDisplay(onRetry) == DisplayHoldResult::NoAnswer) {
+        if (error)
+            *error = displayNoAnswerText();
+        return false;
+    }
+    const bool started = startVideo(error, onRetry);
+    // From here the game's own video connections keep the display.
+    releaseDisplayHold();
+    return started;
 }
 
 bool createGlWindow(const GlWindowParams& params, std::string* error)

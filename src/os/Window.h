@@ -7,9 +7,11 @@ namespace os {
 // The game's one window with its OpenGL context (SDL2). Only one window exists at a time.
 
 // Starts SDL's video subsystem; false with the reason when there is no display (also when only a
-// driver that shows nothing on any display could start, unless SDL_VIDEODRIVER names it). A display
-// the environment names that does not answer at once is asked again a few times over about a
-// second and a half; onRetry hears of each failed try.
+// driver that shows nothing on any display could start, unless SDL_VIDEODRIVER names it, and when
+// the display answers none of the game's hold's connections, see DisplayHold.h). The display is
+// held by the game while SDL connects. A display the environment names that refuses SDL's
+// connection is asked again a few times over about a second and a half; onRetry hears of each
+// failed try.
 bool videoInit(std::string* error, const std::function<void(const std::string&)>& onRetry = {});
 
 struct GlWindowParams {

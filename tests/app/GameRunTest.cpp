@@ -3,7 +3,9 @@
 // frame and closes its window through the window manager's protocol.
 #include "support/DevTreeCopy.h"
 #include "support/GameWindow.h"
+#include "support/GameStacks.h"
 #include "support/OwnXServer.h"
+#include "support/ResettingDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <poll.h>
 #include <signal.h>
 #include <sstream>
 #include <string>
-#include <sched.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -30,14 +33,16 @@ namespace {
 using namespace gamewindow;
 
 // Waits for the game to end by itself, looking tries times 50 ms apart; a game still running then
-// is killed, and the answer is false. The exit status goes to status.
-bool endedByItself(pid_t pid, int tries, int& status)
+// is killed, and the answer is false, with where its threads waited in stacks. The exit status
+// goes to status.
+bool endedByItself(pid_t pid, int tries, int& status, std::string& stacks)
 {
     for (int i = 0; i < tries; ++i) {
         if (waitpid(pid, &status, WNOHANG) == pid)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    stacks = gamestacks::gameStacks(pid);
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return false;
@@ -67,12 +72,18 @@ TEST(GameRun, StartsRunsAndEndsWhenItsWindowIsClosed)
         if (waitpid(pid, &status, WNOHANG) == pid)
             FAIL() << "the game ended early:\n" << readAll(logPath);
     }
-    ASSERT_TRUE(sawStats) << readAll(logPath);
+    if (!sawStats) {
+        const std::string stacks = gamestacks::gameStacks(pid);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        FAIL() << "no frame statistics in four minutes\n" << readAll(logPath) << stacks;
+    }
     ASSERT_TRUE(closeWindow("Halvoreen", pid));
 
     int status = -1;
-    if (!endedByItself(pid, 600, status))
-        FAIL() << "the game did not end after its window was closed";
+    std::string stacks;
+    if (!endedByItself(pid, 600, status, stacks))
+        FAIL() << "the game did not end after its window was closed\n" << readAll(logPath) << stacks;
     const std::string log = readAll(logPath);
     ASSERT_TRUE(WIFEXITED(status)) << log;
     EXPECT_EQ(WEXITSTATUS(status), 0) << log;
@@ -121,22 +132,31 @@ struct EmptyInstall {
     RemoveOnExit cleanup;
 };
 
+// A save folder the game cannot write, whatever rights the test runs with: the data home lies
+// below a plain file, so that no folder can be made there.
+std::string unwritableDataHome(const std::string& home)
+{
+    std::ofstream(home + "/file") << "a file where the game's data folder would be";
+    return home + "/file/data";
+}
+
 // A start that reaches no display (SDL then falls back to a driver that draws into memory) says
-// so and ends, rather than running its frames in a window nobody sees.
+// so and ends, rather than running its frames in a window nobody sees. Over a save folder it
+// cannot write, what it holds gets its last try as it ends, as with every other end of the game.
 TEST(GameRun, WithoutADisplayItSaysSoAndEnds)
 {
     const EmptyInstall folders;
-    const std::string& home = folders.home;
     const std::string& logPath = folders.logPath;
     const std::string& install = folders.install;
 
-    const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, install, home, logPath, HV_LSAN_SUPPRESSIONS,
+    const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, install, unwritableDataHome(folders.home), logPath, HV_LSAN_SUPPRESSIONS,
                                             {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
     ASSERT_GE(pid, 0);
     // The game's own end; a start that ran on would be stopped after a long while.
     int status = -1;
-    if (!endedByItself(pid, 2400, status))
-        FAIL() << "the game ran on without a display:\n" << readAll(logPath);
+    std::string stacks;
+    if (!endedByItself(pid, 2400, status, stacks))
+        FAIL() << "the game ran on without a display:\n" << readAll(logPath) << stacks;
     const std::string log = readAll(logPath);
     ASSERT_TRUE(WIFEXITED(status)) << log;
     EXPECT_EQ(WEXITSTATUS(status), 1) << log;
@@ -145,58 +165,21 @@ TEST(GameRun, WithoutADisplayItSaysSoAndEnds)
     // and records the log shows it there.
     EXPECT_NE(log.find("Halvoreen: The game cannot open its window: no display could be reached"), std::string::npos) << log;
     EXPECT_EQ(log.find("[fps]"), std::string::npos) << log;
-}
-
-// Runs look() in a process of its own and gives it up after ten seconds: a bare X server that
-// resets as a connection comes can lose that connection, and its client then waits forever.
-// Whether look() answered true in time.
-bool lookAtTheDisplay(const std::function<bool()>& look)
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-        _exit(look() ? 0 : 1);
-    if (pid < 0)
-        return false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Whether a box the game shows is on the display; answer: it is answered as a player at once
-// presses Return over it. A connection is made for each look and closed again, as a desktop tool's
-// would be, and each such connection that leaves the display without a client resets it (a bare X
-// server does).
-bool lookForABox(const std::string& display, bool answer)
-{
-    return lookAtTheDisplay([&] {
-        Display* d = XOpenDisplay(display.c_str());
-        // A server that resets refuses connections for a moment: the next look tries again.
-        if (!d)
-            return false;
-        const std::vector<Window> boxes = boxesOn(d);
-        if (!boxes.empty() && answer)
-            pressReturnOn(d, boxes.front());
-        XCloseDisplay(d);
-        return !boxes.empty();
-    });
+    const size_t ends = log.find("[startup] no window, exiting");
+    ASSERT_NE(ends, std::string::npos) << log;
+    EXPECT_NE(log.find("[fs] 1 saves never written, lost as the game ends: /save/config/config.xml", ends), std::string::npos)
+        << log;
 }
 
 // A connection to the display held by a process of the test's own while this lives (up() tells
-// whether it was made): the display does not reset meanwhile.
+// whether it was made), as another client of a desktop would hold one.
 class DisplayKeeper {
 public:
     explicit DisplayKeeper(const std::string& display)
     {
-        // A connection the display lost as it reset is given up on and made again.
-        for (int attempt = 0; attempt < 5 && m_pid < 0; ++attempt) {
+        // A display that reset as its last client left closes the connection made as it resets:
+        // that one is given up on and made again.
+        for (int attempt = 0; attempt < 3 && m_pid < 0; ++attempt) {
             int ends[2];
             if (pipe(ends) != 0)
                 return;
@@ -212,7 +195,7 @@ public:
             close(ends[1]);
             pollfd p{ends[0], POLLIN, 0};
             char c = 0;
-            const bool held = pid > 0 && poll(&p, 1, 10000) == 1 && read(ends[0], &c, 1) == 1;
+            const bool held = pid > 0 && poll(&p, 1, 60000) == 1 && read(ends[0], &c, 1) == 1;
             close(ends[0]);
             if (held)
                 m_pid = pid;
@@ -240,175 +223,204 @@ private:
     pid_t m_pid = -1;
 };
 
-// The CPU this test may run on first: the game and its display are held to it.
-int firstOwnCpu()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &set))
-            return cpu;
-    return 0;
-}
-
-// A game started from the calling thread while it is held to one CPU runs on that CPU alone.
-struct HeldToCpu {
-    explicit HeldToCpu(int cpu)
+// The boxes the window system shows on a display, each seen once as it is mapped: a connection
+// of the test's own hears of every top-level window mapped, in order. A box's window can bear the
+// same id as one before it (the server hands a new client the ids a client gone had), so boxes are
+// told apart by their mapping, not by their ids.
+class BoxWatch {
+public:
+    explicit BoxWatch(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
     {
-        sched_getaffinity(0, sizeof m_before, &m_before);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        sched_setaffinity(0, sizeof one, &one);
+        if (!m_display)
+            return;
+        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+        XSync(m_display, False);
+        // Those shown before the watch began.
+        m_shown = boxesOn(m_display);
     }
-    ~HeldToCpu() { sched_setaffinity(0, sizeof m_before, &m_before); }
-    cpu_set_t m_before{};
+    ~BoxWatch()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    BoxWatch(const BoxWatch&) = delete;
+    BoxWatch& operator=(const BoxWatch&) = delete;
+
+    Display* display() const { return m_display; }
+    // The next box mapped since the last call, or 0.
+    Window nextBox()
+    {
+        while (m_display && XPending(m_display)) {
+            XEvent e;
+            XNextEvent(m_display, &e);
+            if (e.type != MapNotify)
+                continue;
+            // A window that is gone again by now needs no answer.
+            const std::vector<Window> boxes = boxesOn(m_display);
+            if (std::find(boxes.begin(), boxes.end(), e.xmap.window) != boxes.end())
+                m_shown.push_back(e.xmap.window);
+        }
+        if (m_shown.empty())
+            return 0;
+        const Window box = m_shown.front();
+        m_shown.erase(m_shown.begin());
+        return box;
+    }
+
+private:
+    Display* m_display;
+    std::vector<Window> m_shown;
 };
 
-// Other work keeping one CPU busy while it lives.
-struct BusyCpu {
-    explicit BusyCpu(int cpu)
-    {
-        m_pid = fork();
-        if (m_pid == 0) {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(cpu, &one);
-            sched_setaffinity(0, sizeof one, &one);
-            volatile unsigned spin = 0;
-            for (;;)
-                spin = spin + 1;
-        }
-    }
-    ~BusyCpu()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    pid_t m_pid = -1;
-};
-
-// A save folder the game cannot write, whatever rights the test runs with: the data home lies
-// below a plain file, so that no folder can be made there.
-std::string unwritableDataHome(const std::string& home)
+// The game played to its end by a player who answers every box it shows at once (Return, its
+// default button). The boxes are watched for on the X server the game draws on, by a connection
+// of the test's own made once lookReady() allows it; onBox runs as each box shows, before it is
+// answered. A game whose log stands still for a minute is given up on, and the failure says where
+// its threads wait. The exit status goes to status.
+::testing::AssertionResult answerBoxesToTheEnd(pid_t pid, const std::string& logPath, const std::string& lookDisplay,
+                                               const std::function<bool()>& lookReady,
+                                               const std::function<void(Display*)>& onBox, int& status)
 {
-    std::ofstream(home + "/file") << "a file where the game's data folder would be";
-    return home + "/file/data";
+    std::unique_ptr<BoxWatch> watch;
+    size_t logged = 0;
+    auto lastGrowth = std::chrono::steady_clock::now();
+    XErrorHandler previous = XSetErrorHandler(ignoreXError);
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    for (;;) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            break;
+        if (!watch && lookReady())
+            watch = std::make_unique<BoxWatch>(lookDisplay);
+        if (watch && watch->display()) {
+            if (const Window box = watch->nextBox()) {
+                onBox(watch->display());
+                pressReturnOn(watch->display(), box);
+            }
+        }
+        const size_t now = readAll(logPath).size();
+        if (now != logged) {
+            logged = now;
+            lastGrowth = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - lastGrowth > std::chrono::seconds(60)) {
+            result = ::testing::AssertionFailure() << "the game stood still\n"
+                                                   << readAll(logPath) << gamestacks::gameStacks(pid);
+            for (pid_t child : gamestacks::childrenOf(pid))
+                kill(child, SIGKILL);
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    watch.reset();
+    XSetErrorHandler(previous);
+    return result;
 }
 
 // The save folder cannot be written, so the game tells the player so in a box before its window
-// opens, and the box is answered at once; the game and its display share one CPU that other work
-// keeps busy. The box's connection, or a look at the display, is then the display's last client,
-// and a bare X server resets as it leaves: the game's first connection, made just then, was closed
-// before it was set up, and the game ended saying no display could be reached (the old game, in
-// about one start in ten); the box itself could be lost the same way. Every start shows its box
-// and opens its window. Until the box shows, a connection of the test's keeps the display from
-// resetting under the game's first connection: a server can lose a connection made as it resets,
-// and nothing a client does then helps, where this test is about what the game causes.
-TEST(GameRun, AfterABoxBeforeItsWindowEveryStartOpensItsWindow)
+// opens. Another client holds the display until the box shows, as on a desktop, and lets it go
+// then; the box is answered at once. The display resets as its last client leaves, as a bare X
+// server does: the box's own connection leaving must not be the last, or the display resets under
+// the game's first connection, which it then closes (the game ended saying no display could be
+// reached). The game holds the display itself from its box up to its window: the display never
+// resets under it, and it opens its window at the first try.
+TEST(GameRun, AfterABoxBeforeItsWindowTheDisplayDoesNotResetUnderIt)
 {
     if (!std::getenv("DISPLAY") || !ownx::canStartXServer())
         GTEST_SKIP() << kNoDisplay;
-    const int cpu = firstOwnCpu();
-    ownx::OwnXServer server({}, cpu);
-    const BusyCpu busy(cpu);
-    ASSERT_TRUE(server.up()) << "Xvfb did not start";
+    ownx::ResettingDisplay display;
+    ASSERT_TRUE(display.up()) << "no display of the test's own: " << std::strerror(errno);
     const EmptyInstall folders;
-    const std::string& home = folders.home;
-    const std::string& install = folders.install;
-    const std::string dataHome = unwritableDataHome(home);
+    const std::string dataHome = unwritableDataHome(folders.home);
 
-    constexpr int kStarts = 20;
-    std::vector<std::string> failed;
-    int askedAgain = 0;
-    for (int start = 1; start <= kStarts; ++start) {
-        const std::string logPath = home + "/start" + std::to_string(start) + ".log";
-        DisplayKeeper keeper(server.display());
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const std::string logPath = folders.home + "/start" + std::to_string(start) + ".log";
+        DisplayKeeper keeper(display.display());
         ASSERT_TRUE(keeper.up()) << "the test could not hold its display";
-        pid_t pid = -1;
-        {
-            HeldToCpu held(cpu);
-            // Boxes shown, not answered by the game itself; an install folder without data: the
-            // game ends by itself soon after its window opened, for want of its shaders.
-            pid = gamewindow::startGame(HV_GAME_BINARY, install, dataHome, logPath, HV_LSAN_SUPPRESSIONS,
-                                        {{"DISPLAY", server.display()}, {"HALVOREEN_AUTO_RETRY", ""}});
-        }
+        const int closedBefore = display.closedByReset();
+        // Boxes shown, not answered by the game itself; an install folder without data: the game
+        // ends by itself soon after its window opened, for want of its shaders.
+        const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, folders.install, dataHome, logPath, HV_LSAN_SUPPRESSIONS,
+                                                {{"DISPLAY", display.display()}, {"HALVOREEN_AUTO_RETRY", ""}});
         ASSERT_GE(pid, 0);
-        // Every box it shows is answered as soon as it shows, the display looked at fifty times a
-        // second until the game has ended; a game whose log stands still for a long while is given
-        // up on. The keeper goes as the first box shows, which is answered at the next look.
-        int status = -1;
-        size_t logged = 0;
-        auto lastGrowth = std::chrono::steady_clock::now();
-        bool ended = false;
         bool boxBeforeWindow = false;
-        while (!ended) {
-            // The game waits on the box it shows: a window it has not begun to make by then comes
-            // after the box.
-            if (lookForABox(server.display(), !keeper.up())) {
-                keeper.release();
-                if (readAll(logPath).find("[startup] cw1") == std::string::npos)
+        int status = -1;
+        ASSERT_TRUE(answerBoxesToTheEnd(
+            pid, logPath, display.serverDisplay(), [] { return true; },
+            [&](Display*) {
+                // The game waits on its box: a window it has not begun to make by then comes after.
+                if (keeper.up() && readAll(logPath).find("[startup] cw1") == std::string::npos)
                     boxBeforeWindow = true;
-            }
-            ended = waitpid(pid, &status, WNOHANG) == pid;
-            const size_t now = readAll(logPath).size();
-            if (now != logged) {
-                logged = now;
-                lastGrowth = std::chrono::steady_clock::now();
-            } else if (!ended && std::chrono::steady_clock::now() - lastGrowth > std::chrono::seconds(120)) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                FAIL() << "start " << start << ": the game stood still\n" << readAll(logPath);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+                keeper.release();
+            },
+            status));
         const std::string log = readAll(logPath);
         ASSERT_TRUE(boxBeforeWindow) << "no box before the window\n" << log;
-        if (log.find("[startup] cw27") == std::string::npos || log.find("cannot open its window") != std::string::npos)
-            failed.push_back("start " + std::to_string(start) + ":\n" + log);
-        if (log.find("trying again") != std::string::npos)
-            ++askedAgain;
+        EXPECT_EQ(display.closedByReset() - closedBefore, 0) << "the display reset under the game\n" << log;
+        EXPECT_NE(log.find("[startup] cw27"), std::string::npos) << log;
+        EXPECT_EQ(log.find("cannot open its window"), std::string::npos) << log;
+        EXPECT_EQ(log.find("trying again"), std::string::npos) << log;
     }
-    std::printf("[game run] %d of %d starts asked their display again\n", askedAgain, kStarts);
-    EXPECT_TRUE(failed.empty()) << failed.size() << " of " << kStarts << " starts did not open their window; the first:\n"
-                                << failed.front();
+    // The display did reset, after each game ended.
+    EXPECT_GE(display.resets(), 3);
 }
 
-// A display that closes the game's first connection before it is set up (as an X server that
-// resets does) makes SDL fall back to a driver that draws nowhere: the game asks the display again
-// and opens its window. The display here is a server that does not listen on its abstract socket,
-// where X clients knock first, and the test does: it takes the first connection, reads its set-up
-// request and closes it; later connections find the abstract socket shut and go on to the
-// server's own.
-TEST(GameRun, ADisplayThatClosesTheFirstConnectionIsAskedAgain)
+// A display that loses the game's first connections: it closes them before they are set up (as an
+// X server that resets does), which makes SDL fall back to a driver that draws nowhere, or it takes
+// one and never answers it (as a server can do with a connection made as it resets), which left
+// the game waiting forever. The game asks the display again, SDL on the display's own drivers only,
+// and opens its window there. Three closed connections: whichever of the game's connections (its
+// hold on the display, SDL's own) meet them, SDL meets one on a retry too. The display here is a
+// server that does not listen on its abstract socket, where X clients knock first, and the test
+// does: it takes the first connections there, then stops, so that later connections go on to the
+// server's own socket. The game's window is looked for on that server while a box of the game's
+// waits on it (the game then waits too, its window open).
+TEST(GameRun, ADisplayThatLosesTheFirstConnectionsIsAskedAgain)
 {
     if (!std::getenv("DISPLAY") || !ownx::canStartXServer())
         GTEST_SKIP() << kNoDisplay;
-    ownx::FirstConnectionCloser closer;
-    ASSERT_TRUE(closer.up() && closer.arm()) << "no display of the test's own: " << std::strerror(errno);
-    const EmptyInstall folders;
-    const std::string& home = folders.home;
-    const std::string& logPath = folders.logPath;
-    const std::string& install = folders.install;
+    using Takes = ownx::FirstConnectionCloser::Takes;
+    const struct {
+        const char* what;
+        int connections;
+        Takes takes;
+        const char* logged;
+    } cases[] = {
+        {"closed", 3, Takes::Closing, "(SDL: x11 not available), trying again"},
+        {"never answered", 1, Takes::Unanswered, "did not answer in 1000 ms, asking again"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ownx::FirstConnectionCloser closer(c.connections, c.takes);
+        ASSERT_TRUE(closer.up() && closer.arm()) << "no display of the test's own: " << std::strerror(errno);
+        const EmptyInstall folders;
+        const std::string& logPath = folders.logPath;
 
-    const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, install, home, logPath, HV_LSAN_SUPPRESSIONS,
-                                            {{"DISPLAY", closer.display()}});
-    ASSERT_GE(pid, 0);
-    // The game's own end: without data it ends soon after its window opened.
-    int status = -1;
-    if (!endedByItself(pid, 2400, status))
-        FAIL() << "the game did not end:\n" << readAll(logPath);
-    const std::string log = readAll(logPath);
-    ASSERT_GT(closer.closed(), 0) << "the game made no connection to the display:\n" << log;
-    EXPECT_NE(log.find("[startup] no display could be reached at \"" + closer.display() + "\" (SDL: "), std::string::npos)
-        << log;
-    EXPECT_NE(log.find("trying again"), std::string::npos) << log;
-    EXPECT_NE(log.find("[startup] cw27"), std::string::npos) << log;
-    EXPECT_EQ(log.find("cannot open its window"), std::string::npos) << log;
+        // Boxes shown, not answered by the game itself: without data a report box comes once the
+        // window is open.
+        const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, folders.install, folders.home, logPath,
+                                                HV_LSAN_SUPPRESSIONS,
+                                                {{"DISPLAY", closer.display()}, {"HALVOREEN_AUTO_RETRY", ""}});
+        ASSERT_GE(pid, 0);
+        int status = -1;
+        bool windowShown = false;
+        // Looks once the display has taken its connections: before, it would take the test's own.
+        ASSERT_TRUE(answerBoxesToTheEnd(
+            pid, logPath, closer.display(), [&] { return closer.closed() >= c.connections; },
+            [&](Display* look) {
+                const Window w = findWindow(look, DefaultRootWindow(look), "Halvoreen", pid);
+                XWindowAttributes a{};
+                if (w && XGetWindowAttributes(look, w, &a) && a.map_state == IsViewable)
+                    windowShown = true;
+            },
+            status));
+        const std::string log = readAll(logPath);
+        ASSERT_EQ(closer.closed(), c.connections) << "the game did not come back to the display:\n" << log;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(log.find("cannot open its window"), std::string::npos) << log;
+        EXPECT_TRUE(windowShown) << "the game's window is not on its display\n" << log;
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "os/DisplayHold.h"
 #include "os/MessageBox.h"
 #include "os/Window.h"
 
@@ -90,23 +91,23 @@ TEST(MessageBox, ABoxWhoseFirstConnectionTheDisplayClosedIsShownAgain)
 // A box shown before the game's window holds the display by a connection of the game's own from
 // then on: the box leaving is then not the display's last client leaving, and a bare X server does
 // not reset under the window's first connection (it can lose a connection made as it resets). The
-// video start keeps that connection and lets the hold go.
+// video start makes its connections while the hold lasts, then lets it go.
 TEST(MessageBox, ABoxBeforeTheWindowHoldsTheDisplayUpToTheVideoStart)
 {
     if (!std::getenv("DISPLAY") || !ownx::canStartXServer())
         GTEST_SKIP() << "no X display to show a box on";
     ownx::OwnXServer server;
     ASSERT_TRUE(server.up()) << "Xvfb did not start";
-    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    ASSERT_FALSE(os::displayHeld());
     ASSERT_TRUE(showAndAnswerABox(server.display(), "Shown before the window.")) << "the box was not shown";
-    ASSERT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "nothing holds the display after the box";
-    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+    ASSERT_TRUE(os::displayHeld()) << "nothing holds the display after the box";
 
     const std::string before = std::getenv("DISPLAY");
     setenv("DISPLAY", server.display().c_str(), 1);
     std::string error;
     EXPECT_TRUE(os::videoInit(&error)) << error;
+    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
     setenv("DISPLAY", before.c_str(), 1);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "the hold outlived the video start";
+    EXPECT_FALSE(os::displayHeld()) << "the hold outlived the video start";
 }

@@ -83,6 +83,7 @@ public:
     OwnXServer& operator=(const OwnXServer&) = delete;
 
     bool up() const { return m_number >= 0; }
+    pid_t pid() const { return m_pid; }
     int number() const { return m_number; }
     std::string display() const { return ":" + std::to_string(m_number); }
 
@@ -91,18 +92,22 @@ private:
     int m_number = -1;
 };
 
-// An X server of its own that, once armed, closes the first connections made to its display before
-// it sees them, as a server that resets does. The server runs without its abstract socket
-// ("-nolisten local"), where X clients knock first: this holds that socket's name, and once armed
-// reads each of the first connections' set-up request and closes it, then stops listening, so that
-// later connections go on to the server's own socket. Before it is armed the name is held without
-// listening: a client is refused there and goes on to the server's socket too. The display number
-// is one whose abstract socket this could take, far above those servers choose for themselves (they
-// start at 0 and skip the numbers whose abstract socket is held): a server that runs without one
-// makes no lock file, and another could otherwise take the same number.
+// An X server of its own that, once armed, takes the first connections made to its display before
+// the server sees them: it closes each after reading its set-up request, as a server that resets
+// does, or (unanswered) keeps each open and never answers it, as a server that resets can do with a
+// connection made just then. The server runs without its abstract socket ("-nolisten local"),
+// where X clients knock first: this holds that socket's name, and once armed takes the first
+// connections there, then stops listening, so that later connections go on to the server's own
+// socket. Before it is armed the name is held without listening: a client is refused there and
+// goes on to the server's socket too. The display number is one whose abstract socket this could
+// take, far above those servers choose for themselves (they start at 0 and skip the numbers whose
+// abstract socket is held): a server that runs without one makes no lock file, and another could
+// otherwise take the same number.
 class FirstConnectionCloser {
 public:
-    explicit FirstConnectionCloser(int connections = 1) : m_connections(connections)
+    enum class Takes { Closing, Unanswered };
+    explicit FirstConnectionCloser(int connections = 1, Takes takes = Takes::Closing)
+        : m_connections(connections), m_takes(takes)
     {
         m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (m_listener < 0)
@@ -137,6 +142,11 @@ public:
                 const int connection = accept(m_listener, nullptr, nullptr);
                 if (connection < 0)
                     continue;
+                if (m_takes == Takes::Unanswered) {
+                    m_unanswered.push_back(connection);
+                    ++m_closed;
+                    continue;
+                }
                 // Read first: a client still writing to a closed connection would be ended by
                 // SIGPIPE, where a server's close lets it read that the connection is gone.
                 pollfd q{connection, POLLIN, 0};
@@ -156,6 +166,8 @@ public:
             m_thread.join();
         else if (m_listener >= 0)
             close(m_listener);
+        for (int connection : m_unanswered)
+            close(connection);
     }
     FirstConnectionCloser(const FirstConnectionCloser&) = delete;
     FirstConnectionCloser& operator=(const FirstConnectionCloser&) = delete;
@@ -163,11 +175,14 @@ public:
     // Its display's name held, and its server up.
     bool up() const { return m_listener >= 0 && m_server && m_server->up(); }
     std::string display() const { return ":" + std::to_string(m_number); }
-    // How many connections it has closed after reading their set-up request.
+    // How many connections it has taken (closed after reading their set-up request, or kept
+    // unanswered).
     int closed() const { return m_closed; }
 
 private:
     const int m_connections;
+    const Takes m_takes;
+    std::vector<int> m_unanswered;
     int m_listener = -1;
     int m_number = -1;
     std::unique_ptr<OwnXServer> m_server;
