@@ -24,6 +24,7 @@
 #include "physical/WoPhysical.h"
 #include "platform/Config.h"
 #include "platform/Input.h"
+#include "platform/InputFocusGroup.h"
 #include "platform/Localize.h"
 #include "platform/Sound.h"
 #include "render/CoSpriteSource.h"
@@ -520,6 +521,96 @@ TEST_F(ShippedBuilderTest, ThePointerRestingOnTheCostDisplayPicksNoPieceBehindIt
         EXPECT_EQ(builder->m_infoBox, panel) << "the info box was made again in pass " << i;
         EXPECT_EQ(builder->m_infoBox->templName(), "tooltipResources") << i;
         EXPECT_TRUE(builder->infoShown()) << i;
+    }
+}
+
+// A box or menu over the builder has the pointer. With the options menu open, the pointer inside
+// it over a piece of the player's ship under it, or with the clear box open and the pointer on
+// the ship beside it, no piece is hovered or lit and no piece's tooltip opens (it would be drawn
+// over the box). Once the box is answered, the pointer left where it was opens the piece's tooltip.
+TEST_F(ShippedBuilderTest, APieceUnderABoxOrMenuOpensNoTooltip)
+{
+    // The builder's Menu and Clear buttons, at the foot of its left bar.
+    const Vec2 menuButton(62, 1030), clearButton(178, 1030), sky(1500, 300);
+    const struct {
+        const char* name;
+        Vec2 opener;
+        // Whether the pointer is on the box's own art (inside the menu) or beside it.
+        bool onIt;
+    } covers[] = {{"the options menu", menuButton, true}, {"the clear box", clearButton, false}};
+    for (const auto& c : covers) {
+        SCOPED_TRACE(c.name);
+        if (!g_currentEnv || !game())
+            mainLoop().runFrame();
+        ASSERT_TRUE(game());
+        game()->startLevel(0, true);
+        passAt(sky);
+        CoDirector* director = CoDirector::find(g_currentEnv.get());
+        ASSERT_TRUE(director && director->setStateByName("build"));
+        passAt(sky);
+        CoShipBuilder* builder = CoShipBuilder::find(g_currentEnv.get());
+        ASSERT_NE(builder, nullptr);
+        GameObject* ship = builder->m_ship.get();
+        ASSERT_NE(ship, nullptr);
+        auto* dispatch = componentOf<CoUiDispatch>(builder->m_owner->findChild("hud"));
+        ASSERT_NE(dispatch, nullptr);
+        // As close as the builder lets the player come: the ship reaches up into the menu.
+        CoCamera* camera = CoCamera::find(g_currentEnv.get());
+        ASSERT_NE(camera, nullptr);
+        camera->moveTo(goPosition(ship), 0.5f, 0);
+        passAt(sky);
+        camera->zoomStep(20);
+        for (int i = 0; i < 3; ++i)
+            passAt(sky);
+
+        pressAt(c.opener);
+        onMouseUp(1);
+        passAt(c.opener);
+        // The box on top of the focus stack: the screen with the input.
+        InputFocusGroup* top = InputFocusGroup::current();
+        StrongPtr<GameObject> cover(top ? dynamic_cast<GameObject*>(top->owner()) : nullptr);
+        ASSERT_TRUE(cover && cover != builder->m_owner->findChild("hud"));
+        ASSERT_EQ(cover->hasComponent("optionsMenu"), c.onIt) << cover->templName();
+        auto* coverArt = componentOf<CoSwfRender>(c.onIt ? cover.get() : cover->findChild("panel"));
+        ASSERT_NE(coverArt, nullptr);
+
+        // A point on a piece of the ship, on the build space as far as the builder's own controls
+        // go, inside the menu's art or beside the box's.
+        WoGraphical* ui = g_currentEnv->getWoGraphical("ui");
+        WoGraphical* world = g_currentEnv->getWoGraphical("default");
+        Vec2 at;
+        GameObject* piece = nullptr;
+        for (float y = 100; y < 1080 && !piece; y += 4)
+            for (float x = 300; x < 1900 && !piece; x += 4) {
+                const Vec2 p(x, y);
+                GameObject* picked = world->pick(CoBuilderSelectable::elementName(), ui->toSpace("default", p));
+                GameObject* found = picked ? picked->findAncestorWithComponent("piece") : nullptr;
+                if (found && found->findAncestorWithComponent("ship") == ship &&
+                    dispatch->targetAt(p) == builder->buildSpace() && coverArt->containsPoint(p) == c.onIt) {
+                    at = p;
+                    piece = found;
+                }
+            }
+        ASSERT_NE(piece, nullptr) << "no piece of the ship there";
+
+        for (int i = 0; i < 5; ++i) {
+            passAt(at);
+            EXPECT_EQ(builder->getHovered(), nullptr) << i;
+            EXPECT_FALSE(componentOf<CoBuilderSelectable>(piece)->m_hovered) << i;
+            EXPECT_FALSE(builder->infoShown() && builder->m_infoSubject.get() == piece)
+                << "the tooltip of " << piece->templName() << " opened under " << c.name << ", pass " << i;
+        }
+        ASSERT_FALSE(cover->isDestroyed());
+
+        // Answered (Esc: the close box, the clear box's No), the pointer where it was.
+        onKeyDown(27);
+        passAt(at);
+        onKeyUp(27);
+        passAt(at);
+        ASSERT_TRUE(cover->isDestroyed());
+        passAt(at);
+        EXPECT_EQ(builder->getHovered(), piece);
+        EXPECT_TRUE(builder->infoShown() && builder->m_infoSubject.get() == piece);
     }
 }
 

@@ -220,8 +220,9 @@ TEST_F(LevelEntryTest, AReadOnlySaveFolderIsToldOnceUntilItCanBeWrittenAgain)
     load();
     // Without a strings file, the few words the game keeps for one it cannot read.
     const std::string folderWords = "The game cannot save to\n" + tree.save() +
-                                    ".\nIt keeps what it could not save while it runs, and tries again every few "
-                                    "seconds and when you quit.";
+                                    ".\nRetry: play on. The game keeps what it could not save, and tries again "
+                                    "every few seconds.\nCancel: the game ends now, after one more try: what it still "
+                                    "cannot save is lost.";
     for (int start = 0; start < 2; ++start) {
         game()->startLevel(0, true);
         ASSERT_EQ(game()->m_nextLevel, levelPath("01_alpha") + "/level");

@@ -286,8 +286,9 @@ TEST_F(PlayerDataTest, ASaveThatCannotBeWrittenIsToldOnce)
     EXPECT_TRUE(data->save());
     ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
     EXPECT_EQ(errors.messages()[0], "The game cannot save to\n" + tree.save() +
-                                        ".\nIt keeps what it could not save while it runs, and tries again every few "
-                                        "seconds and when you quit.");
+                                        ".\nRetry: play on. The game keeps what it could not save, and tries again "
+                                        "every few seconds.\nCancel: the game ends now, after one more try: what it still "
+                                        "cannot save is lost.");
 }
 
 TEST_F(PlayerDataTest, ARefusedWriteKeepsThePreviousFile)

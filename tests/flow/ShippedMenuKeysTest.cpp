@@ -7,22 +7,31 @@
 // battle, which ring nothing, take Enter on no button under the pointer. The options menu's
 // buttons and boxes light under the pointer and darken while pressed.
 #include "builder/CoBuilderLeftBar.h"
+#include "builder/CoBuilderSelectable.h"
+#include "builder/CoBuilderToolGrab.h"
 #include "builder/CoShipBuilder.h"
+#include "base/Format.h"
 #include "core/CoAnimator.h"
+#include "core/CoPlacement.h"
+#include "flow/CoCamera.h"
 #include "flow/CoDirector.h"
 #include "flow/CoLevelLogic.h"
+#include "flow/CoLevelSelectMenu.h"
 #include "platform/Input.h"
 #include "platform/InputFocusGroup.h"
 #include "platform/LoopRequests.h"
 #include "platform/Window.h"
+#include "render/WoGraphical.h"
 #include "ui/CoUiButton.h"
 #include "ui/CoUiCheckBox.h"
+#include "ui/CoUiDispatch.h"
 #include "ui/CoUiTarget.h"
 
 #include "support/LogRecorder.h"
 #include "support/ShippedGameTest.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -134,6 +143,40 @@ protected:
         auto* animator = componentOf<CoAnimator>(widget);
         AnimPlayParams* playing = animator ? animator->m_currentRequest() : nullptr;
         return playing ? playing->name : std::string();
+    }
+    // A click with the pointer held at that point of the screen all through it.
+    static void clickAt(const Vec2& p)
+    {
+        onPointerMove(p);
+        onMouseDown(1);
+        frameAt(p);
+        onPointerMove(p);
+        onMouseUp(1);
+        frameAt(p);
+    }
+    // A point of the screen on a piece of the player's ship in the builder, clear of the builder's
+    // controls: the first such from the top.
+    static bool pointOnShip(Vec2& out)
+    {
+        CoShipBuilder* builder = CoShipBuilder::find(g_currentEnv.get());
+        GameObject* hud = builder ? builder->m_owner->findChild("hud") : nullptr;
+        auto* dispatch = componentOf<CoUiDispatch>(hud);
+        if (!dispatch || !builder->m_ship)
+            return false;
+        WoGraphical* ui = g_currentEnv->getWoGraphical("ui");
+        WoGraphical* world = g_currentEnv->getWoGraphical("default");
+        for (float y = 100; y < 1080; y += 4)
+            for (float x = 300; x < 1900; x += 4) {
+                const Vec2 p(x, y);
+                GameObject* picked = world->pick(CoBuilderSelectable::elementName(), ui->toSpace("default", p));
+                GameObject* piece = picked ? picked->findAncestorWithComponent("piece") : nullptr;
+                if (piece && piece->findAncestorWithComponent("ship") == builder->m_ship.get() &&
+                    dispatch->targetAt(p) == builder->buildSpace()) {
+                    out = p;
+                    return true;
+                }
+            }
+        return false;
     }
     // Whether the log holds the line.
     static bool logged(const LogRecorder& log, const std::string& text)
@@ -451,6 +494,172 @@ TEST_F(ShippedMenuKeysTest, EnterTakesNoButtonOfTheBuilderOrTheBattleUnderThePoi
     EXPECT_FALSE(game()->m_nextLevel.empty());
     game()->m_nextLevel.clear();
     g_skipIntro = false;
+    EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
+}
+
+// A box or menu over a screen has the pointer: the screen under it answers none of it, and what
+// the pointer held on it when the box opened ends as a drag cut short. Under the builder's options
+// menu and its clear box a middle-button drag moves no view, a wheel notch zooms none, a click on
+// a piece of the ship selects nothing, and a piece the right button was turning when the box
+// opened goes back where it was and turns no more, neither under the box nor once it is answered.
+// Under the victory menu a middle-button drag takes no hold of the battle's camera; under the
+// level select's options menu the wheel, turned by an arrow key held as the menu opened, stops.
+TEST_F(ShippedMenuKeysTest, AScreenUnderABoxOrMenuAnswersNothingOfThePointer)
+{
+    buildFirstLevel();
+    frames(5);
+    CoShipBuilder* builder = CoShipBuilder::find(g_currentEnv.get());
+    ASSERT_NE(builder, nullptr);
+    GameObject* ship = builder->m_ship.get();
+    ASSERT_NE(ship, nullptr);
+    CoCamera* camera = CoCamera::find(g_currentEnv.get());
+    ASSERT_NE(camera, nullptr);
+    GameObject* hud = topScreen();
+    Vec2 piece;
+    ASSERT_TRUE(pointOnShip(piece));
+    const Vec2 sky(1500, 300);
+    // What the pointer could change: the view, where each piece stands and how it is turned, the
+    // grab tool's hold.
+    auto builderNow = [&] {
+        std::vector<float> out{camera->m_current.x0, camera->m_current.y0, camera->m_current.x1, camera->m_current.y1};
+        std::vector<GameObject*> pieces;
+        ship->collectWithComponent("piece", pieces);
+        for (GameObject* p : pieces) {
+            const Mat3 m = p->getPlacement()->parallaxedTransform();
+            out.insert(out.end(), {m.m[0], m.m[1], m.m[6], m.m[7]});
+        }
+        auto* grab = componentOf<CoBuilderToolGrab>(builder->getTool());
+        out.push_back(grab ? float(grab->m_state) : -1.0f);
+        return out;
+    };
+    auto expectSame = [](const std::vector<float>& was, const std::vector<float>& now, const char* when) {
+        ASSERT_EQ(was.size(), now.size()) << when;
+        std::string moved;
+        for (size_t i = 0; i < was.size(); ++i)
+            if (std::fabs(was[i] - now[i]) > 0.01f)
+                moved += formatString(" value %d was %g, is %g;", int(i), was[i], now[i]);
+        EXPECT_TRUE(moved.empty()) << when << " (the view's corners, then each piece's turn and place, then the "
+                                   << "grab tool's state):" << moved;
+    };
+    const struct {
+        const char* name;
+        Vec2 opener;
+    } covers[] = {{"the options menu", kMenu}, {"the clear box", kClear}};
+    const struct {
+        const char* name;
+        // Held before the box opens; given under it, then let go.
+        std::function<void()> held;
+        std::function<void()> under;
+    } inputs[] = {
+        {"a middle-button drag", nullptr,
+         [&] {
+             onPointerMove(sky);
+             onMouseDown(2);
+             for (int i = 0; i <= 10; ++i)
+                 frameAt(sky + Vec2(-30.0f * float(i), 15.0f * float(i)));
+             onMouseUp(2);
+             frameAt(sky);
+         }},
+        {"a wheel notch in and one out", nullptr,
+         [&] {
+             for (int button : {4, 5}) {
+                 onPointerMove(sky);
+                 onMouseDown(button);
+                 onMouseUp(button);
+                 frameAt(sky);
+             }
+         }},
+        {"a click on a piece of the ship", nullptr, [&] { clickAt(piece); }},
+        {"a piece turned by the right button as the box opened",
+         [&] {
+             onPointerMove(piece);
+             onMouseDown(3);
+             frameAt(piece);
+             ASSERT_EQ(componentOf<CoBuilderToolGrab>(builder->getTool())->m_state, CoBuilderToolGrab::kRotating);
+         },
+         [&] {
+             for (int i = 1; i <= 10; ++i)
+                 frameAt(piece + Vec2(40.0f * float(i), -50.0f * float(i)));
+             onMouseUp(3);
+             frameAt(sky);
+         }},
+    };
+    for (const auto& c : covers)
+        for (const auto& in : inputs) {
+            SCOPED_TRACE(std::string(in.name) + " under " + c.name);
+            builder->select(nullptr);
+            frameAt(sky);
+            const std::vector<float> was = builderNow();
+            if (in.held)
+                in.held();
+            GameObject* selected = builder->getSelected();
+            clickAt(c.opener);
+            StrongPtr<GameObject> cover(topScreen());
+            ASSERT_TRUE(cover && cover.get() != hud);
+            in.under();
+            EXPECT_EQ(topScreen(), cover.get());
+            expectSame(was, builderNow(), "under the box");
+            EXPECT_EQ(builder->getSelected(), selected);
+            key(27);
+            ASSERT_TRUE(cover->isDestroyed());
+            frameAt(sky);
+            frameAt(sky + Vec2(200, 100));
+            expectSame(was, builderNow(), "once it is answered");
+        }
+
+    // The battle won, its menu up.
+    click(kGo);
+    for (int i = 0; i < 10 && !CoDirector::isBuildOver(g_currentEnv.get()); ++i)
+        frames(1);
+    ASSERT_TRUE(CoDirector::isBuildOver(g_currentEnv.get()));
+    frames(70);
+    CoLevelLogic* logic = CoLevelLogic::find(g_currentEnv.get());
+    ASSERT_NE(logic, nullptr);
+    logic->m_battleOver = true;
+    logic->m_loserTeam = 1;
+    logic->endBattle(true);
+    StrongPtr<GameObject> victory(topScreen());
+    ASSERT_TRUE(victory && victory->templName() == "menu");
+    for (int i = 0; i < 70; ++i)
+        frameAt(sky);
+    ASSERT_FALSE(camera->m_userMoving);
+    onPointerMove(sky);
+    onMouseDown(2);
+    for (int i = 0; i <= 10; ++i) {
+        frameAt(sky + Vec2(-30.0f * float(i), 15.0f * float(i)));
+        EXPECT_FALSE(camera->m_userMoving) << "a drag under the victory menu holds the camera, frame " << i;
+    }
+    onMouseUp(2);
+    frameAt(sky);
+    EXPECT_EQ(topScreen(), victory.get());
+
+    // The level select with three levels open, the right arrow held as its options menu opens.
+    game()->gotoLevelSelect(false);
+    for (int i = 0; i < 10 && !(topScreen() && topScreen()->templName() == "levelSelectMenu"); ++i)
+        frames(1);
+    ASSERT_TRUE(topScreen() && topScreen()->templName() == "levelSelectMenu");
+    GameObject* levelSelect = topScreen();
+    auto* wheel = componentOf<CoLevelSelectMenu>(levelSelect);
+    ASSERT_NE(wheel, nullptr);
+    wheel->m_maxLevel = 2;
+    wheel->m_position = wheel->m_target = 0;
+    frameAt(sky);
+    onKeyDown(275);
+    frameAt(sky);
+    EXPECT_EQ(wheel->m_target, 1.0f);
+    clickAt(kLevelSelectMenu);
+    StrongPtr<GameObject> options(topScreen());
+    ASSERT_TRUE(options && options->hasComponent("optionsMenu"));
+    for (int i = 0; i < 60; ++i)
+        frameAt(sky);
+    EXPECT_EQ(wheel->m_target, 1.0f) << "the wheel turned on under the menu";
+    onKeyUp(275);
+    frameAt(sky);
+    key(27);
+    ASSERT_TRUE(options->isDestroyed());
+    for (int i = 0; i < 60; ++i)
+        frameAt(sky);
+    EXPECT_EQ(wheel->m_target, 1.0f) << "the wheel turned on once the menu was gone";
     EXPECT_EQ(s_errors->count(), 0u) << (s_errors->count() ? s_errors->messages()[0] : "");
 }
 

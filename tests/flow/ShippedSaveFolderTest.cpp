@@ -290,25 +290,29 @@ TEST_F(ShippedSaveFolderTest, EachHeldSaveIsToldInTheStringsFilesWords)
     const std::string save = s_tree->m_save;
     EXPECT_EQ(errors.messages(),
               std::vector<std::string>{"The game cannot write to its save folder\n" + save +
-                                       ".\nIt keeps your progress, your ships and the settings while it runs,\nand "
-                                       "saves them there a few seconds after the folder can be written again.\nWhen "
-                                       "you quit, it tries once more: what it still cannot save then is lost."});
+                                       ".\nRetry: play on. The game keeps your ships, the levels you won and the "
+                                       "settings,\nand saves them there a few seconds after the folder can be written "
+                                       "again.\nCancel: the game ends now. Whenever the game ends, it tries the folder "
+                                       "once more;\nthe ships, won levels and settings it still cannot save there are "
+                                       "lost."});
     const struct {
         const char* what;
         std::string words;
     } told[] = {
         {"a file", "The game cannot save to the file\n" + save +
-                       "/objects/playerData/objects.xml.\nIt keeps what it would save there while it runs, and saves "
-                       "it a few seconds after the file can be written again.\nWhen you quit, it tries once more: "
-                       "what it still cannot save then is lost."},
+                       "/objects/playerData/objects.xml.\nRetry: play on. The game keeps what it would save there,\nand "
+                       "saves it a few seconds after the file can be written again.\nCancel: the game ends now. "
+                       "Whenever the game ends, it tries the file once more;\nwhat it still cannot save there is lost."},
         {"the settings", "The settings file\n" + save +
-                             "/config/config.xml\ncannot be saved. The game keeps the settings while it runs, and "
-                             "saves them a few seconds after the file can be written again.\nWhen you quit, it tries "
-                             "once more: changes it still cannot save then are lost."},
+                             "/config/config.xml\ncannot be saved.\nRetry: play on. The game keeps the settings,\nand "
+                             "saves them a few seconds after the file can be written again.\nCancel: the game ends now. "
+                             "Whenever the game ends, it tries once more;\nthe changes to the settings it still cannot "
+                             "save are lost."},
         {"a level's ship copy", "Your ship for this level cannot be saved in\n" + shipFolder +
-                                    ".\nThe game keeps it, with your changes, while it runs, and saves it a few "
-                                    "seconds after the folder can be written again.\nWhen you quit, it tries once "
-                                    "more: changes it still cannot save then are lost."},
+                                    ".\nRetry: play on. The game keeps the ship, with your changes,\nand saves it a "
+                                    "few seconds after the folder can be written again.\nCancel: the game ends now. "
+                                    "Whenever the game ends, it tries once more;\nthe changes to the ship it still "
+                                    "cannot save are lost."},
     };
     // The log has a message line by line.
     std::string logged = "\n";

@@ -211,8 +211,9 @@ TEST_F(ConfigTest, ASaveThatFailsIsReportedOnce)
     // strings file (this tree has none), in the few words the game keeps for that.
     ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
     EXPECT_EQ(errors.messages()[0], "The game cannot save to\n" + m_tree.save() +
-                                        "/config/config.xml.\nIt keeps what it could not save while it runs, and "
-                                        "tries again every few seconds and when you quit.");
+                                        "/config/config.xml.\nRetry: play on. The game keeps what it could not save, "
+                                        "and tries again every few seconds.\nCancel: the game ends now, after one "
+                                        "more try: what it still cannot save is lost.");
     EXPECT_TRUE(std::filesystem::is_directory(m_tree.save() + "/config/config.xml"));
     std::filesystem::remove(m_tree.save() + "/config/config.xml");
     c->setBool("fullScreen", false);

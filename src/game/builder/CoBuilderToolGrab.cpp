@@ -235,6 +235,7 @@ void CoBuilderToolGrab::think(float dt)
     updateHandle(dt);
     if (boxesShown() != m_boxesAtPress)
         cutByBox();
+    cutByCover();
     const int state = m_state;
     if (state == kPressed && (clock >= m_pressDeadline || length(inputMouse() - m_pressPoint) > kDragDistance)) {
         m_state = kMoving;
@@ -279,11 +280,24 @@ void CoBuilderToolGrab::think(float dt)
 void CoBuilderToolGrab::cutByBox()
 {
     m_boxesAtPress = boxesShown();
+    cutShort("a box cut the press");
+}
+
+void CoBuilderToolGrab::cutByCover()
+{
+    // The builder's screen: the nearest focus group above the tool (none in a bare fixture).
+    GameObject* screen = m_owner->findAncestorWithComponent(CoFocusGroup::elementName());
+    if (screen && !CoFocusGroup::screenHasInput(screen))
+        cutShort("a screen over the builder cut the press");
+}
+
+void CoBuilderToolGrab::cutShort(const char* why)
+{
     CoCamera* cam = camera(env());
     const bool panning = cam && cam->m_panGo.get() == m_owner;
     if (m_state == kIdle && !panning)
         return;
-    logFormat("btg", "a box cut the press (state %d)", m_state);
+    logFormat("btg", "%s (state %d)", why, m_state);
     if (panning)
         cam->m_panGo = nullptr;
     if (m_state == kMoving || m_state == kRotating)

@@ -121,6 +121,13 @@ private:
     // where the pointer happens to be. The drag is cancelled as any cut drag is: a moved piece
     // goes back where it was, a new one back to its tray, a held press or pan ends.
     void cutByBox();
+    // A box or menu of the game's own opened over the builder (the options menu, the clear box)
+    // while a press, move, turn or pan was held (the right button turning a piece while the left
+    // clicks Menu, say): the pointer is the box's now, and its release goes to the box. The drag
+    // is cancelled as one cut by the window system's box is; none goes on under the box.
+    void cutByCover();
+    // Cancels what the press began: logs why, puts a moved piece back, ends a held press or pan.
+    void cutShort(const char* why);
     // Records the drawn transform of the object and of every descendant with a placement.
     void saveTransforms(GameObject* go);
     // The selected piece's origin in the render world "ui".

@@ -361,6 +361,9 @@ bool CoShipBuilder::pointerOverWorld(const Vec2& pointer)
 {
     GameObject* space = buildSpace();
     GameObject* hud = m_owner ? m_owner->findChild("hud") : nullptr;
+    // The builder's screen is its hud's: a box or menu over it has the pointer.
+    if (hud && hud->hasComponent(CoFocusGroup::elementName()) && !CoFocusGroup::screenHasInput(hud))
+        return false;
     auto* dispatch = hud ? componentOf<CoUiDispatch>(hud) : nullptr;
     if (!space || !dispatch || !space->hasComponent(CoUiTarget::elementName()))
         return true;

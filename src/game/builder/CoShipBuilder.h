@@ -50,11 +50,14 @@ public:
     // Hovers the piece or flag under the pointer (inputMouse) now and returns it: the tools ask
     // for it when a press comes, which may come with the pointer's move in the same frame. Over
     // the builder's own controls (the left bar with its panel and widgets, the go button) the
-    // pointer is on the control, not on what lies behind it in the world: nothing is hovered.
+    // pointer is on the control, not on what lies behind it in the world, and under a box or menu
+    // it is the box's: nothing is hovered, lit or told in the info box.
     GameObject* hoverUnderPointer();
     // Whether the pointer ("ui" units) is over the world, not over one of the builder's controls:
     // the build space is the pointer target under it. A builder without a build space target has
-    // no controls over the world.
+    // no controls over the world. Never while a box or menu lies over the builder (the options
+    // menu, the clear box): the pointer is theirs, wherever it is, and points at no piece under
+    // them.
     bool pointerOverWorld(const Vec2& pointer);
     // A tool action was pressed: sets the tool unless another held tool is active.
     void onToolAction(const std::string& toolName, const std::string& heldAction);

@@ -292,7 +292,12 @@ void CoCamera::updateInput(float dt)
     if (m_inputLocked)
         return;
     const Vec2 mouse = inputMouse();
-    const bool panning = inputButton("mousePan") || (m_panGo && !m_panGo->isDestroyed());
+    // The view follows the pointer only while the screen that took the camera over (the builder,
+    // the battle's hud) has the input: under a box or menu the pointer is theirs, and once that
+    // screen is gone (the battle decided, its menu up) it is nobody's. The middle button's state
+    // is the window's, whichever screen has it.
+    const bool ours = !m_controlGo || CoFocusGroup::screenHasInput(m_controlGo.get());
+    const bool panning = ours && (inputButton("mousePan") || (m_panGo && !m_panGo->isDestroyed()));
     if (panning) {
         const Vec2 delta = mouse - m_lastMouse;
         // A still hold keeps the rectangle the level aimed, past the world's edge or not; a move

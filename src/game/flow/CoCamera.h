@@ -55,6 +55,7 @@ public:
     // Moves the target by the point minus the centre of the shown rectangle; the mode stays.
     void recentreTarget(const Vec2& centre);
     // Binds the camera actions in the object's focus group; the indicators are made under it.
+    // From then on the view pans only while that object's screen has the input.
     void setControlGo(GameObject* go);
     // Zoom steps are applied at the next think.
     void zoomStep(int n) { m_zoomSteps += n; }

@@ -329,6 +329,10 @@ void CoLevelSelectMenu::think(float dt)
         delta = (d < 0 ? -1.0f : 1.0f) * std::max(step, std::fabs(d) * step);
     setPosition(delta);
 
+    // A key held to turn the wheel when the options menu opened over it lets go on the menu: the
+    // turn ends here, or the wheel would go on turning under the menu and after it.
+    if (m_repeatDir != 0 && !CoFocusGroup::screenHasInput(m_owner))
+        m_repeatDir = 0;
     if (m_repeatDir != 0 && env() && m_repeatTime < env()->m_time) {
         moveTarget(m_repeatDir);
         m_repeatTime = env()->m_time + kRepeatInterval;

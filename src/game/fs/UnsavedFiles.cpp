@@ -63,8 +63,9 @@ void tellUnsaved(const std::string& path, const std::string& words)
 namespace {
 SaveWordsLookup s_saveWordsLookup = nullptr;
 // The words of every save the game holds, when the strings file has none; "%s" is the path.
-constexpr const char* kSaveWordsFallback = "The game cannot save to\n%s.\nIt keeps what it could not save while it "
-                                           "runs, and tries again every few seconds and when you quit.";
+constexpr const char* kSaveWordsFallback = "The game cannot save to\n%s.\nRetry: play on. The game keeps what it "
+                                           "could not save, and tries again every few seconds.\nCancel: the game "
+                                           "ends now, after one more try: what it still cannot save is lost.";
 } // namespace
 
 void setSaveWordsLookup(SaveWordsLookup lookup)

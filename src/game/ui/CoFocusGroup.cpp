@@ -1,5 +1,6 @@
 #include "ui/CoFocusGroup.h"
 
+#include "core/ComponentOf.h"
 #include "platform/InputFocusGroup.h"
 
 HV_DEFINE_COMPONENT(CoFocusGroup)
@@ -23,4 +24,18 @@ void CoFocusGroup::start(int phase)
     }
     // The group pushes itself on top of the stack and stays there until this object dies.
     m_group = new InputFocusGroup(m_owner);
+}
+
+bool CoFocusGroup::hasInput() const
+{
+    return m_group && m_group->hasFocus();
+}
+
+bool CoFocusGroup::screenHasInput(GameObject* go)
+{
+    GameObject* screen = go ? go->findAncestorWithComponent(elementName()) : nullptr;
+    if (!screen || screen->isDestroyed())
+        return false;
+    auto* group = componentOf<CoFocusGroup>(screen);
+    return group && group->hasInput();
 }

@@ -15,6 +15,15 @@ public:
     // The group holds its owner object: once that is killed the group is no longer needed here.
     void onKill() override;
 
+    // Whether this group is on top of the focus stack: its screen has the input.
+    bool hasInput() const;
+    // Whether the screen the object belongs to has the input: the focus group on the object, or
+    // on its nearest ancestor with one, is on top of the focus stack. Whatever answers the pointer
+    // on a screen (a light, a tooltip, a press, a drag, a pan of the view) asks this first: a
+    // screen under a box or menu waits for its answer, and the pointer is the top one's. An
+    // object of no screen, or of a killed one, has no input.
+    static bool screenHasInput(GameObject* go);
+
     // Set at start: pushed by this component, or the shared current one.
     StrongPtr<InputFocusGroup> m_group;
     bool m_fake = false;

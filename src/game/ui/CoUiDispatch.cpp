@@ -65,7 +65,7 @@ std::string screenName(GameObject* go)
 
 bool CoUiDispatch::hasFocus() const
 {
-    return m_focusGroup && m_focusGroup->m_group && m_focusGroup->m_group->hasFocus();
+    return m_focusGroup && m_focusGroup->hasInput();
 }
 
 GameObject* CoUiDispatch::findAnswer(const std::string& name, const char* role)
