@@ -361,6 +361,11 @@ TEST(GameRun, AfterABoxBeforeItsWindowTheDisplayDoesNotResetUnderIt)
         EXPECT_NE(log.find("[startup] cw27"), std::string::npos) << log;
         EXPECT_EQ(log.find("cannot open its window"), std::string::npos) << log;
         EXPECT_EQ(log.find("trying again"), std::string::npos) << log;
+        // Without its shaders the game cannot draw, and ends: the settings it could not save get
+        // their last try first, as at every end of the game.
+        EXPECT_NE(log.find("[fs] 1 saves never written, lost as the game ends: /save/config/config.xml"),
+                  std::string::npos)
+            << log;
     }
     // The display did reset, after each game ended.
     EXPECT_GE(display.resets(), 3);
