@@ -76,6 +76,23 @@ protected:
         auto* animator = componentOf<CoAnimator>(go);
         return animator && animator->m_hasAnim(name);
     }
+    // The first level entered and its director set to the builder, the pointer resting at
+    // `pointer` (design units) through each pass: the builder over the level's ship, or null.
+    static CoShipBuilder* enterFirstLevelsBuilder(const Vec2& pointer)
+    {
+        if (!g_currentEnv || !game())
+            mainLoop().runFrame();
+        if (!game())
+            return nullptr;
+        game()->startLevel(0, true);
+        passAt(pointer);
+        CoDirector* director = CoDirector::find(g_currentEnv.get());
+        if (!director || !director->setStateByName("build"))
+            return nullptr;
+        passAt(pointer);
+        CoShipBuilder* builder = CoShipBuilder::find(g_currentEnv.get());
+        return builder && builder->m_ship ? builder : nullptr;
+    }
 
     static MountedDevTreeCopy* s_tree;
     static ErrorCapture* s_errors;
@@ -376,18 +393,9 @@ TEST_F(ShippedBuilderTest, ABoxOpenedWhileAPieceIsHeldLeavesNoPieceHanging)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!g_currentEnv || !game())
-            mainLoop().runFrame();
-        ASSERT_TRUE(game());
-        game()->startLevel(0, true);
-        passAt(answer);
-        CoDirector* director = CoDirector::find(g_currentEnv.get());
-        ASSERT_TRUE(director && director->setStateByName("build"));
-        passAt(answer);
-        CoShipBuilder* builder = CoShipBuilder::find(g_currentEnv.get());
+        CoShipBuilder* builder = enterFirstLevelsBuilder(answer);
         ASSERT_NE(builder, nullptr);
         GameObject* ship = builder->m_ship.get();
-        ASSERT_NE(ship, nullptr);
         std::vector<GameObject*> pieces;
         ship->collectWithComponent("piece", pieces);
         std::map<GameObject*, Vec2> places;
@@ -464,19 +472,10 @@ TEST_F(ShippedBuilderTest, ABoxOpenedWhileAPieceIsHeldLeavesNoPieceHanging)
 // piece behind, now for the costs.
 TEST_F(ShippedBuilderTest, ThePointerRestingOnTheCostDisplayPicksNoPieceBehindIt)
 {
-    if (!g_currentEnv || !game())
-        mainLoop().runFrame();
-    ASSERT_TRUE(game());
-    game()->startLevel(0, true);
     const Vec2 parked(1500, 300);
-    passAt(parked);
-    CoDirector* director = CoDirector::find(g_currentEnv.get());
-    ASSERT_TRUE(director && director->setStateByName("build"));
-    passAt(parked);
-    CoShipBuilder* builder = CoShipBuilder::find(g_currentEnv.get());
+    CoShipBuilder* builder = enterFirstLevelsBuilder(parked);
     ASSERT_NE(builder, nullptr);
     GameObject* ship = builder->m_ship.get();
-    ASSERT_NE(ship, nullptr);
     GameObject* barGo = g_currentEnv->findGoWithComponent("builderLeftBar");
     ASSERT_NE(barGo, nullptr);
     GameObject* display = barGo->findChild("resourceDisplay");
@@ -540,18 +539,9 @@ TEST_F(ShippedBuilderTest, APieceUnderABoxOrMenuOpensNoTooltip)
     } covers[] = {{"the options menu", menuButton, true}, {"the clear box", clearButton, false}};
     for (const auto& c : covers) {
         SCOPED_TRACE(c.name);
-        if (!g_currentEnv || !game())
-            mainLoop().runFrame();
-        ASSERT_TRUE(game());
-        game()->startLevel(0, true);
-        passAt(sky);
-        CoDirector* director = CoDirector::find(g_currentEnv.get());
-        ASSERT_TRUE(director && director->setStateByName("build"));
-        passAt(sky);
-        CoShipBuilder* builder = CoShipBuilder::find(g_currentEnv.get());
+        CoShipBuilder* builder = enterFirstLevelsBuilder(sky);
         ASSERT_NE(builder, nullptr);
         GameObject* ship = builder->m_ship.get();
-        ASSERT_NE(ship, nullptr);
         auto* dispatch = componentOf<CoUiDispatch>(builder->m_owner->findChild("hud"));
         ASSERT_NE(dispatch, nullptr);
         // As close as the builder lets the player come: the ship reaches up into the menu.
