@@ -20,6 +20,7 @@
 // A run of its own shows the window system's box that the game opens at a press (a save folder it
 // cannot write): the press is let go on the box, and the next press is taken the first time.
 #include "support/DevTreeCopy.h"
+#include "support/GameStacks.h"
 #include "support/GameWindow.h"
 
 #include <gtest/gtest.h>
@@ -145,7 +146,14 @@ public:
                 size = now;
                 lastGrowth = Clock::now();
             } else if (Clock::now() - lastGrowth > std::chrono::seconds(stallSeconds)) {
-                break;
+                if (done())
+                    return true;
+                // The test fails on a game that stood still: its failure says where it waits.
+                if (!m_stacksTold) {
+                    m_stacksTold = true;
+                    std::printf("%s\n", gamestacks::gameStacks(m_pid).c_str());
+                }
+                return false;
             }
             sleepMs(100);
         }
@@ -644,6 +652,8 @@ public:
         while (Clock::now() < end && !gone())
             sleepMs(50);
         if (!gone()) {
+            std::printf("The game did not end in %d s after its window was closed. %s\n", seconds,
+                        gamestacks::gameStacks(m_pid).c_str());
             kill(m_pid, SIGKILL);
             waitpid(m_pid, &m_status, 0);
             m_ended = true;
@@ -661,26 +671,9 @@ private:
     bool m_ended = false;
     int m_status = 0;
     bool m_unreadableTold = false;
+    bool m_stacksTold = false;
     std::vector<Rgb> m_pixels;
 };
-
-// The processes whose parent is that one.
-std::vector<pid_t> childrenOf(pid_t parent)
-{
-    std::vector<pid_t> out;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        // "pid (command) state ppid ...": the command may hold spaces, so read from its end.
-        const std::string stat = readAll(entry.path().string() + "/stat");
-        const size_t close = stat.rfind(')');
-        int ppid = -1;
-        if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %*c %d", &ppid) == 1 && ppid == parent)
-            out.push_back(pid_t(std::stoi(name)));
-    }
-    return out;
-}
 
 // Design points of what the player presses, from the game's own screens.
 const Design kLevelSelectGo{1700, 700};
@@ -728,7 +721,7 @@ protected:
             // A game left running by a failed stage ends here, with the process that shows its box
             // (the window system's box runs in a child of the game), which holds the log's pipe too.
             if (waitpid(m_pipedGame, nullptr, WNOHANG) == 0) {
-                for (pid_t child : childrenOf(m_pipedGame))
+                for (pid_t child : gamestacks::childrenOf(m_pipedGame))
                     kill(child, SIGKILL);
                 kill(m_pipedGame, SIGKILL);
                 waitpid(m_pipedGame, nullptr, 0);
