@@ -1,11 +1,14 @@
 // Starts the game as a developer would on a clean clone (its own process, a fresh save folder, an
 // install folder whose data the first start builds from the sources), lets it run past the 100th
 // frame and closes its window through the window manager's protocol.
+#include "support/BoxWatch.h"
 #include "support/DevTreeCopy.h"
+#include "support/DisplayKeeper.h"
 #include "support/GameWindow.h"
 #include "support/GameStacks.h"
 #include "support/OwnXServer.h"
 #include "support/ResettingDisplay.h"
+#include "support/UnwritableDataHome.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +17,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <poll.h>
 #include <signal.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -132,14 +131,6 @@ struct EmptyInstall {
     RemoveOnExit cleanup;
 };
 
-// A save folder the game cannot write, whatever rights the test runs with: the data home lies
-// below a plain file, so that no folder can be made there.
-std::string unwritableDataHome(const std::string& home)
-{
-    std::ofstream(home + "/file") << "a file where the game's data folder would be";
-    return home + "/file/data";
-}
-
 // A start that reaches no display (SDL then falls back to a driver that draws into memory) says
 // so and ends, rather than running its frames in a window nobody sees. Over a save folder it
 // cannot write, what it holds gets its last try as it ends, as with every other end of the game.
@@ -170,107 +161,6 @@ TEST(GameRun, WithoutADisplayItSaysSoAndEnds)
     EXPECT_NE(log.find("[fs] 1 saves never written, lost as the game ends: /save/config/config.xml", ends), std::string::npos)
         << log;
 }
-
-// A connection to the display held by a process of the test's own while this lives (up() tells
-// whether it was made), as another client of a desktop would hold one.
-class DisplayKeeper {
-public:
-    explicit DisplayKeeper(const std::string& display)
-    {
-        // A display that reset as its last client left closes the connection made as it resets:
-        // that one is given up on and made again.
-        for (int attempt = 0; attempt < 3 && m_pid < 0; ++attempt) {
-            int ends[2];
-            if (pipe(ends) != 0)
-                return;
-            const pid_t pid = fork();
-            if (pid == 0) {
-                close(ends[0]);
-                if (!XOpenDisplay(display.c_str()))
-                    _exit(1);
-                (void)!write(ends[1], "k", 1);
-                for (;;)
-                    pause();
-            }
-            close(ends[1]);
-            pollfd p{ends[0], POLLIN, 0};
-            char c = 0;
-            const bool held = pid > 0 && poll(&p, 1, 60000) == 1 && read(ends[0], &c, 1) == 1;
-            close(ends[0]);
-            if (held)
-                m_pid = pid;
-            else if (pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    }
-    ~DisplayKeeper() { release(); }
-    DisplayKeeper(const DisplayKeeper&) = delete;
-    DisplayKeeper& operator=(const DisplayKeeper&) = delete;
-
-    bool up() const { return m_pid > 0; }
-    void release()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-};
-
-// The boxes the window system shows on a display, each seen once as it is mapped: a connection
-// of the test's own hears of every top-level window mapped, in order. A box's window can bear the
-// same id as one before it (the server hands a new client the ids a client gone had), so boxes are
-// told apart by their mapping, not by their ids.
-class BoxWatch {
-public:
-    explicit BoxWatch(const std::string& display) : m_display(XOpenDisplay(display.c_str()))
-    {
-        if (!m_display)
-            return;
-        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
-        XSync(m_display, False);
-        // Those shown before the watch began.
-        m_shown = boxesOn(m_display);
-    }
-    ~BoxWatch()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    BoxWatch(const BoxWatch&) = delete;
-    BoxWatch& operator=(const BoxWatch&) = delete;
-
-    Display* display() const { return m_display; }
-    // The next box mapped since the last call, or 0.
-    Window nextBox()
-    {
-        while (m_display && XPending(m_display)) {
-            XEvent e;
-            XNextEvent(m_display, &e);
-            if (e.type != MapNotify)
-                continue;
-            // A window that is gone again by now needs no answer.
-            const std::vector<Window> boxes = boxesOn(m_display);
-            if (std::find(boxes.begin(), boxes.end(), e.xmap.window) != boxes.end())
-                m_shown.push_back(e.xmap.window);
-        }
-        if (m_shown.empty())
-            return 0;
-        const Window box = m_shown.front();
-        m_shown.erase(m_shown.begin());
-        return box;
-    }
-
-private:
-    Display* m_display;
-    std::vector<Window> m_shown;
-};
 
 // The game played to its end by a player who answers every box it shows at once (Return, its
 // default button). The boxes are watched for on the X server the game draws on, by a connection

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sched.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <utility>
@@ -147,10 +148,11 @@ inline void pressReturnOn(Display* d, Window box)
     XSync(d, False);
 }
 
-// What the close box does: a WM_DELETE_WINDOW message to the window.
-inline bool closeWindow(const std::string& title, pid_t pid)
+// What the close box does: a WM_DELETE_WINDOW message to the window, on the display named (by
+// default DISPLAY's).
+inline bool closeWindow(const std::string& title, pid_t pid, const std::string& display = {})
 {
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = XOpenDisplay(display.empty() ? nullptr : display.c_str());
     if (!d)
         return false;
     Window w = findWindow(d, DefaultRootWindow(d), title, pid);
@@ -192,11 +194,11 @@ inline std::string readAll(const std::string& path)
 // or -1. With logPipe given, the log goes instead into a pipe whose reading end it receives (the
 // test copies it into the file: a limit set on the size of the files the game writes then leaves
 // its log whole), and the game ignores SIGXFSZ, so that a write over such a limit fails as on a
-// full disk instead of ending it.
+// full disk instead of ending it. With cpu given (not -1) the game runs on that CPU alone.
 inline pid_t startGame(const std::string& binary, const std::string& install, const std::string& home,
                        const std::string& logPath, const std::string& lsanSuppressions,
                        const std::vector<std::pair<std::string, std::string>>& environment = {},
-                       int* logPipe = nullptr)
+                       int* logPipe = nullptr, int cpu = -1)
 {
     int pipeEnds[2] = {-1, -1};
     if (logPipe && pipe(pipeEnds) != 0)
@@ -237,6 +239,13 @@ inline pid_t startGame(const std::string& binary, const std::string& install, co
         if (!out)
             _exit(97);
         dup2(fileno(stdout), 2);
+    }
+    if (cpu >= 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        if (sched_setaffinity(0, sizeof set, &set) != 0)
+            _exit(96);
     }
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     _exit(98);
