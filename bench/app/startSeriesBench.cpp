@@ -119,20 +119,6 @@ std::string exitText(int status)
     return "status " + std::to_string(status);
 }
 
-// The children of a process, read from each of its threads' list (the window system's box runs in
-// a child of the game): cheap enough to read at every look.
-std::set<pid_t> childrenOf(pid_t pid)
-{
-    std::set<pid_t> out;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::istringstream list(gamestacks::readProcFile(task.path().string() + "/children"));
-        for (pid_t child = 0; list >> child;)
-            out.insert(child);
-    }
-    return out;
-}
-
 // The CPU seconds a process has used so far (all its threads), or -1: set beside the seconds to the
 // menu, it tells a start slowed by its own work from one that waited (for the CPU, or the display).
 double cpuSeconds(pid_t pid)
@@ -313,7 +299,7 @@ StartRecord runStart(const Series& series, int index, bool data)
     bool watchForChild = false;
     auto answerBoxes = [&] {
         if (!watch || watchForChild) {
-            const std::set<pid_t> children = childrenOf(pid);
+            const std::vector<pid_t> children = gamestacks::childrenOf(pid);
             const bool newChild =
                 std::any_of(children.begin(), children.end(), [&](pid_t c) { return !answered.count(c); });
             if (!watch && newChild) {
@@ -331,7 +317,7 @@ StartRecord runStart(const Series& series, int index, bool data)
                 r.boxS = secondsSince(t0);
             keeper.release();
             pressReturnOn(watch->display(), box);
-            const std::set<pid_t> children = childrenOf(pid);
+            const std::vector<pid_t> children = gamestacks::childrenOf(pid);
             answered.insert(children.begin(), children.end());
             watch.reset();
         }

@@ -20,20 +20,16 @@ inline std::string readProcFile(const std::string& path)
     return s.str();
 }
 
-// The processes whose parent is parent.
+// The processes whose parent is parent, from each of its threads' list of children (the
+// window system's box runs in a child of the game): cheap enough to read every few milliseconds.
 inline std::vector<pid_t> childrenOf(pid_t parent)
 {
     std::vector<pid_t> out;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        // "pid (command) state ppid ...": the command may hold spaces, so read from its end.
-        const std::string stat = readProcFile(entry.path().string() + "/stat");
-        const size_t close = stat.rfind(')');
-        int ppid = -1;
-        if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %*c %d", &ppid) == 1 && ppid == parent)
-            out.push_back(pid_t(std::stoi(name)));
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(parent) + "/task", error)) {
+        std::istringstream list(readProcFile(task.path().string() + "/children"));
+        for (pid_t child = 0; list >> child;)
+            out.push_back(child);
     }
     return out;
 }
