@@ -10,7 +10,7 @@ GAME_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache lld
   libtinyxml-dev libfreetype-dev libglew-dev libdevil-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri
   libboost-dev libboost-thread-dev libcgal-dev libgmp-dev libmpfr-dev
-  libsdl2-dev libsdl2-mixer-dev libxau-dev
+  libsdl2-dev libsdl2-mixer-dev libxau-dev libx11-dev
 )
 # Tests (GoogleTest, GL under Xvfb with Mesa's software renderer, the X server's core fonts that
 # the window system's boxes are drawn with, the game-run test's X11 client, Debian's copy of the
@@ -19,7 +19,7 @@ GAME_PACKAGES=(
 TEST_PACKAGES=(
   git python3 fonts-dejavu-core
   libgtest-dev libgmock-dev googletest
-  xvfb xauth xfonts-base mesa-utils libegl-mesa0 libx11-dev libxtst-dev gdb
+  xvfb xauth xfonts-base mesa-utils libegl-mesa0 libxtst-dev gdb
   clang libclang-rt-14-dev
   libbenchmark-dev libchipmunk-dev
 )

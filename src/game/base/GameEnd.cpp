@@ -34,6 +34,14 @@ void runGameEndSteps()
 
 void endGame(int status)
 {
+    // An end met while the game ends (a step's, or the display lost under exit's own clean-up)
+    // ends the process where it stands: the steps have run, and exit must not run twice.
+    static bool s_ending = false;
+    if (s_ending) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    s_ending = true;
     runGameEndSteps();
     std::fflush(nullptr);
     std::exit(status);

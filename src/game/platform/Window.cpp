@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 
+#include "os/DisplayLoss.h"
 #include "os/Events.h"
 #include "os/MessageBox.h"
 #include "os/Window.h"
@@ -97,9 +98,20 @@ bool createGameWindow(bool show, bool multisample, std::string* why)
     endGame(1);
 }
 
+void endForLostDisplay(const std::string& what)
+{
+    // No box: the display is what failed.
+    const std::string text = "The game lost its display: " + what + ".\nIt ends now.";
+    std::fprintf(stderr, "Halvoreen: %s\n", text.c_str());
+    std::fflush(stderr);
+    logFormat("window", "%s", text);
+    endGame(1);
+}
+
 void initDisplay(bool show)
 {
     startupLog("registerWndClass");
+    os::setDisplayLossHandler(&endForLostDisplay);
     std::string error;
     if (!os::videoInit(&error, [](const std::string& why) { logFormat("startup", "%s", why); })) {
         logFormat("startup", "%s", error);

@@ -17,6 +17,9 @@ bool createGameWindow(bool show, bool multisample, std::string* why = nullptr);
 // Says in a warning box (and the log) that the game cannot open its window, and why, and ends
 // the program.
 [[noreturn]] void endWithoutWindow(const std::string& why);
+// The display failed the game (an error the X library would have ended the process for, or the
+// connection to it lost): said on the standard error and in the log, and the game ends its own way.
+[[noreturn]] void endForLostDisplay(const std::string& what);
 // What the window does with one event: resize, close, keys, mouse.
 void handleWindowEvent(const os::Event& event);
 // Empties the event queue once a frame.
