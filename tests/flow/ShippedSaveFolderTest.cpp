@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -243,26 +245,34 @@ TEST_F(ShippedSaveFolderTest, WhatARunHoldsIsWrittenWithinSecondsOfTheFolderBein
     restoreStartingShip(0);
 }
 
-// Quit with the folder freed and no try made since: the end of the game writes what the run
-// holds, the level put down first by the end of the frame loop.
+// Quit with the folder freed and no try made since: the game ends as a quit ends it, through the
+// frame loop's end, which puts the level down and then gives what the run holds its last try
+// before the process ends. The end runs in a process of its own, forked from this one, which has
+// none of the GL driver's threads: a step of the test's after the game's own ends it without
+// exit's clean-up (which would wait on them).
 TEST_F(ShippedSaveFolderTest, WhatARunHoldsIsWrittenWhenTheGameIsQuit)
 {
     ErrorCapture errors;
     // Read as the game's start-up reads it: the loop's own read of it then saves nothing.
     (void)g_config->getBool("mouseControl", true);
     ASSERT_TRUE(holdAShipAndTheProgress("heldTillQuit", 3));
-    quitRequested = true;
-    mainLoop().runFrames();
-    quitRequested = false;
-    // What the game's end does before the process goes (the process itself is the test's).
-    runGameEndSteps();
-    EXPECT_EQ(g_currentEnv, nullptr);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            atGameEnd([] {
+                std::fputs(g_currentEnv ? "the level was still up\n" : "the level was put down\n", stderr);
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+            quitRequested = true;
+            mainLoop().runMainLoop();
+        },
+        ::testing::ExitedWithCode(0), "the level was put down");
     EXPECT_NE(onDisk(kShipFile).find("heldTillQuit"), std::string::npos) << onDisk(kShipFile);
     EXPECT_NE(onDisk(kProgressFile).find("<lastMaxLevel>3</lastMaxLevel>"), std::string::npos) << onDisk(kProgressFile);
+    // This process still holds them, and writes them as the ended one did, for the tests after.
+    fs::writeHeldSavesAtEnd();
     EXPECT_FALSE(fs::isHeld(kShipFile));
-    // The start screen again, as the first frame makes it, for the tests after.
-    mainLoop().runFrame();
-    ASSERT_NE(game(), nullptr);
     restoreStartingShip(0);
 }
 
