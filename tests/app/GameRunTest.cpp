@@ -1,6 +1,8 @@
 // Starts the game as a developer would on a clean clone (its own process, a fresh save folder, an
 // install folder whose data the first start builds from the sources), lets it run past the 100th
-// frame and closes its window through the window manager's protocol.
+// frame and closes its window through the window manager's protocol; ends it the other ways a
+// running game is ended from outside (its window destroyed, its X server gone) over a save folder
+// it cannot write; and starts it where no display, or a display that misbehaves, is to be had.
 #include "support/BoxWatch.h"
 #include "support/DevTreeCopy.h"
 #include "support/DisplayKeeper.h"
@@ -19,10 +21,16 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <atomic>
+#include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <poll.h>
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -47,6 +55,36 @@ bool endedByItself(pid_t pid, int tries, int& status, std::string& stacks)
     return false;
 }
 
+// A developer's tree for the tests that need a game that keeps running (one without data ends
+// soon after its window opens), copied once for the program and removed as it ends: the first
+// start over it builds its data, and the starts after find it built.
+const std::string& sharedDevTree()
+{
+    static const std::string tree = makeDevTreeCopy(HV_SOURCE_DIR);
+    static const RemoveOnExit cleanup{{tree}};
+    return tree;
+}
+
+// Waits for the game to run its frames: past the 100th frame, whose statistics it logs. A first
+// start over a tree builds the data from the sources first, which takes minutes on a loaded
+// machine under the sanitizers. A game that ends meanwhile fails, and so does one that shows no
+// frames in four minutes (killed then, with its stacks).
+::testing::AssertionResult framesRun(pid_t pid, const std::string& logPath)
+{
+    for (int i = 0; i < 4800; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (readAll(logPath).find("[render] polys:") != std::string::npos)
+            return ::testing::AssertionSuccess();
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return ::testing::AssertionFailure() << "the game ended early:\n" << readAll(logPath);
+    }
+    const std::string stacks = gamestacks::gameStacks(pid);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return ::testing::AssertionFailure() << "no frame statistics in four minutes\n" << readAll(logPath) << stacks;
+}
+
 TEST(GameRun, StartsRunsAndEndsWhenItsWindowIsClosed)
 {
     if (!std::getenv("DISPLAY"))
@@ -54,29 +92,16 @@ TEST(GameRun, StartsRunsAndEndsWhenItsWindowIsClosed)
     char tmpl[] = "/tmp/hvGameRunXXXXXX";
     const std::string home = mkdtemp(tmpl);
     const std::string logPath = home + "/out.log";
-    const std::string tree = makeDevTreeCopy(HV_SOURCE_DIR);
-    const std::string install = tree + "/install";
-    RemoveOnExit cleanup{{home, tree}};
+    // The first test of the program over the shared tree: its start builds the data, as a first
+    // start on a clean clone does.
+    const std::string install = sharedDevTree() + "/install";
+    RemoveOnExit cleanup{{home}};
 
     const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, install, home, logPath, HV_LSAN_SUPPRESSIONS);
     ASSERT_GE(pid, 0);
 
-    // Past the 100th frame (the statistics are logged), then close the window. The first start
-    // builds the data from the sources, which takes minutes on a loaded machine under sanitizers.
-    bool sawStats = false;
-    for (int i = 0; i < 4800 && !sawStats; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        sawStats = readAll(logPath).find("[render] polys:") != std::string::npos;
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            FAIL() << "the game ended early:\n" << readAll(logPath);
-    }
-    if (!sawStats) {
-        const std::string stacks = gamestacks::gameStacks(pid);
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        FAIL() << "no frame statistics in four minutes\n" << readAll(logPath) << stacks;
-    }
+    // Past the 100th frame, then close the window.
+    ASSERT_TRUE(framesRun(pid, logPath));
     ASSERT_TRUE(closeWindow("Halvoreen", pid));
 
     int status = -1;
@@ -113,6 +138,249 @@ TEST(GameRun, StartsRunsAndEndsWhenItsWindowIsClosed)
                               "/data/assets/text/enStrings.txt", "/data/assets/startScreen/title.png",
                               "/data/assets/spritePack/startScreen/pack.png"})
         EXPECT_TRUE(std::filesystem::exists(install + built)) << built;
+}
+
+// The ways a running game is ended from outside its own screens: its window closed (the close
+// box, a desktop's logout), the window destroyed by another program (which the display then
+// reports as an error of the game's next drawing), and the X server gone (a desktop session that
+// ends, a server that crashes).
+enum class HowItEnds { WindowClosed, WindowDestroyed, ServerEnded };
+
+// Another program destroys the game's window on the display.
+bool destroyWindow(const std::string& display, pid_t pid)
+{
+    Display* d = XOpenDisplay(display.c_str());
+    if (!d)
+        return false;
+    const Window w = findWindow(d, DefaultRootWindow(d), "Halvoreen", pid);
+    if (w) {
+        XErrorHandler previous = XSetErrorHandler(ignoreXError);
+        XDestroyWindow(d, w);
+        XSync(d, False);
+        XSetErrorHandler(previous);
+    }
+    XCloseDisplay(d);
+    return w != 0;
+}
+
+// Ends the game running on the test's own X server that way; false when there was no window to
+// close or destroy.
+bool endTheGame(HowItEnds end, pid_t pid, std::optional<ownx::OwnXServer>& server)
+{
+    switch (end) {
+    case HowItEnds::WindowClosed:
+        return closeWindow("Halvoreen", pid, server->display());
+    case HowItEnds::WindowDestroyed:
+        return destroyWindow(server->display(), pid);
+    case HowItEnds::ServerEnded:
+        server.reset();
+        return true;
+    }
+    return false;
+}
+
+struct GameEndCase {
+    const char* what;
+    HowItEnds end;
+    int status;
+    // The game's own line on the end, in its log.
+    const char* said;
+};
+
+// However the game ends, what it holds for a save folder it cannot write gets its last try, and
+// what that cannot write is named in the log as lost: the settings, which the game saves as it
+// starts. An end the display forces on the game says so on the standard error output too.
+TEST(GameRun, EveryEndGivesWhatTheGameHoldsItsLastTry)
+{
+    if (!std::getenv("DISPLAY") || !ownx::canStartXServer())
+        GTEST_SKIP() << kNoDisplay;
+    const GameEndCase cases[] = {
+        {"its window closed", HowItEnds::WindowClosed, 0, "[window] closed: the game ends"},
+        {"its window destroyed by another program", HowItEnds::WindowDestroyed, 1,
+         "[window] The game lost its display: the display at \""},
+        {"the X server ended", HowItEnds::ServerEnded, 1, "[window] The game lost its display: the connection to the display"},
+    };
+    for (const GameEndCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<ownx::OwnXServer> server(std::in_place);
+        ASSERT_TRUE(server->up()) << "no display of the test's own: " << std::strerror(errno);
+        char tmpl[] = "/tmp/hvGameEndXXXXXX";
+        const std::string home = mkdtemp(tmpl);
+        RemoveOnExit cleanup{{home}};
+        const std::string logPath = home + "/out.log";
+        const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, sharedDevTree() + "/install", unwritableDataHome(home),
+                                                logPath, HV_LSAN_SUPPRESSIONS, {{"DISPLAY", server->display()}});
+        ASSERT_GE(pid, 0);
+        ASSERT_TRUE(framesRun(pid, logPath));
+        ASSERT_TRUE(endTheGame(c.end, pid, server)) << "no window of the game's\n" << readAll(logPath);
+
+        int status = -1;
+        std::string stacks;
+        if (!endedByItself(pid, 1200, status, stacks))
+            FAIL() << "the game ran on\n" << readAll(logPath) << stacks;
+        const std::string log = readAll(logPath);
+        ASSERT_TRUE(WIFEXITED(status)) << log;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << log;
+        const size_t said = log.find(c.said);
+        ASSERT_NE(said, std::string::npos) << log;
+        EXPECT_NE(log.find("[fs] 1 saves never written, lost as the game ends: /save/config/config.xml", said),
+                  std::string::npos)
+            << log;
+        if (c.status != 0) {
+            EXPECT_NE(log.find("Halvoreen: The game lost its display: "), std::string::npos) << log;
+        }
+    }
+}
+
+// Whether the process's main thread waits in a write to its standard error output.
+bool waitsWritingItsErrors(pid_t pid)
+{
+    std::istringstream call(readAll("/proc/" + std::to_string(pid) + "/syscall"));
+    std::string number, fd;
+    call >> number >> fd;
+    return number == std::to_string(SYS_write) && fd == "0x2";
+}
+
+// The game's standard error output through a FIFO the test reads: copied as it comes until the
+// test holds it, then filled, so that the game's next write to it waits until the test reads it.
+class HeldErrorOutput {
+public:
+    explicit HeldErrorOutput(const std::string& path) : m_path(path)
+    {
+        if (mkfifo(path.c_str(), 0600) == 0)
+            m_reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (m_reader >= 0)
+            m_copy = std::thread([this] {
+                while (!m_stop)
+                    readSome(50);
+            });
+    }
+    ~HeldErrorOutput()
+    {
+        stopCopying();
+        if (m_reader >= 0)
+            close(m_reader);
+    }
+    bool up() const { return m_reader >= 0; }
+    // Fills the FIFO: the game's next write to its errors waits.
+    bool hold()
+    {
+        stopCopying();
+        const int writer = open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer < 0)
+            return false;
+        // Whole pages, then single bytes into what is left of the last one.
+        const std::string page(4096, '.');
+        while (write(writer, page.data(), page.size()) > 0) {
+        }
+        while (write(writer, ".", 1) > 0) {
+        }
+        const bool full = errno == EAGAIN;
+        close(writer);
+        m_text.clear();
+        return full;
+    }
+    // Reads what comes until the game's end closes it, or for a minute at most.
+    void readToTheEnd()
+    {
+        for (int i = 0; i < 1200 && readSome(50) != 0; ++i) {
+        }
+    }
+    // What the game wrote since the hold, past the test's own filling.
+    std::string text() const
+    {
+        const size_t first = m_text.find_first_not_of('.');
+        return first == std::string::npos ? std::string() : m_text.substr(first);
+    }
+
+private:
+    void stopCopying()
+    {
+        m_stop = true;
+        if (m_copy.joinable())
+            m_copy.join();
+    }
+    // What one wait of up to ms milliseconds read: > 0 bytes, 0 at the end, -1 for nothing yet.
+    ssize_t readSome(int ms)
+    {
+        pollfd p{m_reader, POLLIN, 0};
+        if (poll(&p, 1, ms) != 1)
+            return -1;
+        char buffer[4096];
+        const ssize_t n = read(m_reader, buffer, sizeof buffer);
+        if (n > 0)
+            m_text.append(buffer, size_t(n));
+        return n < 0 ? -1 : n;
+    }
+
+    const std::string m_path;
+    int m_reader = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_copy;
+    std::string m_text;
+};
+
+// The folder made writable while the game ends, once the end has begun (the game's first words on
+// it wait on the test): what the game holds is written by the end's last try, not by the tries
+// every few seconds while it runs, which came before and failed.
+TEST(GameRun, WhatIsHeldIsWrittenByTheEndsLastTryOnceTheFolderIsFreed)
+{
+    if (!std::getenv("DISPLAY") || !ownx::canStartXServer())
+        GTEST_SKIP() << kNoDisplay;
+    const GameEndCase cases[] = {
+        {"its window destroyed by another program", HowItEnds::WindowDestroyed, 1, ""},
+        {"the X server ended", HowItEnds::ServerEnded, 1, ""},
+    };
+    for (const GameEndCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<ownx::OwnXServer> server(std::in_place);
+        ASSERT_TRUE(server->up()) << "no display of the test's own: " << std::strerror(errno);
+        char tmpl[] = "/tmp/hvGameEndXXXXXX";
+        const std::string home = mkdtemp(tmpl);
+        RemoveOnExit cleanup{{home}};
+        const std::string logPath = home + "/out.log";
+        HeldErrorOutput errors(home + "/errors");
+        ASSERT_TRUE(errors.up()) << std::strerror(errno);
+        const std::string dataHome = unwritableDataHome(home);
+        const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, sharedDevTree() + "/install", dataHome, logPath,
+                                                HV_LSAN_SUPPRESSIONS, {{"DISPLAY", server->display()}}, nullptr, -1,
+                                                home + "/errors");
+        ASSERT_GE(pid, 0);
+        ASSERT_TRUE(framesRun(pid, logPath));
+        ASSERT_TRUE(errors.hold());
+        ASSERT_TRUE(endTheGame(c.end, pid, server)) << "no window of the game's\n" << readAll(logPath);
+        bool waits = false;
+        for (int i = 0; i < 3000 && !waits; ++i) {
+            waits = waitsWritingItsErrors(pid);
+            int status = 0;
+            if (!waits && waitpid(pid, &status, WNOHANG) == pid)
+                FAIL() << "the game ended without a word on its errors\n" << readAll(logPath);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!waits) {
+            const std::string stacks = gamestacks::gameStacks(pid);
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            FAIL() << "the game said nothing of its end in a minute\n" << readAll(logPath) << stacks;
+        }
+        // The folder can be made now: the data home's place is free.
+        std::filesystem::remove(home + "/file");
+        errors.readToTheEnd();
+
+        int status = -1;
+        std::string stacks;
+        if (!endedByItself(pid, 1200, status, stacks))
+            FAIL() << "the game ran on\n" << readAll(logPath) << stacks;
+        const std::string log = readAll(logPath);
+        ASSERT_TRUE(WIFEXITED(status)) << log;
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << log;
+        // The write the game waited on was its word on the end.
+        EXPECT_EQ(errors.text().rfind("Halvoreen: The game lost its display: ", 0), 0u) << errors.text();
+        EXPECT_NE(log.find("[fs] held save written: /save/config/config.xml"), std::string::npos) << log;
+        EXPECT_EQ(log.find("lost as the game ends"), std::string::npos) << log;
+        EXPECT_NE(readAll(dataHome + "/halvoreen/save/config/config.xml").find("<maxFrameRate>"), std::string::npos)
+            << log;
+    }
 }
 
 // A folder of the test's own (removed however the test ends) with an install folder without

@@ -1,3 +1,4 @@
+#include "base/GameEnd.h"
 #include "core/Env.h"
 #include "core/GameObject.h"
 #include "core/EnvDir.h"
@@ -16,6 +17,7 @@
 #include "render/RenderManager.h"
 #include "render/WoGraphical.h"
 
+#include "fs/FsTestTree.h"
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
 #include "support/GlStart.h"
@@ -23,6 +25,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -39,6 +42,25 @@ TEST(FrameLimiter, WaitsWholeMillisecondsPerFrame)
         EXPECT_EQ(frameWaitMs(c.rate), c.wait) << "rate " << c.rate;
     EXPECT_EQ(sanitizeFrameRate(0), 60);
     EXPECT_EQ(sanitizeFrameRate(144), 144);
+}
+
+// Quit (the options menu's, or the window closed) ends the game through its one end: once the
+// frame loop has put its level down, the steps registered for the end (the last try of what the
+// save folder could not take) run before the process ends with status 0. A death test, so run
+// before the tests below start the GL driver's threads, which a forked process lacks.
+TEST(MainLoopDeathTest, AQuitEndsTheGameThroughItsEnd)
+{
+    FsTestTree tree;
+    g_config = new Config("/config/config.xml");
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            atGameEnd([] { std::fputs("the game's end ran its steps\n", stderr); });
+            quitRequested = true;
+            mainLoop().runMainLoop();
+        },
+        ::testing::ExitedWithCode(0), "the game's end ran its steps");
+    g_config = nullptr;
 }
 
 // One hidden window with its GL context and the renderer's resources, shared by the tests.

@@ -179,6 +179,10 @@ TEST_F(ShippedTutorialTest, TheFirstLevelsTutorialPointsTheWayAndBlocksNothing)
     ASSERT_EQ(shownBoxes.size(), 1u);
     EXPECT_EQ(shownBoxes[0]->templName(), "firstLevelIntro");
     EXPECT_EQ(shown(shownBoxes[0]).find("$("), std::string::npos) << shown(shownBoxes[0]);
+    // Where a dragged piece will hold: rivets, or on a wheel a ring (which a newcomer took for a
+    // piece that would fall off). Each hint's lines fit its box (a test below).
+    EXPECT_NE(shown(shownBoxes[0]).find("\nRivets (a ring on a wheel) show where it holds.\n"), std::string::npos)
+        << shown(shownBoxes[0]);
     auto* introBox = componentOf<CoTutorialBox>(shownBoxes[0]);
     ASSERT_EQ(introBox->m_targets.size(), 1u);
     EXPECT_EQ(introBox->m_targets[0].get(), pea->pieceGo.get());
@@ -236,6 +240,8 @@ TEST_F(ShippedTutorialTest, TheFirstLevelsTutorialPointsTheWayAndBlocksNothing)
     GameObject* bulbBox = shownBoxes[0];
     EXPECT_EQ(bulbBox->templName(), "firstLevelGunGui");
     EXPECT_EQ(shown(bulbBox).find("$("), std::string::npos) << shown(bulbBox);
+    EXPECT_NE(shown(bulbBox).find("\nA piece holds only where rivets or a ring showed:\n"), std::string::npos)
+        << shown(bulbBox);
     auto* box = componentOf<CoTutorialBox>(bulbBox);
     ASSERT_EQ(box->m_targets.size(), 1u);
     // It points at the last bulb of the row, the bulb itself (not its attach point), which

@@ -219,10 +219,11 @@ TEST_F(LevelEntryTest, AReadOnlySaveFolderIsToldOnceUntilItCanBeWrittenAgain)
     LogRecorder log("zibError");
     load();
     // Without a strings file, the few words the game keeps for one it cannot read.
+    // Held when it is told: the settings, which the level's start saves first.
     const std::string folderWords = "The game cannot save to\n" + tree.save() +
-                                    ".\nRetry: play on. The game keeps what it could not save, and tries again "
-                                    "every few seconds.\nCancel: the game ends now, after one more try: what it still "
-                                    "cannot save is lost.";
+                                    ".\nIt keeps what it could not save, and tries again every few seconds.\nRetry: "
+                                    "play on.\nCancel: end the game now, after one more try to save.\nWhat it still "
+                                    "cannot save then is lost:\n- the settings";
     for (int start = 0; start < 2; ++start) {
         game()->startLevel(0, true);
         ASSERT_EQ(game()->m_nextLevel, levelPath("01_alpha") + "/level");

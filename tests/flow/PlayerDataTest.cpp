@@ -286,9 +286,9 @@ TEST_F(PlayerDataTest, ASaveThatCannotBeWrittenIsToldOnce)
     EXPECT_TRUE(data->save());
     ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
     EXPECT_EQ(errors.messages()[0], "The game cannot save to\n" + tree.save() +
-                                        ".\nRetry: play on. The game keeps what it could not save, and tries again "
-                                        "every few seconds.\nCancel: the game ends now, after one more try: what it still "
-                                        "cannot save is lost.");
+                                        ".\nIt keeps what it could not save, and tries again every few seconds.\n"
+                                        "Retry: play on.\nCancel: end the game now, after one more try to save.\nWhat "
+                                        "it still cannot save then is lost:\n- your progress");
 }
 
 TEST_F(PlayerDataTest, ARefusedWriteKeepsThePreviousFile)

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -243,26 +245,34 @@ TEST_F(ShippedSaveFolderTest, WhatARunHoldsIsWrittenWithinSecondsOfTheFolderBein
     restoreStartingShip(0);
 }
 
-// Quit with the folder freed and no try made since: the end of the game writes what the run
-// holds, the level put down first by the end of the frame loop.
+// Quit with the folder freed and no try made since: the game ends as a quit ends it, through the
+// frame loop's end, which puts the level down and then gives what the run holds its last try
+// before the process ends. The end runs in a process of its own, forked from this one, which has
+// none of the GL driver's threads: a step of the test's after the game's own ends it without
+// exit's clean-up (which would wait on them).
 TEST_F(ShippedSaveFolderTest, WhatARunHoldsIsWrittenWhenTheGameIsQuit)
 {
     ErrorCapture errors;
     // Read as the game's start-up reads it: the loop's own read of it then saves nothing.
     (void)g_config->getBool("mouseControl", true);
     ASSERT_TRUE(holdAShipAndTheProgress("heldTillQuit", 3));
-    quitRequested = true;
-    mainLoop().runFrames();
-    quitRequested = false;
-    // What the game's end does before the process goes (the process itself is the test's).
-    runGameEndSteps();
-    EXPECT_EQ(g_currentEnv, nullptr);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            atGameEnd([] {
+                std::fputs(g_currentEnv ? "the level was still up\n" : "the level was put down\n", stderr);
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+            quitRequested = true;
+            mainLoop().runMainLoop();
+        },
+        ::testing::ExitedWithCode(0), "the level was put down");
     EXPECT_NE(onDisk(kShipFile).find("heldTillQuit"), std::string::npos) << onDisk(kShipFile);
     EXPECT_NE(onDisk(kProgressFile).find("<lastMaxLevel>3</lastMaxLevel>"), std::string::npos) << onDisk(kProgressFile);
+    // This process still holds them, and writes them as the ended one did, for the tests after.
+    fs::writeHeldSavesAtEnd();
     EXPECT_FALSE(fs::isHeld(kShipFile));
-    // The start screen again, as the first frame makes it, for the tests after.
-    mainLoop().runFrame();
-    ASSERT_NE(game(), nullptr);
     restoreStartingShip(0);
 }
 
@@ -290,29 +300,24 @@ TEST_F(ShippedSaveFolderTest, EachHeldSaveIsToldInTheStringsFilesWords)
     const std::string save = s_tree->m_save;
     EXPECT_EQ(errors.messages(),
               std::vector<std::string>{"The game cannot write to its save folder\n" + save +
-                                       ".\nRetry: play on. The game keeps your ships, the levels you won and the "
-                                       "settings,\nand saves them there a few seconds after the folder can be written "
-                                       "again.\nCancel: the game ends now. Whenever the game ends, it tries the folder "
-                                       "once more;\nthe ships, won levels and settings it still cannot save there are "
-                                       "lost."});
+                                       ".\nIt keeps your ships, the levels you won and the settings while it runs,\n"
+                                       "and saves them there a few seconds after the folder can be written again.\n"
+                                       "Retry: play on.\nCancel: end the game now. As it ends, it tries once more to "
+                                       "save;\nwhat it still cannot save then is lost:\n- your progress: the levels "
+                                       "you won, your medals"});
     const struct {
         const char* what;
         std::string words;
     } told[] = {
         {"a file", "The game cannot save to the file\n" + save +
-                       "/objects/playerData/objects.xml.\nRetry: play on. The game keeps what it would save there,\nand "
-                       "saves it a few seconds after the file can be written again.\nCancel: the game ends now. "
-                       "Whenever the game ends, it tries the file once more;\nwhat it still cannot save there is lost."},
+                       "/objects/playerData/objects.xml.\nIt keeps what it would save there while it runs,\nand "
+                       "saves it a few seconds after the file can be written again."},
         {"the settings", "The settings file\n" + save +
-                             "/config/config.xml\ncannot be saved.\nRetry: play on. The game keeps the settings,\nand "
-                             "saves them a few seconds after the file can be written again.\nCancel: the game ends now. "
-                             "Whenever the game ends, it tries once more;\nthe changes to the settings it still cannot "
-                             "save are lost."},
+                             "/config/config.xml\ncannot be saved. The game keeps the settings while it runs,\nand "
+                             "saves them a few seconds after the file can be written again."},
         {"a level's ship copy", "Your ship for this level cannot be saved in\n" + shipFolder +
-                                    ".\nRetry: play on. The game keeps the ship, with your changes,\nand saves it a "
-                                    "few seconds after the folder can be written again.\nCancel: the game ends now. "
-                                    "Whenever the game ends, it tries once more;\nthe changes to the ship it still "
-                                    "cannot save are lost."},
+                                    ".\nThe game keeps the ship, with your changes, while it runs,\nand saves it a "
+                                    "few seconds after the folder can be written again."},
     };
     // The log has a message line by line.
     std::string logged = "\n";
@@ -321,11 +326,40 @@ TEST_F(ShippedSaveFolderTest, EachHeldSaveIsToldInTheStringsFilesWords)
     for (const auto& t : told)
         EXPECT_NE(logged.find("\n" + t.words + "\n"), std::string::npos) << t.what << logged;
     EXPECT_EQ(logged.find("tries again every few seconds"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("What it still cannot save then is lost"), std::string::npos) << logged;
 
     // Written as the folder is freed, for the tests after.
     fs::mount("/save", new fs::MountImplFopen(s_tree->m_save));
     fs::writeHeldSavesAtEnd();
     EXPECT_TRUE(std::filesystem::exists(shipFolder));
+}
+
+// A box's Cancel ends the game, and with it goes everything the game holds that its last try
+// cannot write: with the ship and the progress held, a box about the settings alone (a folder
+// standing where the settings file belongs) names all three, the ship by its level as the player
+// knows it.
+TEST_F(ShippedSaveFolderTest, ABoxsCancelNamesAllTheGameWouldLose)
+{
+    ASSERT_TRUE(holdAShipAndTheProgress("heldAtTheBox", 2));
+    const std::string config = s_tree->m_save + "/config/config.xml";
+    std::filesystem::remove(config);
+    std::filesystem::create_directories(config + "/inside");
+    ErrorCapture errors;
+    g_config->setBool("playCutscenes", !g_config->getBool("playCutscenes", true));
+    EXPECT_TRUE(fs::isHeld("/config/config.xml"));
+    EXPECT_EQ(errors.messages(),
+              std::vector<std::string>{"The settings file\n" + config +
+                                       "\ncannot be saved. The game keeps the settings while it runs,\nand saves them "
+                                       "a few seconds after the file can be written again.\nRetry: play on.\nCancel: "
+                                       "end the game now. As it ends, it tries once more to save;\nwhat it still cannot "
+                                       "save then is lost:\n- the settings\n- your progress: the levels you won, your "
+                                       "medals\n- your ship for level 1-1, Alpha"});
+
+    // Written as the folder is freed, for the tests after.
+    std::filesystem::remove_all(config);
+    fs::writeHeldSavesAtEnd();
+    EXPECT_FALSE(fs::isHeld(kShipFile));
+    restoreStartingShip(0);
 }
 
 } // namespace

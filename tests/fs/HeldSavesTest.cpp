@@ -183,6 +183,44 @@ TEST(HeldSaves, TheClockWritesThemOnceTheFolderTakesThemWithNoOtherSave)
     }
 }
 
+// A save box's buttons say what each does: Retry plays on, and Cancel ends the game, with which
+// goes everything the game holds at that moment, each thing named once, in the words of the area
+// that knows it (here a ship of two files), else by its path. With nothing held, Cancel only ends
+// it. Without a strings file, in the few words the game keeps for that.
+TEST(HeldSaves, ABoxsCancelNamesEverythingTheGameHoldsOnce)
+{
+    [[maybe_unused]] static const bool named = [] {
+        fs::addHeldSaveNaming([](const std::string& path) {
+            return path.rfind("/save/ships/one/", 0) == 0 ? std::string("the ship called one") : std::string();
+        });
+        return true;
+    }();
+    ErrorCapture errors;
+    {
+        FsTestTree tree;
+        StrongPtr<RefusingMount> readOnly(new RefusingMount(tree.save()));
+        readOnly->m_readOnly = true;
+        fs::mount("/save", readOnly);
+        for (const char* file : {"/save/ships/one/hull.xml", "/save/progress.xml", "/save/ships/one/guns.xml"})
+            EXPECT_FALSE(fs::writeSave(file, "bytes"));
+        fs::tellUnsaved("/save/ships/one/guns.xml", "the ship's guns");
+        ASSERT_EQ(errors.count(), 1u);
+        EXPECT_EQ(errors.messages()[0], "The game cannot save to\n" + tree.save() +
+                                            ".\nIt keeps what it could not save, and tries again every few seconds.\n"
+                                            "Retry: play on.\nCancel: end the game now, after one more try to save.\n"
+                                            "What it still cannot save then is lost:\n- the file " +
+                                            tree.save() + "/progress.xml\n- the ship called one");
+        fs::mount("/save", new fs::MountImplFopen(tree.save()));
+        fs::writeHeldSavesAtEnd();
+    }
+    FsTestTree tree;
+    fs::tellUnsaved("/save/settings.xml", "The settings cannot be saved.");
+    ASSERT_EQ(errors.count(), 2u);
+    EXPECT_EQ(errors.messages()[1], "The game cannot save to\n" + tree.save() +
+                                        ".\nIt keeps what it could not save, and tries again every few seconds.\n"
+                                        "Retry: play on.\nCancel: end the game now.");
+}
+
 // The game ends (quit, or a report's Cancel): every held save is tried once more; one that still
 // cannot be written is named in the log as lost.
 TEST(HeldSaves, WhatIsHeldGetsALastTryWhenTheGameEnds)

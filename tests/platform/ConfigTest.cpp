@@ -210,10 +210,12 @@ TEST_F(ConfigTest, ASaveThatFailsIsReportedOnce)
     // The player reads the file and what it means; why the write failed is the log's. Without a
     // strings file (this tree has none), in the few words the game keeps for that.
     ASSERT_EQ(errors.count(), 1u) << ::testing::PrintToString(errors.messages());
+    // The game's settings are another object: this file is named by its path.
     EXPECT_EQ(errors.messages()[0], "The game cannot save to\n" + m_tree.save() +
-                                        "/config/config.xml.\nRetry: play on. The game keeps what it could not save, "
-                                        "and tries again every few seconds.\nCancel: the game ends now, after one "
-                                        "more try: what it still cannot save is lost.");
+                                        "/config/config.xml.\nIt keeps what it could not save, and tries again every "
+                                        "few seconds.\nRetry: play on.\nCancel: end the game now, after one more try "
+                                        "to save.\nWhat it still cannot save then is lost:\n- the file " +
+                                        m_tree.save() + "/config/config.xml");
     EXPECT_TRUE(std::filesystem::is_directory(m_tree.save() + "/config/config.xml"));
     std::filesystem::remove(m_tree.save() + "/config/config.xml");
     c->setBool("fullScreen", false);

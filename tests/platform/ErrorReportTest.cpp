@@ -95,20 +95,52 @@ TEST(ErrorReport, TheRegisteredBoxIsAskedUnlessRetryIsAutomatic)
 }
 
 // A box that cannot be shown (no display, the window system refuses) answers Retry; the player
-// who started the game from a terminal still reads the report there, and the log says so.
+// who started the game from a terminal still reads the report there, with what the game did in
+// the box's place rather than the words of buttons nobody saw, and the log says so. A box shown
+// has its buttons' words after the message, and so has the log.
 TEST(ErrorReport, AReportWhoseBoxCannotBeShownGoesToTheStandardErrorOutput)
 {
-    setErrorBox([](const std::string&) { return ErrorBoxAnswer::NotShown; });
+    std::vector<std::string> shown;
+    ErrorBoxAnswer answer = ErrorBoxAnswer::NotShown;
+    setErrorBox([&](const std::string& text) {
+        shown.push_back(text);
+        return answer;
+    });
     const std::string automatic = std::getenv("HALVOREEN_AUTO_RETRY") ? std::getenv("HALVOREEN_AUTO_RETRY") : "";
     unsetenv("HALVOREEN_AUTO_RETRY");
     LogRecorder rec("zibError");
+    const std::string message = "The settings file /x/config.xml\ncannot be saved.";
+    const std::string choices = "Retry: play on.\nCancel: end the game now.";
+    const struct {
+        const char* what;
+        std::string choices;
+    } cases[] = {{"a report with its buttons' words", choices}, {"a plain report", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec.clear();
+        ::testing::internal::CaptureStderr();
+        reportError(message, c.choices);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "Halvoreen: " + message +
+                           "\nNo box could be shown: the game took Retry by itself and plays on.\n");
+        EXPECT_TRUE(rec.contains("zibError: The report box could not be shown; the report answers Retry."))
+            << ::testing::PrintToString(rec.lines());
+        // The log has the report as a box would have shown it.
+        EXPECT_TRUE(rec.contains("zibError: cannot be saved.")) << ::testing::PrintToString(rec.lines());
+        EXPECT_EQ(rec.contains("zibError: Retry: play on."), !c.choices.empty()) << ::testing::PrintToString(rec.lines());
+    }
+
+    // Shown: the box and the log have the buttons' words; the standard error output nothing.
+    answer = ErrorBoxAnswer::Retry;
+    shown.clear();
+    rec.clear();
     ::testing::internal::CaptureStderr();
-    reportError("The settings file /x/config.xml\ncannot be saved.");
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    reportError(message, choices);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(shown, std::vector<std::string>{message + "\n" + choices});
+    EXPECT_TRUE(rec.contains("zibError: Cancel: end the game now.")) << ::testing::PrintToString(rec.lines());
     setenv("HALVOREEN_AUTO_RETRY", automatic.c_str(), 1);
     setErrorBox(nullptr);
-    EXPECT_NE(err.find("The settings file /x/config.xml\ncannot be saved."), std::string::npos) << err;
-    EXPECT_TRUE(rec.contains("zibError: The report box could not be shown; the report answers Retry.")) << ::testing::PrintToString(rec.lines());
 }
 
 // Code that tells the player about a fault in its own words holds the reports its work raises:

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -194,11 +195,12 @@ inline std::string readAll(const std::string& path)
 // or -1. With logPipe given, the log goes instead into a pipe whose reading end it receives (the
 // test copies it into the file: a limit set on the size of the files the game writes then leaves
 // its log whole), and the game ignores SIGXFSZ, so that a write over such a limit fails as on a
-// full disk instead of ending it. With cpu given (not -1) the game runs on that CPU alone.
+// full disk instead of ending it. With cpu given (not -1) the game runs on that CPU alone. With
+// errorPath given, the standard error output goes there instead (a FIFO the test reads, say).
 inline pid_t startGame(const std::string& binary, const std::string& install, const std::string& home,
                        const std::string& logPath, const std::string& lsanSuppressions,
                        const std::vector<std::pair<std::string, std::string>>& environment = {},
-                       int* logPipe = nullptr, int cpu = -1)
+                       int* logPipe = nullptr, int cpu = -1, const std::string& errorPath = {})
 {
     int pipeEnds[2] = {-1, -1};
     if (logPipe && pipe(pipeEnds) != 0)
@@ -239,6 +241,13 @@ inline pid_t startGame(const std::string& binary, const std::string& install, co
         if (!out)
             _exit(97);
         dup2(fileno(stdout), 2);
+    }
+    if (!errorPath.empty()) {
+        const int error = open(errorPath.c_str(), O_WRONLY);
+        if (error < 0)
+            _exit(95);
+        dup2(error, 2);
+        close(error);
     }
     if (cpu >= 0) {
         cpu_set_t set;

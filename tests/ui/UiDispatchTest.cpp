@@ -14,6 +14,20 @@ namespace {
 
 const Vec2 kA(200, 200), kB(600, 200), kNowhere(1500, 900);
 
+// Asks, as its object is killed, whether the object's screen has the input: a part of a screen
+// that lets go of what it holds as the screen goes (a drag, a pan), told of the kill before the
+// screen's focus group (components are told in the order of their names).
+class CoAskInputAsKilled : public Component {
+    HV_COMPONENT(CoAskInputAsKilled)
+public:
+    void onKill() override { s_answers.push_back(CoFocusGroup::screenHasInput(m_owner)); }
+    static inline std::vector<bool> s_answers;
+};
+
+HV_DEFINE_COMPONENT(CoAskInputAsKilled)
+{
+}
+
 } // namespace
 
 TEST_F(UiTest, NothingUnderThePointerHoversNothingAndAPressFiresNothing)
@@ -598,6 +612,42 @@ TEST_F(UiTest, FakeGroupOverAScreenSharesItsFocus)
     press();
     frame(kA);
     EXPECT_EQ(calls.size(), 2u);
+}
+
+// Whatever takes the pointer on a screen asks whether its screen has the input: an object of the
+// screen on top has it, and so has one whose fake group shares that screen's; one of a screen
+// under another has not, nor has one of no screen. A killed object has none, also while its parts
+// are told of the kill and its fake group still shares the input of the screen below.
+TEST_F(UiTest, OnlyTheScreenOnTopHasTheInputAndAKilledOneHasNone)
+{
+    load(screen("s", target("a", 200, 200)) + "<go name=\"loose\"/>" +
+         "<go name=\"hud\" instance=\"false\"><askInputAsKilled/><focusGroup><fake>true</fake></focusGroup>"
+         "<go name=\"part\"/></go><go name=\"top\" instance=\"false\"><focusGroup/></go>");
+    EnvDir* dir = g_currentEnv->getEnvDir("/levels/ui");
+    StrongPtr<GameObject> hud = g_currentEnv->findTempl("/levels/ui/hud")->instantiate(dir, true);
+    GameObject* part = hud->findChild("part");
+    ASSERT_NE(part, nullptr);
+    frame(kA);
+    EXPECT_TRUE(CoFocusGroup::screenHasInput(go("s/a")));
+    EXPECT_TRUE(CoFocusGroup::screenHasInput(part));
+    EXPECT_FALSE(CoFocusGroup::screenHasInput(go("loose")));
+    EXPECT_FALSE(CoFocusGroup::screenHasInput(nullptr));
+
+    StrongPtr<GameObject> top = g_currentEnv->findTempl("/levels/ui/top")->instantiate(dir, true);
+    frame(kA);
+    EXPECT_TRUE(CoFocusGroup::screenHasInput(top.get()));
+    EXPECT_FALSE(CoFocusGroup::screenHasInput(go("s/a")));
+    EXPECT_FALSE(CoFocusGroup::screenHasInput(part));
+    top->kill();
+    EXPECT_FALSE(CoFocusGroup::screenHasInput(top.get()));
+    frame(kA);
+    EXPECT_TRUE(CoFocusGroup::screenHasInput(go("s/a")));
+
+    CoAskInputAsKilled::s_answers.clear();
+    hud->kill();
+    EXPECT_EQ(CoAskInputAsKilled::s_answers, std::vector<bool>{false});
+    EXPECT_FALSE(CoFocusGroup::screenHasInput(part));
+    EXPECT_TRUE(CoFocusGroup::screenHasInput(go("s/a")));
 }
 
 TEST_F(UiTest, FakeIsTrueOnlyForTheExactText)

@@ -52,8 +52,18 @@ void logReport(const std::string& context, const std::string& message)
 
 unsigned s_boxesShown = 0;
 
-// The player is told: by the box, or where it cannot be shown, on the standard error output.
-void showReport(const std::string& fullText, const std::string& message)
+// What the standard error output says the game did where a report's box could not be shown.
+constexpr const char* kNoBoxWords = "No box could be shown: the game took Retry by itself and plays on.";
+
+// The message as a box shows it: the buttons' words follow it.
+std::string withChoices(const std::string& message, const std::string& choices)
+{
+    return choices.empty() ? message : message + "\n" + choices;
+}
+
+// The player is told: by the box, or where it cannot be shown, on the standard error output,
+// which gets the message without its buttons' words (withoutChoices) and what the game did.
+void showReport(const std::string& fullText, const std::string& message, const std::string& withoutChoices)
 {
     if (hook()) {
         ++s_boxesShown;
@@ -70,7 +80,7 @@ void showReport(const std::string& fullText, const std::string& message)
         endGame(0);
     case ErrorBoxAnswer::NotShown:
         logFormat("zibError", "%s", "The report box could not be shown; the report answers Retry.");
-        std::fprintf(stderr, "Halvoreen: %s\n", message.c_str());
+        std::fprintf(stderr, "Halvoreen: %s\n%s\n", withoutChoices.c_str(), kNoBoxWords);
         std::fflush(stderr);
         break;
     case ErrorBoxAnswer::Retry:
@@ -101,12 +111,18 @@ std::string errorContextText()
 
 void reportError(const std::string& message)
 {
+    reportError(message, std::string());
+}
+
+void reportError(const std::string& message, const std::string& choices)
+{
     const std::string context = errorContextText();
-    logReport(context, message);
+    const std::string shown = withChoices(message, choices);
+    logReport(context, shown);
     if (HeldReports* held = innermostHold())
-        held->keep(context + message, message);
+        held->keep(context + shown, shown, message);
     else
-        showReport(context + message, message);
+        showReport(context + shown, shown, message);
 }
 
 void logFollowingError(const std::string& message)
@@ -168,20 +184,23 @@ void HeldReports::release()
     end();
     std::vector<std::string> texts = std::move(m_fullTexts);
     std::vector<std::string> messages = std::move(m_messages);
+    std::vector<std::string> withoutChoices = std::move(m_withoutChoices);
     m_fullTexts.clear();
     m_messages.clear();
+    m_withoutChoices.clear();
     for (size_t i = 0; i < messages.size(); ++i) {
         if (HeldReports* held = innermostHold())
-            held->keep(texts[i], messages[i]);
+            held->keep(texts[i], messages[i], withoutChoices[i]);
         else
-            showReport(texts[i], messages[i]);
+            showReport(texts[i], messages[i], withoutChoices[i]);
     }
 }
 
-void HeldReports::keep(const std::string& fullText, const std::string& message)
+void HeldReports::keep(const std::string& fullText, const std::string& message, const std::string& withoutChoices)
 {
     m_fullTexts.push_back(fullText);
     m_messages.push_back(message);
+    m_withoutChoices.push_back(withoutChoices.empty() ? message : withoutChoices);
 }
 
 void reportAssertion(const char* expression, const char* file, int line)

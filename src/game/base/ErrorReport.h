@@ -11,7 +11,8 @@
 // returns, and the caller goes on with a null or default result. The box belongs to the window
 // system, which the program registers at start-up (setErrorBox); until then, and in programs
 // without one, reports are only logged. A box that cannot be shown counts as Retry, and the
-// report goes to the standard error output too, with a log line saying so.
+// report goes to the standard error output too, with a log line saying so: there the message is
+// followed by what the game did in the box's place, not by the words a box has for its buttons.
 
 void pushErrorContext(const std::string& line);
 void popErrorContext();
@@ -19,6 +20,10 @@ void popErrorContext();
 std::string errorContextText();
 
 void reportError(const std::string& message);
+// A report whose box says what its buttons do: the box shows the message, then the buttons' words
+// (choices, such as "Retry: play on."), and the log has both. Where no box can be shown, the
+// standard error output has the message alone and what the game did instead.
+void reportError(const std::string& message, const std::string& choices);
 
 // A data error that follows from one already reported (a template that is missing because its
 // file is damaged, and what lacks it): logged as a report is, never shown.
@@ -60,12 +65,15 @@ public:
     std::vector<std::string> end();
     // Stops holding and shows each kept report as it would have been shown.
     void release();
-    // Keeps a report (reportError does, while this is the innermost hold).
-    void keep(const std::string& fullText, const std::string& message);
+    // Keeps a report (reportError does, while this is the innermost hold): the whole text, the
+    // message as its box shows it, and what the standard error output gets where no box can be
+    // shown (the message without its buttons' words; by default the message).
+    void keep(const std::string& fullText, const std::string& message, const std::string& withoutChoices = {});
 
 private:
     std::vector<std::string> m_messages;
     std::vector<std::string> m_fullTexts;
+    std::vector<std::string> m_withoutChoices;
     HeldReports* m_outer = nullptr;
     bool m_holding = true;
 };

@@ -38,6 +38,32 @@ namespace {
 // The screen every cutscene plays in.
 const char* const kCutsceneLevel = "/levels/cutscenes/base";
 
+// A level's ship copy among the held saves, named by its level as the player knows it when the
+// current screen has the level list at hand, else by its folder.
+std::string heldShipWords(const std::string& heldPath)
+{
+    const std::string ships = fs::heldPathOf("/objects/save/playerShips") + "/levelShip_";
+    if (heldPath.compare(0, ships.size(), ships) != 0)
+        return std::string();
+    const size_t end = heldPath.find('/', ships.size());
+    if (end == std::string::npos)
+        return std::string();
+    const std::string key = heldPath.substr(ships.size(), end - ships.size());
+    if (const auto* levels = CoLevelInfo::builtLevels(g_currentEnv.get())) {
+        for (const StrongPtr<GameObject>& level : *levels) {
+            const auto* info = componentOf<CoLevelInfo>(level.get());
+            if (info && info->key() == key)
+                return fs::saveWords("heldShip", "level", info->playerName());
+        }
+    }
+    return fs::saveWords("heldShipPlain", "folder", fs::osPath(heldPath.substr(0, end)));
+}
+
+const bool s_heldShipWordsRegistered = [] {
+    fs::addHeldSaveNaming(&heldShipWords);
+    return true;
+}();
+
 } // namespace
 
 HV_DEFINE_COMPONENT(CoGame)

@@ -7,6 +7,7 @@
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
 #include "flow/CoPlayerData.h"
+#include "fs/UnsavedFiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -152,6 +153,29 @@ std::vector<StrongPtr<GameObject>>& CoLevelInfo::levels(Env* env)
             levels.push_back(go);
     }
     return levels;
+}
+
+const std::vector<StrongPtr<GameObject>>* CoLevelInfo::builtLevels(Env* env)
+{
+    StrongPtr<RefCounted>* kept = nullptr;
+    if (env) {
+        auto it = env->m_areaData.find("levelList");
+        if (it != env->m_areaData.end())
+            kept = &it->second;
+    }
+    auto* list = kept ? static_cast<LevelList*>(kept->get()) : nullptr;
+    if (!list || !env->m_rootDir->findGo("/templs/levelInfos/stub", false))
+        return nullptr;
+    return &list->gos;
+}
+
+std::string CoLevelInfo::playerName() const
+{
+    const std::string number = m_owner ? m_owner->templName() : std::string();
+    std::string name = fs::stringsText("levelName" + number);
+    if (name.empty())
+        name = m_displayName;
+    return number.empty() ? name : name.empty() ? number : number + ", " + name;
 }
 
 int CoLevelInfo::materialTier(int material) const

@@ -27,6 +27,12 @@ public:
     // environment and kept by that environment; empty, after a report, without
     // "/templs/levelInfos", or without an environment.
     static std::vector<StrongPtr<GameObject>>& levels(Env* env);
+    // The list levels built in env, or null when it is not built there: for code that must not
+    // build it (building makes objects, and reports what is missing).
+    static const std::vector<StrongPtr<GameObject>>* builtLevels(Env* env);
+    // The level as the player knows it: its number and its name ("1-1, Alpha"), the name from
+    // the strings file ("levelName1-1") or else the level's own.
+    std::string playerName() const;
     // "1-10" -> (1, 10): the first two parts between runs of "-", read with atoi; 0 when missing.
     static std::pair<int, int> levelOrderOf(const std::string& templName);
     static bool levelOrderLess(const LevelOrderEntry& a, const LevelOrderEntry& b);

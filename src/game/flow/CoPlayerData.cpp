@@ -8,6 +8,8 @@
 #include "core/GoTempl.h"
 #include "core/TemplDir.h"
 #include "core/TemplDoc.h"
+#include "fs/HeldSaves.h"
+#include "fs/UnsavedFiles.h"
 #include "fs/fileSystem.h"
 #include "fs/XmlFile.h"
 #include "flow/CoLevelInfo.h"
@@ -154,6 +156,18 @@ TemplDir* existingDir(TemplDir* root, const std::vector<std::string>& names)
     }
     return dir;
 }
+
+// The progress among the held saves.
+std::string heldProgressWords(const std::string& heldPath)
+{
+    const std::string folder = fs::heldPathOf("/objects/save/playerData") + "/";
+    return heldPath.compare(0, folder.size(), folder) == 0 ? fs::saveWords("heldProgress", "", "") : std::string();
+}
+
+const bool s_heldProgressWordsRegistered = [] {
+    fs::addHeldSaveNaming(&heldProgressWords);
+    return true;
+}();
 
 } // namespace
 

@@ -175,6 +175,19 @@ void dropHeldSaves()
     s_toldStillHeld = false;
 }
 
+std::vector<std::string> heldSavePaths()
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : heldSaves())
+        paths.push_back(entry.first);
+    return paths;
+}
+
+std::string heldPathOf(const std::string& path)
+{
+    return keyOf(path);
+}
+
 StrongPtr<File> openHeld(const Node* node, const std::string& rest)
 {
     if (heldSaves().empty())

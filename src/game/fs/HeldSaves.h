@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The player's saves that could not be written, kept for the rest of the run. The game saves as
 // things change and reads its templates again for every level: a save dropped when its write
@@ -25,6 +26,11 @@ bool writeSave(const std::string& path, const std::string& bytes, bool textMode 
 bool isHeld(const std::string& path);
 // Lets every held save go unwritten: a new mount table serves other folders.
 void dropHeldSaves();
+// The files whose latest save is held, in order, each by the one path it goes by whatever link
+// reached it ("/save/config/config.xml" for "/config/config.xml").
+std::vector<std::string> heldSavePaths();
+// The path a file or folder goes by among heldSavePaths.
+std::string heldPathOf(const std::string& path);
 
 // How often the held saves are tried again while the game runs: a player who frees the folder
 // (or the disk) finds the files written within a few seconds, before a quit could come. A try

@@ -59,6 +59,18 @@ int parseInt(const char* s)
     return int(v);
 }
 
+// The game's settings among the held saves.
+std::string heldSettingsWords(const std::string& heldPath)
+{
+    return g_config && fs::heldPathOf(g_config->path()) == heldPath ? fs::saveWords("heldSettings", "", "")
+                                                                    : std::string();
+}
+
+const bool s_heldSettingsWordsRegistered = [] {
+    fs::addHeldSaveNaming(&heldSettingsWords);
+    return true;
+}();
+
 } // namespace
 
 Config::Config(std::string path) : m_path(std::move(path)) {}
