@@ -17,8 +17,8 @@
 // least 120 pixels wide, clear of the tutorial's box, and in battle larger under the mouse wheel.
 // The builder's clear box is answered by Return, Esc and a click on its "No", each keeping the
 // saved ship; a press slid off "Yes" onto "No", or off "No" onto the sky, takes nothing.
-// A run of its own shows the window system's box that the game opens at a press (a save folder it
-// cannot write): the press is let go on the box, and the next press is taken the first time.
+// A run of its own shows the window system's box that the game opens during a press (a save folder
+// it cannot write): the press is let go on the box, and the next press is taken the first time.
 #include "support/DevTreeCopy.h"
 #include "support/GameStacks.h"
 #include "support/GameWindow.h"
@@ -697,6 +697,11 @@ const Design kVictoryGo{960, 700};
 // held where it was pressed, lands on the block beside the root (root + (102.5, -77.5)).
 const Design kPeaGunSlot{65, 150};
 const Design kBesideRoot{1013.75f, 887.5f};
+// The ship's root on level 1-1's build screen (the gun's spot less its offset on the ship, at the
+// builder's first zoom of a half).
+const Design kOnRoot{kBesideRoot.x - 102.5f * 0.5f, kBesideRoot.y + 77.5f * 0.5f};
+// What the game logs as a press takes a pea gun out of its tray.
+const std::string kTookAGun = "[builder] took /save/playerShips/levelShip_alpha/ship.name";
 
 class PlayedGameTest : public ::testing::Test {
 protected:
@@ -1512,7 +1517,7 @@ std::vector<SavedGun> savedGuns(const std::string& folder)
 
 // The pea gun dragged from the tray onto the block beside the root, each step proven before the
 // next: the pointer rests on the tray's gun until the game shows its info panel, the press (where
-// the game logs it) takes a gun out of the tray (which the save holds at once), the pointer rests
+// the game logs it) takes a gun out of the tray (which the game logs), the pointer rests
 // where it stopped for a hundred of the game's frames, in which the game moves the held gun under
 // it, and the release there drops and welds the gun to the ship (which the save shows once the
 // game has logged it saved). A drag the game never got where it was aimed is made again, up to
@@ -1559,7 +1564,6 @@ bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
         const Area spot{kBesideRoot.x - 20, kBesideRoot.y - 20, kBesideRoot.x + 20, kBesideRoot.y + 20};
         game.screenshot();
         const std::vector<Rgb> before = game.pixels();
-        const size_t gunsThen = savedGuns(saved).size();
         const WindowPlayer::Received pressed = game.pressButton(1, kPeaGunSlot);
         if (!pressed.got || !pressed.whereAimed) {
             game.releaseButton(1);
@@ -1567,7 +1571,7 @@ bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
                 return false;
             continue;
         }
-        if (!game.waitProgress([&] { return savedGuns(saved).size() > gunsThen; }, pressed.at)) {
+        if (game.waitLogProgress(kTookAGun, pressed.at) == std::string::npos) {
             game.releaseButton(1);
             if (!noteNotActedOn(game, pressed.at,
                                 "the press on the tray's gun took no gun out of it in 100 of the game's frames; the game logged " +
@@ -2543,13 +2547,12 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     EXPECT_EQ(game->log().find("[strings]"), std::string::npos) << game->log();
 }
 
-// A box that opens at a press takes the press's release. With the save folder made unwritable (a
-// limit of 0 bytes on the files the game writes), the press that takes the pea gun out of its tray
-// saves the ship, which fails, and the window system's box says so (the game runs as a player's,
+// A box that opens during a press takes the press's release. With the save folder made unwritable
+// (a limit of 0 bytes on the files the game writes), a drag of the ship's root lets the root go of
+// its welds, whose save fails, and the window system's box says so (the game runs as a player's,
 // without unattended answers). The player lets go on the box and answers it with its first button.
 // The game then ends the press at once, as let go on the box, and the player's next press, on the
-// tray again, is taken the first time: it takes a gun, whose save the game now keeps in memory
-// and only logs.
+// tray's gun, is taken the first time: it takes a gun.
 TEST_F(PlayedGameTest, APressABoxTookEndsWithTheBoxAndTheNextPressIsTakenTheFirstTime)
 {
     std::unique_ptr<WindowPlayer> game = startShowingBoxes("box.log");
@@ -2573,13 +2576,19 @@ TEST_F(PlayedGameTest, APressABoxTookEndsWithTheBoxAndTheNextPressIsTakenTheFirs
     limit.rlim_cur = 0;
     ASSERT_EQ(prlimit(game->pid(), RLIMIT_FSIZE, &limit, nullptr), 0) << std::strerror(errno);
 
-    // The press on the tray's gun, and the box it brings.
-    game->moveTo(kPeaGunSlot);
-    const WindowPlayer::Received pressed = game->pressButton(1, kPeaGunSlot);
+    // The press on the root, which the game takes as a press on a piece, then the drag that
+    // starts its move, and the box it brings.
+    game->moveTo(kOnRoot);
+    const WindowPlayer::Received pressed = game->pressButton(1, kOnRoot);
     ASSERT_TRUE(pressed.got && pressed.whereAimed) << pressed.why;
+    const size_t target = game->waitLogProgress("[btg] target ", pressed.at);
+    ASSERT_NE(target, std::string::npos) << "the press went to no piece; the game logged " << loggedSince(*game, pressed.at);
+    ASSERT_NE(game->log().compare(target, 15, "[btg] target 0\n"), 0) << "the press found no piece under it; screenshot "
+                                                                        << shot(*game, "box_noPiece");
+    game->dragTo(kOnRoot, Design{kOnRoot.x, kOnRoot.y - 40}, 8);
     Window box = 0;
     ASSERT_TRUE(game->waitProgress([&] { return (box = game->topWindowNamed("fp")) != 0; }, pressed.at))
-        << "no box 100 frames after the press; the game logged " << loggedSince(*game, pressed.at) << "; screenshot "
+        << "no box 100 frames after the drag; the game logged " << loggedSince(*game, pressed.at) << "; screenshot "
         << shot(*game, "box_none");
     // Let go on the box's text, then its first button (Retry) clicked.
     const size_t boxUp = game->logEnd();
@@ -2595,15 +2604,13 @@ TEST_F(PlayedGameTest, APressABoxTookEndsWithTheBoxAndTheNextPressIsTakenTheFirs
     EXPECT_NE(letGo, std::string::npos) << "the game still holds the press the box took; it logged " << loggedSince(*game, boxUp);
     EXPECT_EQ(game->log().find("[input] button 1 down", boxUp), std::string::npos) << game->log().substr(boxUp);
 
-    // The next press, on the tray's gun again: taken the first time, it takes a gun, whose save
-    // the game keeps and logs.
+    // The next press, on the tray's gun: taken the first time, it takes a gun.
     game->moveTo(kPeaGunSlot);
     const WindowPlayer::Received again = game->pressButton(1, kPeaGunSlot);
     EXPECT_TRUE(again.got && again.whereAimed) << "the first press after the box: " << again.why << "; the game logged "
                                                << loggedSince(*game, boxUp);
     if (again.got) {
-        EXPECT_NE(game->waitLogProgress("save held until it can be written: /save/objects/playerShips/levelShip_alpha/", again.at),
-                  std::string::npos)
+        EXPECT_NE(game->waitLogProgress(kTookAGun, again.at), std::string::npos)
             << "the press took no gun; the game logged " << loggedSince(*game, again.at);
     }
     const Design up = game->releaseButton(1);

@@ -375,8 +375,8 @@ TEST_F(ShippedBuilderTest, TheFirstLevelsGunTrayOffersThePeaGunAndASlotPressMake
     builderGo->kill();
 }
 
-// A box opened while a piece is held (the save that fails at the press taking a piece from the
-// tray, when the save folder cannot be written): the player lets go over the box and answers it
+// A box opened while a piece is held (a save that fails as a drag begins, when the save folder
+// cannot be written, or any other report): the player lets go over the box and answers it
 // somewhere else. The release fell on the box, not on the ship, so nothing is dropped where the
 // pointer happens to be: a piece from the tray goes back to it, a moved piece back where it was,
 // and no piece is left beside the ship in mid-air.
@@ -388,8 +388,8 @@ TEST_F(ShippedBuilderTest, ABoxOpenedWhileAPieceIsHeldLeavesNoPieceHanging)
         const char* what;
         bool fromTray;
     } cases[] = {
-        {"a piece from the tray, the box at its press", true},
-        {"a piece of the ship being moved", false},
+        {"a piece from the tray, held over the ship", true},
+        {"a piece of the ship being moved, the box at the save of its welds let go", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -413,8 +413,6 @@ TEST_F(ShippedBuilderTest, ABoxOpenedWhileAPieceIsHeldLeavesNoPieceHanging)
         readOnly->m_readOnly = true;
         Vec2 at;
         if (c.fromTray) {
-            // The save folder cannot be written: the press's save opens the box.
-            fs::mount("/save", readOnly);
             GameObject* pea = nullptr;
             std::vector<GameObject*> tray;
             builder->m_owner->collectWithComponent(CoBuilderTrayPiece::elementName(), tray);
@@ -425,7 +423,16 @@ TEST_F(ShippedBuilderTest, ABoxOpenedWhileAPieceIsHeldLeavesNoPieceHanging)
             ASSERT_TRUE(pointOn(pea, at));
             passAt(at);
             pressAt(at);
+            // Carried over the ship, above it.
+            const Vec2 overShip = g_currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(ship)) - Vec2(0, 150);
+            for (int step = 1; step <= 10; ++step)
+                passAt(at + (overShip - at) * (float(step) / 10));
+            ASSERT_EQ(componentOf<CoBuilderToolGrab>(builder->m_tool.get())->m_state, CoBuilderToolGrab::kMoving);
+            reportError("A box while the piece is held.");
         } else {
+            // The save folder cannot be written: the save as the move lets go of the welds
+            // opens the box.
+            fs::mount("/save", readOnly);
             GameObject* block = nullptr;
             for (GameObject* p : pieces)
                 if (p->templ() && !p->templ()->m_templs.empty() &&
@@ -437,8 +444,6 @@ TEST_F(ShippedBuilderTest, ABoxOpenedWhileAPieceIsHeldLeavesNoPieceHanging)
             pressAt(at);
             for (int step = 1; step <= 10; ++step)
                 passAt(at + Vec2(0, -12.0f * float(step)));
-            ASSERT_EQ(componentOf<CoBuilderToolGrab>(builder->m_tool.get())->m_state, CoBuilderToolGrab::kMoving);
-            reportError("A box while the piece is held.");
         }
         ASSERT_EQ(boxes.size(), 1u);
         for (int i = 0; i < 5; ++i)
