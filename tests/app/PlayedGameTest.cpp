@@ -17,8 +17,10 @@
 // least 120 pixels wide, clear of the tutorial's box, and in battle larger under the mouse wheel.
 // The builder's clear box is answered by Return, Esc and a click on its "No", each keeping the
 // saved ship; a press slid off "Yes" onto "No", or off "No" onto the sky, takes nothing.
-// A run of its own shows the window system's box that the game opens at a press (a save folder it
-// cannot write): the press is let go on the box, and the next press is taken the first time.
+// A run of its own shows the window system's box that the game opens during a press (a save folder
+// it cannot write): the press is let go on the box, and the next press is taken the first time.
+// Another kills the game (-9) three times over while a gun from the tray is held: the ship's file
+// keeps the pieces it had, and each start shows the same material and gun bulbs.
 #include "support/DevTreeCopy.h"
 #include "support/GameStacks.h"
 #include "support/GameWindow.h"
@@ -697,6 +699,11 @@ const Design kVictoryGo{960, 700};
 // held where it was pressed, lands on the block beside the root (root + (102.5, -77.5)).
 const Design kPeaGunSlot{65, 150};
 const Design kBesideRoot{1013.75f, 887.5f};
+// The ship's root on level 1-1's build screen (the gun's spot less its offset on the ship, at the
+// builder's first zoom of a half).
+const Design kOnRoot{kBesideRoot.x - 102.5f * 0.5f, kBesideRoot.y + 77.5f * 0.5f};
+// What the game logs as a press takes a pea gun out of its tray.
+const std::string kTookAGun = "[builder] took /save/playerShips/levelShip_alpha/ship.name";
 
 class PlayedGameTest : public ::testing::Test {
 protected:
@@ -1512,7 +1519,7 @@ std::vector<SavedGun> savedGuns(const std::string& folder)
 
 // The pea gun dragged from the tray onto the block beside the root, each step proven before the
 // next: the pointer rests on the tray's gun until the game shows its info panel, the press (where
-// the game logs it) takes a gun out of the tray (which the save holds at once), the pointer rests
+// the game logs it) takes a gun out of the tray (which the game logs), the pointer rests
 // where it stopped for a hundred of the game's frames, in which the game moves the held gun under
 // it, and the release there drops and welds the gun to the ship (which the save shows once the
 // game has logged it saved). A drag the game never got where it was aimed is made again, up to
@@ -1559,7 +1566,6 @@ bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
         const Area spot{kBesideRoot.x - 20, kBesideRoot.y - 20, kBesideRoot.x + 20, kBesideRoot.y + 20};
         game.screenshot();
         const std::vector<Rgb> before = game.pixels();
-        const size_t gunsThen = savedGuns(saved).size();
         const WindowPlayer::Received pressed = game.pressButton(1, kPeaGunSlot);
         if (!pressed.got || !pressed.whereAimed) {
             game.releaseButton(1);
@@ -1567,7 +1573,7 @@ bool PlayedGameTest::dragGunOntoShip(WindowPlayer& game)
                 return false;
             continue;
         }
-        if (!game.waitProgress([&] { return savedGuns(saved).size() > gunsThen; }, pressed.at)) {
+        if (game.waitLogProgress(kTookAGun, pressed.at) == std::string::npos) {
             game.releaseButton(1);
             if (!noteNotActedOn(game, pressed.at,
                                 "the press on the tray's gun took no gun out of it in 100 of the game's frames; the game logged " +
@@ -2543,13 +2549,12 @@ TEST_F(PlayedGameTest, FromAnEmptySaveToAWonFirstLevelAndBackAfterARestart)
     EXPECT_EQ(game->log().find("[strings]"), std::string::npos) << game->log();
 }
 
-// A box that opens at a press takes the press's release. With the save folder made unwritable (a
-// limit of 0 bytes on the files the game writes), the press that takes the pea gun out of its tray
-// saves the ship, which fails, and the window system's box says so (the game runs as a player's,
+// A box that opens during a press takes the press's release. With the save folder made unwritable
+// (a limit of 0 bytes on the files the game writes), a drag of the ship's root lets the root go of
+// its welds, whose save fails, and the window system's box says so (the game runs as a player's,
 // without unattended answers). The player lets go on the box and answers it with its first button.
 // The game then ends the press at once, as let go on the box, and the player's next press, on the
-// tray again, is taken the first time: it takes a gun, whose save the game now keeps in memory
-// and only logs.
+// tray's gun, is taken the first time: it takes a gun.
 TEST_F(PlayedGameTest, APressABoxTookEndsWithTheBoxAndTheNextPressIsTakenTheFirstTime)
 {
     std::unique_ptr<WindowPlayer> game = startShowingBoxes("box.log");
@@ -2573,13 +2578,19 @@ TEST_F(PlayedGameTest, APressABoxTookEndsWithTheBoxAndTheNextPressIsTakenTheFirs
     limit.rlim_cur = 0;
     ASSERT_EQ(prlimit(game->pid(), RLIMIT_FSIZE, &limit, nullptr), 0) << std::strerror(errno);
 
-    // The press on the tray's gun, and the box it brings.
-    game->moveTo(kPeaGunSlot);
-    const WindowPlayer::Received pressed = game->pressButton(1, kPeaGunSlot);
+    // The press on the root, which the game takes as a press on a piece, then the drag that
+    // starts its move, and the box it brings.
+    game->moveTo(kOnRoot);
+    const WindowPlayer::Received pressed = game->pressButton(1, kOnRoot);
     ASSERT_TRUE(pressed.got && pressed.whereAimed) << pressed.why;
+    const size_t target = game->waitLogProgress("[btg] target ", pressed.at);
+    ASSERT_NE(target, std::string::npos) << "the press went to no piece; the game logged " << loggedSince(*game, pressed.at);
+    ASSERT_NE(game->log().compare(target, 15, "[btg] target 0\n"), 0) << "the press found no piece under it; screenshot "
+                                                                        << shot(*game, "box_noPiece");
+    game->dragTo(kOnRoot, Design{kOnRoot.x, kOnRoot.y - 40}, 8);
     Window box = 0;
     ASSERT_TRUE(game->waitProgress([&] { return (box = game->topWindowNamed("fp")) != 0; }, pressed.at))
-        << "no box 100 frames after the press; the game logged " << loggedSince(*game, pressed.at) << "; screenshot "
+        << "no box 100 frames after the drag; the game logged " << loggedSince(*game, pressed.at) << "; screenshot "
         << shot(*game, "box_none");
     // Let go on the box's text, then its first button (Retry) clicked.
     const size_t boxUp = game->logEnd();
@@ -2595,20 +2606,137 @@ TEST_F(PlayedGameTest, APressABoxTookEndsWithTheBoxAndTheNextPressIsTakenTheFirs
     EXPECT_NE(letGo, std::string::npos) << "the game still holds the press the box took; it logged " << loggedSince(*game, boxUp);
     EXPECT_EQ(game->log().find("[input] button 1 down", boxUp), std::string::npos) << game->log().substr(boxUp);
 
-    // The next press, on the tray's gun again: taken the first time, it takes a gun, whose save
-    // the game keeps and logs.
+    // The next press, on the tray's gun: taken the first time, it takes a gun.
     game->moveTo(kPeaGunSlot);
     const WindowPlayer::Received again = game->pressButton(1, kPeaGunSlot);
     EXPECT_TRUE(again.got && again.whereAimed) << "the first press after the box: " << again.why << "; the game logged "
                                                << loggedSince(*game, boxUp);
     if (again.got) {
-        EXPECT_NE(game->waitLogProgress("save held until it can be written: /save/objects/playerShips/levelShip_alpha/", again.at),
-                  std::string::npos)
+        EXPECT_NE(game->waitLogProgress(kTookAGun, again.at), std::string::npos)
             << "the press took no gun; the game logged " << loggedSince(*game, again.at);
     }
     const Design up = game->releaseButton(1);
     EXPECT_TRUE(game->near(up, kPeaGunSlot)) << "the release logged at (" << up.x << ", " << up.y << ")";
     EXPECT_EQ(game->closeAndWait(60), 0) << game->log();
+}
+
+// The pieces of the saved ship of level 1-1, each as its name and template: its structure, guns,
+// wheels and balloons, not its joints.
+std::vector<std::string> savedPieces(const std::string& folder)
+{
+    std::vector<std::string> out;
+    if (!std::filesystem::exists(folder))
+        return out;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        if (!isSavedFile(e))
+            continue;
+        const std::string body = readAll(e.path().string());
+        for (size_t at = body.find("<go "); at != std::string::npos; at = body.find("<go ", at + 1)) {
+            const std::string tag = body.substr(at, body.find('>', at) - at);
+            auto attribute = [&tag](const std::string& name) {
+                const size_t from = tag.find(" " + name + "=\"");
+                return from == std::string::npos ? std::string()
+                                                 : tag.substr(from + name.size() + 3, tag.find('"', from + name.size() + 3) -
+                                                                                          (from + name.size() + 3));
+            };
+            if (attribute("templs").rfind("/templs/ship/pieces/", 0) == 0)
+                out.push_back(attribute("name") + " " + attribute("templs"));
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& l : lines)
+        out += "\n  " + l;
+    return out.empty() ? "\n  (none)" : out;
+}
+
+// A gun taken from the tray and still held when the game is killed (-9), three times in a row,
+// each time started again on the same save folder: the ship's file holds the pieces it held
+// before the first press, and every start shows the same material and gun bulbs in the builder
+// (as the game logs what its resource display shows). Each input is made once and proven by the
+// game's log: the press by the gun it took, the drag by the gun entering the build space; the gun
+// is held a hundred of the game's frames before the kill, long past any save the press or the
+// hold would make. The fourth start is closed through its window.
+TEST_F(PlayedGameTest, AGunHeldWhenTheGameIsKilledNeverReachesTheShipsFile)
+{
+    // The first level begun: Enter leads to the level select, and Go into the level's builder
+    // without a cutscene or dialogue.
+    std::filesystem::create_directories(m_home + "/halvoreen/save/objects/playerData");
+    std::ofstream(m_home + "/halvoreen/save/objects/playerData/objects.xml", std::ios::binary)
+        << "<gos>\n    <go templs=\"/templs/playerData/playerData\" name=\"playerData\">\n        <playerData>\n"
+           "            <startedLevels>\n                <entry>alpha</entry>\n            </startedLevels>\n"
+           "            <lastLevel>0</lastLevel>\n        </playerData>\n    </go>\n</gos>\n";
+    const std::string shipFolder = m_home + "/halvoreen/save/objects/playerShips/levelShip_alpha";
+    // Where the gun is held, in the sky over the build zone.
+    const Design heldAt{700, 400};
+    const std::string showsLine = "[builder] shows material ";
+    std::vector<std::string> before;
+    std::string firstShown;
+    for (int run = 1; run <= 4; ++run) {
+        SCOPED_TRACE("start " + std::to_string(run));
+        std::unique_ptr<WindowPlayer> game = start("held_" + std::to_string(run) + ".log");
+        ASSERT_TRUE(game);
+        ASSERT_TRUE(game->attach()) << game->ending() << "\n" << game->log();
+        ASSERT_NE(game->waitStartLog("music start menu"), std::string::npos) << game->ending() << "\n" << game->log();
+        game->moveTo(Design{960, 540});
+        const WindowPlayer::Received enter = game->key(XK_Return);
+        ASSERT_TRUE(enter.got) << enter.why;
+        ASSERT_NE(game->waitLogProgress("music start menu", enter.at), std::string::npos)
+            << "no level select; the game logged " << loggedSince(*game, enter.at);
+        const WindowPlayer::Received go = game->click(kLevelSelectGo);
+        ASSERT_TRUE(go.got && go.whereAimed) << go.why;
+        // The opening pans over the level first: 900 frames leave it time.
+        ASSERT_NE(game->waitLogProgress("[director] state build", go.at, 900), std::string::npos)
+            << "no builder; the game logged " << loggedSince(*game, go.at);
+        const size_t built = game->log().find("[director] state build", go.at);
+        // What the display shows, once it has shown the ship and a hundred frames more have passed.
+        ASSERT_NE(game->waitLogProgress(showsLine, built), std::string::npos)
+            << "the builder's resource display logs nothing; the game logged " << loggedSince(*game, built);
+        game->waitProgress([] { return false; }, game->logEnd());
+        const std::string log = game->log();
+        const size_t lastShown = log.rfind(showsLine);
+        const std::string shown = log.substr(lastShown, log.find('\n', lastShown) - lastShown);
+        const std::vector<std::string> pieces = savedPieces(shipFolder);
+        notePress("start " + std::to_string(run) + ": " + shown + "; the saved ship has " + std::to_string(pieces.size()) +
+                  " pieces");
+        if (run == 1) {
+            before = pieces;
+            firstShown = shown;
+            ASSERT_FALSE(before.empty()) << "no saved ship in " << shipFolder;
+        } else {
+            EXPECT_EQ(shown, firstShown) << "after " << run - 1 << " kill(s)";
+            EXPECT_EQ(pieces, before) << "after " << run - 1 << " kill(s), the saved ship holds" << joined(pieces)
+                                      << "\nwhere it held" << joined(before);
+        }
+        if (run == 4) {
+            EXPECT_EQ(game->closeAndWait(60), 0) << game->log();
+            EXPECT_EQ(game->log().find("zibError"), std::string::npos) << game->log();
+            break;
+        }
+
+        // The gun taken from the tray and dragged into the sky, held there.
+        game->moveTo(kPeaGunSlot);
+        const WindowPlayer::Received pressed = game->pressButton(1, kPeaGunSlot);
+        ASSERT_TRUE(pressed.got && pressed.whereAimed) << pressed.why;
+        ASSERT_NE(game->waitLogProgress(kTookAGun, pressed.at), std::string::npos)
+            << "the press took no gun; the game logged " << loggedSince(*game, pressed.at);
+        game->dragTo(kPeaGunSlot, heldAt, 10);
+        ASSERT_NE(game->waitLogProgress(" enters the build space", pressed.at), std::string::npos)
+            << "the held gun did not follow the pointer; the game logged " << loggedSince(*game, pressed.at);
+        game->waitProgress([] { return false; }, game->logEnd());
+        const size_t savedWhileHeld = game->log().find("[ship] saved", pressed.at);
+        kill(game->pid(), SIGKILL);
+        ASSERT_TRUE(game->waitWhileLogging([&] { return game->gone(); }, 60)) << "the game outlived SIGKILL";
+        const std::vector<std::string> afterKill = savedPieces(shipFolder);
+        EXPECT_EQ(afterKill, before) << "killed with the gun held (the game "
+                                     << (savedWhileHeld == std::string::npos ? "logged no save of the ship meanwhile"
+                                                                             : "saved the ship meanwhile")
+                                     << "), the saved ship holds" << joined(afterKill) << "\nwhere it held" << joined(before);
+    }
 }
 
 // Every level, from a save that has every level open (written as the game writes its progress:

@@ -34,13 +34,14 @@ constexpr float kDt = 1.0f / 60;
 inline const char* kShipFile = "proj/bin/data/objects/save/playerShips/levelShip_t/ship.xml";
 inline const char* kShipPath = "/save/playerShips/levelShip_t/ship";
 
-// 40 x 40 rivetable blocks; "gun" costs a gun slot, "fixed" keeps layer 3. The same in
-// "enemyPieces", where "gun" costs nothing.
+// 40 x 40 rivetable blocks, drawn by their shapes; "gun" costs a gun slot, "fixed" keeps layer 3.
+// The same in "enemyPieces", where "gun" costs nothing.
 inline std::string pieces(const std::string& gunCost)
 {
     using leftBarXml::rect;
     const std::string common = "<body><collideBelong><entry>shipPhysical</entry></collideBelong></body>"
-                               "<renderLayer/><builderSaveable/><builderRivetable/><builderSelectable/>";
+                               "<renderLayer/><builderSaveable/><builderRivetable/><builderSelectable/>"
+                               "<shapeRenderFill/>";
     return "<gos><go name=\"block\"><placement/><shapeSource><density>2</density>" + rect(-20, -20, 20, 20) +
            "</shapeSource>" + common + "<piece><costMaterial>10</costMaterial></piece></go>" +
            "<go name=\"gun\" templs=\"block\"><piece><costMaterial>0</costMaterial>" + gunCost + "</piece></go>" +

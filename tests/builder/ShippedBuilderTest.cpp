@@ -9,12 +9,14 @@
 #include "builder/CoBuilderTrayPiece.h"
 #include "builder/CoGrabDingus.h"
 #include "builder/CoShipBuilder.h"
+#include "builder/StrayPieces.h"
 #include "core/CoAnimator.h"
 #include "core/CoPlacement.h"
 #include "core/ComponentOf.h"
 #include "core/Env.h"
 #include "core/EnvDir.h"
 #include "core/GoTempl.h"
+#include "core/TemplDir.h"
 #include "core/WoThinker.h"
 #include "effects/CoTileLineBetween.h"
 #include "flow/CoCamera.h"
@@ -35,8 +37,13 @@
 #include "ui/CoUiDispatch.h"
 
 #include "flow/CoDirector.h"
+#include "flow/CoLevelInfo.h"
+#include "fs/HeldSaves.h"
 #include "fs/MountImplFopen.h"
+#include "fs/fileSystem.h"
 #include "ship/CoPiece.h"
+#include "ship/CoResourceManager.h"
+#include "ship/CoTeamOwned.h"
 
 #include "support/DevTreeCopy.h"
 #include "support/ErrorCapture.h"
@@ -48,6 +55,8 @@
 #include "support/GameTeardown.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 namespace {
 
@@ -375,8 +384,8 @@ TEST_F(ShippedBuilderTest, TheFirstLevelsGunTrayOffersThePeaGunAndASlotPressMake
     builderGo->kill();
 }
 
-// A box opened while a piece is held (the save that fails at the press taking a piece from the
-// tray, when the save folder cannot be written): the player lets go over the box and answers it
+// A box opened while a piece is held (a save that fails as a drag begins, when the save folder
+// cannot be written, or any other report): the player lets go over the box and answers it
 // somewhere else. The release fell on the box, not on the ship, so nothing is dropped where the
 // pointer happens to be: a piece from the tray goes back to it, a moved piece back where it was,
 // and no piece is left beside the ship in mid-air.
@@ -388,8 +397,8 @@ TEST_F(ShippedBuilderTest, ABoxOpenedWhileAPieceIsHeldLeavesNoPieceHanging)
         const char* what;
         bool fromTray;
     } cases[] = {
-        {"a piece from the tray, the box at its press", true},
-        {"a piece of the ship being moved", false},
+        {"a piece from the tray, held over the ship", true},
+        {"a piece of the ship being moved, the box at the save of its welds let go", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -413,8 +422,6 @@ TEST_F(ShippedBuilderTest, ABoxOpenedWhileAPieceIsHeldLeavesNoPieceHanging)
         readOnly->m_readOnly = true;
         Vec2 at;
         if (c.fromTray) {
-            // The save folder cannot be written: the press's save opens the box.
-            fs::mount("/save", readOnly);
             GameObject* pea = nullptr;
             std::vector<GameObject*> tray;
             builder->m_owner->collectWithComponent(CoBuilderTrayPiece::elementName(), tray);
@@ -425,7 +432,16 @@ TEST_F(ShippedBuilderTest, ABoxOpenedWhileAPieceIsHeldLeavesNoPieceHanging)
             ASSERT_TRUE(pointOn(pea, at));
             passAt(at);
             pressAt(at);
+            // Carried over the ship, above it.
+            const Vec2 overShip = g_currentEnv->getWoGraphical("default")->toSpace("ui", goPosition(ship)) - Vec2(0, 150);
+            for (int step = 1; step <= 10; ++step)
+                passAt(at + (overShip - at) * (float(step) / 10));
+            ASSERT_EQ(componentOf<CoBuilderToolGrab>(builder->m_tool.get())->m_state, CoBuilderToolGrab::kMoving);
+            reportError("A box while the piece is held.");
         } else {
+            // The save folder cannot be written: the save as the move lets go of the welds
+            // opens the box.
+            fs::mount("/save", readOnly);
             GameObject* block = nullptr;
             for (GameObject* p : pieces)
                 if (p->templ() && !p->templ()->m_templs.empty() &&
@@ -437,8 +453,6 @@ TEST_F(ShippedBuilderTest, ABoxOpenedWhileAPieceIsHeldLeavesNoPieceHanging)
             pressAt(at);
             for (int step = 1; step <= 10; ++step)
                 passAt(at + Vec2(0, -12.0f * float(step)));
-            ASSERT_EQ(componentOf<CoBuilderToolGrab>(builder->m_tool.get())->m_state, CoBuilderToolGrab::kMoving);
-            reportError("A box while the piece is held.");
         }
         ASSERT_EQ(boxes.size(), 1u);
         for (int i = 0; i < 5; ++i)
@@ -602,6 +616,164 @@ TEST_F(ShippedBuilderTest, APieceUnderABoxOrMenuOpensNoTooltip)
         EXPECT_EQ(builder->getHovered(), piece);
         EXPECT_TRUE(builder->infoShown() && builder->m_infoSubject.get() == piece);
     }
+}
+
+// A ship saved, by an older game, with a piece still in the player's hand stands with it far
+// outside the build area. The builder, as it finds the player's ship, takes such a piece off,
+// says so in its log and saves the ship without it. A piece that lies in the build zone, across
+// its edge or only a little outside it stays, and so does every piece in the enemy-edit mode and
+// every piece of the enemy's ship (which stands outside the build zone).
+TEST_F(ShippedBuilderTest, APieceFarOutsideTheBuildAreaOfAnOldSaveIsLeftOutAndTheShipSavedWithoutIt)
+{
+    const Vec2 parked(1500, 300);
+    if (!g_currentEnv || !game())
+        mainLoop().runFrame();
+    TemplDir* root = nullptr;
+    TemplDir* saved = nullptr;
+    std::string shipFile;
+    // The player's ship put back to the level's own, and the next start's reading of it.
+    auto restore = [&](const std::string& stray) {
+        ASSERT_TRUE(game());
+        auto& levels = CoLevelInfo::levels(g_currentEnv.get());
+        ASSERT_FALSE(levels.empty());
+        auto* info = componentOf<CoLevelInfo>(levels.front().get());
+        root = g_currentEnv->m_rootTemplDir.get();
+        saved = root->getOrCreateDir("/save/playerShips/levelShip_" + info->key());
+        ASSERT_TRUE(saved->copyTo(root->getSubdir(info->levelPath() + "playerShip")));
+        shipFile = saved->m_path + "ship.xml";
+        if (stray.empty())
+            return;
+        std::string text;
+        ASSERT_TRUE(fs::readFile(fs::OpenOpts(shipFile), text));
+        // The stray piece goes last into the ship, as the press that made it put it.
+        const size_t shipEnd = text.rfind("</go>");
+        ASSERT_NE(shipEnd, std::string::npos) << text;
+        text.insert(shipEnd, stray);
+        ASSERT_TRUE(fs::writeSave(shipFile, text));
+        // Read again on next use, as the game's next start reads it.
+        saved->m_templs.clear();
+        saved->m_unnamed.clear();
+        saved->m_docs.clear();
+        saved->m_loaded = false;
+    };
+    auto fileText = [&] {
+        std::string text;
+        EXPECT_TRUE(fs::readFile(fs::OpenOpts(shipFile), text));
+        return text;
+    };
+    auto pieces = [](GameObject* ship) {
+        std::vector<GameObject*> found;
+        ship->collectWithComponent("piece", found);
+        std::vector<GameObject*> live;
+        for (GameObject* p : found)
+            if (!p->isDestroyed())
+                live.push_back(p);
+        return live;
+    };
+    auto enemyPieces = [&] {
+        size_t n = 0;
+        for (const StrongPtr<GameObject>& s : g_currentEnv->gosWithComponent("ship"))
+            if (!s->isDestroyed() && CoTeamOwned::teamOf(s.get()) != 0)
+                n += pieces(s.get()).size();
+        return n;
+    };
+
+    // The level's own ship: where its wood blocks' boxes reach from their origins, where the
+    // build zone lies, and what the ship costs.
+    restore("");
+    CoShipBuilder* builder = enterFirstLevelsBuilder(parked);
+    ASSERT_NE(builder, nullptr);
+    GameObject* ship = builder->m_ship.get();
+    const Vec2 shipAt = goPosition(ship);
+    GameObject* block = nullptr;
+    for (GameObject* p : pieces(ship))
+        if (p->templ()->m_templs.front().find("woodBlock") != std::string::npos)
+            block = p;
+    ASSERT_NE(block, nullptr);
+    const Rect blockBox = pieceBox(block);
+    const float left = blockBox.x0 - goPosition(block).m[0], right = blockBox.x1 - goPosition(block).m[0];
+    const std::vector<Rect> zones = buildZoneBoxes(g_currentEnv.get());
+    ASSERT_EQ(zones.size(), 1u);
+    const Rect zone = zones.front();
+    ASSERT_LT(zone.x0, shipAt.m[0]);
+    const size_t shipPieces = pieces(ship).size();
+    const int material = componentOf<CoResourceManager>(ship)->materialUsed();
+    EXPECT_GT(enemyPieces(), 0u);
+    // A wood block whose box's right edge lies `gap` left of the zone's left edge (a negative gap
+    // inside the zone), at the ship's height: its offset on the ship.
+    auto blockLeftOfZone = [&](float gap) {
+        return Vec2(zone.x0 - gap - right - shipAt.m[0], 0.0f);
+    };
+
+    const struct {
+        const char* what;
+        const char* templ;
+        Vec2 offset;
+        bool leftOut;
+        bool enemyEdit;
+    } cases[] = {
+        {"the pea gun of the player's report, about 1,140 units left of the zone",
+         "/templs/ship/pieces/guns/peaGunLv0", Vec2(-1791, -1552), true, false},
+        {"a wood block wholly inside the zone at its edge", "/templs/ship/pieces/blocks/woodBlock",
+         blockLeftOfZone(-(right - left) - 1), false, false},
+        {"a wood block across the zone's edge", "/templs/ship/pieces/blocks/woodBlock",
+         blockLeftOfZone(-(right - left) / 2), false, false},
+        {"a wood block a little outside the zone", "/templs/ship/pieces/blocks/woodBlock",
+         blockLeftOfZone(kStrayPieceMargin - 10), false, false},
+        {"a wood block far outside the zone", "/templs/ship/pieces/blocks/woodBlock",
+         blockLeftOfZone(kStrayPieceMargin + 10), true, false},
+        {"a wood block far outside the zone, in the enemy-edit mode", "/templs/ship/pieces/blocks/woodBlock",
+         blockLeftOfZone(kStrayPieceMargin + 10), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restore(std::string("<go templs=\"") + c.templ + "\" name=\"name40\"><placement><childOffset><translate>" +
+                std::to_string(c.offset.m[0]) + ", " + std::to_string(c.offset.m[1]) +
+                "</translate></childOffset></placement><renderLayer><layer>40</layer></renderLayer></go>");
+        LogRecorder log;
+        game()->startLevel(0, true);
+        passAt(parked);
+        CoDirector* director = CoDirector::find(g_currentEnv.get());
+        ASSERT_NE(director, nullptr);
+        GameObject* loaded = g_currentEnv->m_rootDir->findGo("/activeLevel/ship", false);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_NE(loaded->findChild("name40"), nullptr) << "the stray piece was not loaded";
+        const size_t enemyBefore = enemyPieces();
+        director->m_enemyEditMode = c.enemyEdit;
+        ASSERT_TRUE(director->setStateByName("build"));
+        passAt(parked);
+        passAt(parked);
+        builder = CoShipBuilder::find(g_currentEnv.get());
+        ASSERT_TRUE(builder && builder->m_ship.get() == loaded);
+
+        GameObject* stray = loaded->findChild("name40");
+        const std::string file = fileText();
+        std::vector<std::string> told;
+        for (const LogRecorder::Line& l : log.entries())
+            if (l.category == "shipBuilder")
+                told.push_back(l.text);
+        if (c.leftOut) {
+            EXPECT_TRUE(!stray || stray->isDestroyed());
+            EXPECT_EQ(pieces(loaded).size(), shipPieces);
+            EXPECT_EQ(componentOf<CoResourceManager>(loaded)->materialUsed(), material);
+            EXPECT_EQ(file.find("name40"), std::string::npos) << file;
+            EXPECT_TRUE(log.contains("ship: saved /save/playerShips/levelShip_alpha/ship"));
+            ASSERT_EQ(told.size(), 1u);
+            const std::regex line("left out /save/playerShips/levelShip_alpha/ship\\.name40 \\(" +
+                                  std::string(c.templ) + "\\): it lay ([0-9]+) units outside the build area");
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(told.front(), m, line)) << told.front();
+            EXPECT_GT(std::stoi(m[1]), int(kStrayPieceMargin));
+        } else {
+            EXPECT_TRUE(stray && !stray->isDestroyed());
+            EXPECT_EQ(pieces(loaded).size(), shipPieces + 1);
+            EXPECT_NE(file.find("name40"), std::string::npos);
+            EXPECT_TRUE(told.empty()) << told.front();
+        }
+        EXPECT_EQ(enemyPieces(), enemyBefore);
+        director->m_enemyEditMode = false;
+    }
+    restore("");
 }
 
 } // namespace

@@ -152,9 +152,10 @@ TEST_F(ShippedSaveFolderTest, ARunThatCannotSaveKeepsWhatItMadeUntilItCan)
     fs::mount("/save", readOnly);
     ErrorCapture errors;
 
-    // The first save it cannot write comes at the press that takes a cannon from the tray: the
-    // box cuts that drag, and the cannon goes back to the tray. The next one is put on the core,
-    // where its rivets meet the core's.
+    // The first save it cannot write comes at the press that takes a cannon from the tray (not
+    // the ship's, which gets the cannon only with its drop: the settings', which take the sounds'
+    // mute key the first time a sound asks for it): the box cuts that drag, and the cannon goes
+    // back to the tray. The next one is put on the core, where its rivets meet the core's.
     GameObject* pea = trayPiece(builder, "peaGun");
     ASSERT_NE(pea, nullptr);
     Vec2 slot;

@@ -367,8 +367,11 @@ void CoBuilderLeftBar::onTrayPiecePressed(GameObject* pieceGo)
         return;
     }
 
-    // Derived inside the ship's template, so the piece is saved with the player's ship.
+    // Derived inside the ship's template, so the piece is saved with the player's ship, but only
+    // once it is dropped on it: until then no save of the ship's file holds it, and a game ended
+    // with the piece still in the hand starts again on the ship as it was before the press.
     StrongPtr<GoTempl> templ = pieceTempl->createDerived(shipTempl->m_dir, shipTempl);
+    templ->keepOutOfFile(true);
     templ->getOrCreateCoTempl("piece");
     auto* layerTempl = dynamic_cast<CoTemplProps*>(templ->getOrCreateCoTempl("renderLayer"));
     const float* fixedLayer = inheritedFloat(templ.get(), "piece", "fixedLayer");
@@ -377,8 +380,10 @@ void CoBuilderLeftBar::onTrayPiecePressed(GameObject* pieceGo)
         layerTempl->setValue<float>("layer", layer);
         layerTempl->m_inDocument = true;
     }
-    // Uses up the number of the layer above even when a fixed layer was kept.
-    templ->rename(ship->makeUniqueName("name"));
+    // Uses up the number of the layer above even when a fixed layer was kept. The press saves
+    // nothing: the number goes to the file with the drop's save.
+    templ->rename(ship->makeUniqueName("name", false));
+    logFormat("builder", "took %s (%s) from the tray", templ->fullName(), pieceTempl->fullName());
 
     StrongPtr<GameObject> piece = templ->instantiateChild(shipGo, false);
     if (!piece)
@@ -393,7 +398,6 @@ void CoBuilderLeftBar::onTrayPiecePressed(GameObject* pieceGo)
     piece->init();
     builder->select(piece.get());
     grab->startMove(false, true);
-    ship->requestSave();
 }
 
 void CoBuilderLeftBar::onMenuPressed()

@@ -43,7 +43,8 @@ public:
     // overlay shown) every other one.
     void refreshAvailability();
     // A slot was pressed: a new piece of the tray piece's kind, under the pointer, dragged by the
-    // grab tool. Only while the grab tool is the builder's tool.
+    // grab tool. Only while the grab tool is the builder's tool. The ship's file gets the piece
+    // with its drop, not before.
     void onTrayPiecePressed(GameObject* pieceGo);
     void onMenuPressed();
     // The clear button asks first, in a box of its own that takes the input until it is answered

@@ -2,6 +2,7 @@
 
 #include "base/ErrorReport.h"
 #include "base/Format.h"
+#include "base/Log.h"
 #include "builder/CoShipBuilder.h"
 #include "core/AnimPlayParams.h"
 #include "core/CoAnimator.h"
@@ -115,6 +116,21 @@ void CoBuilderResourceDisplay::think(float dt)
     updateDial(dt);
     updateDigits();
     updateBulbs();
+    tellShown();
+}
+
+void CoBuilderResourceDisplay::tellShown()
+{
+    CoResourceManager* resources = resourcesOf(m_ship.get());
+    const int material = resources ? resources->materialUsed() : 0;
+    int lit = 0;
+    for (const BulbState& s : m_bulbs)
+        lit += s.lit ? 1 : 0;
+    if (material == m_toldMaterial && lit == m_toldLit)
+        return;
+    m_toldMaterial = material;
+    m_toldLit = lit;
+    logFormat("builder", "shows material %d and %d of %d gun bulbs lit", material, lit, int(m_bulbs.size()));
 }
 
 void CoBuilderResourceDisplay::setup()

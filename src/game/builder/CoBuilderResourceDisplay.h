@@ -46,6 +46,9 @@ public:
     // Counts the digit up (wrapping from 9 to 0) until it shows target.
     void rollDigit(DigitState& digit, int target);
     void updateBulbs();
+    // Logs what the display shows whenever it changes: the material counter's value and the bulbs
+    // lit (the game's watchers read the ship's cost there).
+    void tellShown();
 
     void setTemplBulb(GoTempl* t) { m_templBulb = t; }
     void setTemplBulbFx(GoTempl* t) { m_templBulbFx = t; }
@@ -69,6 +72,8 @@ public:
     float m_dialMin = 0;
     float m_dialMax = 0;
     float m_dialSpeed = 0;
+    int m_toldMaterial = -1;
+    int m_toldLit = -1;
 
 private:
     // Reports a missing part or template once.

@@ -374,8 +374,18 @@ void CoBuilderToolGrab::enterBuildSpace()
     if (!m_isNew || m_entered)
         return;
     m_entered = true;
-    if (!m_grabbed.empty() && isLiveGo(m_grabbed.front().get()))
+    if (!m_grabbed.empty() && isLiveGo(m_grabbed.front().get())) {
+        logFormat("btg", "%s enters the build space", m_grabbed.front()->templName());
         moveToSpace(m_grabbed.front().get(), "default");
+    }
+}
+
+bool CoBuilderToolGrab::holdsUndroppedPiece() const
+{
+    return std::any_of(m_grabbed.begin(), m_grabbed.end(), [](const StrongPtr<GameObject>& go) {
+        GoTempl* t = isLiveGo(go.get()) ? go->templ() : nullptr;
+        return t && t->isKeptOutOfFile();
+    });
 }
 
 void CoBuilderToolGrab::moveToSpace(GameObject* go, const std::string& spaceName)
@@ -401,6 +411,11 @@ void CoBuilderToolGrab::drop()
     for (const StrongPtr<GameObject>& go : m_grabbed)
         if (auto* h = highlightOf(go.get()))
             h->markGrabbed(false);
+    // A piece from a tray is on the ship now: its template goes into the ship's file from here
+    // on, before its joints, which name it.
+    for (const StrongPtr<GameObject>& go : m_grabbed)
+        if (GoTempl* t = isLiveGo(go.get()) ? go->templ() : nullptr)
+            t->keepOutOfFile(false);
     rebuildJoints();
     if (GameObject* ship = liveShip())
         if (auto* coShip = ship->getComponentOrWarn<CoShip>())
@@ -425,7 +440,9 @@ void CoBuilderToolGrab::dropBad()
     CoShipBuilder* b = builder();
     bool builderAlive = b && isLiveGo(b->m_owner);
     GameObject* ship = liveShip();
-    if (m_isNew) {
+    // A piece from a tray never dropped on the ship goes back to the tray, even when a turn begun
+    // while it was dragged took it as a piece of the ship.
+    if (m_isNew || holdsUndroppedPiece()) {
         if (ship) {
             for (const StrongPtr<GameObject>& go : m_grabbed)
                 if (auto* saveable = isLiveGo(go.get()) ? go->getComponentOrWarn<CoBuilderSaveable>() : nullptr)

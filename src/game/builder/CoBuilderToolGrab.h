@@ -38,6 +38,9 @@ public:
     void drop();
     // Undoes the grab: moved pieces go back, a new piece is deleted.
     void dropBad();
+    // Whether a held piece came from a tray and was never dropped on the ship: its template is
+    // kept out of the ship's file until a good drop.
+    bool holdsUndroppedPiece() const;
     // A new piece that has left the left bar is drawn in the level from then on.
     void enterBuildSpace();
     // Files the object tree's placements and renders in the render world of that name.
@@ -116,8 +119,8 @@ public:
     unsigned m_boxesAtPress = 0;
 
 private:
-    // A box opened while a press was held (a save that failed at the press that took a piece
-    // from a tray): the release fell on the box, not on the build space, so nothing is dropped
+    // A box opened while a press was held (a save that failed as a drag began and the piece let
+    // go of its welds): the release fell on the box, not on the build space, so nothing is dropped
     // where the pointer happens to be. The drag is cancelled as any cut drag is: a moved piece
     // goes back where it was, a new one back to its tray, a held press or pan ends.
     void cutByBox();

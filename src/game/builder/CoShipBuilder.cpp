@@ -5,11 +5,13 @@
 #include "base/Log.h"
 #include "builder/CoBuilderSelectable.h"
 #include "builder/CoBuilderTrayPiece.h"
+#include "builder/StrayPieces.h"
 #include "core/CoAnimator.h"
 #include "core/CoPlacement.h"
 #include "core/ComponentOf.h"
 #include "core/Env.h"
 #include "core/GoTempl.h"
+#include "flow/CoDirector.h"
 #include "flow/CoLevelInfo.h"
 #include "flow/CoLevelLogic.h"
 #include "flow/CoPlayerData.h"
@@ -322,6 +324,11 @@ void CoShipBuilder::findShip()
         logLine("shipBuilder", "no ship to build on wat");
         reportAssertion("0", __FILE__, __LINE__);
     }
+    // The player's ship as saved, before anything is built on it: a piece that only a save made
+    // while it was still in the player's hand could put far outside the build area goes, and the
+    // ship is saved without it. The enemy's ship, edited in its own mode, is left as it is.
+    if (m_ship && !CoDirector::isEnemyEditMode(e))
+        leaveOutStrayPieces(m_ship.get());
     setTool("grab");
 }
 

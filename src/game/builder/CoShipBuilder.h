@@ -43,7 +43,9 @@ public:
     void hover(GameObject* obj);
     // Shows obj's information of that kind in the info box, unless obj is null or already shown.
     void showInfo(GameObject* obj, int kind);
-    // Looks for the player's ship by the filter group of "/playerShip/ship", then sets the grab tool.
+    // Looks for the player's ship by the filter group of "/playerShip/ship", takes off it the pieces
+    // that lie far outside the build area (leaveOutStrayPieces; not in the enemy-edit mode), then
+    // sets the grab tool.
     void findShip();
     // Marks the selectable object under the pointer as hovered; a piece also gets the info box.
     void updateHover();

@@ -43,7 +43,7 @@ void CoShip::addPiece(GameObject* piece)
     m_pieceRecords.push_back(StrongPtr<ShipPieceData>(new ShipPieceData(piece)));
 }
 
-std::string CoShip::makeUniqueName(const std::string& base)
+std::string CoShip::makeUniqueName(const std::string& base, bool save)
 {
     std::string name = formatString("%s%d", base, m_nextId);
     ++m_nextId;
@@ -53,7 +53,8 @@ std::string CoShip::makeUniqueName(const std::string& base)
             coTempl->m_inDocument = true;
         }
     }
-    m_saveRequested = true;
+    if (save)
+        m_saveRequested = true;
     return name;
 }
 

@@ -23,8 +23,9 @@ public:
     // Called by every piece at its start.
     void addPiece(GameObject* piece);
     void requestSave() { m_saveRequested = true; }
-    // base + "nextId", counting on; the template keeps the counter and the ship saves next think.
-    std::string makeUniqueName(const std::string& base);
+    // base + "nextId", counting on; the template keeps the counter and the ship saves next think,
+    // unless save is false: the counter then goes to the file with the ship's next save.
+    std::string makeUniqueName(const std::string& base, bool save = true);
     // The box of the pieces, attached ones and those cut loose in the last 2 seconds; worked
     // out at most once per pass.
     const Rect& getBounds();
