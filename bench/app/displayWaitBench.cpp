@@ -1,7 +1,8 @@
 // Starts a game binary against displays of the bench's own that never answer, answer once and then
 // no more, or close the first connection and answer none after it, each with the game's real bound
 // (nothing shortens it), and tells for each how the start ended: the seconds from the game's start
-// to its end, its exit status and the last line of its standard error. A game still waiting at the
+// to its end, its exit status and the last message on its standard error (its last lines from the
+// last that begins "Halvoreen: "). A game still waiting at the
 // cap is killed, and told as "still waiting at N s" with where its main thread (and its box's
 // process) waited. A second table sends TERM 5 s into each wait (once the display has taken the
 // game's connection) and gives the seconds from the TERM to the end.
@@ -56,6 +57,11 @@ std::string readText(const std::string& path)
     return s.str();
 }
 
+// The last message the game wrote on its standard error, its lines joined: from the last line
+// that begins with the game's name ("Halvoreen: The game cannot open its window: ...", "It ends
+// now."), else the last line.
+std::string lastMessage(const std::string& text);
+
 std::string lastLine(const std::string& text)
 {
     size_t end = text.find_last_not_of("\n ");
@@ -63,6 +69,21 @@ std::string lastLine(const std::string& text)
         return "(nothing)";
     const size_t start = text.rfind('\n', end);
     return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+std::string lastMessage(const std::string& text)
+{
+    size_t at = text.rfind("\nHalvoreen: ");
+    at = at != std::string::npos ? at + 1 : (text.rfind("Halvoreen: ", 0) == 0 ? 0 : std::string::npos);
+    if (at == std::string::npos)
+        return lastLine(text);
+    std::string message = text.substr(at);
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    for (char& c : message)
+        if (c == '\n')
+            c = ' ';
+    return message;
 }
 
 std::string exitText(int status)
@@ -208,7 +229,7 @@ Result runCase(const Bench& bench, const Case& c, bool term)
     }
     if (term && !termSent && r.end.rfind("still", 0) != 0)
         r.end += " (ended before the TERM)";
-    r.lastError = lastLine(readText(folder + "/stderr.txt"));
+    r.lastError = lastMessage(readText(folder + "/stderr.txt"));
     return r;
 }
 
@@ -327,7 +348,7 @@ int main(int argc, char** argv)
 
     std::printf("game %s, the game's own bound, cap %.0f s; each start's files in %s\n\n", bench.game.c_str(), bench.cap,
                 bench.out.c_str());
-    std::printf("Seconds from the start to the game's end, its exit status, the last line of its standard error:\n");
+    std::printf("Seconds from the start to the game's end, its exit status, its last message on standard error:\n");
     for (const Result& r : ends) {
         std::printf("- %s: %.1f s, %s, \"%s\"\n", r.what.c_str(), r.seconds, r.end.c_str(), r.lastError.c_str());
         if (!r.stacks.empty())

@@ -7,9 +7,13 @@
 #include "os/MessageBox.h"
 #include "os/Window.h"
 
+#include "support/SilentDisplay.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -23,6 +27,25 @@ double secondsSinceWaits(WaitsClock::time_point t0)
 {
     return std::chrono::duration<double>(WaitsClock::now() - t0).count();
 }
+
+// Keeps an environment variable as it was, whatever the test sets it to.
+struct KeptVariable {
+    explicit KeptVariable(const char* variable) : name(variable), had(std::getenv(variable) != nullptr)
+    {
+        if (had)
+            value = std::getenv(variable);
+    }
+    ~KeptVariable()
+    {
+        if (had)
+            setenv(name, value.c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    const char* name;
+    bool had;
+    std::string value;
+};
 
 struct DisplayWaitsTest : ::testing::Test {
     void SetUp() override
@@ -76,33 +99,45 @@ TEST_F(DisplayWaitsTest, AClosedConnectionIsTriedAgainFiveTimesWithGrowingPauses
 
 TEST_F(DisplayWaitsTest, OnceTheBoundPassedTheDisplayIsSilentAndEveryTryFailsAtOnce)
 {
+    auto display = std::make_unique<ownx::SilentDisplay>(ownx::SilentDisplay::Transport::Local);
+    ASSERT_TRUE(display->up());
+    const KeptVariable kept("DISPLAY");
+    setenv("DISPLAY", display->display().c_str(), 1);
     os::DisplayWaits& waits = os::DisplayWaits::instance();
     waits.resetForTests(300);
     os::DisplayWaits::Reach reach;
     EXPECT_EQ(reach.answerWaitMs(), 300) << "the first wait is cut to the bound";
     std::this_thread::sleep_for(std::chrono::milliseconds(350));
     EXPECT_EQ(reach.answerWaitMs(), 0);
-    EXPECT_FALSE(reach.againAfterUnanswered(":5", 300));
+    EXPECT_FALSE(reach.againAfterUnanswered(display->display(), 300));
     EXPECT_TRUE(waits.silent());
-    const char* displayBefore = std::getenv("DISPLAY");
-    const std::string displayKept = displayBefore ? displayBefore : "";
-    setenv("DISPLAY", ":5", 1);
-    EXPECT_EQ(waits.whyNotTried(), "the display at \":5\" did not answer the game's connections in 0.3 s");
+    EXPECT_EQ(waits.whyNotTried(),
+              "the display at \"" + display->display() + "\" did not answer the game's connections in 0.3 s");
     // A later try of any kind gives up at once (it waits for nothing, and tries nothing again),
     // with the same why.
     const size_t toldBefore = retries.size();
     os::DisplayWaits::Reach later;
     EXPECT_FALSE(later.againAfterClosed("closed"));
     EXPECT_EQ(os::holdDisplay(later), os::DisplayHoldResult::Stopped);
-    EXPECT_EQ(os::showRetryCancelBox("fp", "not shown on a silent display"), os::BoxAnswer::NotShown);
     std::string error;
     EXPECT_FALSE(os::videoInit(&error));
     EXPECT_EQ(error, waits.whyNotTried());
+    // A box is not shown: its own connection would wait on the display, with no hold to tell
+    // whether the box is up. One that does not come back is let go by the display's end.
+    std::atomic<bool> boxReturned{false};
+    os::BoxAnswer answer = os::BoxAnswer::Retry;
+    std::thread box([&] {
+        answer = os::showRetryCancelBox("fp", "not shown on a silent display");
+        boxReturned = true;
+    });
+    const auto t0 = WaitsClock::now();
+    while (!boxReturned && secondsSinceWaits(t0) < 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(boxReturned) << "the box waited on a silent display";
+    display.reset();
+    box.join();
+    EXPECT_EQ(answer, os::BoxAnswer::NotShown);
     EXPECT_EQ(retries.size(), toldBefore);
-    if (displayBefore)
-        setenv("DISPLAY", displayKept.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
 }
 
 TEST_F(DisplayWaitsTest, TheTimeABoxIsUpIsThePlayersNotTheBounds)
@@ -116,6 +151,21 @@ TEST_F(DisplayWaitsTest, TheTimeABoxIsUpIsThePlayersNotTheBounds)
     waits.boxGone();
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(waits.msLeft(), 0);
+}
+
+// A start without a display says which way it has none: DISPLAY not set at all, or set empty.
+TEST_F(DisplayWaitsTest, ADisplayNotSetAndAnEmptyOneAreToldApart)
+{
+    const KeptVariable display("DISPLAY"), wayland("WAYLAND_DISPLAY"), driver("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    std::string error;
+    unsetenv("DISPLAY");
+    EXPECT_FALSE(os::videoInit(&error));
+    EXPECT_EQ(error, "no display could be reached (DISPLAY is not set)");
+    setenv("DISPLAY", "", 1);
+    EXPECT_FALSE(os::videoInit(&error));
+    EXPECT_EQ(error, "no display could be reached (DISPLAY is empty)");
 }
 
 } // namespace

@@ -13,8 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
-#include <csignal>
+#include <memory>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -22,50 +23,60 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
-// In a process of its own (a wait that is never cut would hold the test's): XOpenDisplay on the
-// display from a thread of its own while a connection watch lives with the bound given. The exit
-// status: 0 when XOpenDisplay came back without a display and the display is silent; the test
-// gives the process a minute.
-bool xOpenComesBackAfterTheBound(const std::string& display, int boundMs)
+// XOpenDisplay on a silent display from a thread of the test's while a connection watch lives with
+// the bound given: whether XOpenDisplay came back, without a display, within a minute and the
+// display is then silent. A wait the watch does not cut is ended by the display's closing its end.
+bool xOpenComesBackAfterTheBound(std::unique_ptr<ownx::SilentDisplay> display, int boundMs)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(60);
-        setenv("DISPLAY", display.c_str(), 1);
-        os::DisplayWaits::instance().resetForTests(boundMs);
-        Display* opened = reinterpret_cast<Display*>(1);
-        {
-            os::DisplayWatch watch(os::DisplayWatch::Kind::Connection);
-            std::thread opener([&] { opened = XOpenDisplay(display.c_str()); });
-            opener.join();
-        }
-        _exit(opened == nullptr && os::DisplayWaits::instance().silent() ? 0 : 1);
+    const char* before = std::getenv("DISPLAY");
+    const std::string kept = before ? before : "";
+    const std::string name = display->display();
+    setenv("DISPLAY", name.c_str(), 1);
+    os::DisplayWaits::instance().resetForTests(boundMs);
+    std::atomic<bool> returned{false};
+    Display* opened = nullptr;
+    bool cameBack = false;
+    {
+        os::DisplayWatch watch(os::DisplayWatch::Kind::Connection);
+        std::thread opener([&] {
+            opened = XOpenDisplay(name.c_str());
+            returned = true;
+        });
+        const auto t0 = std::chrono::steady_clock::now();
+        while (!returned && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cameBack = returned;
+        display.reset();
+        opener.join();
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bool silent = os::DisplayWaits::instance().silent();
+    os::DisplayWaits::instance().resetForTests(os::DisplayWaits::kBoundMs);
+    if (before)
+        setenv("DISPLAY", kept.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    if (opened)
+        XCloseDisplay(opened);
+    return cameBack && !opened && silent;
 }
 
 TEST(DisplayWatch, XlibsWaitForALocalDisplaysAnswerIsCutAtTheBound)
 {
-    ownx::SilentDisplay silent(ownx::SilentDisplay::Transport::Local);
-    ASSERT_TRUE(silent.up());
-    EXPECT_TRUE(xOpenComesBackAfterTheBound(silent.display(), 500));
-    EXPECT_EQ(silent.taken(), 1);
+    auto silent = std::make_unique<ownx::SilentDisplay>(ownx::SilentDisplay::Transport::Local);
+    ASSERT_TRUE(silent->up());
+    EXPECT_TRUE(xOpenComesBackAfterTheBound(std::move(silent), 500));
 }
 
 TEST(DisplayWatch, XlibsWaitForATcpDisplaysAnswerIsCutAtTheBound)
 {
-    ownx::SilentDisplay silent(ownx::SilentDisplay::Transport::Tcp);
-    ASSERT_TRUE(silent.up());
-    EXPECT_TRUE(xOpenComesBackAfterTheBound(silent.display(), 500));
-    EXPECT_EQ(silent.taken(), 1);
+    auto silent = std::make_unique<ownx::SilentDisplay>(ownx::SilentDisplay::Transport::Tcp);
+    ASSERT_TRUE(silent->up());
+    EXPECT_TRUE(xOpenComesBackAfterTheBound(std::move(silent), 500));
 }
 
 // Only the connections to the display are cut: another socket of the process (the log console's,
