@@ -169,7 +169,8 @@ TEST(RawXConnection, TheCookieIsFoundUnderThisMachinesName)
     const CookieFolder folder;
     const std::string server = folder.path + "/server", user = folder.path + "/user";
     ASSERT_TRUE(folder.wildcard(server, "00112233445566778899aabbccddeeff"));
-    ownx::OwnXServer display({"-auth", server, "-listen", "tcp"});
+    // Never reset: the first connection leaving would otherwise reset the server under the second.
+    ownx::OwnXServer display({"-auth", server, "-listen", "tcp", "-noreset"});
     ASSERT_TRUE(display.up()) << "Xvfb did not start";
     ASSERT_TRUE(folder.underThisMachine(user, display.number(), "00112233445566778899aabbccddeeff"));
     for (const std::string& name : {display.display(), "localhost:" + std::to_string(display.number())}) {
