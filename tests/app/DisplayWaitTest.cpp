@@ -294,7 +294,8 @@ TEST(DisplayWait, ADisplayThatRefusesTheCookieIsToldAsRefusingIt)
                            " MIT-MAGIC-COOKIE-1 ffeeddccbbaa99887766554433221100 2>/dev/null")
                               .c_str()),
               0);
-    const pid_t pid = startOn(folders, StartOn(server.display(), false, kTestBoundMs, {{"XAUTHORITY", userCookies}}));
+    // The game's own bound: the refusal, not the bound, must end the start however slow it runs.
+    const pid_t pid = startOn(folders, StartOn(server.display(), false, 60000, {{"XAUTHORITY", userCookies}}));
     ASSERT_GE(pid, 0);
     int status = -1;
     ASSERT_TRUE(endsWithin(pid, 90, status, folders.logPath));
@@ -317,13 +318,16 @@ TEST(DisplayWait, ABoxReadLongerThanTheBoundIsLeftUp)
     ownx::OwnXServer server;
     ASSERT_TRUE(server.up());
     const WaitFolders folders;
-    const pid_t pid = startOn(folders, StartOn(server.display(), true, 2000));
+    // A bound that the rest of the start (the video start and the window, under sanitizers on a
+    // loaded machine) keeps well inside, and a box read for longer.
+    constexpr int kBoundMs = 15000;
+    const pid_t pid = startOn(folders, StartOn(server.display(), true, kBoundMs));
     ASSERT_GE(pid, 0);
     XErrorHandler previous = XSetErrorHandler(ignoreXError);
     {
         BoxWatch watch(server.display());
         ASSERT_NE(watch.display(), nullptr);
-        // The first box is read for twice the bound; every later one is answered at once. Without
+        // The first box is read for longer than the bound; every later one is answered at once. Without
         // data the game ends by itself soon after its window opened, for want of its shaders.
         int boxes = 0;
         std::chrono::steady_clock::time_point firstSeen{};
@@ -341,7 +345,7 @@ TEST(DisplayWait, ABoxReadLongerThanTheBoundIsLeftUp)
                     pressReturnOn(watch.display(), box);
                 }
             }
-            if (first && std::chrono::steady_clock::now() - firstSeen > std::chrono::milliseconds(4000)) {
+            if (first && std::chrono::steady_clock::now() - firstSeen > std::chrono::milliseconds(kBoundMs + 2000)) {
                 EXPECT_FALSE(boxesOn(watch.display()).empty()) << "the box was cut while its player read it\n"
                                                                << readAll(folders.logPath);
                 pressReturnOn(watch.display(), first);

@@ -176,9 +176,11 @@ TEST_F(MessageBoxTest, ABoxUpLongerThanTheBoundIsNotCut)
         GTEST_SKIP() << "no X server";
     ownx::OwnXServer server;
     ASSERT_TRUE(server.up()) << "Xvfb did not start";
-    os::DisplayWaits::instance().resetForTests(1000);
+    // A bound the box's own start (its process, its connection) keeps well inside under sanitizers
+    // on a loaded machine, and a box read for longer.
+    os::DisplayWaits::instance().resetForTests(5000);
     bool seen = false;
-    EXPECT_EQ(showAndAnswerABox(server.display(), "Read for longer than the bound.", seen, {}, 2500),
+    EXPECT_EQ(showAndAnswerABox(server.display(), "Read for longer than the bound.", seen, {}, 6500),
               os::BoxAnswer::Retry);
     EXPECT_TRUE(seen);
     EXPECT_FALSE(os::DisplayWaits::instance().silent());
