@@ -41,8 +41,8 @@ void QuitSignals::install()
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
-    // Calls the handler interrupts are restarted: a wait on the display is ended by the watch's cut,
-    // not by EINTR, which the libraries take differently.
+    // A call the signal interrupts is restarted: a wait on the display is ended by the watch's cut,
+    // not by EINTR, which each library takes its own way.
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         sigaction(signal, &action, nullptr);
