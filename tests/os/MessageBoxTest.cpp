@@ -11,7 +11,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -160,12 +162,29 @@ TEST_F(MessageBoxTest, ABoxTheDisplayNeverAnswersIsCutAtTheBound)
     ASSERT_TRUE(display.up());
     os::DisplayWaits::instance().resetForTests(1500);
     const std::vector<pid_t> childrenBefore = os::DisplayWatch::children();
+    // A box that is never cut would wait forever: after a minute the test ends its process itself.
+    std::atomic<bool> returned{false};
+    os::BoxAnswer answer = os::BoxAnswer::Retry;
     bool seen = false;
-    EXPECT_EQ(showAndAnswerABox(display.display(), "Never shown.", seen, {}, 0, display.serverDisplay()),
-              os::BoxAnswer::NotShown);
+    std::thread shower([&] {
+        answer = showAndAnswerABox(display.display(), "Never shown.", seen, {}, 0, display.serverDisplay());
+        returned = true;
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    while (!returned && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool cameBack = returned;
+    const std::vector<pid_t> childrenAfter = os::DisplayWatch::children();
+    for (const pid_t child : childrenAfter)
+        if (std::find(childrenBefore.begin(), childrenBefore.end(), child) == childrenBefore.end())
+            kill(child, SIGKILL);
+    shower.join();
+    EXPECT_TRUE(cameBack) << "the box was waited on past the bound";
+    EXPECT_EQ(answer, os::BoxAnswer::NotShown);
+    EXPECT_FALSE(seen);
     EXPECT_GE(display.taken(), 2) << "the box made no connection of its own";
     EXPECT_TRUE(os::DisplayWaits::instance().silent());
-    EXPECT_EQ(os::DisplayWatch::children(), childrenBefore) << "the box's process outlived the box";
+    EXPECT_EQ(childrenAfter, childrenBefore) << "the box's process outlived the box";
 }
 
 // The time a box is up is its player's: a box left up longer than the start's bound is not cut,
