@@ -28,6 +28,8 @@ namespace {
 // One watch at a time: a wait inside another's (the hold's inside the video start's) is the same
 // wait.
 std::atomic<int> s_watches{0};
+// The watch whose thread runs, for mainThreadCameBack (the main thread's only).
+DisplayWatch* s_running = nullptr;
 
 // How long the main thread may take to come back after a cut before the watch ends the process.
 constexpr int kComeBackAfterSignalMs = 2000;
@@ -151,19 +153,34 @@ DisplayWatch::DisplayWatch(Kind kind, RawXConnection* hold) : m_kind(kind), m_ho
         return;
     m_active = true;
     m_thread = std::thread([this] { run(); });
+    s_running = this;
+}
+
+void DisplayWatch::stop()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    const char byte = 's';
+    (void)!write(m_stop[1], &byte, 1);
+    m_thread.join();
+    ::close(m_stop[0]);
+    ::close(m_stop[1]);
+    if (m_kind == Kind::Box)
+        DisplayWaits::instance().boxGone();
+    if (s_running == this)
+        s_running = nullptr;
+}
+
+void DisplayWatch::mainThreadCameBack()
+{
+    if (s_running)
+        s_running->stop();
 }
 
 DisplayWatch::~DisplayWatch()
 {
-    if (m_active) {
-        const char byte = 's';
-        (void)!write(m_stop[1], &byte, 1);
-        m_thread.join();
-        ::close(m_stop[0]);
-        ::close(m_stop[1]);
-        if (m_kind == Kind::Box)
-            DisplayWaits::instance().boxGone();
-    }
+    stop();
     s_watches.fetch_sub(1);
 }
 

@@ -43,6 +43,12 @@ public:
     // Whether it cut the wait (read after the wait came back).
     bool cut() const { return m_cut; }
 
+    // The main thread came back from the wait by another way than the watch's scope (the X
+    // library's IO-error handler, on a connection the watch cut, which ends the game from there):
+    // the watch under way stops, so that it neither outlives the game's own end nor ends the
+    // process under it.
+    static void mainThreadCameBack();
+
     // Shuts down every socket of this process whose peer is the display named; how many.
     static int cutConnectionsTo(const std::string& displayName);
     // The processes this process forked (those of all its threads).
@@ -51,6 +57,7 @@ public:
 private:
     void run();
     void cutNow(bool bySignal, const std::string& why);
+    void stop();
 
     Kind m_kind;
     RawXConnection* m_hold;

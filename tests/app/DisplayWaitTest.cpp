@@ -4,6 +4,7 @@
 // window or without; a quit signal sent while it waits ends it at once; a box the player reads
 // for longer than the bound is left up.
 #include "support/BoxWatch.h"
+#include "support/FreezingDisplay.h"
 #include "support/GameStacks.h"
 #include "support/GameWindow.h"
 #include "support/OnceAnsweringDisplay.h"
@@ -187,6 +188,39 @@ TEST(DisplayWait, ADisplayThatAnswersItsFirstConnectionAndNoMoreEndsTheStartAtTh
     ASSERT_TRUE(display.up());
     expectEndsSayingTheDisplayIsSilent(StartOn(display.display(), true));
     EXPECT_GE(display.taken(), 2) << "the box made no connection of its own";
+}
+
+// Every connection is set up, and then the display answers nothing more: Xlib waits in the round
+// trip it makes inside its XOpenDisplay.
+TEST(DisplayWait, ADisplayThatAnswersTheSetupAndNothingMoreEndsTheStartAtTheBound)
+{
+    if (!ownx::canStartXServer())
+        GTEST_SKIP() << "no X server";
+    ownx::FreezingDisplay display;
+    ASSERT_TRUE(display.up());
+    expectEndsSayingTheDisplayIsSilent(StartOn(display.display()));
+    EXPECT_GE(display.setUp(), 2) << "the video start's own connection was not set up";
+}
+
+TEST(DisplayWait, ADisplayThatAnswersTheSetupAndNothingMoreEndsTheStartAtTheBoundWithABoxFirst)
+{
+    if (!ownx::canStartXServer())
+        GTEST_SKIP() << "no X server";
+    ownx::FreezingDisplay display;
+    ASSERT_TRUE(display.up());
+    expectEndsSayingTheDisplayIsSilent(StartOn(display.display(), true));
+}
+
+// The display answers the setup and the first round trip, then nothing more: Xlib has opened its
+// connection, and waits on it in a round trip of SDL's video start, which the cut ends through the
+// X library's IO-error handler. The start still ends as any start cut at its bound does.
+TEST(DisplayWait, ADisplayThatStandsStillOnAnOpenConnectionEndsTheStartAtTheBound)
+{
+    if (!ownx::canStartXServer())
+        GTEST_SKIP() << "no X server";
+    ownx::FreezingDisplay display(1);
+    ASSERT_TRUE(display.up());
+    expectEndsSayingTheDisplayIsSilent(StartOn(display.display()));
 }
 
 // The display closes the first connection (as a resetting server does) and takes the next without
