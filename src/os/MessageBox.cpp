@@ -41,7 +41,8 @@ bool showOnDisplay(Show show)
             s_boxesFail = false;
             return true;
         }
-        if (s_boxesFail || !reach.againAfterClosed("the box could not be shown on the display at \"" +
+        // A display that refused the game's own connection refuses the box's alike.
+        if (s_boxesFail || !displayRefusal().empty() || !reach.againAfterClosed("the box could not be shown on the display at \"" +
                                                   DisplayWaits::displayName() + "\" (SDL: " + SDL_GetError() + ")"))
             break;
     }
