@@ -12,9 +12,11 @@
 // - A connection the display never answers is given up after a wait that doubles from 1 s (1, 2,
 //   4, ... s, never past the bound) and made again, fresh. (A bare X server that resets as a
 //   connection comes can take it and never answer it; a fresh one is answered.)
-// - A connection the display closes or refuses is made again after a pause a tenth of a second
-//   longer each time (0.1, 0.2, ... s), five times at most for one try: 1.5 s in all. (A server
-//   closes the connections made as it resets.)
+// - A connection the display closes before it answers, or that nothing takes (no server listens
+//   there yet), is made again after a pause a tenth of a second longer each time (0.1, 0.2, ... s),
+//   five times at most for one try: 1.5 s in all. (A server closes the connections made as it
+//   resets.) A display that answers with a refusal (a cookie it does not take) is not asked
+//   again: that is its last word, told in its own words.
 // - Once the bound passes the display is silent for the rest of the run: the wait under way is
 //   cut (DisplayWatch), and every later try fails at once with the same why. A quit signal
 //   (QuitSignals) does the same at once.
