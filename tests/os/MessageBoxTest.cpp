@@ -162,23 +162,27 @@ TEST_F(MessageBoxTest, ABoxTheDisplayNeverAnswersIsCutAtTheBound)
     ASSERT_TRUE(display.up());
     os::DisplayWaits::instance().resetForTests(1500);
     const std::vector<pid_t> childrenBefore = os::DisplayWatch::children();
-    // A box that is never cut would wait forever: after a minute the test ends its process itself.
-    std::atomic<bool> returned{false};
-    os::BoxAnswer answer = os::BoxAnswer::Retry;
-    bool seen = false;
-    std::thread shower([&] {
-        answer = showAndAnswerABox(display.display(), "Never shown.", seen, {}, 0, display.serverDisplay());
-        returned = true;
+    // A box that is never cut would wait forever: after a minute the test ends its process itself
+    // (from a thread of its own: SDL is called on the test's main thread only).
+    std::atomic<bool> returned{false}, rescued{false};
+    std::thread rescue([&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        while (!returned && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (returned)
+            return;
+        rescued = true;
+        for (const pid_t child : os::DisplayWatch::children())
+            if (std::find(childrenBefore.begin(), childrenBefore.end(), child) == childrenBefore.end())
+                kill(child, SIGKILL);
     });
-    const auto t0 = std::chrono::steady_clock::now();
-    while (!returned && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const bool cameBack = returned;
+    bool seen = false;
+    const os::BoxAnswer answer =
+        showAndAnswerABox(display.display(), "Never shown.", seen, {}, 0, display.serverDisplay());
     const std::vector<pid_t> childrenAfter = os::DisplayWatch::children();
-    for (const pid_t child : childrenAfter)
-        if (std::find(childrenBefore.begin(), childrenBefore.end(), child) == childrenBefore.end())
-            kill(child, SIGKILL);
-    shower.join();
+    returned = true;
+    rescue.join();
+    const bool cameBack = !rescued;
     EXPECT_TRUE(cameBack) << "the box was waited on past the bound";
     EXPECT_EQ(answer, os::BoxAnswer::NotShown);
     EXPECT_FALSE(seen);
