@@ -1,5 +1,6 @@
 // Starts a game binary against displays of the bench's own that never answer, answer once and then
-// no more, or close the first connection and answer none after it, each with the game's real bound
+// no more, close the first connection and answer none after it, or answer each connection's setup
+// and first round trip and then nothing, each with the game's real bound
 // (nothing shortens it), and tells for each how the start ended: the seconds from the game's start
 // to its end, its exit status and the last message on its standard error (its last lines from the
 // last that begins "Halvoreen: "). A game still waiting at the
@@ -15,6 +16,7 @@
 // The cases run side by side (each waits on the wall clock, not the CPU), so the whole run takes
 // about the cap. Nothing else is needed: no DISPLAY, the bench makes its own displays (and Xvfb
 // servers behind those that answer once).
+#include "support/FreezingDisplay.h"
 #include "support/GameStacks.h"
 #include "support/OnceAnsweringDisplay.h"
 #include "support/OwnXServer.h"
@@ -255,6 +257,13 @@ std::vector<Case> cases()
             return owned(d);
         };
     };
+    const auto freezing = [](std::string& display, std::function<int()>& taken) {
+        auto* d = new ownx::FreezingDisplay(1);
+        if (d->up())
+            display = d->display();
+        taken = [d] { return d->setUp(); };
+        return owned(d);
+    };
     return {
         {"local display, answers nothing", silent(Transport::Local), false},
         {"local display, answers nothing", silent(Transport::Local), true},
@@ -263,6 +272,7 @@ std::vector<Case> cases()
         {"answers the first connection, no more", once(First::PassedThrough), false},
         {"answers the first connection, no more", once(First::PassedThrough), true},
         {"closes the first connection, answers none after", once(First::Closed), false},
+        {"answers the setup and the first round trip, no more", freezing, false},
     };
 }
 
