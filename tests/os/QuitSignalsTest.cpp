@@ -28,7 +28,17 @@ TEST(QuitSignals, TermIsTheSystemsQuitRequestGivenOnceAndEndsEveryWaitOnTheDispl
     ASSERT_GT(child, 0);
     kill(child, SIGTERM);
     int status = 0;
-    waitpid(child, &status, 0);
+    bool ended = false;
+    for (int look = 0; look < 1000 && !ended; ++look) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (!ended)
+            usleep(10000);
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "the child lived on after the signal";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
     EXPECT_EQ(os::QuitSignals::pending(), 0) << "the child's signal reached the game";
 
