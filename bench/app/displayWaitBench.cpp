@@ -69,8 +69,9 @@ std::string lastLine(const std::string& text)
     size_t end = text.find_last_not_of("\n ");
     if (end == std::string::npos)
         return "(nothing)";
-    const size_t start = text.rfind('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+    const size_t newline = text.rfind('\n', end);
+    const size_t start = newline == std::string::npos ? 0 : newline + 1;
+    return text.substr(start, end - start + 1);
 }
 
 std::string lastMessage(const std::string& text)
@@ -356,8 +357,8 @@ int main(int argc, char** argv)
     for (std::thread& t : runs)
         t.join();
 
-    std::printf("game %s, the game's own bound, cap %.0f s; each start's files in %s\n\n", bench.game.c_str(), bench.cap,
-                bench.out.c_str());
+    std::printf("game %s, the game's own bound, cap %.0f s; each start's files in %s\n\n", bench.game.c_str(),
+                bench.cap, bench.out.c_str());
     std::printf("Seconds from the start to the game's end, its exit status, its last message on standard error:\n");
     for (const Result& r : ends) {
         std::printf("- %s: %.1f s, %s, \"%s\"\n", r.what.c_str(), r.seconds, r.end.c_str(), r.lastError.c_str());

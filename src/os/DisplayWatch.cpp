@@ -109,7 +109,8 @@ int DisplayWatch::cutConnectionsTo(const std::string& displayName)
         if (!address.tcp && peer.ss_family == AF_UNIX)
             display = peerIsLocalDisplay(reinterpret_cast<const sockaddr_un&>(peer), size, address.number);
         for (const sockaddr_storage& host : hostAddresses)
-            display = display || sameAddress(reinterpret_cast<const sockaddr*>(&peer), reinterpret_cast<const sockaddr*>(&host));
+            display = display ||
+                      sameAddress(reinterpret_cast<const sockaddr*>(&peer), reinterpret_cast<const sockaddr*>(&host));
         if (display && syscall(SYS_shutdown, int(fd), SHUT_RDWR) == 0)
             ++cut;
     }
@@ -203,7 +204,8 @@ void DisplayWatch::cutNow(bool bySignal, const std::string& why)
     const int comeBackMs = bySignal ? kComeBackAfterSignalMs : kComeBackAfterBoundMs;
     if (poll(&stop, 1, comeBackMs) == 1)
         return;
-    const std::string text = "Halvoreen: The game cannot go on: " + why + ", and it did not come back from its wait on the display.\nIt ends now.\n";
+    const std::string text = "Halvoreen: The game cannot go on: " + why +
+                             ", and it did not come back from its wait on the display.\nIt ends now.\n";
     (void)!write(STDERR_FILENO, text.data(), text.size());
     if (bySignal) {
         const int quit = QuitSignals::pending();

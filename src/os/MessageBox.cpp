@@ -42,8 +42,11 @@ bool showOnDisplay(Show show)
             return true;
         }
         // A display that refused the game's own connection refuses the box's alike.
-        if (s_boxesFail || !displayRefusal().empty() || !reach.againAfterClosed("the box could not be shown on the display at \"" +
-                                                  DisplayWaits::displayName() + "\" (SDL: " + SDL_GetError() + ")"))
+        if (s_boxesFail || !displayRefusal().empty())
+            break;
+        const std::string why = "the box could not be shown on the display at \"" + DisplayWaits::displayName() +
+                                "\" (SDL: " + SDL_GetError() + ")";
+        if (!reach.againAfterClosed(why))
             break;
     }
     if (waits.whyNotTried().empty())

@@ -27,7 +27,8 @@ constexpr int kFamilyInternet6 = 6;
 
 int msUntil(Deadline deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? int(left.count()) : 0;
 }
 
@@ -267,9 +268,11 @@ void RawXConnection::findCookie(int family, const std::string& address, const st
     char* names[] = {cookieName};
     const int lengths[] = {int(sizeof cookieName - 1)};
     // The library also takes the user's wildcard entries ("any display of any host").
-    if (Xauth* auth = XauGetBestAuthByAddr(static_cast<unsigned short>(family), static_cast<unsigned short>(address.size()),
-                                           address.data(), static_cast<unsigned short>(number.size()), number.c_str(),
-                                           1, names, lengths)) {
+    const auto familyCode = static_cast<unsigned short>(family);
+    const auto addressLength = static_cast<unsigned short>(address.size());
+    const auto numberLength = static_cast<unsigned short>(number.size());
+    if (Xauth* auth = XauGetBestAuthByAddr(familyCode, addressLength, address.data(), numberLength, number.c_str(), 1,
+                                           names, lengths)) {
         name.assign(auth->name, auth->name_length);
         data.assign(auth->data, auth->data_length);
         XauDisposeAuth(auth);

@@ -185,10 +185,6 @@ bool startVideo(std::string* error, DisplayWaits::Reach& reach)
             *error = noDisplayText();
         return false;
     }
-    // The display may have closed the connection for a moment only: it is asked again, now only
-    // by the drivers of the displays the environment names, so that SDL says why it could not
-    // reach them instead of falling back.
-    std::string said = "it fell back to \"" + fellBackTo + "\"";
     // A display that refused the game's own connection answered: the refusal is its last word
     // (asking again gets it again, and the X library prints it each time), and its words say why.
     if (!displayRefusal().empty()) {
@@ -196,6 +192,10 @@ bool startVideo(std::string* error, DisplayWaits::Reach& reach)
             *error = noDisplayText();
         return false;
     }
+    // The display may have closed the connection for a moment only: it is asked again, now only
+    // by the drivers of the displays the environment names, so that SDL says why it could not
+    // reach them instead of falling back.
+    std::string said = "it fell back to \"" + fellBackTo + "\"";
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     int tries = 1;
     bool started = false;

@@ -318,7 +318,8 @@ TEST(DisplayWait, ADisplayThatRefusesTheCookieIsToldAsRefusingIt)
         GTEST_SKIP() << "no X server or xauth";
     const WaitFolders folders;
     const std::string serverCookies = folders.home + "/server", userCookies = folders.home + "/user";
-    const std::string line = "ffff 0000 0000 0012 4d49542d4d414749432d434f4f4b49452d31 0010 00112233445566778899aabbccddeeff";
+    const std::string line =
+        "ffff 0000 0000 0012 4d49542d4d414749432d434f4f4b49452d31 0010 00112233445566778899aabbccddeeff";
     ASSERT_EQ(std::system(("echo '" + line + "' | xauth -q -f " + serverCookies + " nmerge - 2>/dev/null").c_str()), 0);
     ownx::OwnXServer server({"-auth", serverCookies});
     ASSERT_TRUE(server.up());

@@ -64,7 +64,8 @@ TEST_F(DisplayHoldTest, AConnectionTheDisplayNeverAnswersIsGivenUpAndMadeAgain)
     ownx::FirstConnectionCloser swallower(1, ownx::FirstConnectionCloser::Takes::Unanswered);
     ASSERT_TRUE(swallower.up() && swallower.arm()) << "no display of the test's own: " << std::strerror(errno);
     os::DisplayWaits::Reach reach;
-    EXPECT_EQ(withDisplay(swallower.display(), "", [&] { return os::holdDisplay(reach); }), os::DisplayHoldResult::Held);
+    EXPECT_EQ(withDisplay(swallower.display(), "", [&] { return os::holdDisplay(reach); }),
+              os::DisplayHoldResult::Held);
     EXPECT_TRUE(os::displayHeld());
     EXPECT_EQ(swallower.closed(), 1);
     ASSERT_EQ(retries.size(), 1u);

@@ -93,7 +93,8 @@ TEST(DisplayWatch, OnlyTheDisplaysConnectionsAreCut)
         address.sun_family = AF_UNIX;
         const std::string path = "/tmp/.X11-unix/X" + name.substr(name.find(':') + 1);
         std::memcpy(address.sun_path + 1, path.data(), path.size());
-        connect(fd, reinterpret_cast<sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size()));
+        const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+        connect(fd, reinterpret_cast<sockaddr*>(&address), length);
         return fd;
     };
     const int toDisplay = connectTo(display.display());

@@ -116,7 +116,8 @@ private:
             got.insert(got.end(), buffer, buffer + n);
             size_t length = 0;
             size_t upTo = passed;
-            while (packets < m_packets && (length = packetLength(got, upTo, packets < 0)) && got.size() - upTo >= length) {
+            while (packets < m_packets && (length = packetLength(got, upTo, packets < 0)) &&
+                   got.size() - upTo >= length) {
                 upTo += length;
                 if (packets++ < 0)
                     ++m_setUp;
