@@ -115,6 +115,48 @@ TEST(GameRun, StartsRunsAndEndsWhenItsWindowIsClosed)
         EXPECT_TRUE(std::filesystem::exists(install + built)) << built;
 }
 
+// TERM while the game plays (a session ending, kill's default) is the system's quit request: the
+// frame loop ends after its frame, and the game ends its own way, with status 0, saying why. The
+// game's own handler takes the signal (SDL's would have turned it into its quit event, which
+// the game's events give in the same words).
+TEST(GameRun, TermWhileItPlaysIsTheSystemsQuitRequest)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << kNoDisplay;
+    char tmpl[] = "/tmp/hvGameRunXXXXXX";
+    const std::string home = mkdtemp(tmpl);
+    const std::string logPath = home + "/out.log";
+    const std::string tree = makeDevTreeCopy(HV_SOURCE_DIR);
+    RemoveOnExit cleanup{{home, tree}};
+
+    const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, tree + "/install", home, logPath, HV_LSAN_SUPPRESSIONS);
+    ASSERT_GE(pid, 0);
+    // Frames are drawn (the data is built first, minutes on a loaded machine under sanitizers).
+    bool playing = false;
+    for (int i = 0; i < 4800 && !playing; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        playing = readAll(logPath).find("[render] polys:") != std::string::npos;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            FAIL() << "the game ended early:\n" << readAll(logPath);
+    }
+    if (!playing) {
+        const std::string stacks = gamestacks::gameStacks(pid);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        FAIL() << "no frame statistics in four minutes\n" << readAll(logPath) << stacks;
+    }
+    kill(pid, SIGTERM);
+    int status = -1;
+    std::string stacks;
+    if (!endedByItself(pid, 1200, status, stacks))
+        FAIL() << "the game did not end after TERM\n" << readAll(logPath) << stacks;
+    const std::string log = readAll(logPath);
+    ASSERT_TRUE(WIFEXITED(status)) << log;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+    EXPECT_NE(log.find("[window] quit requested by the system: the game ends"), std::string::npos) << log;
+}
+
 // A folder of the test's own (removed however the test ends) with an install folder without
 // data, over which the game gets as far as its window and ends soon after, and its log's path.
 struct EmptyInstall {
