@@ -87,7 +87,8 @@ constexpr const char* kMenuLine = "\n[fps] ";
 constexpr const char* kStartScreenLine = "\n[sfxAndroid] music start menu";
 // What the game logs when its display could not be reached at once.
 constexpr const char* kDisplayTrouble[] = {"no display could be reached", "trying again", "asking again",
-                                           "answered none of", "cannot open its window"};
+                                           "did not answer the game's connections", "refused the game's connection",
+                                           "cannot open its window"};
 
 volatile sig_atomic_t g_interrupted = 0;
 

@@ -1,5 +1,6 @@
 #include "os/DisplayHold.h"
 
+#include "os/DisplayWatch.h"
 #include "os/RawXConnection.h"
 
 #include <SDL.h>
@@ -14,41 +15,59 @@ RawXConnection& hold()
     return connection;
 }
 
-std::string displayName()
+std::string& refusal()
+{
+    static std::string words;
+    return words;
+}
+
+std::string x11DisplayName()
 {
     const char* name = SDL_getenv("DISPLAY");
     return name ? name : "";
 }
 
-int answerWaitMs(int attempt)
-{
-    return kDisplayFirstAnswerMs << attempt;
-}
-
 } // namespace
 
-DisplayHoldResult holdDisplay(const std::function<void(const std::string& why)>& onRetry)
+DisplayHoldResult holdDisplay(DisplayWaits::Reach& reach)
 {
     if (hold().isOpen())
         return DisplayHoldResult::Held;
-    const std::string name = displayName();
+    const std::string name = x11DisplayName();
     if (name.empty() || SDL_WasInit(SDL_INIT_VIDEO))
         return DisplayHoldResult::Unheld;
-    for (int attempt = 0; attempt < kDisplayAnswerTries; ++attempt) {
-        switch (hold().open(name, answerWaitMs(attempt))) {
+    DisplayWaits& waits = DisplayWaits::instance();
+    // A quit signal cuts the connection under way; the bound ends the waits by itself.
+    DisplayWatch watch(DisplayWatch::Kind::Connection);
+    for (;;) {
+        if (!waits.whyNotTried().empty())
+            return DisplayHoldResult::Stopped;
+        const int waitMs = reach.answerWaitMs();
+        if (waitMs <= 0) {
+            waits.becomeSilent();
+            return DisplayHoldResult::Stopped;
+        }
+        switch (hold().open(name, waitMs)) {
         case RawXConnection::Result::Open:
+            refusal().clear();
             return DisplayHoldResult::Held;
         case RawXConnection::Result::Refused:
-        case RawXConnection::Result::NotLocal:
+            // Xlib may hold an authorisation the hold does not offer: what needs the display
+            // still tries it, and tells the display's words if it fails too.
+            refusal() = hold().refusal();
             return DisplayHoldResult::Unheld;
+        case RawXConnection::Result::NotX:
+            return DisplayHoldResult::Unheld;
+        case RawXConnection::Result::Closed:
+            if (!reach.againAfterClosed("the display at \"" + name + "\" closed the game's connection"))
+                return waits.whyNotTried().empty() ? DisplayHoldResult::Unheld : DisplayHoldResult::Stopped;
+            break;
         case RawXConnection::Result::NoAnswer:
-            if (onRetry)
-                onRetry("the display at \"" + name + "\" did not answer in " +
-                        std::to_string(answerWaitMs(attempt)) + " ms, asking again");
+            if (!reach.againAfterUnanswered("the display at \"" + name + "\"", waitMs))
+                return DisplayHoldResult::Stopped;
             break;
         }
     }
-    return DisplayHoldResult::NoAnswer;
 }
 
 void releaseDisplayHold()
@@ -61,13 +80,14 @@ bool displayHeld()
     return hold().isOpen();
 }
 
-std::string displayNoAnswerText()
+RawXConnection* displayHoldConnection()
 {
-    int totalMs = 0;
-    for (int attempt = 0; attempt < kDisplayAnswerTries; ++attempt)
-        totalMs += answerWaitMs(attempt);
-    return "the display at \"" + displayName() + "\" answered none of " + std::to_string(kDisplayAnswerTries) +
-           " connections in " + std::to_string(totalMs / 1000) + " s";
+    return hold().isOpen() ? &hold() : nullptr;
+}
+
+std::string displayRefusal()
+{
+    return refusal();
 }
 
 } // namespace os

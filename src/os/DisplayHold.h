@@ -1,5 +1,6 @@
 #pragma once
-#include <functional>
+#include "os/DisplayWaits.h"
+
 #include <string>
 
 // A bare X server resets when its last client leaves, and closes the connections made as it does;
@@ -8,30 +9,29 @@
 // its comes and goes while the game has no window: from its first box before the window (the box
 // is drawn over a connection of its own, whose leaving would otherwise be the last) up to its video
 // start, and across the video start itself, whose connections are made while the hold keeps the
-// display from resetting. The hold is made without Xlib and waits for the display's answer a
-// bounded time, asking again on a fresh connection when none comes: the wait for a display that
-// lost a connection is bounded by the game.
+// display from resetting. The hold is made without Xlib, its waits under DisplayWaits' rule, and
+// it hears of the windows made on the display, which tells a box of the game's up (DisplayWatch).
 namespace os {
 
+class RawXConnection;
+
 enum class DisplayHoldResult {
-    Held,       // held (now or already)
-    Unheld,     // not held, but the display is there (it refused the connection, or is not a
-                // local X display, or video runs already): what needs it may go on
-    NoAnswer,   // the display answered none of the connections made to it
+    Held,    // held (now or already)
+    Unheld,  // not held, but what needs the display may try it (it refused the connection, or is
+             // not an X display, or video runs already, or it closed every connection)
+    Stopped, // the display may not be tried: DisplayWaits::whyNotTried() says why
 };
 
-// How long the hold waits for the display's answer, each time longer, before it asks again on a
-// fresh connection: about a minute in all, for a loaded server that answers late.
-constexpr int kDisplayAnswerTries = 6;
-constexpr int kDisplayFirstAnswerMs = 1000;
-
-// Takes the hold on the display DISPLAY names, unless one is held, video runs or none is named.
-// onRetry hears of each connection given up for want of an answer.
-DisplayHoldResult holdDisplay(const std::function<void(const std::string& why)>& onRetry = {});
+// Takes the hold on the display DISPLAY names, unless one is held, video runs or none is named;
+// its tries are the reach's.
+DisplayHoldResult holdDisplay(DisplayWaits::Reach& reach);
 // Lets the hold go (the video start's own connection keeps the display from then on).
 void releaseDisplayHold();
 bool displayHeld();
-// The text for a display that answered none of the hold's connections.
-std::string displayNoAnswerText();
+// The hold's connection, or null when none is held.
+RawXConnection* displayHoldConnection();
+// The display's own words when it refused the hold's connection (a cookie it does not take); empty
+// when it did not.
+std::string displayRefusal();
 
 } // namespace os

@@ -1,5 +1,7 @@
 #include "os/DisplayLoss.h"
 
+#include "os/DisplayWaits.h"
+
 #include <X11/Xlib.h>
 
 #include <unistd.h>
@@ -60,7 +62,10 @@ int onXError(Display* display, XErrorEvent* error)
 
 int onXIoError(Display* display)
 {
-    tell("the connection to the display at \"" + displayNameOf(display) + "\" was lost");
+    // A connection the game's own watch cut (the start's bound passed, or a quit signal came)
+    // ends for that reason, not for a display gone.
+    const std::string cut = DisplayWaits::instance().whyNotTried();
+    tell(cut.empty() ? "the connection to the display at \"" + displayNameOf(display) + "\" was lost" : cut);
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 // expect (another program destroyed the game's window, say) and when its connection to the display
 // is lost (the X server ended, the desktop session closed): the game's own end, which gives what it
 // could not save its last try, would be skipped. Its two handlers are replaced by ones that tell the
-// game's handler what happened instead.
+// game's handler what happened instead. A connection the game's own watch cut (DisplayWatch) is
+// told by the cut's why: the start's bound passed, or a quit signal came.
 namespace os {
 
 // Called with what happened, in words; it must end the process.

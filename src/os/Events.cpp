@@ -1,5 +1,6 @@
 #include "os/Events.h"
 
+#include "os/QuitSignals.h"
 #include "os/Window.h"
 
 #include <SDL.h>
@@ -253,6 +254,13 @@ Event translateEvent(const SDL_Event& e)
 
 bool pollEvent(Event& out)
 {
+    // The game's own handler took the system's quit signal (SDL's then has none to turn into
+    // SDL_QUIT): it is the system's quit request, given once.
+    if (QuitSignals::takeQuitRequest()) {
+        out = Event{};
+        out.type = EventType::Quit;
+        return true;
+    }
     for (;;) {
         if (!g_made.empty()) {
             out = g_made.front();

@@ -1,7 +1,8 @@
 #include "os/MessageBox.h"
 
 #include "os/DisplayHold.h"
-#include "os/DisplayRetry.h"
+#include "os/DisplayWaits.h"
+#include "os/DisplayWatch.h"
 #include "os/Events.h"
 
 #include <SDL.h>
@@ -11,33 +12,45 @@ namespace os {
 namespace {
 bool haveDisplay()
 {
-    return !namedDisplayDrivers().empty();
+    return !DisplayWaits::namedDisplayDrivers().empty();
 }
 
 // Set once a box could not be shown in any of its tries: a window system that shows no boxes
 // (one without the fonts they are drawn with) would hold up every later box as long again.
 bool s_boxesFail = false;
 
-// Shows a box by show() (true when shown); one that could not be shown is tried again while the
-// display may only have refused its connection for a moment. A display that answers none of the
-// hold's connections would leave the box waiting as long: it is not shown. Whether it was shown.
+// Shows a box by show() (true when shown), its waits under DisplayWaits' rule: before the window,
+// the display is held first; a box the display did not take is tried again while it may only
+// have closed the connection for a moment. A display found silent, or a quit signal, leaves the
+// box unshown at once, and cuts a box under way (killing its process) unless it is up, waiting
+// for its player. Whether it was shown.
 template <class Show>
 bool showOnDisplay(Show show)
 {
-    if (holdDisplay() == DisplayHoldResult::NoAnswer)
+    DisplayWaits& waits = DisplayWaits::instance();
+    DisplayWaits::Reach reach;
+    if (!waits.whyNotTried().empty() || holdDisplay(reach) == DisplayHoldResult::Stopped)
         return false;
-    if (show()) {
-        s_boxesFail = false;
-        return true;
-    }
-    if (s_boxesFail)
-        return false;
-    for (int retry = 1; retry <= kDisplayRetries; ++retry) {
-        waitBeforeDisplayRetry(retry);
-        if (show())
+    for (;;) {
+        bool shown = false;
+        {
+            DisplayWatch watch(DisplayWatch::Kind::Box, displayHoldConnection());
+            shown = show();
+        }
+        if (shown) {
+            s_boxesFail = false;
             return true;
+        }
+        // A display that refused the game's own connection refuses the box's alike.
+        if (s_boxesFail || !displayRefusal().empty())
+            break;
+        const std::string why = "the box could not be shown on the display at \"" + DisplayWaits::displayName() +
+                                "\" (SDL: " + SDL_GetError() + ")";
+        if (!reach.againAfterClosed(why))
+            break;
     }
-    s_boxesFail = true;
+    if (waits.whyNotTried().empty())
+        s_boxesFail = true;
     return false;
 }
 } // namespace

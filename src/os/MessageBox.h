@@ -7,7 +7,8 @@ namespace os {
 enum class BoxAnswer { Retry, Cancel, NotShown };
 
 // A modal box with a caption, a text and the buttons Retry and Cancel. NotShown when there is no
-// display to show it on.
+// display to show it on: none named, one found silent (at once), or one that did not answer the
+// box before the start's bound passed (DisplayWaits); and when a quit signal closed it.
 BoxAnswer showRetryCancelBox(const std::string& caption, const std::string& text);
 
 // A modal warning box with an OK button; nothing when there is no display.

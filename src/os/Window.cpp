@@ -1,7 +1,8 @@
 #include "os/Window.h"
 
 #include "os/DisplayHold.h"
-#include "os/DisplayRetry.h"
+#include "os/DisplayWaits.h"
+#include "os/DisplayWatch.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -123,6 +124,8 @@ bool currentGlRendererAccelerated()
 
 bool glRendererAccelerated()
 {
+    // The window's connections are the start's too: their waits are cut at its bound.
+    DisplayWatch watch(DisplayWatch::Kind::Connection);
     setGlAttributes(false);
     SDL_Window* window = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window)
@@ -149,11 +152,18 @@ bool drawsNowhere(const char* driver)
 std::string noDisplayText()
 {
     const char* display = SDL_getenv("DISPLAY");
-    return display && *display ? "no display could be reached at \"" + std::string(display) + "\""
-                               : std::string("no display could be reached (DISPLAY is not set)");
+    if (!display)
+        return "no display could be reached (DISPLAY is not set)";
+    if (!*display)
+        return "no display could be reached (DISPLAY is empty)";
+    // The display answered the game's own connection with a no: it was reached, and said why.
+    const std::string refusal = displayRefusal();
+    if (!refusal.empty())
+        return "the display at \"" + std::string(display) + "\" refused the game's connection: " + refusal;
+    return "no display could be reached at \"" + std::string(display) + "\"";
 }
 
-bool startVideo(std::string* error, const std::function<void(const std::string&)>& onRetry)
+bool startVideo(std::string* error, DisplayWaits::Reach& reach)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         if (error)
@@ -169,55 +179,73 @@ bool startVideo(std::string* error, const std::function<void(const std::string&)
     }
     const std::string fellBackTo = SDL_GetCurrentVideoDriver();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    const std::string drivers = namedDisplayDrivers();
+    const std::string drivers = DisplayWaits::namedDisplayDrivers();
     if (drivers.empty()) {
         if (error)
             *error = noDisplayText();
         return false;
     }
-    // The display may have refused the connection for a moment only: it is asked again, now only
+    // A display that refused the game's own connection answered: the refusal is its last word
+    // (asking again gets it again, and the X library prints it each time), and its words say why.
+    if (!displayRefusal().empty()) {
+        if (error)
+            *error = noDisplayText();
+        return false;
+    }
+    // The display may have closed the connection for a moment only: it is asked again, now only
     // by the drivers of the displays the environment names, so that SDL says why it could not
     // reach them instead of falling back.
     std::string said = "it fell back to \"" + fellBackTo + "\"";
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    for (int retry = 1; retry <= kDisplayRetries; ++retry) {
-        if (onRetry)
-            onRetry(noDisplayText() + " (SDL: " + said + "), trying again");
-        waitBeforeDisplayRetry(retry);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
-            SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-            applyCursorShowCount();
-            return true;
-        }
-        said = SDL_GetError();
+    int tries = 1;
+    bool started = false;
+    while (!started && reach.againAfterClosed(noDisplayText() + " (SDL: " + said + ")")) {
+        ++tries;
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        if (!started)
+            said = SDL_GetError();
     }
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (started) {
+        applyCursorShowCount();
+        return true;
+    }
     if (error)
-        *error = noDisplayText() + " in " + std::to_string(kDisplayRetries + 1) + " tries over " +
-                 std::to_string(kDisplayRetryMs) + " ms (SDL: " + said + ")";
+        *error = noDisplayText() + (tries > 1 ? " in " + std::to_string(tries) + " tries" : std::string()) +
+                 " (SDL: " + said + ")";
     return false;
 }
 
 } // namespace
 
-bool videoInit(std::string* error, const std::function<void(const std::string&)>& onRetry)
+bool videoInit(std::string* error)
 {
+    DisplayWaits& waits = DisplayWaits::instance();
+    DisplayWaits::Reach reach;
     // The display is held while SDL connects to it (a hold a box before the window took already,
-    // or one taken now): it cannot reset under those connections, and a display that answers
-    // none of the hold's does not leave the game waiting in SDL's.
-    if (holdDisplay(onRetry) == DisplayHoldResult::NoAnswer) {
-        if (error)
-            *error = displayNoAnswerText();
-        return false;
+    // or one taken now): it cannot reset under those connections.
+    bool started = false;
+    if (waits.whyNotTried().empty() && holdDisplay(reach) != DisplayHoldResult::Stopped) {
+        DisplayWatch watch(DisplayWatch::Kind::Connection);
+        started = startVideo(error, reach);
     }
-    const bool started = startVideo(error, onRetry);
     // From here the game's own video connections keep the display.
     releaseDisplayHold();
+    // A wait cut, or not begun, says why rather than what SDL made of the cut.
+    const std::string why = waits.whyNotTried();
+    if (!why.empty()) {
+        if (started)
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        if (error)
+            *error = why;
+        return false;
+    }
     return started;
 }
 
 bool createGlWindow(const GlWindowParams& params, std::string* error)
 {
+    DisplayWatch watch(DisplayWatch::Kind::Connection);
     setGlAttributes(params.multisample);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
@@ -254,6 +282,8 @@ bool createGlWindow(const GlWindowParams& params, std::string* error)
     g_window = window;
     g_context = context;
     setIcon(window);
+    // The start ends with the window: boxes after it wait for their player unbounded.
+    DisplayWaits::instance().startDone();
     return true;
 }
 

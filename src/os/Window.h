@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <string>
 
 namespace os {
@@ -8,11 +7,9 @@ namespace os {
 
 // Starts SDL's video subsystem; false with the reason when there is no display (also when only a
 // driver that shows nothing on any display could start, unless SDL_VIDEODRIVER names it, and when
-// the display answers none of the game's hold's connections, see DisplayHold.h). The display is
-// held by the game while SDL connects. A display the environment names that refuses SDL's
-// connection is asked again a few times over about a second and a half; onRetry hears of each
-// failed try.
-bool videoInit(std::string* error, const std::function<void(const std::string&)>& onRetry = {});
+// the display stays silent or a quit signal came: see DisplayWaits.h, whose rule its waits
+// follow). The display is held by the game while SDL connects.
+bool videoInit(std::string* error);
 
 struct GlWindowParams {
     const char* title = "";
@@ -33,7 +30,8 @@ bool currentGlRendererAccelerated();
 bool glRendererNameIsSoftware(const char* renderer);
 
 // Creates the window and a compatibility-profile context (24-bit colour, 16-bit depth, double
-// buffered) and makes the context current. False (nothing left behind) with the reason.
+// buffered) and makes the context current. False (nothing left behind) with the reason. The first
+// window made ends the start (DisplayWaits).
 bool createGlWindow(const GlWindowParams& params, std::string* error);
 bool hasGlWindow();
 void showWindow();

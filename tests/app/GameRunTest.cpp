@@ -383,6 +383,34 @@ TEST(GameRun, WhatIsHeldIsWrittenByTheEndsLastTryOnceTheFolderIsFreed)
     }
 }
 
+// TERM while the game plays (a session ending, kill's default) is the system's quit request: the
+// frame loop ends after its frame, and the game ends its own way, with status 0, saying why. The
+// game's own handler takes the signal (SDL's would have turned it into its quit event, which
+// the game's events give in the same words).
+TEST(GameRun, TermWhileItPlaysIsTheSystemsQuitRequest)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << kNoDisplay;
+    char tmpl[] = "/tmp/hvGameRunXXXXXX";
+    const std::string home = mkdtemp(tmpl);
+    const std::string logPath = home + "/out.log";
+    RemoveOnExit cleanup{{home}};
+
+    const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, sharedDevTree() + "/install", home, logPath,
+                                            HV_LSAN_SUPPRESSIONS);
+    ASSERT_GE(pid, 0);
+    ASSERT_TRUE(framesRun(pid, logPath));
+    kill(pid, SIGTERM);
+    int status = -1;
+    std::string stacks;
+    if (!endedByItself(pid, 1200, status, stacks))
+        FAIL() << "the game did not end after TERM\n" << readAll(logPath) << stacks;
+    const std::string log = readAll(logPath);
+    ASSERT_TRUE(WIFEXITED(status)) << log;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << log;
+    EXPECT_NE(log.find("[window] quit requested by the system: the game ends"), std::string::npos) << log;
+}
+
 // A folder of the test's own (removed however the test ends) with an install folder without
 // data, over which the game gets as far as its window and ends soon after, and its log's path.
 struct EmptyInstall {
@@ -530,60 +558,60 @@ TEST(GameRun, AfterABoxBeforeItsWindowTheDisplayDoesNotResetUnderIt)
 }
 
 // A display that loses the game's first connections: it closes them before they are set up (as an
-// X server that resets does), which makes SDL fall back to a driver that draws nowhere, or it takes
-// one and never answers it (as a server can do with a connection made as it resets), which left
-// the game waiting forever. The game asks the display again, SDL on the display's own drivers only,
-// and opens its window there. Three closed connections: whichever of the game's connections (its
-// hold on the display, SDL's own) meet them, SDL meets one on a retry too. The display here is a
-// server that does not listen on its abstract socket, where X clients knock first, and the test
-// does: it takes the first connections there, then stops, so that later connections go on to the
-// server's own socket. The game's window is looked for on that server while a box of the game's
-// waits on it (the game then waits too, its window open).
-TEST(GameRun, ADisplayThatLosesTheFirstConnectionsIsAskedAgain)
+// X server that resets does), or it takes one and never answers it (as a server can do with a
+// connection made as it resets), which left the game waiting forever. The game asks the display
+// again on a fresh connection and opens its window there. The display here is a server that does
+// not listen on its abstract socket, where X clients knock first, and the test does: it takes the
+// first connections there, then stops, so that later connections go on to the server's own socket.
+// The game's window is looked for on that server while a box of the game's waits on it (the game
+// then waits too, its window open). The logged line says how the connection was lost.
+void expectTheWindowAfterLostConnections(int connections, ownx::FirstConnectionCloser::Takes takes, const char* logged)
+{
+    ownx::FirstConnectionCloser closer(connections, takes);
+    ASSERT_TRUE(closer.up() && closer.arm()) << "no display of the test's own: " << std::strerror(errno);
+    const EmptyInstall folders;
+    const std::string& logPath = folders.logPath;
+
+    // Boxes shown, not answered by the game itself: without data a report box comes once the
+    // window is open.
+    const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, folders.install, folders.home, logPath,
+                                            HV_LSAN_SUPPRESSIONS,
+                                            {{"DISPLAY", closer.display()}, {"HALVOREEN_AUTO_RETRY", ""}});
+    ASSERT_GE(pid, 0);
+    int status = -1;
+    bool windowShown = false;
+    // Looks once the display has taken its connections: before, it would take the test's own.
+    ASSERT_TRUE(answerBoxesToTheEnd(
+        pid, logPath, closer.display(), [&] { return closer.closed() >= connections; },
+        [&](Display* look) {
+            const Window w = findWindow(look, DefaultRootWindow(look), "Halvoreen", pid);
+            XWindowAttributes a{};
+            if (w && XGetWindowAttributes(look, w, &a) && a.map_state == IsViewable)
+                windowShown = true;
+        },
+        status));
+    const std::string log = readAll(logPath);
+    EXPECT_EQ(closer.closed(), connections) << "the game did not come back to the display:\n" << log;
+    EXPECT_NE(log.find(logged), std::string::npos) << log;
+    EXPECT_EQ(log.find("cannot open its window"), std::string::npos) << log;
+    EXPECT_TRUE(windowShown) << "the game's window is not on its display\n" << log;
+}
+
+// Three closed connections, each made again after a short pause.
+TEST(GameRun, ADisplayThatClosesTheFirstConnectionsIsAskedAgain)
 {
     if (!std::getenv("DISPLAY") || !ownx::canStartXServer())
         GTEST_SKIP() << kNoDisplay;
-    using Takes = ownx::FirstConnectionCloser::Takes;
-    const struct {
-        const char* what;
-        int connections;
-        Takes takes;
-        const char* logged;
-    } cases[] = {
-        {"closed", 3, Takes::Closing, "(SDL: x11 not available), trying again"},
-        {"never answered", 1, Takes::Unanswered, "did not answer in 1000 ms, asking again"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ownx::FirstConnectionCloser closer(c.connections, c.takes);
-        ASSERT_TRUE(closer.up() && closer.arm()) << "no display of the test's own: " << std::strerror(errno);
-        const EmptyInstall folders;
-        const std::string& logPath = folders.logPath;
+    expectTheWindowAfterLostConnections(3, ownx::FirstConnectionCloser::Takes::Closing,
+                                        "closed the game's connection, trying again");
+}
 
-        // Boxes shown, not answered by the game itself: without data a report box comes once the
-        // window is open.
-        const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, folders.install, folders.home, logPath,
-                                                HV_LSAN_SUPPRESSIONS,
-                                                {{"DISPLAY", closer.display()}, {"HALVOREEN_AUTO_RETRY", ""}});
-        ASSERT_GE(pid, 0);
-        int status = -1;
-        bool windowShown = false;
-        // Looks once the display has taken its connections: before, it would take the test's own.
-        ASSERT_TRUE(answerBoxesToTheEnd(
-            pid, logPath, closer.display(), [&] { return closer.closed() >= c.connections; },
-            [&](Display* look) {
-                const Window w = findWindow(look, DefaultRootWindow(look), "Halvoreen", pid);
-                XWindowAttributes a{};
-                if (w && XGetWindowAttributes(look, w, &a) && a.map_state == IsViewable)
-                    windowShown = true;
-            },
-            status));
-        const std::string log = readAll(logPath);
-        ASSERT_EQ(closer.closed(), c.connections) << "the game did not come back to the display:\n" << log;
-        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
-        EXPECT_EQ(log.find("cannot open its window"), std::string::npos) << log;
-        EXPECT_TRUE(windowShown) << "the game's window is not on its display\n" << log;
-    }
+TEST(GameRun, ADisplayThatNeverAnswersTheFirstConnectionIsAskedAgain)
+{
+    if (!std::getenv("DISPLAY") || !ownx::canStartXServer())
+        GTEST_SKIP() << kNoDisplay;
+    expectTheWindowAfterLostConnections(1, ownx::FirstConnectionCloser::Takes::Unanswered,
+                                        "did not answer in 1000 ms, asking again");
 }
 
 } // namespace

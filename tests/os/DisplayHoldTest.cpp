@@ -1,8 +1,10 @@
 // The game's own hold on an X display: made without Xlib, so that a connection the display never
-// answers is given up after a while, and authorised by the user's cookie as Xlib's would be.
+// answers is given up after a while and made again, a connection it closes is made again, and
+// authorised by the user's cookie as Xlib's would be.
 #include "os/DisplayHold.h"
-#include "os/RawXConnection.h"
+#include "os/DisplayWaits.h"
 
+#include "support/OnceAnsweringDisplay.h"
 #include "support/OwnXServer.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +18,6 @@
 #include <vector>
 
 namespace {
-
-TEST(DisplayHold, ALocalDisplaysNumberIsReadFromItsName)
-{
-    const struct {
-        const char* name;
-        const char* number;
-    } cases[] = {
-        {":0", "0"}, {":12.1", "12"}, {"unix:3", "3"}, {"unix/unix:4.0", "4"},
-        // Not local: another host, a network protocol, or no number.
-        {"remote:0", ""}, {"tcp/localhost:1", ""}, {"localhost:10.0", ""}, {":", ""}, {":x", ""}, {"", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(os::RawXConnection::localDisplayNumber(c.name), c.number) << c.name;
-}
 
 // Runs with DISPLAY (and, given, XAUTHORITY) set for the call, as the game's environment names them.
 template <class Call>
@@ -50,20 +38,34 @@ auto withDisplay(const std::string& display, const std::string& authority, Call 
     return result;
 }
 
+struct DisplayHoldTest : ::testing::Test {
+    void SetUp() override
+    {
+        os::releaseDisplayHold();
+        os::DisplayWaits::instance().resetForTests(os::DisplayWaits::kBoundMs);
+        os::DisplayWaits::instance().setRetryHook([this](const std::string& why) { retries.push_back(why); });
+    }
+    void TearDown() override
+    {
+        os::releaseDisplayHold();
+        os::DisplayWaits::instance().setRetryHook({});
+        os::DisplayWaits::instance().resetForTests(os::DisplayWaits::kBoundMs);
+    }
+    std::vector<std::string> retries;
+};
+
 // A display can take a connection and never answer it (a server that resets as the connection
 // comes): the hold gives that connection up after a while and asks again on a fresh one, instead
 // of waiting on the display forever.
-TEST(DisplayHold, AConnectionTheDisplayNeverAnswersIsGivenUpAndMadeAgain)
+TEST_F(DisplayHoldTest, AConnectionTheDisplayNeverAnswersIsGivenUpAndMadeAgain)
 {
     if (!ownx::canStartXServer())
         GTEST_SKIP() << "no X server to hold";
     ownx::FirstConnectionCloser swallower(1, ownx::FirstConnectionCloser::Takes::Unanswered);
     ASSERT_TRUE(swallower.up() && swallower.arm()) << "no display of the test's own: " << std::strerror(errno);
-    std::vector<std::string> retries;
-    const os::DisplayHoldResult held = withDisplay(swallower.display(), "", [&] {
-        return os::holdDisplay([&](const std::string& why) { retries.push_back(why); });
-    });
-    EXPECT_EQ(held, os::DisplayHoldResult::Held);
+    os::DisplayWaits::Reach reach;
+    EXPECT_EQ(withDisplay(swallower.display(), "", [&] { return os::holdDisplay(reach); }),
+              os::DisplayHoldResult::Held);
     EXPECT_TRUE(os::displayHeld());
     EXPECT_EQ(swallower.closed(), 1);
     ASSERT_EQ(retries.size(), 1u);
@@ -72,10 +74,39 @@ TEST(DisplayHold, AConnectionTheDisplayNeverAnswersIsGivenUpAndMadeAgain)
     EXPECT_FALSE(os::displayHeld());
 }
 
+// A display that closes the hold's connection before it answers (as a resetting server does) is
+// asked again, not taken for one that refused the game: the hold is then taken.
+TEST_F(DisplayHoldTest, AConnectionTheDisplayClosedIsMadeAgain)
+{
+    if (!ownx::canStartXServer())
+        GTEST_SKIP() << "no X server to hold";
+    ownx::FirstConnectionCloser closer(2, ownx::FirstConnectionCloser::Takes::Closing);
+    ASSERT_TRUE(closer.up() && closer.arm()) << "no display of the test's own: " << std::strerror(errno);
+    os::DisplayWaits::Reach reach;
+    EXPECT_EQ(withDisplay(closer.display(), "", [&] { return os::holdDisplay(reach); }), os::DisplayHoldResult::Held);
+    EXPECT_EQ(closer.closed(), 2);
+    EXPECT_EQ(reach.closedRetries(), 2);
+}
+
+// A display that answers none of the hold's connections: the hold gives up once the start's bound
+// passes, and the display is silent from then on.
+TEST_F(DisplayHoldTest, ADisplayThatAnswersNoneIsSilentOnceTheBoundPasses)
+{
+    os::DisplayWaits::instance().resetForTests(1500);
+    ownx::OnceAnsweringDisplay display(ownx::OnceAnsweringDisplay::First::Closed);
+    ASSERT_TRUE(display.up());
+    os::DisplayWaits::Reach reach;
+    EXPECT_EQ(withDisplay(display.display(), "", [&] { return os::holdDisplay(reach); }),
+              os::DisplayHoldResult::Stopped);
+    EXPECT_TRUE(os::DisplayWaits::instance().silent());
+    // The closed one, then a second's wait, then (on a machine not too busy) what was left.
+    EXPECT_GE(display.taken(), 2);
+}
+
 // A display with access control takes the hold by the cookie of the user's authority file, as it
-// takes Xlib's connections; without the cookie it refuses the hold, which is then not held and
-// does not keep anything waiting.
-TEST(DisplayHold, ADisplayWithAccessControlTakesTheHoldByTheUsersCookie)
+// takes Xlib's connections; without the cookie it refuses the hold, which is then not held, keeps
+// the display's words and does not keep anything waiting.
+TEST_F(DisplayHoldTest, ADisplayWithAccessControlTakesTheHoldByTheUsersCookie)
 {
     if (!ownx::canStartXServer() || std::system("command -v xauth > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "no X server or xauth";
@@ -94,10 +125,15 @@ TEST(DisplayHold, ADisplayWithAccessControlTakesTheHoldByTheUsersCookie)
     {
         ownx::OwnXServer display({"-auth", server});
         ASSERT_TRUE(display.up()) << "Xvfb did not start";
-        EXPECT_EQ(withDisplay(display.display(), stranger, [] { return os::holdDisplay(); }),
+        os::DisplayWaits::Reach refused;
+        EXPECT_EQ(withDisplay(display.display(), stranger, [&] { return os::holdDisplay(refused); }),
                   os::DisplayHoldResult::Unheld);
         EXPECT_FALSE(os::displayHeld());
-        EXPECT_EQ(withDisplay(display.display(), user, [] { return os::holdDisplay(); }), os::DisplayHoldResult::Held);
+        EXPECT_FALSE(os::displayRefusal().empty());
+        EXPECT_EQ(refused.closedRetries(), 0) << "a refusal is not a close: asking again changes nothing";
+        os::DisplayWaits::Reach taken;
+        EXPECT_EQ(withDisplay(display.display(), user, [&] { return os::holdDisplay(taken); }),
+                  os::DisplayHoldResult::Held);
         EXPECT_TRUE(os::displayHeld());
         os::releaseDisplayHold();
     }

@@ -7,7 +7,9 @@
 #include "base/Log.h"
 #include "base/Timer.h"
 #include "fs/fileSystem.h"
+#include "os/DisplayWaits.h"
 #include "os/MessageBox.h"
+#include "os/QuitSignals.h"
 #include "platform/Config.h"
 #include "platform/Input.h"
 #include "platform/Screen.h"
@@ -85,6 +87,13 @@ void startupDisplay(bool show)
 
 void gameMain()
 {
+    // TERM, INT and HUP are the game's before anything waits on the display (SDL puts its own
+    // handler only where it finds none): a start waiting there ends at once, the frame loop takes
+    // them as the system's quit request.
+    os::QuitSignals::install();
+    // Every try on the display made again is in the log, whoever made it (the hold, the video
+    // start, a box).
+    os::DisplayWaits::instance().setRetryHook([](const std::string& why) { logFormat("startup", "%s", why); });
     // Reports ask the player in the window system's box; Cancel ends the game.
     setErrorBox([](const std::string& text) {
         switch (os::showRetryCancelBox("fp", text)) {

@@ -1,8 +1,10 @@
 #include "platform/Window.h"
 
 #include "os/DisplayLoss.h"
+#include "os/DisplayWaits.h"
 #include "os/Events.h"
 #include "os/MessageBox.h"
+#include "os/QuitSignals.h"
 #include "os/Window.h"
 #include "platform/Config.h"
 #include "platform/Cursor.h"
@@ -98,8 +100,38 @@ bool createGameWindow(bool show, bool multisample, std::string* why)
     endGame(1);
 }
 
+[[noreturn]] void endForQuitSignal()
+{
+    // The system asked the game to quit while it started: as the quit request the frame loop
+    // takes, the game ends with status 0, and says what ended it.
+    const std::string text = "The game was asked to quit (" + os::QuitSignals::name(os::QuitSignals::pending()) +
+                             ") while it started.\nIt ends now.";
+    std::fprintf(stderr, "Halvoreen: %s\n", text.c_str());
+    std::fflush(stderr);
+    logFormat("window", "quit requested by the system (%s) while the game started: the game ends",
+              os::QuitSignals::name(os::QuitSignals::pending()));
+    endGame(0);
+}
+
+namespace {
+
+// A start that cannot go on: a quit signal, or no window for why.
+[[noreturn]] void endStart(const std::string& why)
+{
+    if (os::QuitSignals::pending())
+        endForQuitSignal();
+    const std::string cut = os::DisplayWaits::instance().whyNotTried();
+    endWithoutWindow(cut.empty() ? why : cut);
+}
+
+} // namespace
+
 void endForLostDisplay(const std::string& what)
 {
+    // The game's own watch cut the start's wait on the display: the start ends as it does for
+    // any other reason.
+    if (os::QuitSignals::pending() || !os::DisplayWaits::instance().started())
+        endStart(what);
     // No box: the display is what failed.
     const std::string text = "The game lost its display: " + what + ".\nIt ends now.";
     std::fprintf(stderr, "Halvoreen: %s\n", text.c_str());
@@ -113,9 +145,9 @@ void initDisplay(bool show)
     startupLog("registerWndClass");
     os::setDisplayLossHandler(&endForLostDisplay);
     std::string error;
-    if (!os::videoInit(&error, [](const std::string& why) { logFormat("startup", "%s", why); })) {
+    if (!os::videoInit(&error)) {
         logFormat("startup", "%s", error);
-        endWithoutWindow(error);
+        endStart(error);
     }
     startupLog("createWindow");
     // Multisampling only where the renderer is accelerated: a software rasteriser would grant it
@@ -129,7 +161,7 @@ void initDisplay(bool show)
     std::string plainError;
     if (createGameWindow(show, false, &plainError))
         return;
-    endWithoutWindow("the display gave it no OpenGL window (" + plainError + ")");
+    endStart("the display gave it no OpenGL window (" + plainError + ")");
 }
 
 void handleWindowEvent(const os::Event& e)
