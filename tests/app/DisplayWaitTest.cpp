@@ -259,6 +259,10 @@ void expectASignalEndsTheWait(const StartOn& how, int signal, const std::functio
         << log;
     EXPECT_NE(log.find("Halvoreen: The game was asked to quit (" + name + ") while it started."), std::string::npos)
         << log;
+    // A box the signal closed is not told as one that could not be shown, after which the game
+    // would have played on.
+    EXPECT_EQ(log.find("No box could be shown"), std::string::npos) << log;
+    EXPECT_EQ(log.find("the report answers Retry"), std::string::npos) << log;
 }
 
 TEST(DisplayWait, TermEndsAStartWaitingForTheDisplaysAnswer)

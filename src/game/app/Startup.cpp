@@ -100,6 +100,10 @@ void gameMain()
         case os::BoxAnswer::Cancel:
             return ErrorBoxAnswer::Cancel;
         case os::BoxAnswer::NotShown:
+            // A quit signal closed the box (or kept it from showing): the game ends as asked,
+            // rather than playing on as for a box that could not be shown.
+            if (os::QuitSignals::pending())
+                endForQuitSignal();
             return ErrorBoxAnswer::NotShown;
         case os::BoxAnswer::Retry:
             break;

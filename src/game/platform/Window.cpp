@@ -102,14 +102,17 @@ bool createGameWindow(bool show, bool multisample, std::string* why)
 
 [[noreturn]] void endForQuitSignal()
 {
-    // The system asked the game to quit while it started: as the quit request the frame loop
-    // takes, the game ends with status 0, and says what ended it.
-    const std::string text = "The game was asked to quit (" + os::QuitSignals::name(os::QuitSignals::pending()) +
-                             ") while it started.\nIt ends now.";
+    // The system asked the game to quit while it waited (on the display as it started, or on a
+    // box, which the signal closed): as the quit request the frame loop takes, the game ends with
+    // status 0, and says what ended it.
+    const std::string name = os::QuitSignals::name(os::QuitSignals::pending());
+    const bool starting = !os::DisplayWaits::instance().started();
+    const std::string text =
+        "The game was asked to quit (" + name + ")" + (starting ? " while it started" : "") + ".\nIt ends now.";
     std::fprintf(stderr, "Halvoreen: %s\n", text.c_str());
     std::fflush(stderr);
-    logFormat("window", "quit requested by the system (%s) while the game started: the game ends",
-              os::QuitSignals::name(os::QuitSignals::pending()));
+    logFormat("window", "quit requested by the system (%s)%s: the game ends", name,
+              starting ? " while the game started" : "");
     endGame(0);
 }
 

@@ -22,8 +22,8 @@ bool createGameWindow(bool show, bool multisample, std::string* why = nullptr);
 // A connection the game cut itself while it started (the display silent, or a quit signal) ends
 // the start as endWithoutWindow or endForQuitSignal does.
 [[noreturn]] void endForLostDisplay(const std::string& what);
-// The system asked the game to quit (TERM, INT, HUP) while it started: said on the standard error
-// and in the log, and the game ends with status 0.
+// The system asked the game to quit (TERM, INT, HUP) while it waited on the display or on a box:
+// said on the standard error and in the log, and the game ends with status 0.
 [[noreturn]] void endForQuitSignal();
 // What the window does with one event: resize, close, keys, mouse.
 void handleWindowEvent(const os::Event& event);
