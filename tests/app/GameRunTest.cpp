@@ -6,6 +6,7 @@
 #include "support/BoxWatch.h"
 #include "support/DevTreeCopy.h"
 #include "support/DisplayKeeper.h"
+#include "support/FirstConnectionCloser.h"
 #include "support/GameWindow.h"
 #include "support/GameStacks.h"
 #include "support/OwnXServer.h"
