@@ -6,6 +6,7 @@
 #include "support/BoxWatch.h"
 #include "support/DevTreeCopy.h"
 #include "support/DisplayKeeper.h"
+#include "support/EmptyInstall.h"
 #include "support/FirstConnectionCloser.h"
 #include "support/GameWindow.h"
 #include "support/GameStacks.h"
@@ -425,22 +426,6 @@ TEST(GameRun, TermWhileItPlaysIsTheSystemsQuitRequest)
     EXPECT_EQ(WEXITSTATUS(status), 0) << log;
     EXPECT_NE(log.find("[window] quit requested by the system: the game ends"), std::string::npos) << log;
 }
-
-// A folder of the test's own (removed however the test ends) with an install folder without
-// data, over which the game gets as far as its window and ends soon after, and its log's path.
-struct EmptyInstall {
-    EmptyInstall() : home(madeHome()), logPath(home + "/out.log"), install(home + "/install/"), cleanup{{home}}
-    {
-        std::filesystem::create_directories(install);
-    }
-    static std::string madeHome()
-    {
-        char tmpl[] = "/tmp/hvGameRunXXXXXX";
-        return mkdtemp(tmpl);
-    }
-    const std::string home, logPath, install;
-    RemoveOnExit cleanup;
-};
 
 // A start that reaches no display (SDL then falls back to a driver that draws into memory) says
 // so and ends, rather than running its frames in a window nobody sees. Over a save folder it
