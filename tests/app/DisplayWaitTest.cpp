@@ -220,11 +220,11 @@ TEST(DisplayWait, ADisplayThatClosesTheFirstConnectionAndAnswersNoneAfterEndsThe
 
 // A quit signal while the start waits on the display ends it at once, as the system's quit request
 // does: status 0, and the log says what ended it. The bound here is ten minutes: only the signal
-// can end the start in the test's time. ready() tells when the game waits.
-void expectASignalEndsTheWait(const StartOn& how, int signal, const std::function<bool()>& waits)
+// can end the start in the test's time. waits() tells when the game waits.
+void expectASignalEndsTheWait(const std::string& display, bool boxFirst, int signal, const std::function<bool()>& waits)
 {
     const EmptyInstall folders;
-    const pid_t pid = startOn(folders, how);
+    const pid_t pid = startOn(folders, StartOn(display, boxFirst, kSignalTestBoundMs));
     ASSERT_GE(pid, 0);
     if (!waitFor(pid, waits)) {
         int status = -1;
@@ -253,8 +253,16 @@ TEST(DisplayWait, TermEndsAStartWaitingForTheDisplaysAnswer)
 {
     ownx::SilentDisplay display(ownx::SilentDisplay::Transport::Local);
     ASSERT_TRUE(display.up());
-    expectASignalEndsTheWait(StartOn(display.display(), false, kSignalTestBoundMs), SIGTERM,
-                             [&] { return display.taken() >= 1; });
+    expectASignalEndsTheWait(display.display(), false, SIGTERM, [&] { return display.taken() >= 1; });
+}
+
+// The signal comes once the game waits on its second connection to a display that answered the
+// first (the game's hold) and answers no more.
+void expectASignalEndsTheWaitAfterTheFirstAnswer(bool boxFirst, int signal)
+{
+    ownx::OnceAnsweringDisplay display(ownx::OnceAnsweringDisplay::First::PassedThrough);
+    ASSERT_TRUE(display.up());
+    expectASignalEndsTheWait(display.display(), boxFirst, signal, [&] { return display.taken() >= 2; });
 }
 
 // Ctrl-C in a terminal.
@@ -262,10 +270,7 @@ TEST(DisplayWait, IntEndsAStartWaitingInXlibForTheDisplaysAnswer)
 {
     if (!ownx::canStartXServer())
         GTEST_SKIP() << "no X server";
-    ownx::OnceAnsweringDisplay display(ownx::OnceAnsweringDisplay::First::PassedThrough);
-    ASSERT_TRUE(display.up());
-    expectASignalEndsTheWait(StartOn(display.display(), false, kSignalTestBoundMs), SIGINT,
-                             [&] { return display.taken() >= 2; });
+    expectASignalEndsTheWaitAfterTheFirstAnswer(false, SIGINT);
 }
 
 // The box before the window waits on a connection the display never answers: TERM kills the box's
@@ -274,10 +279,7 @@ TEST(DisplayWait, TermEndsAStartWhoseBoxTheDisplayNeverAnswers)
 {
     if (!ownx::canStartXServer())
         GTEST_SKIP() << "no X server";
-    ownx::OnceAnsweringDisplay display(ownx::OnceAnsweringDisplay::First::PassedThrough);
-    ASSERT_TRUE(display.up());
-    expectASignalEndsTheWait(StartOn(display.display(), true, kSignalTestBoundMs), SIGTERM,
-                             [&] { return display.taken() >= 2; });
+    expectASignalEndsTheWaitAfterTheFirstAnswer(true, SIGTERM);
 }
 
 // A box up before the window, its player reading it: TERM closes the box (its process is killed)
@@ -291,8 +293,7 @@ TEST(DisplayWait, TermClosesABoxUpBeforeTheWindowAndEndsTheStart)
     BoxWatch watch(server.display());
     ASSERT_NE(watch.display(), nullptr);
     XErrorHandler previous = XSetErrorHandler(ignoreXError);
-    expectASignalEndsTheWait(StartOn(server.display(), true, kSignalTestBoundMs), SIGTERM,
-                             [&] { return watch.nextBox() != 0; });
+    expectASignalEndsTheWait(server.display(), true, SIGTERM, [&] { return watch.nextBox() != 0; });
     XSync(watch.display(), False);
     EXPECT_TRUE(boxesOn(watch.display()).empty()) << "the box outlived the game";
     XSetErrorHandler(previous);
