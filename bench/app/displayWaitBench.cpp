@@ -16,6 +16,8 @@
 // The cases run side by side (each waits on the wall clock, not the CPU), so the whole run takes
 // about the cap. Nothing else is needed: no DISPLAY, the bench makes its own displays (and Xvfb
 // servers behind those that answer once).
+#include "BenchGame.h"
+
 #include "support/FreezingDisplay.h"
 #include "support/GameStacks.h"
 #include "support/OnceAnsweringDisplay.h"
@@ -43,13 +45,9 @@
 
 namespace {
 
+using namespace benchgame;
 using Clock = std::chrono::steady_clock;
 constexpr double kTermIntoTheWaitS = 5;
-
-double secondsSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 std::string readText(const std::string& path)
 {
@@ -87,15 +85,6 @@ std::string lastMessage(const std::string& text)
         if (c == '\n')
             c = ' ';
     return message;
-}
-
-std::string exitText(int status)
-{
-    if (WIFEXITED(status))
-        return "exit " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status))
-        return "signal " + std::to_string(WTERMSIG(status));
-    return "status " + std::to_string(status);
 }
 
 // The functions of the first frames of each thread's stack in a debugger's text ("#3 0x... in
@@ -219,10 +208,7 @@ Result runCase(const Bench& bench, const Case& c, bool term)
             r.seconds = secondsSince(from);
             r.stacks = gamestacks::gameStacks(pid);
             std::ofstream(folder + "/stacks.txt") << r.stacks;
-            for (pid_t child : gamestacks::childrenOf(pid))
-                kill(child, SIGKILL);
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            killGame(pid, status);
             char text[64];
             std::snprintf(text, sizeof text, "still waiting at %.0f s", r.seconds);
             r.end = text;
