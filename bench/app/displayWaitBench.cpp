@@ -129,6 +129,20 @@ std::unique_ptr<void, void (*)(void*)> owned(T* p)
     return {p, [](void* q) { delete static_cast<T*>(q); }};
 }
 
+// A case's display, made of args: its name (none where it is not up), and the connections it has
+// taken so far as count tells them.
+template <class D, class... Args>
+auto made(int (D::*count)() const, Args... args)
+{
+    return [count, args...](std::string& display, std::function<int()>& taken) {
+        auto* d = new D(args...);
+        if (d->up())
+            display = d->display();
+        taken = [d, count] { return (d->*count)(); };
+        return owned(d);
+    };
+}
+
 struct Result {
     std::string what;
     double seconds = -1;
@@ -226,40 +240,18 @@ std::vector<Case> cases()
 {
     using Transport = ownx::SilentDisplay::Transport;
     using First = ownx::OnceAnsweringDisplay::First;
-    const auto silent = [](Transport t) {
-        return [t](std::string& display, std::function<int()>& taken) {
-            auto* d = new ownx::SilentDisplay(t);
-            if (d->up())
-                display = d->display();
-            taken = [d] { return d->taken(); };
-            return owned(d);
-        };
-    };
-    const auto once = [](First f) {
-        return [f](std::string& display, std::function<int()>& taken) {
-            auto* d = new ownx::OnceAnsweringDisplay(f);
-            if (d->up())
-                display = d->display();
-            taken = [d] { return d->taken(); };
-            return owned(d);
-        };
-    };
-    const auto freezing = [](std::string& display, std::function<int()>& taken) {
-        auto* d = new ownx::FreezingDisplay(1);
-        if (d->up())
-            display = d->display();
-        taken = [d] { return d->setUp(); };
-        return owned(d);
-    };
     return {
-        {"local display, answers nothing", silent(Transport::Local), false},
-        {"local display, answers nothing", silent(Transport::Local), true},
-        {"TCP display, answers nothing", silent(Transport::Tcp), false},
-        {"TCP display, answers nothing", silent(Transport::Tcp), true},
-        {"answers the first connection, no more", once(First::PassedThrough), false},
-        {"answers the first connection, no more", once(First::PassedThrough), true},
-        {"closes the first connection, answers none after", once(First::Closed), false},
-        {"answers the setup and the first round trip, no more", freezing, false},
+        {"local display, answers nothing", made(&ownx::SilentDisplay::taken, Transport::Local), false},
+        {"local display, answers nothing", made(&ownx::SilentDisplay::taken, Transport::Local), true},
+        {"TCP display, answers nothing", made(&ownx::SilentDisplay::taken, Transport::Tcp), false},
+        {"TCP display, answers nothing", made(&ownx::SilentDisplay::taken, Transport::Tcp), true},
+        {"answers the first connection, no more", made(&ownx::OnceAnsweringDisplay::taken, First::PassedThrough),
+         false},
+        {"answers the first connection, no more", made(&ownx::OnceAnsweringDisplay::taken, First::PassedThrough),
+         true},
+        {"closes the first connection, answers none after", made(&ownx::OnceAnsweringDisplay::taken, First::Closed),
+         false},
+        {"answers the setup and the first round trip, no more", made(&ownx::FreezingDisplay::setUp, 1), false},
     };
 }
 
