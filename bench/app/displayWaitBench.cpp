@@ -16,6 +16,8 @@
 // The cases run side by side (each waits on the wall clock, not the CPU), so the whole run takes
 // about the cap. Nothing else is needed: no DISPLAY, the bench makes its own displays (and Xvfb
 // servers behind those that answer once).
+#include "BenchGame.h"
+
 #include "support/FreezingDisplay.h"
 #include "support/GameStacks.h"
 #include "support/OnceAnsweringDisplay.h"
@@ -43,13 +45,9 @@
 
 namespace {
 
+using namespace benchgame;
 using Clock = std::chrono::steady_clock;
 constexpr double kTermIntoTheWaitS = 5;
-
-double secondsSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 std::string readText(const std::string& path)
 {
@@ -87,15 +85,6 @@ std::string lastMessage(const std::string& text)
         if (c == '\n')
             c = ' ';
     return message;
-}
-
-std::string exitText(int status)
-{
-    if (WIFEXITED(status))
-        return "exit " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status))
-        return "signal " + std::to_string(WTERMSIG(status));
-    return "status " + std::to_string(status);
 }
 
 // The functions of the first frames of each thread's stack in a debugger's text ("#3 0x... in
@@ -138,6 +127,20 @@ template <class T>
 std::unique_ptr<void, void (*)(void*)> owned(T* p)
 {
     return {p, [](void* q) { delete static_cast<T*>(q); }};
+}
+
+// A case's display, made of args: its name (none where it is not up), and the connections it has
+// taken so far as count tells them.
+template <class D, class... Args>
+auto made(int (D::*count)() const, Args... args)
+{
+    return [count, args...](std::string& display, std::function<int()>& taken) {
+        auto* d = new D(args...);
+        if (d->up())
+            display = d->display();
+        taken = [d, count] { return (d->*count)(); };
+        return owned(d);
+    };
 }
 
 struct Result {
@@ -219,10 +222,7 @@ Result runCase(const Bench& bench, const Case& c, bool term)
             r.seconds = secondsSince(from);
             r.stacks = gamestacks::gameStacks(pid);
             std::ofstream(folder + "/stacks.txt") << r.stacks;
-            for (pid_t child : gamestacks::childrenOf(pid))
-                kill(child, SIGKILL);
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            killGame(pid, status);
             char text[64];
             std::snprintf(text, sizeof text, "still waiting at %.0f s", r.seconds);
             r.end = text;
@@ -240,40 +240,18 @@ std::vector<Case> cases()
 {
     using Transport = ownx::SilentDisplay::Transport;
     using First = ownx::OnceAnsweringDisplay::First;
-    const auto silent = [](Transport t) {
-        return [t](std::string& display, std::function<int()>& taken) {
-            auto* d = new ownx::SilentDisplay(t);
-            if (d->up())
-                display = d->display();
-            taken = [d] { return d->taken(); };
-            return owned(d);
-        };
-    };
-    const auto once = [](First f) {
-        return [f](std::string& display, std::function<int()>& taken) {
-            auto* d = new ownx::OnceAnsweringDisplay(f);
-            if (d->up())
-                display = d->display();
-            taken = [d] { return d->taken(); };
-            return owned(d);
-        };
-    };
-    const auto freezing = [](std::string& display, std::function<int()>& taken) {
-        auto* d = new ownx::FreezingDisplay(1);
-        if (d->up())
-            display = d->display();
-        taken = [d] { return d->setUp(); };
-        return owned(d);
-    };
     return {
-        {"local display, answers nothing", silent(Transport::Local), false},
-        {"local display, answers nothing", silent(Transport::Local), true},
-        {"TCP display, answers nothing", silent(Transport::Tcp), false},
-        {"TCP display, answers nothing", silent(Transport::Tcp), true},
-        {"answers the first connection, no more", once(First::PassedThrough), false},
-        {"answers the first connection, no more", once(First::PassedThrough), true},
-        {"closes the first connection, answers none after", once(First::Closed), false},
-        {"answers the setup and the first round trip, no more", freezing, false},
+        {"local display, answers nothing", made(&ownx::SilentDisplay::taken, Transport::Local), false},
+        {"local display, answers nothing", made(&ownx::SilentDisplay::taken, Transport::Local), true},
+        {"TCP display, answers nothing", made(&ownx::SilentDisplay::taken, Transport::Tcp), false},
+        {"TCP display, answers nothing", made(&ownx::SilentDisplay::taken, Transport::Tcp), true},
+        {"answers the first connection, no more", made(&ownx::OnceAnsweringDisplay::taken, First::PassedThrough),
+         false},
+        {"answers the first connection, no more", made(&ownx::OnceAnsweringDisplay::taken, First::PassedThrough),
+         true},
+        {"closes the first connection, answers none after", made(&ownx::OnceAnsweringDisplay::taken, First::Closed),
+         false},
+        {"answers the setup and the first round trip, no more", made(&ownx::FreezingDisplay::setUp, 1), false},
     };
 }
 

@@ -34,6 +34,8 @@
 // ended_before_menu) and end (the exit status, or why it was killed); the boxes answered; when
 // the stacks were read (their reading, a debugger's, holds the game up a few seconds); the lines
 // of the log that say its display could not be reached at once.
+#include "BenchGame.h"
+
 #include "support/BoxWatch.h"
 #include "support/DevTreeCopy.h"
 #include "support/DisplayKeeper.h"
@@ -70,6 +72,7 @@
 
 namespace {
 
+using namespace benchgame;
 using namespace gamewindow;
 using Clock = std::chrono::steady_clock;
 
@@ -97,11 +100,6 @@ void onInterrupt(int)
     g_interrupted = 1;
 }
 
-double secondsSince(Clock::time_point t0)
-{
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
 std::string seconds(double s)
 {
     if (s < 0)
@@ -109,15 +107,6 @@ std::string seconds(double s)
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", s);
     return text;
-}
-
-std::string exitText(int status)
-{
-    if (WIFEXITED(status))
-        return "exit " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status))
-        return "signal " + std::to_string(WTERMSIG(status));
-    return "status " + std::to_string(status);
 }
 
 // The CPU seconds a process has used so far (all its threads), or -1: set beside the seconds to the
@@ -137,15 +126,6 @@ double cpuSeconds(pid_t pid)
     if (!(fields >> user >> system))
         return -1;
     return double(user + system) / double(sysconf(_SC_CLK_TCK));
-}
-
-// Kills the game and its children, and waits for it.
-void killGame(pid_t pid, int& status)
-{
-    for (pid_t child : gamestacks::childrenOf(pid))
-        kill(child, SIGKILL);
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
 }
 
 // The lines of text holding one of the words.

@@ -4,6 +4,7 @@
 // window or without; a quit signal sent while it waits ends it at once; a box the player reads
 // for longer than the bound is left up.
 #include "support/BoxWatch.h"
+#include "support/EmptyInstall.h"
 #include "support/FreezingDisplay.h"
 #include "support/GameStacks.h"
 #include "support/GameWindow.h"
@@ -17,7 +18,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,22 +37,6 @@ constexpr const char* kTestBoundWords = "did not answer the game's connections i
 // Long enough that only a quit signal can end the wait in the tests that send one.
 constexpr int kSignalTestBoundMs = 600000;
 
-// A folder of the test's own with an install folder without data (the game never gets past its
-// display there, or ends soon after its window for want of its shaders), removed as the test ends.
-struct WaitFolders {
-    WaitFolders() : home(madeHome()), logPath(home + "/out.log"), install(home + "/install/"), cleanup{{home}}
-    {
-        std::filesystem::create_directories(install);
-    }
-    static std::string madeHome()
-    {
-        char tmpl[] = "/tmp/hvDisplayWaitXXXXXX";
-        return mkdtemp(tmpl);
-    }
-    const std::string home, logPath, install;
-    RemoveOnExit cleanup;
-};
-
 // How a start is made: on which display, with a box before the window (a save folder the game
 // cannot write, boxes shown to a player) or not, with which bound and what else in its
 // environment.
@@ -68,7 +52,7 @@ struct StartOn {
     std::vector<std::pair<std::string, std::string>> environment;
 };
 
-pid_t startOn(const WaitFolders& folders, const StartOn& how)
+pid_t startOn(const EmptyInstall& folders, const StartOn& how)
 {
     std::vector<std::pair<std::string, std::string>> environment{
         {"DISPLAY", how.display},
@@ -120,7 +104,7 @@ bool waitFor(pid_t pid, const std::function<bool()>& ready, double limitS = 120)
 // standard error.
 void expectEndsSayingTheDisplayIsSilent(const StartOn& how)
 {
-    const WaitFolders folders;
+    const EmptyInstall folders;
     const pid_t pid = startOn(folders, how);
     ASSERT_GE(pid, 0);
     int status = -1;
@@ -236,11 +220,11 @@ TEST(DisplayWait, ADisplayThatClosesTheFirstConnectionAndAnswersNoneAfterEndsThe
 
 // A quit signal while the start waits on the display ends it at once, as the system's quit request
 // does: status 0, and the log says what ended it. The bound here is ten minutes: only the signal
-// can end the start in the test's time. ready() tells when the game waits.
-void expectASignalEndsTheWait(const StartOn& how, int signal, const std::function<bool()>& waits)
+// can end the start in the test's time. waits() tells when the game waits.
+void expectASignalEndsTheWait(const std::string& display, bool boxFirst, int signal, const std::function<bool()>& waits)
 {
-    const WaitFolders folders;
-    const pid_t pid = startOn(folders, how);
+    const EmptyInstall folders;
+    const pid_t pid = startOn(folders, StartOn(display, boxFirst, kSignalTestBoundMs));
     ASSERT_GE(pid, 0);
     if (!waitFor(pid, waits)) {
         int status = -1;
@@ -269,8 +253,16 @@ TEST(DisplayWait, TermEndsAStartWaitingForTheDisplaysAnswer)
 {
     ownx::SilentDisplay display(ownx::SilentDisplay::Transport::Local);
     ASSERT_TRUE(display.up());
-    expectASignalEndsTheWait(StartOn(display.display(), false, kSignalTestBoundMs), SIGTERM,
-                             [&] { return display.taken() >= 1; });
+    expectASignalEndsTheWait(display.display(), false, SIGTERM, [&] { return display.taken() >= 1; });
+}
+
+// The signal comes once the game waits on its second connection to a display that answered the
+// first (the game's hold) and answers no more.
+void expectASignalEndsTheWaitAfterTheFirstAnswer(bool boxFirst, int signal)
+{
+    ownx::OnceAnsweringDisplay display(ownx::OnceAnsweringDisplay::First::PassedThrough);
+    ASSERT_TRUE(display.up());
+    expectASignalEndsTheWait(display.display(), boxFirst, signal, [&] { return display.taken() >= 2; });
 }
 
 // Ctrl-C in a terminal.
@@ -278,10 +270,7 @@ TEST(DisplayWait, IntEndsAStartWaitingInXlibForTheDisplaysAnswer)
 {
     if (!ownx::canStartXServer())
         GTEST_SKIP() << "no X server";
-    ownx::OnceAnsweringDisplay display(ownx::OnceAnsweringDisplay::First::PassedThrough);
-    ASSERT_TRUE(display.up());
-    expectASignalEndsTheWait(StartOn(display.display(), false, kSignalTestBoundMs), SIGINT,
-                             [&] { return display.taken() >= 2; });
+    expectASignalEndsTheWaitAfterTheFirstAnswer(false, SIGINT);
 }
 
 // The box before the window waits on a connection the display never answers: TERM kills the box's
@@ -290,10 +279,7 @@ TEST(DisplayWait, TermEndsAStartWhoseBoxTheDisplayNeverAnswers)
 {
     if (!ownx::canStartXServer())
         GTEST_SKIP() << "no X server";
-    ownx::OnceAnsweringDisplay display(ownx::OnceAnsweringDisplay::First::PassedThrough);
-    ASSERT_TRUE(display.up());
-    expectASignalEndsTheWait(StartOn(display.display(), true, kSignalTestBoundMs), SIGTERM,
-                             [&] { return display.taken() >= 2; });
+    expectASignalEndsTheWaitAfterTheFirstAnswer(true, SIGTERM);
 }
 
 // A box up before the window, its player reading it: TERM closes the box (its process is killed)
@@ -307,8 +293,7 @@ TEST(DisplayWait, TermClosesABoxUpBeforeTheWindowAndEndsTheStart)
     BoxWatch watch(server.display());
     ASSERT_NE(watch.display(), nullptr);
     XErrorHandler previous = XSetErrorHandler(ignoreXError);
-    expectASignalEndsTheWait(StartOn(server.display(), true, kSignalTestBoundMs), SIGTERM,
-                             [&] { return watch.nextBox() != 0; });
+    expectASignalEndsTheWait(server.display(), true, SIGTERM, [&] { return watch.nextBox() != 0; });
     XSync(watch.display(), False);
     EXPECT_TRUE(boxesOn(watch.display()).empty()) << "the box outlived the game";
     XSetErrorHandler(previous);
@@ -320,7 +305,7 @@ TEST(DisplayWait, ADisplayThatRefusesTheCookieIsToldAsRefusingIt)
 {
     if (!ownx::canStartXServer() || std::system("command -v xauth > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "no X server or xauth";
-    const WaitFolders folders;
+    const EmptyInstall folders;
     const std::string serverCookies = folders.home + "/server", userCookies = folders.home + "/user";
     const std::string line =
         "ffff 0000 0000 0012 4d49542d4d414749432d434f4f4b49452d31 0010 00112233445566778899aabbccddeeff";
@@ -356,7 +341,7 @@ TEST(DisplayWait, ABoxReadLongerThanTheBoundIsLeftUp)
         GTEST_SKIP() << "no X server";
     ownx::OwnXServer server;
     ASSERT_TRUE(server.up());
-    const WaitFolders folders;
+    const EmptyInstall folders;
     // A bound that the rest of the start (the video start and the window, under sanitizers on a
     // loaded machine) keeps well inside, and a box read for longer.
     constexpr int kBoundMs = 15000;

@@ -6,6 +6,8 @@
 #include "support/BoxWatch.h"
 #include "support/DevTreeCopy.h"
 #include "support/DisplayKeeper.h"
+#include "support/EmptyInstall.h"
+#include "support/FirstConnectionCloser.h"
 #include "support/GameWindow.h"
 #include "support/GameStacks.h"
 #include "support/OwnXServer.h"
@@ -163,21 +165,59 @@ bool destroyWindow(const std::string& display, pid_t pid)
     return w != 0;
 }
 
-// Ends the game running on the test's own X server that way; false when there was no window to
-// close or destroy.
-bool endTheGame(HowItEnds end, pid_t pid, std::optional<ownx::OwnXServer>& server)
-{
-    switch (end) {
-    case HowItEnds::WindowClosed:
-        return closeWindow("Halvoreen", pid, server->display());
-    case HowItEnds::WindowDestroyed:
-        return destroyWindow(server->display(), pid);
-    case HowItEnds::ServerEnded:
-        server.reset();
-        return true;
+// A game on an X server of the test's own, over a save folder it cannot write (so that it holds its
+// settings), its files in a folder of the test's own, removed however the test ends.
+struct GameOnItsOwnServer {
+    static std::string madeHome()
+    {
+        char tmpl[] = "/tmp/hvGameEndXXXXXX";
+        return mkdtemp(tmpl);
     }
-    return false;
-}
+    // Starts the game (its standard error output to errorPath, where given) and waits until it
+    // runs its frames.
+    ::testing::AssertionResult runsItsFrames(const std::string& errorPath = {})
+    {
+        if (!server->up())
+            return ::testing::AssertionFailure() << "no display of the test's own: " << std::strerror(errno);
+        pid = gamewindow::startGame(HV_GAME_BINARY, sharedDevTree() + "/install", dataHome, logPath,
+                                    HV_LSAN_SUPPRESSIONS, {{"DISPLAY", server->display()}}, nullptr, -1, errorPath);
+        if (pid < 0)
+            return ::testing::AssertionFailure() << "the game did not start";
+        return framesRun(pid, logPath);
+    }
+    // Ends the running game that way; fails where there was no window to close or destroy.
+    ::testing::AssertionResult endsBy(HowItEnds end)
+    {
+        if (end == HowItEnds::ServerEnded)
+            server.reset();
+        else if (!(end == HowItEnds::WindowClosed ? closeWindow("Halvoreen", pid, server->display())
+                                                  : destroyWindow(server->display(), pid)))
+            return ::testing::AssertionFailure() << "no window of the game's\n" << readAll(logPath);
+        return ::testing::AssertionSuccess();
+    }
+    // Waits for the game to exit by itself after its end began: its exit status goes to exitStatus,
+    // its log to log. A game that runs on is killed, its stacks in the failure.
+    ::testing::AssertionResult exitsByItself(int& exitStatus, std::string& log)
+    {
+        int status = -1;
+        std::string stacks;
+        if (!endedByItself(pid, 1200, status, stacks))
+            return ::testing::AssertionFailure() << "the game ran on\n" << readAll(logPath) << stacks;
+        log = readAll(logPath);
+        if (!WIFEXITED(status))
+            return ::testing::AssertionFailure() << "the game did not exit: status " << status << "\n" << log;
+        exitStatus = WEXITSTATUS(status);
+        return ::testing::AssertionSuccess();
+    }
+
+    const std::string home = madeHome();
+    const RemoveOnExit cleanup{{home}};
+    const std::string logPath = home + "/out.log";
+    const std::string dataHome = unwritableDataHome(home);
+    // Last: what went wrong as it started is in errno.
+    std::optional<ownx::OwnXServer> server{std::in_place};
+    pid_t pid = -1;
+};
 
 struct GameEndCase {
     const char* what;
@@ -202,25 +242,13 @@ TEST(GameRun, EveryEndGivesWhatTheGameHoldsItsLastTry)
     };
     for (const GameEndCase& c : cases) {
         SCOPED_TRACE(c.what);
-        std::optional<ownx::OwnXServer> server(std::in_place);
-        ASSERT_TRUE(server->up()) << "no display of the test's own: " << std::strerror(errno);
-        char tmpl[] = "/tmp/hvGameEndXXXXXX";
-        const std::string home = mkdtemp(tmpl);
-        RemoveOnExit cleanup{{home}};
-        const std::string logPath = home + "/out.log";
-        const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, sharedDevTree() + "/install", unwritableDataHome(home),
-                                                logPath, HV_LSAN_SUPPRESSIONS, {{"DISPLAY", server->display()}});
-        ASSERT_GE(pid, 0);
-        ASSERT_TRUE(framesRun(pid, logPath));
-        ASSERT_TRUE(endTheGame(c.end, pid, server)) << "no window of the game's\n" << readAll(logPath);
-
+        GameOnItsOwnServer game;
+        ASSERT_TRUE(game.runsItsFrames());
+        ASSERT_TRUE(game.endsBy(c.end));
         int status = -1;
-        std::string stacks;
-        if (!endedByItself(pid, 1200, status, stacks))
-            FAIL() << "the game ran on\n" << readAll(logPath) << stacks;
-        const std::string log = readAll(logPath);
-        ASSERT_TRUE(WIFEXITED(status)) << log;
-        EXPECT_EQ(WEXITSTATUS(status), c.status) << log;
+        std::string log;
+        ASSERT_TRUE(game.exitsByItself(status, log));
+        EXPECT_EQ(status, c.status) << log;
         const size_t said = log.find(c.said);
         ASSERT_NE(said, std::string::npos) << log;
         EXPECT_NE(log.find("[fs] 1 saves never written, lost as the game ends: /save/config/config.xml", said),
@@ -333,52 +361,40 @@ TEST(GameRun, WhatIsHeldIsWrittenByTheEndsLastTryOnceTheFolderIsFreed)
     };
     for (const GameEndCase& c : cases) {
         SCOPED_TRACE(c.what);
-        std::optional<ownx::OwnXServer> server(std::in_place);
-        ASSERT_TRUE(server->up()) << "no display of the test's own: " << std::strerror(errno);
-        char tmpl[] = "/tmp/hvGameEndXXXXXX";
-        const std::string home = mkdtemp(tmpl);
-        RemoveOnExit cleanup{{home}};
-        const std::string logPath = home + "/out.log";
-        HeldErrorOutput errors(home + "/errors");
+        GameOnItsOwnServer game;
+        HeldErrorOutput errors(game.home + "/errors");
         ASSERT_TRUE(errors.up()) << std::strerror(errno);
-        const std::string dataHome = unwritableDataHome(home);
-        const pid_t pid = gamewindow::startGame(HV_GAME_BINARY, sharedDevTree() + "/install", dataHome, logPath,
-                                                HV_LSAN_SUPPRESSIONS, {{"DISPLAY", server->display()}}, nullptr, -1,
-                                                home + "/errors");
-        ASSERT_GE(pid, 0);
-        ASSERT_TRUE(framesRun(pid, logPath));
+        ASSERT_TRUE(game.runsItsFrames(game.home + "/errors"));
         ASSERT_TRUE(errors.hold());
-        ASSERT_TRUE(endTheGame(c.end, pid, server)) << "no window of the game's\n" << readAll(logPath);
+        ASSERT_TRUE(game.endsBy(c.end));
         bool waits = false;
         for (int i = 0; i < 3000 && !waits; ++i) {
-            waits = waitsWritingItsErrors(pid);
+            waits = waitsWritingItsErrors(game.pid);
             int status = 0;
-            if (!waits && waitpid(pid, &status, WNOHANG) == pid)
-                FAIL() << "the game ended without a word on its errors\n" << readAll(logPath);
+            if (!waits && waitpid(game.pid, &status, WNOHANG) == game.pid)
+                FAIL() << "the game ended without a word on its errors\n" << readAll(game.logPath);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         if (!waits) {
-            const std::string stacks = gamestacks::gameStacks(pid);
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            FAIL() << "the game said nothing of its end in a minute\n" << readAll(logPath) << stacks;
+            const std::string stacks = gamestacks::gameStacks(game.pid);
+            kill(game.pid, SIGKILL);
+            waitpid(game.pid, nullptr, 0);
+            FAIL() << "the game said nothing of its end in a minute\n" << readAll(game.logPath) << stacks;
         }
         // The folder can be made now: the data home's place is free.
-        std::filesystem::remove(home + "/file");
+        std::filesystem::remove(game.home + "/file");
         errors.readToTheEnd();
 
         int status = -1;
-        std::string stacks;
-        if (!endedByItself(pid, 1200, status, stacks))
-            FAIL() << "the game ran on\n" << readAll(logPath) << stacks;
-        const std::string log = readAll(logPath);
-        ASSERT_TRUE(WIFEXITED(status)) << log;
-        EXPECT_EQ(WEXITSTATUS(status), c.status) << log;
+        std::string log;
+        ASSERT_TRUE(game.exitsByItself(status, log));
+        EXPECT_EQ(status, c.status) << log;
         // The write the game waited on was its word on the end.
         EXPECT_EQ(errors.text().rfind("Halvoreen: The game lost its display: ", 0), 0u) << errors.text();
         EXPECT_NE(log.find("[fs] held save written: /save/config/config.xml"), std::string::npos) << log;
         EXPECT_EQ(log.find("lost as the game ends"), std::string::npos) << log;
-        EXPECT_NE(readAll(dataHome + "/halvoreen/save/config/config.xml").find("<maxFrameRate>"), std::string::npos)
+        EXPECT_NE(readAll(game.dataHome + "/halvoreen/save/config/config.xml").find("<maxFrameRate>"),
+                  std::string::npos)
             << log;
     }
 }
@@ -410,22 +426,6 @@ TEST(GameRun, TermWhileItPlaysIsTheSystemsQuitRequest)
     EXPECT_EQ(WEXITSTATUS(status), 0) << log;
     EXPECT_NE(log.find("[window] quit requested by the system: the game ends"), std::string::npos) << log;
 }
-
-// A folder of the test's own (removed however the test ends) with an install folder without
-// data, over which the game gets as far as its window and ends soon after, and its log's path.
-struct EmptyInstall {
-    EmptyInstall() : home(madeHome()), logPath(home + "/out.log"), install(home + "/install/"), cleanup{{home}}
-    {
-        std::filesystem::create_directories(install);
-    }
-    static std::string madeHome()
-    {
-        char tmpl[] = "/tmp/hvGameRunXXXXXX";
-        return mkdtemp(tmpl);
-    }
-    const std::string home, logPath, install;
-    RemoveOnExit cleanup;
-};
 
 // A start that reaches no display (SDL then falls back to a driver that draws into memory) says
 // so and ends, rather than running its frames in a window nobody sees. Over a save folder it

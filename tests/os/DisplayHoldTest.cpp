@@ -4,6 +4,7 @@
 #include "os/DisplayHold.h"
 #include "os/DisplayWaits.h"
 
+#include "support/FirstConnectionCloser.h"
 #include "support/OnceAnsweringDisplay.h"
 #include "support/OwnXServer.h"
 

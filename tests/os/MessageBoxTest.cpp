@@ -4,6 +4,7 @@
 #include "os/MessageBox.h"
 #include "os/Window.h"
 
+#include "support/FirstConnectionCloser.h"
 #include "support/GameWindow.h"
 #include "support/OnceAnsweringDisplay.h"
 #include "support/OwnXServer.h"

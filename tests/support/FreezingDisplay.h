@@ -5,22 +5,17 @@
 // the end of the setup's answer and of the packets given (replies, events and errors, whose
 // lengths are in their heads). A client then waits for a round trip without end: with no packet
 // given, still inside Xlib's XOpenDisplay (it asks for big requests there); with a few, on a
-// connection Xlib has opened. It listens on the abstract socket of a display number of its own,
-// far above those servers choose for themselves.
+// connection Xlib has opened. It listens on the abstract socket of a display number of its own.
+#include "support/DisplayListener.h"
 #include "support/OwnXServer.h"
+#include "support/PassThrough.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstddef>
-#include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ownx {
@@ -28,64 +23,34 @@ namespace ownx {
 class FreezingDisplay {
 public:
     explicit FreezingDisplay(int packetsAfterSetup = 0)
-        : m_packets(packetsAfterSetup), m_server(std::make_unique<OwnXServer>(std::vector<std::string>{"-noreset"}))
+        : m_packets(packetsAfterSetup), m_server(std::make_unique<OwnXServer>(std::vector<std::string>{"-noreset"})),
+          m_listener(64000, 2000)
     {
         if (!m_server->up())
             return;
-        m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_listener < 0)
-            return;
-        const int first = 64000 + int(getpid() % 20000);
-        for (int number = first; number < first + 2000 && m_number < 0; ++number) {
-            const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path + 1, name.data(), name.size());
-            if (bind(m_listener, reinterpret_cast<sockaddr*>(&address),
-                     socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0)
-                m_number = number;
-        }
-        if (m_number < 0 || listen(m_listener, 64) != 0) {
-            close(m_listener);
-            m_listener = -1;
-            return;
-        }
-        m_thread = std::thread([this] { acceptLoop(); });
+        m_listener.serve(64, [this](int client) {
+            auto passed = PassThrough::to(*m_server, client, PassThrough::copyAll,
+                                          [this](int from, int to) { down(from, to); });
+            if (passed)
+                m_passed.push_back(std::move(passed));
+            else
+                m_listener.keep(client);
+            return true;
+        });
     }
     ~FreezingDisplay()
     {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (int fd : m_open)
-            shutdown(fd, SHUT_RDWR);
-        for (std::thread& copy : m_copies)
-            copy.join();
-        for (int fd : m_open)
-            close(fd);
-        if (m_listener >= 0)
-            close(m_listener);
+        // The copies down count what they pass.
+        m_listener.stop();
+        m_passed.clear();
     }
-    FreezingDisplay(const FreezingDisplay&) = delete;
-    FreezingDisplay& operator=(const FreezingDisplay&) = delete;
 
-    bool up() const { return m_listener >= 0 && m_thread.joinable(); }
-    std::string display() const { return ":" + std::to_string(m_number); }
+    bool up() const { return m_listener.serving(); }
+    std::string display() const { return m_listener.display(); }
     // Connections whose setup was answered so far.
     int setUp() const { return m_setUp; }
 
 private:
-    // Copies what the client sends, all of it.
-    static void up(int from, int to)
-    {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = read(from, buffer, sizeof buffer);
-            if (n <= 0 || write(to, buffer, size_t(n)) != n)
-                break;
-        }
-    }
     // The length of the packet at the start of bytes (0 while its head is not all there): the setup's
     // answer first, then replies and generic events (32 bytes and more), events and errors.
     static size_t packetLength(const std::vector<char>& bytes, size_t at, bool setup)
@@ -128,43 +93,12 @@ private:
         }
     }
 
-    void acceptLoop()
-    {
-        pollfd p{m_listener, POLLIN, 0};
-        while (!m_stop) {
-            if (poll(&p, 1, 50) != 1)
-                continue;
-            const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                continue;
-            const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const std::string path = "/tmp/.X11-unix/X" + std::to_string(m_server->number());
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path, path.data(), path.size());
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_open.push_back(client);
-            if (server < 0 || connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-                if (server >= 0)
-                    close(server);
-                continue;
-            }
-            m_open.push_back(server);
-            m_copies.emplace_back([client, server] { up(client, server); });
-            m_copies.emplace_back([this, client, server] { down(server, client); });
-        }
-    }
-
     const int m_packets;
     std::unique_ptr<OwnXServer> m_server;
-    int m_listener = -1;
-    int m_number = -1;
-    std::mutex m_mutex;
-    std::vector<int> m_open;
-    std::vector<std::thread> m_copies;
+    std::vector<std::unique_ptr<PassThrough>> m_passed;
     std::atomic<int> m_setUp{0};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    // Last, so that it stops taking connections before what it hands them to goes.
+    DisplayListener m_listener;
 };
 
 } // namespace ownx

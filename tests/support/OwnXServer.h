@@ -6,20 +6,13 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/types.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ownx {
@@ -90,105 +83,6 @@ public:
 private:
     pid_t m_pid = -1;
     int m_number = -1;
-};
-
-// An X server of its own that, once armed, takes the first connections made to its display before
-// the server sees them: it closes each after reading its set-up request, as a server that resets
-// does, or (unanswered) keeps each open and never answers it, as a server that resets can do with a
-// connection made just then. The server runs without its abstract socket ("-nolisten local"),
-// where X clients knock first: this holds that socket's name, and once armed takes the first
-// connections there, then stops listening, so that later connections go on to the server's own
-// socket. Before it is armed the name is held without listening: a client is refused there and
-// goes on to the server's socket too. The display number is one whose abstract socket this could
-// take, far above those servers choose for themselves (they start at 0 and skip the numbers whose
-// abstract socket is held): a server that runs without one makes no lock file, and another could
-// otherwise take the same number.
-class FirstConnectionCloser {
-public:
-    enum class Takes { Closing, Unanswered };
-    explicit FirstConnectionCloser(int connections = 1, Takes takes = Takes::Closing)
-        : m_connections(connections), m_takes(takes)
-    {
-        m_listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_listener < 0)
-            return;
-        const int first = 1000 + int(getpid() % 20000);
-        for (int number = first; number < first + 1000 && m_number < 0; ++number) {
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
-            std::memcpy(address.sun_path + 1, name.data(), name.size());
-            const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-            if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) == 0)
-                m_number = number;
-        }
-        if (m_number < 0) {
-            close(m_listener);
-            m_listener = -1;
-            return;
-        }
-        m_server = std::make_unique<OwnXServer>(std::vector<std::string>{"-nolisten", "local"}, -1, m_number);
-    }
-    // Whether it listens now.
-    bool arm()
-    {
-        if (!up() || m_thread.joinable() || listen(m_listener, 4) != 0)
-            return false;
-        m_thread = std::thread([this] {
-            pollfd p{m_listener, POLLIN, 0};
-            while (!m_stop && m_closed < m_connections) {
-                if (poll(&p, 1, 50) != 1)
-                    continue;
-                const int connection = accept(m_listener, nullptr, nullptr);
-                if (connection < 0)
-                    continue;
-                if (m_takes == Takes::Unanswered) {
-                    m_unanswered.push_back(connection);
-                    ++m_closed;
-                    continue;
-                }
-                // Read first: a client still writing to a closed connection would be ended by
-                // SIGPIPE, where a server's close lets it read that the connection is gone.
-                pollfd q{connection, POLLIN, 0};
-                char request[4096];
-                if (poll(&q, 1, 60000) == 1 && read(connection, request, sizeof request) > 0)
-                    ++m_closed;
-                close(connection);
-            }
-            close(m_listener);
-        });
-        return true;
-    }
-    ~FirstConnectionCloser()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        else if (m_listener >= 0)
-            close(m_listener);
-        for (int connection : m_unanswered)
-            close(connection);
-    }
-    FirstConnectionCloser(const FirstConnectionCloser&) = delete;
-    FirstConnectionCloser& operator=(const FirstConnectionCloser&) = delete;
-
-    // Its display's name held, and its server up.
-    bool up() const { return m_listener >= 0 && m_server && m_server->up(); }
-    std::string display() const { return ":" + std::to_string(m_number); }
-    // How many connections it has taken (closed after reading their set-up request, or kept
-    // unanswered).
-    int closed() const { return m_closed; }
-
-private:
-    const int m_connections;
-    const Takes m_takes;
-    std::vector<int> m_unanswered;
-    int m_listener = -1;
-    int m_number = -1;
-    std::unique_ptr<OwnXServer> m_server;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_closed{0};
-    std::thread m_thread;
 };
 
 // Whether an X server can be started (Xvfb is installed).
