@@ -443,6 +443,79 @@ TEST_F(GoTemplTest, ATemplateKeptOutOfItsFileIsInNoSaveOfItUntilLetIn)
     EXPECT_NE(heldBack->findChild("inner"), nullptr);
 }
 
+// A frozen file (the player's ship while the player holds pieces of it) is written as it was
+// frozen by every save while a hold lasts, whichever of its templates is saved: a value changed, a
+// template removed and one added since reach none of them, while in memory the templates are as
+// changed. A hold begun while another lasts keeps the file as the first froze it, and the freeze
+// lasts while either does: once none lasts (one ended, the other's holder gone), the next save
+// writes the templates as they then are.
+TEST_F(GoTemplTest, AFrozenFileIsSavedAsItWasFrozenWhileAHoldLasts)
+{
+    const std::string file = "proj/bin/data/objects/save/ships/ships.xml";
+    TemplDir* ships = root->getSubdir("save/ships");
+    StrongPtr<GoTempl> old = ships->templs()["old"];
+    ASSERT_TRUE(old);
+    auto countOf = [](GoTempl* t) { return static_cast<CoTemplProps*>(t->getOrCreateCoTempl("probeValues")); };
+    // A value, a child to lose and a template beside "old", written as the game writes them.
+    countOf(old.get())->setValue<int>("count", 1);
+    countOf(old.get())->m_inDocument = true;
+    StrongPtr<GoTempl> welded = env->findTempl("/templs/base/thing")->createDerived(ships, old.get());
+    welded->rename("welded");
+    StrongPtr<GoTempl> beside = env->findTempl("/templs/base/red")->createDerived(ships, nullptr);
+    beside->rename("beside");
+    // Changed since the last save, not yet written: the freeze takes the templates as they are.
+    countOf(old.get())->setValue<int>("count", 2);
+    ASSERT_TRUE(old->save());
+    countOf(old.get())->setValue<int>("count", 3);
+
+    bool firstHolds = true;
+    auto secondHolder = std::make_shared<int>(0);
+    old->freezeFile([&firstHolds] { return firstHolds; });
+    ASSERT_TRUE(old->save());
+    const std::string frozen = tree.get(file);
+    EXPECT_NE(frozen.find("<count>3</count>"), std::string::npos) << frozen;
+
+    // Changed in every way, and saved through each template of the file, the second hold begun
+    // meanwhile: the file stays as frozen.
+    countOf(old.get())->setValue<int>("count", 4);
+    welded->remove();
+    StrongPtr<GoTempl> held = env->findTempl("/templs/base/fast")->createDerived(ships, old.get());
+    held->rename("held");
+    // Its holder asked through a weak reference: gone, it holds nothing.
+    old->freezeFile([holder = std::weak_ptr<int>(secondHolder)] { return !holder.expired(); });
+    for (GoTempl* saving : {old.get(), beside.get(), held.get()}) {
+        ASSERT_TRUE(saving->save()) << saving->fullName();
+        EXPECT_EQ(tree.get(file), frozen) << saving->fullName();
+    }
+    EXPECT_EQ(welded->m_element, nullptr);
+    EXPECT_EQ(held->m_element->Parent(), old->m_element);
+
+    // The first hold ends: the second still holds the file as the first froze it.
+    firstHolds = false;
+    ASSERT_TRUE(old->save());
+    EXPECT_EQ(tree.get(file), frozen);
+    // The second's holder goes: the templates as they are now.
+    secondHolder.reset();
+    ASSERT_TRUE(beside->save());
+    StrongPtr<TemplDir> reread(new TemplDir);
+    reread->open("/objects/");
+    TemplDir* back = reread->getSubdir("save/ships");
+    ASSERT_EQ(back->templs().count("old"), 1u);
+    GoTempl* oldBack = back->templs()["old"].get();
+    EXPECT_EQ(oldBack->findChild("welded"), nullptr);
+    EXPECT_NE(oldBack->findChild("held"), nullptr);
+    EXPECT_EQ(back->templs().count("beside"), 1u);
+    EXPECT_NE(tree.get(file).find("<count>4</count>"), std::string::npos) << tree.get(file);
+
+    // A new hold freezes the file as it is now, not as the old ones froze it.
+    bool thirdHolds = true;
+    old->freezeFile([&thirdHolds] { return thirdHolds; });
+    countOf(old.get())->setValue<int>("count", 5);
+    ASSERT_TRUE(old->save());
+    EXPECT_NE(tree.get(file).find("<count>4</count>"), std::string::npos) << tree.get(file);
+    thirdHolds = false;
+}
+
 TEST_F(GoTemplTest, RemovedTemplatesLeaveTheirDirectoryAndFile)
 {
     TemplDir* ships = root->getSubdir("save/ships");

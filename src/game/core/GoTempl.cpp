@@ -622,6 +622,14 @@ void GoTempl::write()
         m_children[i]->write();
 }
 
+void GoTempl::freezeFile(std::function<bool()> holds)
+{
+    write();
+    TemplDoc* doc = m_doc ? m_doc.get() : TemplDoc::of(m_element);
+    if (doc)
+        doc->freeze(std::move(holds));
+}
+
 namespace {
 
 // The elements of the document's templates kept out of its file, reached from the template and
@@ -709,12 +717,14 @@ bool GoTempl::save()
     TiXmlDocument* doc = m_doc ? m_doc.get() : m_element ? m_element->GetDocument() : nullptr;
     if (!doc)
         return false;
+    auto* templDoc = dynamic_cast<TemplDoc*>(doc);
     // Its file could not be read and is left as it is; whoever made the stand-in reported that.
-    if (auto* templDoc = dynamic_cast<TemplDoc*>(doc); templDoc && templDoc->m_standIn)
+    if (templDoc && templDoc->m_standIn)
         return false;
     std::string path = doc->ValueStr();
-    const std::unique_ptr<TiXmlDocument> pruned = withoutKeptOut(this, *doc);
-    const TiXmlDocument& written = pruned ? *pruned : *doc;
+    const TiXmlDocument* frozen = templDoc ? templDoc->frozen() : nullptr;
+    const std::unique_ptr<TiXmlDocument> pruned = frozen ? nullptr : withoutKeptOut(this, *doc);
+    const TiXmlDocument& written = frozen ? *frozen : pruned ? *pruned : *doc;
     // Saves happen at every change: a file that cannot be written is told in the player's words,
     // once for its cause while it lasts (why the write failed goes to the log).
     HeldReports held;
