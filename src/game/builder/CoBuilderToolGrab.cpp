@@ -189,10 +189,19 @@ void CoBuilderToolGrab::onPress(bool pressed)
         return;
     }
 
-    m_boxesAtPress = boxesShown();
     // What lies under the pointer where it was pressed (it may have come there this frame).
     GameObject* h = b ? b->hoverUnderPointer() : nullptr;
     logFormat("btg", "target %x", static_cast<uint64_t>(reinterpret_cast<uintptr_t>(h)));
+    if (holdsPieces()) {
+        // A press while pieces are held (the turn key or the right button during a move, the
+        // left one during a turn) is about them: a move turns from where they are, and the hold
+        // goes on, still with the places they had before it. Nothing else is selected, panned or
+        // flagged under them.
+        if (m_state == kMoving && inputButton("buildRotate"))
+            startRotate(m_group, m_isNew);
+        return;
+    }
+    m_boxesAtPress = boxesShown();
     if (!h) {
         if (b)
             b->select(nullptr);
@@ -378,6 +387,11 @@ void CoBuilderToolGrab::enterBuildSpace()
         logFormat("btg", "%s enters the build space", m_grabbed.front()->templName());
         moveToSpace(m_grabbed.front().get(), "default");
     }
+}
+
+bool CoBuilderToolGrab::holdsPieces() const
+{
+    return (m_state == kMoving || m_state == kRotating) && !m_grabbed.empty();
 }
 
 bool CoBuilderToolGrab::holdsUndroppedPiece() const
@@ -609,18 +623,26 @@ void CoBuilderToolGrab::reportOnce(const std::string& key, const std::string& me
 
 void CoBuilderToolGrab::startRotate(bool group, bool isNew)
 {
-    m_boxesAtPress = boxesShown();
+    // Pieces held by a move turn from where they are: their places from before the hold stay
+    // what a bad drop puts them back to, and a new piece stays new. A box shown since the hold
+    // began still cuts it.
+    const bool holding = holdsPieces();
     m_state = kRotating;
-    m_savedTransforms.clear();
-    m_group = group;
+    if (!holding) {
+        m_boxesAtPress = boxesShown();
+        m_savedTransforms.clear();
+        m_group = group;
+    }
     Env* e = env();
     const Vec2 m = pointerInDefault(e);
     CoShipBuilder* b = builder();
-    GameObject* selected = b ? b->m_selected.get() : nullptr;
-    // The handle sits at the selected piece's origin: that is the pivot unless a weld is chosen.
+    // The piece the transforms follow: the first one held, else the selected one.
+    GameObject* selected = holding ? m_grabbed.front().get() : b ? b->m_selected.get() : nullptr;
+    // The handle sits at the selected piece's origin: that is the pivot unless a weld is chosen
+    // (a held piece has let go of its welds).
     Vec2 pivot = goPosition(selected);
     auto* piece = isLiveGo(selected) ? componentOf<CoPiece>(selected) : nullptr;
-    if (piece && !group) {
+    if (piece && !m_group) {
         GameObject* farthest = nullptr;
         float farthestSq = -1;
         for (const StrongPtr<GameObject>& w : piece->getWelds()) {
@@ -640,7 +662,8 @@ void CoBuilderToolGrab::startRotate(bool group, bool isNew)
     m_pivotLocal = transformPoint(drawnTransform(selected).inverse(), pivot);
     m_rotationPending = true;
     // The pivot is fixed before the grab takes the pieces out of their welds.
-    beginGrab(isNew);
+    if (!holding)
+        beginGrab(isNew);
     if (m_state == kRotating)
         createRotationMarkers();
 }

@@ -60,7 +60,8 @@ public:
 
     // Starts turning the selected piece (or its welded group) with the pointer's angle about a
     // pivot: the weld farthest from the pointer for a single welded piece, else the piece's
-    // origin.
+    // origin. Pieces already held (a turn asked for during a move) are turned about the first
+    // one's origin, and the hold goes on: a bad drop puts them back where they were before it.
     void startRotate(bool group, bool isNew);
     // State 4 of the think: the piece turns once the pointer is far enough from the pivot, and the
     // markers follow the pointer.
@@ -133,6 +134,8 @@ private:
     void cutShort(const char* why);
     // Records the drawn transform of the object and of every descendant with a placement.
     void saveTransforms(GameObject* go);
+    // Whether a move or turn holds pieces.
+    bool holdsPieces() const;
     // The selected piece's origin in the render world "ui".
     Vec2 handlePosition(GameObject* selected) const;
     // A data fault of the handle or the markers, reported once per builder.
