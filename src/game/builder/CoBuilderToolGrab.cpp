@@ -346,12 +346,17 @@ void CoBuilderToolGrab::beginGrab(bool isNew)
         else
             m_grabbed.emplace_back(selected);
     }
+    const bool heldAhead = std::exchange(m_fileHeldAhead, false);
     if (m_grabbed.empty()) {
         // Nothing to hold: the move ends before it began.
         m_state = kIdle;
         m_isNew = false;
         return;
     }
+    // The ship as it is before the welds are let go: what its file keeps until the drop. A new
+    // piece's hold began before the piece was made, and the file is held without it.
+    if (!(isNew && heldAhead))
+        beginFileHold();
     if (isNew) {
         m_entered = false;
         moveToSpace(m_grabbed.front().get(), "new");
@@ -394,11 +399,25 @@ bool CoBuilderToolGrab::holdsPieces() const
     return (m_state == kMoving || m_state == kRotating) && !m_grabbed.empty();
 }
 
-bool CoBuilderToolGrab::holdsUndroppedPiece() const
+void CoBuilderToolGrab::holdShipFile()
 {
-    return std::any_of(m_grabbed.begin(), m_grabbed.end(), [](const StrongPtr<GameObject>& go) {
-        GoTempl* t = isLiveGo(go.get()) ? go->templ() : nullptr;
-        return t && t->isKeptOutOfFile();
+    beginFileHold();
+    m_fileHeldAhead = true;
+}
+
+void CoBuilderToolGrab::beginFileHold()
+{
+    const unsigned hold = ++m_hold;
+    GameObject* ship = liveShip();
+    auto* coShip = ship ? ship->getComponentOrWarn<CoShip>() : nullptr;
+    if (!coShip)
+        return;
+    // Asked at every save: the hold ends with the drop of its pieces, good or bad, with the next
+    // hold, and with the tool, however it goes; nothing has to remember to end it.
+    WeakPtr<CoBuilderToolGrab> self(this);
+    coShip->holdFile([self, hold] {
+        const CoBuilderToolGrab* t = self.get();
+        return t && t->m_hold == hold && isLiveGo(t->m_owner) && (t->m_state == kMoving || t->m_state == kRotating);
     });
 }
 
@@ -425,11 +444,6 @@ void CoBuilderToolGrab::drop()
     for (const StrongPtr<GameObject>& go : m_grabbed)
         if (auto* h = highlightOf(go.get()))
             h->markGrabbed(false);
-    // A piece from a tray is on the ship now: its template goes into the ship's file from here
-    // on, before its joints, which name it.
-    for (const StrongPtr<GameObject>& go : m_grabbed)
-        if (GoTempl* t = isLiveGo(go.get()) ? go->templ() : nullptr)
-            t->keepOutOfFile(false);
     rebuildJoints();
     if (GameObject* ship = liveShip())
         if (auto* coShip = ship->getComponentOrWarn<CoShip>())
@@ -454,9 +468,9 @@ void CoBuilderToolGrab::dropBad()
     CoShipBuilder* b = builder();
     bool builderAlive = b && isLiveGo(b->m_owner);
     GameObject* ship = liveShip();
-    // A piece from a tray never dropped on the ship goes back to the tray, even when a turn begun
-    // while it was dragged took it as a piece of the ship.
-    if (m_isNew || holdsUndroppedPiece()) {
+    // A piece from a tray never dropped on the ship goes back to the tray, also after a turn begun
+    // while it was dragged.
+    if (m_isNew) {
         if (ship) {
             for (const StrongPtr<GameObject>& go : m_grabbed)
                 if (auto* saveable = isLiveGo(go.get()) ? go->getComponentOrWarn<CoBuilderSaveable>() : nullptr)
