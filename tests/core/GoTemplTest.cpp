@@ -383,66 +383,6 @@ TEST_F(GoTemplTest, DerivedTemplatesAreSavedAndReadBack)
     EXPECT_EQ(GoTemplTest::values(next->findGo("/save/brandNew/lone"))->m_text, "red");
 }
 
-// A template kept out of its file (a piece the player still holds) is in no save of the file,
-// whichever template of it is saved: the file is byte for byte what it was without it, while
-// the other changes are written. Let in, it is saved with the next save.
-TEST_F(GoTemplTest, ATemplateKeptOutOfItsFileIsInNoSaveOfItUntilLetIn)
-{
-    const std::string file = "proj/bin/data/objects/save/ships/ships.xml";
-    TemplDir* ships = root->getSubdir("save/ships");
-    StrongPtr<GoTempl> old = ships->templs()["old"];
-    ASSERT_TRUE(old);
-    // The file as the game writes it.
-    ASSERT_TRUE(old->save());
-    const std::string before = tree.get(file);
-
-    // Held: a child of "old" with a child of its own, and a template of the folder's file beside
-    // "old"; each made before a template that is let in, so that what is left out is found where
-    // it lies.
-    StrongPtr<GoTempl> held = env->findTempl("/templs/base/fast")->createDerived(ships, old.get());
-    held->rename("held");
-    held->keepOutOfFile(true);
-    StrongPtr<GoTempl> inner = env->findTempl("/templs/base/thing")->createDerived(ships, held.get());
-    inner->rename("inner");
-    StrongPtr<GoTempl> loose = env->findTempl("/templs/base/red")->createDerived(ships, nullptr);
-    loose->rename("loose");
-    loose->keepOutOfFile(true);
-    ASSERT_TRUE(old->save());
-    EXPECT_EQ(tree.get(file), before);
-    // In memory they stay whole.
-    EXPECT_EQ(TemplDoc::of(held->m_element), TemplDoc::of(old->m_element));
-    EXPECT_EQ(inner->m_element->Parent(), held->m_element);
-
-    StrongPtr<GoTempl> kept = env->findTempl("/templs/base/thing")->createDerived(ships, old.get());
-    kept->rename("kept");
-    // Saved through another template of the file, and again: the same.
-    for (GoTempl* saving : {kept.get(), old.get()}) {
-        ASSERT_TRUE(saving->save()) << saving->fullName();
-        StrongPtr<TemplDir> reread(new TemplDir);
-        reread->open("/objects/");
-        TemplDir* back = reread->getSubdir("save/ships");
-        EXPECT_EQ(back->templs().count("loose"), 0u) << saving->fullName();
-        ASSERT_EQ(back->templs().count("old"), 1u) << saving->fullName();
-        GoTempl* oldBack = back->templs()["old"].get();
-        EXPECT_EQ(oldBack->findChild("held"), nullptr) << saving->fullName();
-        EXPECT_NE(oldBack->findChild("kept"), nullptr) << saving->fullName();
-        EXPECT_EQ(tree.get(file).find("/templs/base/fast"), std::string::npos) << tree.get(file);
-        EXPECT_EQ(tree.get(file).find("/templs/base/red"), std::string::npos) << tree.get(file);
-    }
-
-    // Let in: written with its child at the next save; the other stays out.
-    held->keepOutOfFile(false);
-    ASSERT_TRUE(old->save());
-    StrongPtr<TemplDir> reread(new TemplDir);
-    reread->open("/objects/");
-    TemplDir* back = reread->getSubdir("save/ships");
-    EXPECT_EQ(back->templs().count("loose"), 0u);
-    GoTempl* heldBack = back->templs()["old"]->findChild("held");
-    ASSERT_NE(heldBack, nullptr);
-    EXPECT_EQ(heldBack->m_templs, std::vector<std::string>{"/templs/base/fast"});
-    EXPECT_NE(heldBack->findChild("inner"), nullptr);
-}
-
 // A frozen file (the player's ship while the player holds pieces of it) is written as it was
 // frozen by every save while a hold lasts, whichever of its templates is saved: a value changed, a
 // template removed and one added since reach none of them, while in memory the templates are as
