@@ -23,6 +23,7 @@
 // while the ship's root is dragged: the ship's file keeps the pieces it had, where they were and
 // welded as they were, and each start shows the same material and gun bulbs.
 #include "support/DevTreeCopy.h"
+#include "support/DisplayKeeper.h"
 #include "support/GameStacks.h"
 #include "support/GameWindow.h"
 
@@ -369,6 +370,13 @@ public:
     }
     // The button let go, until the game logs the release; where the game saw the pointer then, or
     // (-1, -1) without the release logged.
+    // Lets go of a button that the X server still holds down after the game that got its press
+    // has ended (killed with it held): there is no game to wait on.
+    void releaseAfterTheGame(unsigned button)
+    {
+        XTestFakeButtonEvent(m_display, button, false, CurrentTime);
+        XSync(m_display, False);
+    }
     Design releaseButton(unsigned button)
     {
         const std::string line = "[input] button " + std::to_string(button) + " up at ";
@@ -2695,6 +2703,11 @@ std::string joined(const std::vector<std::string>& lines)
 // the hold would make. The fifth start is closed through its window.
 TEST_F(PlayedGameTest, APieceHeldWhenTheGameIsKilledNeverReachesTheShipsFile)
 {
+    // Between two starts no client of the display is left, and a display that resets as its last
+    // client leaves closes a connection made meanwhile (the next start's, or this test's own): a
+    // client of its own holds it for the whole run.
+    const DisplayKeeper keeper(std::getenv("DISPLAY"));
+    ASSERT_TRUE(keeper.up()) << "no connection to the display " << std::getenv("DISPLAY");
     // The first level begun: Enter leads to the level select, and Go into the level's builder
     // without a cutscene or dialogue.
     std::filesystem::create_directories(m_home + "/halvoreen/save/objects/playerData");
@@ -2787,6 +2800,8 @@ TEST_F(PlayedGameTest, APieceHeldWhenTheGameIsKilledNeverReachesTheShipsFile)
         const size_t savedWhileHeld = game->log().find("[ship] saved", pressedAt);
         kill(game->pid(), SIGKILL);
         ASSERT_TRUE(game->waitWhileLogging([&] { return game->gone(); }, 60)) << "the game outlived SIGKILL";
+        // The display, held, does not reset and forget the button the game was killed with.
+        game->releaseAfterTheGame(1);
         const std::vector<std::string> afterKill = savedShip(shipFolder);
         EXPECT_EQ(afterKill, before) << "killed with " << held << " held (the game "
                                      << (savedWhileHeld == std::string::npos ? "logged no save of the ship meanwhile"
