@@ -114,11 +114,12 @@ public:
           <go name="line"><placement/><renderLayer/><spriteSource/><tileLineBetween/></go>
         </gos>)");
         // A screen over the builder, taking the input; a rock no piece may overlap, above the
-        // root and the block "left" (where "left" turned a quarter about its weld reaches).
+        // root and the block "left" (where "left" turned a quarter about its weld reaches), in a
+        // filter group as the ground is (the placement check passes over bodies of none).
         putTemplates("templs/held/held.xml",
-                     "<gos><go name=\"cover\"><placement/><focusGroup/></go>"
-                     "<go name=\"rock\"><placement/>" +
-                         leftBarXml::box(-30, -48, -10, -36) + "<body><filterGroup>2</filterGroup></body><builderNonoverlap/></go></gos>");
+                     "<gos><go name=\"cover\"><placement/><focusGroup/></go><go name=\"rock\"><placement/>" +
+                         leftBarXml::box(-30, -48, -10, -36) +
+                         "<body><filterGroup>2</filterGroup></body><builderNonoverlap/></go></gos>");
         // The level's pieces are picked by their shapes, as their art would pick them: a turn
         // asked for over a held piece takes it. Only while this fixture lives.
         WoGraphical::pickTests().push_back([](GameObject* o, const Vec2& p) {
