@@ -19,13 +19,16 @@
 // saved ship; a press slid off "Yes" onto "No", or off "No" onto the sky, takes nothing.
 // A run of its own shows the window system's box that the game opens during a press (a save folder
 // it cannot write): the press is let go on the box, and the next press is taken the first time.
-// Another kills the game (-9) three times over while a gun from the tray is held: the ship's file
-// keeps the pieces it had, and each start shows the same material and gun bulbs.
+// Another kills the game (-9) three times over while a gun from the tray is held, and once more
+// while the ship's root is dragged: the ship's file keeps the pieces it had, where they were and
+// welded as they were, and each start shows the same material and gun bulbs.
 #include "support/DevTreeCopy.h"
+#include "support/DisplayKeeper.h"
 #include "support/GameStacks.h"
 #include "support/GameWindow.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
 #include <algorithm>
 #include <array>
@@ -367,6 +370,13 @@ public:
     }
     // The button let go, until the game logs the release; where the game saw the pointer then, or
     // (-1, -1) without the release logged.
+    // Lets go of a button that the X server still holds down after the game that got its press
+    // has ended (killed with it held): there is no game to wait on.
+    void releaseAfterTheGame(unsigned button)
+    {
+        XTestFakeButtonEvent(m_display, button, false, CurrentTime);
+        XSync(m_display, False);
+    }
     Design releaseButton(unsigned button)
     {
         const std::string line = "[input] button " + std::to_string(button) + " up at ";
@@ -2620,27 +2630,54 @@ TEST_F(PlayedGameTest, APressABoxTookEndsWithTheBoxAndTheNextPressIsTakenTheFirs
     EXPECT_EQ(game->closeAndWait(60), 0) << game->log();
 }
 
-// The pieces of the saved ship of level 1-1, each as its name and template: its structure, guns,
-// wheels and balloons, not its joints.
-std::vector<std::string> savedPieces(const std::string& folder)
+// The saved ship of level 1-1: each piece (its structure, guns, wheels and balloons) as its name,
+// template and place on the ship, and each joint (weld or motor) as its place and the pieces it
+// joins, not as its name, which every drop makes anew. Places to a tenth of a unit and a
+// thousandth of a radian.
+std::vector<std::string> savedShip(const std::string& folder)
 {
     std::vector<std::string> out;
     if (!std::filesystem::exists(folder))
         return out;
+    auto numbers = [](const TiXmlElement* e) {
+        std::vector<float> v;
+        std::istringstream in(e && e->GetText() ? e->GetText() : "");
+        for (std::string n; std::getline(in, n, ',');)
+            v.push_back(std::round(std::stof(n) * 10) / 10 + 0.0f);
+        return v;
+    };
     for (const auto& e : std::filesystem::directory_iterator(folder)) {
         if (!isSavedFile(e))
             continue;
-        const std::string body = readAll(e.path().string());
-        for (size_t at = body.find("<go "); at != std::string::npos; at = body.find("<go ", at + 1)) {
-            const std::string tag = body.substr(at, body.find('>', at) - at);
-            auto attribute = [&tag](const std::string& name) {
-                const size_t from = tag.find(" " + name + "=\"");
-                return from == std::string::npos ? std::string()
-                                                 : tag.substr(from + name.size() + 3, tag.find('"', from + name.size() + 3) -
-                                                                                          (from + name.size() + 3));
-            };
-            if (attribute("templs").rfind("/templs/ship/pieces/", 0) == 0)
-                out.push_back(attribute("name") + " " + attribute("templs"));
+        TiXmlDocument doc;
+        doc.Parse(readAll(e.path().string()).c_str());
+        const TiXmlElement* gos = doc.RootElement();
+        const TiXmlElement* ship = gos ? gos->FirstChildElement("go") : nullptr;
+        for (const TiXmlElement* go = ship ? ship->FirstChildElement("go") : nullptr; go; go = go->NextSiblingElement("go")) {
+            const std::string templs = go->Attribute("templs") ? go->Attribute("templs") : "";
+            const TiXmlElement* placement = go->FirstChildElement("placement");
+            const TiXmlElement* offset = placement ? placement->FirstChildElement("childOffset") : nullptr;
+            const std::vector<float> at = numbers(offset ? offset->FirstChildElement("translate") : nullptr);
+            const TiXmlElement* rotate = offset ? offset->FirstChildElement("rotate") : nullptr;
+            const float turned = rotate && rotate->GetText() ? std::round(std::stof(rotate->GetText()) * 1000) / 1000 : 0;
+            char place[96];
+            std::snprintf(place, sizeof place, "at (%.1f, %.1f) turned %.3f", at.size() > 0 ? at[0] : 0.0f,
+                          at.size() > 1 ? at[1] : 0.0f, turned + 0.0f);
+            if (templs.rfind("/templs/ship/pieces/", 0) == 0) {
+                out.push_back(std::string(go->Attribute("name") ? go->Attribute("name") : "") + " " + templs + " " + place);
+            } else if (templs == "/templs/ship/weld" || templs == "/templs/ship/motor") {
+                std::vector<std::string> pieces;
+                const TiXmlElement* weld = go->FirstChildElement("weld");
+                const TiXmlElement* list = weld ? weld->FirstChildElement("pieces") : nullptr;
+                for (const TiXmlElement* p = list ? list->FirstChildElement("entry") : nullptr; p;
+                     p = p->NextSiblingElement("entry"))
+                    pieces.push_back(p->GetText() ? p->GetText() : "");
+                std::sort(pieces.begin(), pieces.end());
+                std::string joint = templs.substr(templs.rfind('/') + 1) + " " + place + " joining";
+                for (const std::string& p : pieces)
+                    joint += " " + p;
+                out.push_back(joint);
+            }
         }
     }
     std::sort(out.begin(), out.end());
@@ -2655,14 +2692,22 @@ std::string joined(const std::vector<std::string>& lines)
 }
 
 // A gun taken from the tray and still held when the game is killed (-9), three times in a row,
-// each time started again on the same save folder: the ship's file holds the pieces it held
-// before the first press, and every start shows the same material and gun bulbs in the builder
-// (as the game logs what its resource display shows). Each input is made once and proven by the
-// game's log: the press by the gun it took, the drag by the gun entering the build space; the gun
-// is held a hundred of the game's frames before the kill, long past any save the press or the
-// hold would make. The fourth start is closed through its window.
-TEST_F(PlayedGameTest, AGunHeldWhenTheGameIsKilledNeverReachesTheShipsFile)
+// then the ship's root dragged, and held, when it is killed a fourth time: each time started again
+// on the same save folder, the ship's file holds the ship it held before the first press, every
+// piece where it was and welded as it was (the root's move let go of its welds, and the ship was
+// saved meanwhile), and every start shows the same material and gun bulbs in the builder (as the
+// game logs what its resource display shows). Each input is made once and proven by the game's
+// log: the gun's press by the gun it took, its drag by the gun entering the build space, the
+// root's press by the piece it found and its drag by the save the welds let go of asked for; what
+// is held is held a hundred of the game's frames before the kill, long past any save the press or
+// the hold would make. The fifth start is closed through its window.
+TEST_F(PlayedGameTest, APieceHeldWhenTheGameIsKilledNeverReachesTheShipsFile)
 {
+    // Between two starts no client of the display is left, and a display that resets as its last
+    // client leaves closes a connection made meanwhile (the next start's, or this test's own): a
+    // client of its own holds it for the whole run.
+    const DisplayKeeper keeper(std::getenv("DISPLAY"));
+    ASSERT_TRUE(keeper.up()) << "no connection to the display " << std::getenv("DISPLAY");
     // The first level begun: Enter leads to the level select, and Go into the level's builder
     // without a cutscene or dialogue.
     std::filesystem::create_directories(m_home + "/halvoreen/save/objects/playerData");
@@ -2676,7 +2721,8 @@ TEST_F(PlayedGameTest, AGunHeldWhenTheGameIsKilledNeverReachesTheShipsFile)
     const std::string showsLine = "[builder] shows material ";
     std::vector<std::string> before;
     std::string firstShown;
-    for (int run = 1; run <= 4; ++run) {
+    constexpr int kGunKills = 3, kStarts = kGunKills + 2;
+    for (int run = 1; run <= kStarts; ++run) {
         SCOPED_TRACE("start " + std::to_string(run));
         std::unique_ptr<WindowPlayer> game = start("held_" + std::to_string(run) + ".log");
         ASSERT_TRUE(game);
@@ -2700,42 +2746,68 @@ TEST_F(PlayedGameTest, AGunHeldWhenTheGameIsKilledNeverReachesTheShipsFile)
         const std::string log = game->log();
         const size_t lastShown = log.rfind(showsLine);
         const std::string shown = log.substr(lastShown, log.find('\n', lastShown) - lastShown);
-        const std::vector<std::string> pieces = savedPieces(shipFolder);
-        notePress("start " + std::to_string(run) + ": " + shown + "; the saved ship has " + std::to_string(pieces.size()) +
-                  " pieces");
+        const std::vector<std::string> ship = savedShip(shipFolder);
+        notePress("start " + std::to_string(run) + ": " + shown + "; the saved ship has " + std::to_string(ship.size()) +
+                  " pieces and joints");
         if (run == 1) {
-            before = pieces;
+            before = ship;
             firstShown = shown;
             ASSERT_FALSE(before.empty()) << "no saved ship in " << shipFolder;
         } else {
             EXPECT_EQ(shown, firstShown) << "after " << run - 1 << " kill(s)";
-            EXPECT_EQ(pieces, before) << "after " << run - 1 << " kill(s), the saved ship holds" << joined(pieces)
-                                      << "\nwhere it held" << joined(before);
+            EXPECT_EQ(ship, before) << "after " << run - 1 << " kill(s), the saved ship holds" << joined(ship)
+                                    << "\nwhere it held" << joined(before);
         }
-        if (run == 4) {
+        if (run == kStarts) {
             EXPECT_EQ(game->closeAndWait(60), 0) << game->log();
             EXPECT_EQ(game->log().find("zibError"), std::string::npos) << game->log();
             break;
         }
 
-        // The gun taken from the tray and dragged into the sky, held there.
-        game->moveTo(kPeaGunSlot);
-        const WindowPlayer::Received pressed = game->pressButton(1, kPeaGunSlot);
-        ASSERT_TRUE(pressed.got && pressed.whereAimed) << pressed.why;
-        ASSERT_NE(game->waitLogProgress(kTookAGun, pressed.at), std::string::npos)
-            << "the press took no gun; the game logged " << loggedSince(*game, pressed.at);
-        game->dragTo(kPeaGunSlot, heldAt, 10);
-        ASSERT_NE(game->waitLogProgress(" enters the build space", pressed.at), std::string::npos)
-            << "the held gun did not follow the pointer; the game logged " << loggedSince(*game, pressed.at);
+        size_t pressedAt = 0;
+        const char* held = "";
+        if (run <= kGunKills) {
+            // The gun taken from the tray and dragged into the sky, held there.
+            held = "the gun";
+            game->moveTo(kPeaGunSlot);
+            const WindowPlayer::Received pressed = game->pressButton(1, kPeaGunSlot);
+            ASSERT_TRUE(pressed.got && pressed.whereAimed) << pressed.why;
+            ASSERT_NE(game->waitLogProgress(kTookAGun, pressed.at), std::string::npos)
+                << "the press took no gun; the game logged " << loggedSince(*game, pressed.at);
+            game->dragTo(kPeaGunSlot, heldAt, 10);
+            ASSERT_NE(game->waitLogProgress(" enters the build space", pressed.at), std::string::npos)
+                << "the held gun did not follow the pointer; the game logged " << loggedSince(*game, pressed.at);
+            pressedAt = pressed.at;
+        } else {
+            // The root pressed and dragged up, held there: it lets go of its welds, and the ship
+            // is saved.
+            held = "the root";
+            game->moveTo(kOnRoot);
+            const WindowPlayer::Received pressed = game->pressButton(1, kOnRoot);
+            ASSERT_TRUE(pressed.got && pressed.whereAimed) << pressed.why;
+            const size_t target = game->waitLogProgress("[btg] target ", pressed.at);
+            ASSERT_NE(target, std::string::npos) << "the press went to no piece; the game logged "
+                                                 << loggedSince(*game, pressed.at);
+            ASSERT_NE(game->log().compare(target, 15, "[btg] target 0\n"), 0)
+                << "the press found no piece under it; screenshot " << shot(*game, "held_noPiece");
+            game->dragTo(kOnRoot, Design{kOnRoot.x, kOnRoot.y - 60}, 8);
+            ASSERT_NE(game->waitLogProgress("[ship] saved /save/playerShips/levelShip_alpha/ship", pressed.at),
+                      std::string::npos)
+                << "the drag moved no piece off its welds; the game logged " << loggedSince(*game, pressed.at);
+            pressedAt = pressed.at;
+        }
         game->waitProgress([] { return false; }, game->logEnd());
-        const size_t savedWhileHeld = game->log().find("[ship] saved", pressed.at);
+        const size_t savedWhileHeld = game->log().find("[ship] saved", pressedAt);
         kill(game->pid(), SIGKILL);
         ASSERT_TRUE(game->waitWhileLogging([&] { return game->gone(); }, 60)) << "the game outlived SIGKILL";
-        const std::vector<std::string> afterKill = savedPieces(shipFolder);
-        EXPECT_EQ(afterKill, before) << "killed with the gun held (the game "
+        // The display, held, does not reset and forget the button the game was killed with.
+        game->releaseAfterTheGame(1);
+        const std::vector<std::string> afterKill = savedShip(shipFolder);
+        EXPECT_EQ(afterKill, before) << "killed with " << held << " held (the game "
                                      << (savedWhileHeld == std::string::npos ? "logged no save of the ship meanwhile"
                                                                              : "saved the ship meanwhile")
-                                     << "), the saved ship holds" << joined(afterKill) << "\nwhere it held" << joined(before);
+                                     << "), the saved ship holds" << joined(afterKill) << "\nwhere it held"
+                                     << joined(before);
     }
 }
 

@@ -383,64 +383,77 @@ TEST_F(GoTemplTest, DerivedTemplatesAreSavedAndReadBack)
     EXPECT_EQ(GoTemplTest::values(next->findGo("/save/brandNew/lone"))->m_text, "red");
 }
 
-// A template kept out of its file (a piece the player still holds) is in no save of the file,
-// whichever template of it is saved: the file is byte for byte what it was without it, while
-// the other changes are written. Let in, it is saved with the next save.
-TEST_F(GoTemplTest, ATemplateKeptOutOfItsFileIsInNoSaveOfItUntilLetIn)
+// A frozen file (the player's ship while the player holds pieces of it) is written as it was
+// frozen by every save while a hold lasts, whichever of its templates is saved: a value changed, a
+// template removed and one added since reach none of them, while in memory the templates are as
+// changed. A hold begun while another lasts keeps the file as the first froze it, and the freeze
+// lasts while either does: once none lasts (one ended, the other's holder gone), the next save
+// writes the templates as they then are.
+TEST_F(GoTemplTest, AFrozenFileIsSavedAsItWasFrozenWhileAHoldLasts)
 {
     const std::string file = "proj/bin/data/objects/save/ships/ships.xml";
     TemplDir* ships = root->getSubdir("save/ships");
     StrongPtr<GoTempl> old = ships->templs()["old"];
     ASSERT_TRUE(old);
-    // The file as the game writes it.
+    auto countOf = [](GoTempl* t) { return static_cast<CoTemplProps*>(t->getOrCreateCoTempl("probeValues")); };
+    // A value, a child to lose and a template beside "old", written as the game writes them.
+    countOf(old.get())->setValue<int>("count", 1);
+    countOf(old.get())->m_inDocument = true;
+    StrongPtr<GoTempl> welded = env->findTempl("/templs/base/thing")->createDerived(ships, old.get());
+    welded->rename("welded");
+    StrongPtr<GoTempl> beside = env->findTempl("/templs/base/red")->createDerived(ships, nullptr);
+    beside->rename("beside");
+    // Changed since the last save, not yet written: the freeze takes the templates as they are.
+    countOf(old.get())->setValue<int>("count", 2);
     ASSERT_TRUE(old->save());
-    const std::string before = tree.get(file);
+    countOf(old.get())->setValue<int>("count", 3);
 
-    // Held: a child of "old" with a child of its own, and a template of the folder's file beside
-    // "old"; each made before a template that is let in, so that what is left out is found where
-    // it lies.
+    bool firstHolds = true;
+    auto secondHolder = std::make_shared<int>(0);
+    old->freezeFile([&firstHolds] { return firstHolds; });
+    ASSERT_TRUE(old->save());
+    const std::string frozen = tree.get(file);
+    EXPECT_NE(frozen.find("<count>3</count>"), std::string::npos) << frozen;
+
+    // Changed in every way, and saved through each template of the file, the second hold begun
+    // meanwhile: the file stays as frozen.
+    countOf(old.get())->setValue<int>("count", 4);
+    welded->remove();
     StrongPtr<GoTempl> held = env->findTempl("/templs/base/fast")->createDerived(ships, old.get());
     held->rename("held");
-    held->keepOutOfFile(true);
-    StrongPtr<GoTempl> inner = env->findTempl("/templs/base/thing")->createDerived(ships, held.get());
-    inner->rename("inner");
-    StrongPtr<GoTempl> loose = env->findTempl("/templs/base/red")->createDerived(ships, nullptr);
-    loose->rename("loose");
-    loose->keepOutOfFile(true);
-    ASSERT_TRUE(old->save());
-    EXPECT_EQ(tree.get(file), before);
-    // In memory they stay whole.
-    EXPECT_EQ(TemplDoc::of(held->m_element), TemplDoc::of(old->m_element));
-    EXPECT_EQ(inner->m_element->Parent(), held->m_element);
-
-    StrongPtr<GoTempl> kept = env->findTempl("/templs/base/thing")->createDerived(ships, old.get());
-    kept->rename("kept");
-    // Saved through another template of the file, and again: the same.
-    for (GoTempl* saving : {kept.get(), old.get()}) {
+    // Its holder asked through a weak reference: gone, it holds nothing.
+    old->freezeFile([holder = std::weak_ptr<int>(secondHolder)] { return !holder.expired(); });
+    for (GoTempl* saving : {old.get(), beside.get(), held.get()}) {
         ASSERT_TRUE(saving->save()) << saving->fullName();
-        StrongPtr<TemplDir> reread(new TemplDir);
-        reread->open("/objects/");
-        TemplDir* back = reread->getSubdir("save/ships");
-        EXPECT_EQ(back->templs().count("loose"), 0u) << saving->fullName();
-        ASSERT_EQ(back->templs().count("old"), 1u) << saving->fullName();
-        GoTempl* oldBack = back->templs()["old"].get();
-        EXPECT_EQ(oldBack->findChild("held"), nullptr) << saving->fullName();
-        EXPECT_NE(oldBack->findChild("kept"), nullptr) << saving->fullName();
-        EXPECT_EQ(tree.get(file).find("/templs/base/fast"), std::string::npos) << tree.get(file);
-        EXPECT_EQ(tree.get(file).find("/templs/base/red"), std::string::npos) << tree.get(file);
+        EXPECT_EQ(tree.get(file), frozen) << saving->fullName();
     }
+    EXPECT_EQ(welded->m_element, nullptr);
+    EXPECT_EQ(held->m_element->Parent(), old->m_element);
 
-    // Let in: written with its child at the next save; the other stays out.
-    held->keepOutOfFile(false);
+    // The first hold ends: the second still holds the file as the first froze it.
+    firstHolds = false;
     ASSERT_TRUE(old->save());
+    EXPECT_EQ(tree.get(file), frozen);
+    // The second's holder goes: the templates as they are now.
+    secondHolder.reset();
+    ASSERT_TRUE(beside->save());
     StrongPtr<TemplDir> reread(new TemplDir);
     reread->open("/objects/");
     TemplDir* back = reread->getSubdir("save/ships");
-    EXPECT_EQ(back->templs().count("loose"), 0u);
-    GoTempl* heldBack = back->templs()["old"]->findChild("held");
-    ASSERT_NE(heldBack, nullptr);
-    EXPECT_EQ(heldBack->m_templs, std::vector<std::string>{"/templs/base/fast"});
-    EXPECT_NE(heldBack->findChild("inner"), nullptr);
+    ASSERT_EQ(back->templs().count("old"), 1u);
+    GoTempl* oldBack = back->templs()["old"].get();
+    EXPECT_EQ(oldBack->findChild("welded"), nullptr);
+    EXPECT_NE(oldBack->findChild("held"), nullptr);
+    EXPECT_EQ(back->templs().count("beside"), 1u);
+    EXPECT_NE(tree.get(file).find("<count>4</count>"), std::string::npos) << tree.get(file);
+
+    // A new hold freezes the file as it is now, not as the old ones froze it.
+    bool thirdHolds = true;
+    old->freezeFile([&thirdHolds] { return thirdHolds; });
+    countOf(old.get())->setValue<int>("count", 5);
+    ASSERT_TRUE(old->save());
+    EXPECT_NE(tree.get(file).find("<count>4</count>"), std::string::npos) << tree.get(file);
+    thirdHolds = false;
 }
 
 TEST_F(GoTemplTest, RemovedTemplatesLeaveTheirDirectoryAndFile)

@@ -367,11 +367,12 @@ void CoBuilderLeftBar::onTrayPiecePressed(GameObject* pieceGo)
         return;
     }
 
-    // Derived inside the ship's template, so the piece is saved with the player's ship, but only
-    // once it is dropped on it: until then no save of the ship's file holds it, and a game ended
-    // with the piece still in the hand starts again on the ship as it was before the press.
+    // The piece is held from here on: until it is dropped on the ship every save of the ship's
+    // file writes the ship as it is before the press, so that a game ended with the piece still
+    // in the hand starts again on that ship.
+    grab->holdShipFile();
+    // Derived inside the ship's template, so the piece is saved with the player's ship.
     StrongPtr<GoTempl> templ = pieceTempl->createDerived(shipTempl->m_dir, shipTempl);
-    templ->keepOutOfFile(true);
     templ->getOrCreateCoTempl("piece");
     auto* layerTempl = dynamic_cast<CoTemplProps*>(templ->getOrCreateCoTempl("renderLayer"));
     const float* fixedLayer = inheritedFloat(templ.get(), "piece", "fixedLayer");
@@ -386,8 +387,11 @@ void CoBuilderLeftBar::onTrayPiecePressed(GameObject* pieceGo)
     logFormat("builder", "took %s (%s) from the tray", templ->fullName(), pieceTempl->fullName());
 
     StrongPtr<GameObject> piece = templ->instantiateChild(shipGo, false);
-    if (!piece)
+    if (!piece) {
+        // Nothing to hold: no later save is to find the template.
+        templ->remove();
         return;
+    }
     const Vec2 p = e->getWoGraphical("ui")->toSpace("default", inputMouse());
     auto* shipPlacement = componentOf<CoPlacement>(shipGo);
     const Mat3 m = shipPlacement ? shipPlacement->parallaxedTransform() : Mat3::identity();

@@ -189,10 +189,19 @@ void CoBuilderToolGrab::onPress(bool pressed)
         return;
     }
 
-    m_boxesAtPress = boxesShown();
     // What lies under the pointer where it was pressed (it may have come there this frame).
     GameObject* h = b ? b->hoverUnderPointer() : nullptr;
     logFormat("btg", "target %x", static_cast<uint64_t>(reinterpret_cast<uintptr_t>(h)));
+    if (holdsPieces()) {
+        // A press while pieces are held (the turn key or the right button during a move, the
+        // left one during a turn) is about them: a move turns from where they are, and the hold
+        // goes on, still with the places they had before it. Nothing else is selected, panned or
+        // flagged under them.
+        if (m_state == kMoving && inputButton("buildRotate"))
+            startRotate(m_group, m_isNew);
+        return;
+    }
+    m_boxesAtPress = boxesShown();
     if (!h) {
         if (b)
             b->select(nullptr);
@@ -337,12 +346,17 @@ void CoBuilderToolGrab::beginGrab(bool isNew)
         else
             m_grabbed.emplace_back(selected);
     }
+    const bool heldAhead = std::exchange(m_fileHeldAhead, false);
     if (m_grabbed.empty()) {
         // Nothing to hold: the move ends before it began.
         m_state = kIdle;
         m_isNew = false;
         return;
     }
+    // The ship as it is before the welds are let go: what its file keeps until the drop. A new
+    // piece's hold began before the piece was made, and the file is held without it.
+    if (!(isNew && heldAhead))
+        beginFileHold();
     if (isNew) {
         m_entered = false;
         moveToSpace(m_grabbed.front().get(), "new");
@@ -380,11 +394,30 @@ void CoBuilderToolGrab::enterBuildSpace()
     }
 }
 
-bool CoBuilderToolGrab::holdsUndroppedPiece() const
+bool CoBuilderToolGrab::holdsPieces() const
 {
-    return std::any_of(m_grabbed.begin(), m_grabbed.end(), [](const StrongPtr<GameObject>& go) {
-        GoTempl* t = isLiveGo(go.get()) ? go->templ() : nullptr;
-        return t && t->isKeptOutOfFile();
+    return (m_state == kMoving || m_state == kRotating) && !m_grabbed.empty();
+}
+
+void CoBuilderToolGrab::holdShipFile()
+{
+    beginFileHold();
+    m_fileHeldAhead = true;
+}
+
+void CoBuilderToolGrab::beginFileHold()
+{
+    const unsigned hold = ++m_hold;
+    GameObject* ship = liveShip();
+    auto* coShip = ship ? ship->getComponentOrWarn<CoShip>() : nullptr;
+    if (!coShip)
+        return;
+    // Asked at every save: the hold ends with the drop of its pieces, good or bad, with the next
+    // hold, and with the tool, however it goes; nothing has to remember to end it.
+    WeakPtr<CoBuilderToolGrab> self(this);
+    coShip->holdFile([self, hold] {
+        const CoBuilderToolGrab* t = self.get();
+        return t && t->m_hold == hold && isLiveGo(t->m_owner) && (t->m_state == kMoving || t->m_state == kRotating);
     });
 }
 
@@ -411,11 +444,6 @@ void CoBuilderToolGrab::drop()
     for (const StrongPtr<GameObject>& go : m_grabbed)
         if (auto* h = highlightOf(go.get()))
             h->markGrabbed(false);
-    // A piece from a tray is on the ship now: its template goes into the ship's file from here
-    // on, before its joints, which name it.
-    for (const StrongPtr<GameObject>& go : m_grabbed)
-        if (GoTempl* t = isLiveGo(go.get()) ? go->templ() : nullptr)
-            t->keepOutOfFile(false);
     rebuildJoints();
     if (GameObject* ship = liveShip())
         if (auto* coShip = ship->getComponentOrWarn<CoShip>())
@@ -440,9 +468,9 @@ void CoBuilderToolGrab::dropBad()
     CoShipBuilder* b = builder();
     bool builderAlive = b && isLiveGo(b->m_owner);
     GameObject* ship = liveShip();
-    // A piece from a tray never dropped on the ship goes back to the tray, even when a turn begun
-    // while it was dragged took it as a piece of the ship.
-    if (m_isNew || holdsUndroppedPiece()) {
+    // A piece from a tray never dropped on the ship goes back to the tray, also after a turn begun
+    // while it was dragged.
+    if (m_isNew) {
         if (ship) {
             for (const StrongPtr<GameObject>& go : m_grabbed)
                 if (auto* saveable = isLiveGo(go.get()) ? go->getComponentOrWarn<CoBuilderSaveable>() : nullptr)
@@ -609,18 +637,26 @@ void CoBuilderToolGrab::reportOnce(const std::string& key, const std::string& me
 
 void CoBuilderToolGrab::startRotate(bool group, bool isNew)
 {
-    m_boxesAtPress = boxesShown();
+    // Pieces held by a move turn from where they are: their places from before the hold stay
+    // what a bad drop puts them back to, and a new piece stays new. A box shown since the hold
+    // began still cuts it.
+    const bool holding = holdsPieces();
     m_state = kRotating;
-    m_savedTransforms.clear();
-    m_group = group;
+    if (!holding) {
+        m_boxesAtPress = boxesShown();
+        m_savedTransforms.clear();
+        m_group = group;
+    }
     Env* e = env();
     const Vec2 m = pointerInDefault(e);
     CoShipBuilder* b = builder();
-    GameObject* selected = b ? b->m_selected.get() : nullptr;
-    // The handle sits at the selected piece's origin: that is the pivot unless a weld is chosen.
+    // The piece the transforms follow: the first one held, else the selected one.
+    GameObject* selected = holding ? m_grabbed.front().get() : b ? b->m_selected.get() : nullptr;
+    // The handle sits at the selected piece's origin: that is the pivot unless a weld is chosen
+    // (a held piece has let go of its welds).
     Vec2 pivot = goPosition(selected);
     auto* piece = isLiveGo(selected) ? componentOf<CoPiece>(selected) : nullptr;
-    if (piece && !group) {
+    if (piece && !m_group) {
         GameObject* farthest = nullptr;
         float farthestSq = -1;
         for (const StrongPtr<GameObject>& w : piece->getWelds()) {
@@ -640,7 +676,8 @@ void CoBuilderToolGrab::startRotate(bool group, bool isNew)
     m_pivotLocal = transformPoint(drawnTransform(selected).inverse(), pivot);
     m_rotationPending = true;
     // The pivot is fixed before the grab takes the pieces out of their welds.
-    beginGrab(isNew);
+    if (!holding)
+        beginGrab(isNew);
     if (m_state == kRotating)
         createRotationMarkers();
 }

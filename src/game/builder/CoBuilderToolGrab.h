@@ -33,14 +33,17 @@ public:
     void onPress(bool pressed);
     // Starts moving the selected piece at once: from a tray (isNew) or from the handle.
     void startMove(bool group, bool isNew);
+    // Takes the pieces to hold and lets go of their welds. The ship's file is held from here (a
+    // new piece's from holdShipFile, before the piece was made) until the hold ends.
     void beginGrab(bool isNew);
+    // Holds the ship's file ahead of the grab of a new piece, before the piece is made (a tray's
+    // press): from here until the hold ends (the pieces dropped or put back, the tool gone) every
+    // save of the ship's file writes the ship as it is now.
+    void holdShipFile();
     // Ends a move or rotation; an unacceptable placement falls back to dropBad.
     void drop();
     // Undoes the grab: moved pieces go back, a new piece is deleted.
     void dropBad();
-    // Whether a held piece came from a tray and was never dropped on the ship: its template is
-    // kept out of the ship's file until a good drop.
-    bool holdsUndroppedPiece() const;
     // A new piece that has left the left bar is drawn in the level from then on.
     void enterBuildSpace();
     // Files the object tree's placements and renders in the render world of that name.
@@ -60,7 +63,8 @@ public:
 
     // Starts turning the selected piece (or its welded group) with the pointer's angle about a
     // pivot: the weld farthest from the pointer for a single welded piece, else the piece's
-    // origin.
+    // origin. Pieces already held (a turn asked for during a move) are turned about the first
+    // one's origin, and the hold goes on: a bad drop puts them back where they were before it.
     void startRotate(bool group, bool isNew);
     // State 4 of the think: the piece turns once the pointer is far enough from the pivot, and the
     // markers follow the pointer.
@@ -114,6 +118,11 @@ public:
     BuilderPlacement m_placementCheck;
     bool m_isNew = false;
     bool m_entered = false;
+    // The number of the latest hold of the ship's file: the file stays held while this tool lives,
+    // holds pieces, and has begun no hold since.
+    unsigned m_hold = 0;
+    // A new piece's hold begun ahead of its grab (holdShipFile), which the grab keeps.
+    bool m_fileHeldAhead = false;
     // The boxes the player had been shown (boxesShown) when the press, move or rotation began: a
     // box shown since cut it (cutByBox).
     unsigned m_boxesAtPress = 0;
@@ -133,6 +142,10 @@ private:
     void cutShort(const char* why);
     // Records the drawn transform of the object and of every descendant with a placement.
     void saveTransforms(GameObject* go);
+    // Whether a move or turn holds pieces.
+    bool holdsPieces() const;
+    // Begins a new hold of the ship's file, as the ship stands now.
+    void beginFileHold();
     // The selected piece's origin in the render world "ui".
     Vec2 handlePosition(GameObject* selected) const;
     // A data fault of the handle or the markers, reported once per builder.

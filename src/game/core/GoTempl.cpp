@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <set>
 
 namespace {
@@ -622,86 +621,13 @@ void GoTempl::write()
         m_children[i]->write();
 }
 
-namespace {
-
-// The elements of the document's templates kept out of its file, reached from the template and
-// from its folder's templates; none lies inside another.
-void collectKeptOut(GoTempl* t, const TiXmlDocument* doc, std::set<GoTempl*>& seen,
-                    std::vector<const TiXmlElement*>& out)
+void GoTempl::freezeFile(std::function<bool()> holds)
 {
-    if (!t || !seen.insert(t).second || !t->m_element || t->m_element->GetDocument() != doc)
-        return;
-    if (t->isKeptOutOfFile()) {
-        out.push_back(t->m_element);
-        return;
-    }
-    for (const StrongPtr<GoTempl>& c : t->m_children)
-        collectKeptOut(c.get(), doc, seen, out);
+    write();
+    TemplDoc* doc = m_doc ? m_doc.get() : TemplDoc::of(m_element);
+    if (doc)
+        doc->freeze(std::move(holds));
 }
-
-// Where a node lies in its document: the index among its siblings at each level, from the top.
-std::vector<int> nodePath(const TiXmlNode* n)
-{
-    std::vector<int> path;
-    for (; n && n->Parent(); n = n->Parent()) {
-        int i = 0;
-        for (const TiXmlNode* s = n->Parent()->FirstChild(); s && s != n; s = s->NextSibling())
-            ++i;
-        path.push_back(i);
-    }
-    std::reverse(path.begin(), path.end());
-    return path;
-}
-
-TiXmlNode* nodeAt(TiXmlNode* top, const std::vector<int>& path)
-{
-    TiXmlNode* n = top;
-    for (int i : path) {
-        n = n ? n->FirstChild() : nullptr;
-        for (int k = 0; n && k < i; ++k)
-            n = n->NextSibling();
-    }
-    return n;
-}
-
-// A copy of the document without the elements of the templates kept out of its file; null when
-// it has none, and the document is written as it is.
-std::unique_ptr<TiXmlDocument> withoutKeptOut(GoTempl* saving, const TiXmlDocument& doc)
-{
-    std::set<GoTempl*> seen;
-    std::vector<const TiXmlElement*> keptOut;
-    GoTempl* top = saving;
-    while (top->m_parent)
-        top = top->m_parent;
-    collectKeptOut(top, &doc, seen, keptOut);
-    if (TemplDir* dir = saving->m_dir) {
-        for (const auto& [name, t] : dir->m_templs)
-            collectKeptOut(t.get(), &doc, seen, keptOut);
-        for (const StrongPtr<GoTempl>& t : dir->m_unnamed)
-            collectKeptOut(t.get(), &doc, seen, keptOut);
-    }
-    if (keptOut.empty())
-        return nullptr;
-    // A child met through its folder before the template it lies in is dropped with that one.
-    std::vector<std::vector<int>> paths;
-    for (const TiXmlElement* e : keptOut)
-        paths.push_back(nodePath(e));
-    std::unique_ptr<TiXmlDocument> copy(new TiXmlDocument(doc));
-    std::vector<TiXmlNode*> drop;
-    for (const std::vector<int>& p : paths) {
-        const bool inside = std::any_of(paths.begin(), paths.end(), [&p](const std::vector<int>& q) {
-            return q.size() < p.size() && std::equal(q.begin(), q.end(), p.begin());
-        });
-        if (!inside)
-            if (TiXmlNode* n = nodeAt(copy.get(), p))
-                drop.push_back(n);
-    }
-    for (TiXmlNode* n : drop)
-        n->Parent()->RemoveChild(n);
-    return copy;
-}
-
-} // namespace
 
 bool GoTempl::save()
 {
@@ -709,12 +635,13 @@ bool GoTempl::save()
     TiXmlDocument* doc = m_doc ? m_doc.get() : m_element ? m_element->GetDocument() : nullptr;
     if (!doc)
         return false;
+    auto* templDoc = dynamic_cast<TemplDoc*>(doc);
     // Its file could not be read and is left as it is; whoever made the stand-in reported that.
-    if (auto* templDoc = dynamic_cast<TemplDoc*>(doc); templDoc && templDoc->m_standIn)
+    if (templDoc && templDoc->m_standIn)
         return false;
     std::string path = doc->ValueStr();
-    const std::unique_ptr<TiXmlDocument> pruned = withoutKeptOut(this, *doc);
-    const TiXmlDocument& written = pruned ? *pruned : *doc;
+    const TiXmlDocument* frozen = templDoc ? templDoc->frozen() : nullptr;
+    const TiXmlDocument& written = frozen ? *frozen : *doc;
     // Saves happen at every change: a file that cannot be written is told in the player's words,
     // once for its cause while it lasts (why the write failed goes to the log).
     HeldReports held;

@@ -3,6 +3,7 @@
 #include "base/RefCounted.h"
 #include "core/TemplDoc.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -77,14 +78,17 @@ public:
     // Writes the component templates and the children back into the element.
     void write();
     // Writes the template and saves its whole document; false (after a report) when the file
-    // could not be written, the previous file then being kept. The templates of the document kept
-    // out of its file are left out of what is written.
+    // could not be written, the previous file then being kept. While the file is frozen, what is
+    // written is the file as it was frozen.
     bool save();
-    // While kept out, every save of the template's file leaves the template (and its children)
-    // out, as if it were not there, and the file keeps what it had without it: a piece the player
-    // still holds, not yet put on the ship. In memory it stays whole and can be saved once let in.
-    void keepOutOfFile(bool out) { m_keptOut = out; }
-    bool isKeptOutOfFile() const { return m_keptOut; }
+    // Freezes the template's file as it stands now (the template written out first) for as long
+    // as `holds` answers true, which every save asks: each save meanwhile, of any template of the
+    // file, writes the file as it was frozen, and one that fails is told as any; the templates
+    // change in memory as before, and the first save once no hold lasts writes them as they then
+    // are. A file already frozen by a hold that still lasts stays as that one froze it. What
+    // freezes the player's ship: the pieces the player holds in the builder. Nothing for a
+    // template outside a template file.
+    void freezeFile(std::function<bool()> holds);
 
     TemplDir* m_dir = nullptr;
     TiXmlElement* m_element = nullptr;
@@ -97,7 +101,6 @@ public:
     int m_serial = 0;
     // Keeps the document of m_element alive (null for an element outside a template file).
     StrongPtr<TemplDoc> m_doc;
-    bool m_keptOut = false;
 
     // Offers a "swfSource" component template to the registered swap (setSwfSourceSwap): true when
     // the object got other components in its place, false when there is no swap or it declined.

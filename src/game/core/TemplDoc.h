@@ -4,6 +4,8 @@
 
 #include <tinyxml.h>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 // A template file's document. Templates keep plain pointers to their elements, so each template
@@ -30,4 +32,15 @@ public:
     // The values of the file that could not be read. A game file reports them as it is read; for
     // a player's own file the code that reads it tells the player.
     std::vector<UnreadValue> m_unreadValues;
+
+    // Keeps the file as the document stands now for as long as `holds` answers true: what a save
+    // meanwhile writes (frozen). A document already frozen by a hold that still lasts keeps what
+    // that one froze, and lasts while either does.
+    void freeze(std::function<bool()> holds);
+    // What every save writes while a hold lasts; null once none does (and the copy is let go).
+    const TiXmlDocument* frozen();
+
+private:
+    std::unique_ptr<TiXmlDocument> m_frozen;
+    std::vector<std::function<bool()>> m_frozenWhile;
 };

@@ -130,15 +130,27 @@ bool CoShip::containsGun(const PieceSet& reached)
     return false;
 }
 
-void CoShip::saveTempl()
+void CoShip::storeParts()
 {
-    m_saveRequested = false;
     std::vector<GameObject*> found;
     m_owner->collectWithComponent(CoBuilderSaveable::elementName(), found);
     std::vector<StrongPtr<GameObject>> parts(found.begin(), found.end());
     for (const StrongPtr<GameObject>& part : parts)
         if (auto* saveable = part->getComponentOrWarn<CoBuilderSaveable>())
             saveable->storeToTempl();
+}
+
+void CoShip::holdFile(std::function<bool()> holds)
+{
+    storeParts();
+    if (GoTempl* t = m_owner->templ())
+        t->freezeFile(std::move(holds));
+}
+
+void CoShip::saveTempl()
+{
+    m_saveRequested = false;
+    storeParts();
     // Said once the file is whole in its place, so that whoever reads the saved ship beside the
     // game knows when it may.
     if (GoTempl* t = m_owner->templ(); t && t->save())

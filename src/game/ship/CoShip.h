@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -39,6 +40,12 @@ public:
     static bool containsGun(const PieceSet& reached);
     // Stores every builder-saved part into its template, then writes the ship's template file.
     void saveTempl();
+    // Keeps the ship's file as the ship stands now (every builder-saved part stored first) for as
+    // long as `holds` answers true, which each save asks: every save meanwhile writes the ship as
+    // it was, and the first save after the hold writes it as it then is. The builder holds it
+    // while the player holds pieces of the ship, so that a game that ends meanwhile (killed,
+    // crashed) starts again on the ship as it was before the hold.
+    void holdFile(std::function<bool()> holds);
 
     // Reports a part that could not be placed relative to the ship, once per ship.
     void reportUnplaceablePart(GameObject* part);
@@ -73,6 +80,8 @@ public:
     uint64_t m_boundsPass = UINT64_MAX;
 
 private:
+    // Writes every builder-saved part's place and layer into its template.
+    void storeParts();
     bool m_unplaceableReported = false;
 };
 using CoTemplCoShip = CoTemplOf<CoShip>;
