@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -74,6 +75,10 @@ void setDisplayLossHandler(DisplayLossHandler handler)
 {
     s_handler = handler;
     s_gamePid = getpid();
+    // A write to a display that went away (the X server ended under a frame) raises SIGPIPE, which
+    // would end the process before the library reads that the connection is lost; ignored, the
+    // write fails and the library's lost-connection end runs, which is the game's.
+    std::signal(SIGPIPE, SIG_IGN);
     XSetErrorHandler(&onXError);
     XSetIOErrorHandler(&onXIoError);
 }

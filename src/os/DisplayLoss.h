@@ -14,7 +14,8 @@ using DisplayLossHandler = void (*)(const std::string& what);
 
 // Installs the X library's handlers and sets the game's. Called once at start-up, before the video
 // start: SDL puts a handler of its own over the error handler and passes on to the one it found
-// there. A process the game forked (the window system's box) keeps the X library's own ends, and
+// there. SIGPIPE is ignored from then on, so that a write to a display gone ends through the
+// lost-connection handler. A process the game forked (the window system's box) keeps the X library's own ends, and
 // one with no handler set does too.
 void setDisplayLossHandler(DisplayLossHandler handler);
 

@@ -10,6 +10,7 @@
 #include "support/FirstConnectionCloser.h"
 #include "support/GameWindow.h"
 #include "support/GameStacks.h"
+#include "support/OneWayDisplay.h"
 #include "support/OwnXServer.h"
 #include "support/ResettingDisplay.h"
 #include "support/UnwritableDataHome.h"
@@ -144,9 +145,10 @@ TEST(GameRun, StartsRunsAndEndsWhenItsWindowIsClosed)
 
 // The ways a running game is ended from outside its own screens: its window closed (the close
 // box, a desktop's logout), the window destroyed by another program (which the display then
-// reports as an error of the game's next drawing), and the X server gone (a desktop session that
-// ends, a server that crashes).
-enum class HowItEnds { WindowClosed, WindowDestroyed, ServerEnded };
+// reports as an error of the game's next drawing), the X server gone (a desktop session that
+// ends, a server that crashes), and the display gone while the game was sending to it, which it
+// learns from a write that fails rather than from a read.
+enum class HowItEnds { WindowClosed, WindowDestroyed, ServerEnded, RequestsCut };
 
 // Another program destroys the game's window on the display.
 bool destroyWindow(const std::string& display, pid_t pid)
@@ -180,7 +182,8 @@ struct GameOnItsOwnServer {
         if (!server->up())
             return ::testing::AssertionFailure() << "no display of the test's own: " << std::strerror(errno);
         pid = gamewindow::startGame(HV_GAME_BINARY, sharedDevTree() + "/install", dataHome, logPath,
-                                    HV_LSAN_SUPPRESSIONS, {{"DISPLAY", server->display()}}, nullptr, -1, errorPath);
+                                    HV_LSAN_SUPPRESSIONS, {{"DISPLAY", front ? front->display() : server->display()}},
+                                    nullptr, -1, errorPath);
         if (pid < 0)
             return ::testing::AssertionFailure() << "the game did not start";
         return framesRun(pid, logPath);
@@ -190,7 +193,10 @@ struct GameOnItsOwnServer {
     {
         if (end == HowItEnds::ServerEnded)
             server.reset();
-        else if (!(end == HowItEnds::WindowClosed ? closeWindow("Halvoreen", pid, server->display())
+        else if (end == HowItEnds::RequestsCut) {
+            if (!front || front->cut() == 0)
+                return ::testing::AssertionFailure() << "no connection of the game's to cut\n" << readAll(logPath);
+        } else if (!(end == HowItEnds::WindowClosed ? closeWindow("Halvoreen", pid, server->display())
                                                   : destroyWindow(server->display(), pid)))
             return ::testing::AssertionFailure() << "no window of the game's\n" << readAll(logPath);
         return ::testing::AssertionSuccess();
@@ -216,6 +222,8 @@ struct GameOnItsOwnServer {
     const std::string dataHome = unwritableDataHome(home);
     // Last: what went wrong as it started is in errno.
     std::optional<ownx::OwnXServer> server{std::in_place};
+    // Where set before the start, the display the game is given, in front of the server.
+    std::unique_ptr<ownx::OneWayDisplay> front;
     pid_t pid = -1;
 };
 
@@ -226,6 +234,29 @@ struct GameEndCase {
     // The game's own line on the end, in its log.
     const char* said;
 };
+
+// Ends the game that way and checks its end; a failure ends the check of this way only.
+void endsGivingWhatItHoldsItsLastTry(const GameEndCase& c)
+{
+    SCOPED_TRACE(c.what);
+    GameOnItsOwnServer game;
+    if (c.end == HowItEnds::RequestsCut)
+        game.front = std::make_unique<ownx::OneWayDisplay>(*game.server);
+    ASSERT_TRUE(game.runsItsFrames());
+    ASSERT_TRUE(game.endsBy(c.end));
+    int status = -1;
+    std::string log;
+    ASSERT_TRUE(game.exitsByItself(status, log));
+    EXPECT_EQ(status, c.status) << log;
+    const size_t said = log.find(c.said);
+    ASSERT_NE(said, std::string::npos) << log;
+    EXPECT_NE(log.find("[fs] 1 saves never written, lost as the game ends: /save/config/config.xml", said),
+              std::string::npos)
+        << log;
+    if (c.status != 0) {
+        EXPECT_NE(log.find("Halvoreen: The game lost its display: "), std::string::npos) << log;
+    }
+}
 
 // However the game ends, what it holds for a save folder it cannot write gets its last try, and
 // what that cannot write is named in the log as lost: the settings, which the game saves as it
@@ -239,25 +270,11 @@ TEST(GameRun, EveryEndGivesWhatTheGameHoldsItsLastTry)
         {"its window destroyed by another program", HowItEnds::WindowDestroyed, 1,
          "[window] The game lost its display: the display at \""},
         {"the X server ended", HowItEnds::ServerEnded, 1, "[window] The game lost its display: the connection to the display"},
+        {"the display gone as the game sent to it", HowItEnds::RequestsCut, 1,
+         "[window] The game lost its display: the connection to the display"},
     };
-    for (const GameEndCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        GameOnItsOwnServer game;
-        ASSERT_TRUE(game.runsItsFrames());
-        ASSERT_TRUE(game.endsBy(c.end));
-        int status = -1;
-        std::string log;
-        ASSERT_TRUE(game.exitsByItself(status, log));
-        EXPECT_EQ(status, c.status) << log;
-        const size_t said = log.find(c.said);
-        ASSERT_NE(said, std::string::npos) << log;
-        EXPECT_NE(log.find("[fs] 1 saves never written, lost as the game ends: /save/config/config.xml", said),
-                  std::string::npos)
-            << log;
-        if (c.status != 0) {
-            EXPECT_NE(log.find("Halvoreen: The game lost its display: "), std::string::npos) << log;
-        }
-    }
+    for (const GameEndCase& c : cases)
+        endsGivingWhatItHoldsItsLastTry(c);
 }
 
 // Whether the process's main thread waits in a write to its standard error output.
