@@ -61,19 +61,7 @@ private:
         // Up: what the client sends, until it ends or the cut; the cut leaves the server's side
         // open, so that the server goes on answering and the client is not told of an end.
         auto pass = PassThrough::to(m_server, client, [this](int from, int to) {
-            char buffer[65536];
-            for (;;) {
-                const ssize_t n = read(from, buffer, sizeof buffer);
-                if (n <= 0)
-                    break;
-                for (ssize_t done = 0; done < n;) {
-                    const ssize_t w = write(to, buffer + done, size_t(n - done));
-                    if (w <= 0)
-                        return;
-                    done += w;
-                }
-            }
-            if (!m_cut)
+            if (PassThrough::copyUntilTheSenderEnds(from, to) && !m_cut)
                 shutdown(to, SHUT_WR);
         });
         if (!pass) {

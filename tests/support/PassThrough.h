@@ -60,19 +60,25 @@ public:
     // close) or a write fails.
     static void copyAll(int from, int to)
     {
+        if (copyUntilTheSenderEnds(from, to))
+            shutdown(to, SHUT_WR);
+    }
+    // All that comes, until the sender ends (true) or a write fails (false); the receiver is not
+    // told.
+    static bool copyUntilTheSenderEnds(int from, int to)
+    {
         char buffer[65536];
         for (;;) {
             const ssize_t n = read(from, buffer, sizeof buffer);
             if (n <= 0)
-                break;
+                return true;
             for (ssize_t done = 0; done < n;) {
                 const ssize_t w = write(to, buffer + done, size_t(n - done));
                 if (w <= 0)
-                    return;
+                    return false;
                 done += w;
             }
         }
-        shutdown(to, SHUT_WR);
     }
 
 private:
