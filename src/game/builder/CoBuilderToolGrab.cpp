@@ -417,7 +417,7 @@ void CoBuilderToolGrab::beginFileHold()
     WeakPtr<CoBuilderToolGrab> self(this);
     coShip->holdFile([self, hold] {
         const CoBuilderToolGrab* t = self.get();
-        return t && t->m_hold == hold && isLiveGo(t->m_owner) && (t->m_state == kMoving || t->m_state == kRotating);
+        return t && t->m_hold == hold && isLiveGo(t->m_owner) && t->holdsPieces();
     });
 }
 

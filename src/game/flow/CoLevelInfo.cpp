@@ -118,6 +118,19 @@ struct LevelList : RefCounted {
     std::vector<StrongPtr<GameObject>> gos;
 };
 
+// The list the environment keeps, or null before the first; built while the marker object
+// "stub" is there.
+LevelList* keptList(Env* env)
+{
+    auto it = env->m_areaData.find("levelList");
+    return it != env->m_areaData.end() ? static_cast<LevelList*>(it->second.get()) : nullptr;
+}
+
+bool isBuilt(Env* env, const LevelList* list)
+{
+    return list && env->m_rootDir->findGo("/templs/levelInfos/stub", false);
+}
+
 } // namespace
 
 std::vector<StrongPtr<GameObject>>& CoLevelInfo::levels(Env* env)
@@ -126,15 +139,13 @@ std::vector<StrongPtr<GameObject>>& CoLevelInfo::levels(Env* env)
     if (!env)
         return s_none;
     // Each environment keeps its own: a level built beside the current screen (and kept while a
-    // cutscene plays) neither takes the screen's list nor gives it its own. The marker object
-    // "stub" tells whether it is built.
-    StrongPtr<RefCounted>& kept = env->m_areaData["levelList"];
-    auto* list = static_cast<LevelList*>(kept.get());
-    if (list && env->m_rootDir->findGo("/templs/levelInfos/stub", false))
+    // cutscene plays) neither takes the screen's list nor gives it its own.
+    LevelList* list = keptList(env);
+    if (isBuilt(env, list))
         return list->gos;
     if (!list) {
         list = new LevelList;
-        kept = list;
+        env->m_areaData["levelList"] = list;
     }
     std::vector<StrongPtr<GameObject>>& levels = list->gos;
     levels.clear();
@@ -157,16 +168,8 @@ std::vector<StrongPtr<GameObject>>& CoLevelInfo::levels(Env* env)
 
 const std::vector<StrongPtr<GameObject>>* CoLevelInfo::builtLevels(Env* env)
 {
-    StrongPtr<RefCounted>* kept = nullptr;
-    if (env) {
-        auto it = env->m_areaData.find("levelList");
-        if (it != env->m_areaData.end())
-            kept = &it->second;
-    }
-    auto* list = kept ? static_cast<LevelList*>(kept->get()) : nullptr;
-    if (!list || !env->m_rootDir->findGo("/templs/levelInfos/stub", false))
-        return nullptr;
-    return &list->gos;
+    const LevelList* list = env ? keptList(env) : nullptr;
+    return isBuilt(env, list) ? &list->gos : nullptr;
 }
 
 std::string CoLevelInfo::playerName() const
