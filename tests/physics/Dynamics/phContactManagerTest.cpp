@@ -4,8 +4,10 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -29,6 +31,20 @@ int ThreadCount()
 		}
 	}
 	closedir(dir);
+	return count;
+}
+
+// Threads of this process once those joined have left: a joined thread's entry leaves
+// /proc/self/task a moment after the join returns, when the kernel reaps it, which a busy machine
+// can put off. Looks until the count is the one expected, for 10 s at most.
+int ThreadCountAfterJoins(int expected)
+{
+	int count = ThreadCount();
+	for (int look = 0; look < 1000 && count != expected; ++look)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		count = ThreadCount();
+	}
 	return count;
 }
 
@@ -79,7 +95,7 @@ TEST(phContactManager, WorkersLiveAndDieWithTheWorld)
 		world.Step(dt, 8, 8);
 		world.Step(dt, 8, 8);
 	}
-	EXPECT_EQ(ThreadCount(), before);
+	EXPECT_EQ(ThreadCountAfterJoins(before), before);
 
 	for (int i = 0; i < 200; ++i)
 	{
@@ -94,7 +110,7 @@ TEST(phContactManager, WorkersLiveAndDieWithTheWorld)
 			world->Step(dt, 8, 8);
 		}
 	}
-	EXPECT_EQ(ThreadCount(), before);
+	EXPECT_EQ(ThreadCountAfterJoins(before), before);
 
 	phWorld serial(phVec2(0.0f, -10.0f), true, false);
 	EXPECT_EQ(serial.GetWorkerCount(), 0);
